@@ -1,0 +1,65 @@
+// One unit of output on its way to the gateway (a TLS record or a datagram), and the queue in
+// which it waits for the CSWM task. Buffers come from the bounded pool.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/bytes.h"
+#include "tunnel/link/endpoint.h"
+
+namespace yrn {
+
+enum class Placement : uint8_t {
+  kFront = 0,  // ahead of all data, behind earlier front buffers and a write that has begun
+  kBack = 1,
+};
+
+// The `sendFlag` of a probe to a peer that may well be unreachable: a failed send is no fault.
+inline constexpr uint16_t kSendFlagProbe = 1;
+
+// The bytes follow the record in the same block.
+struct OutputIOBuf {
+  OutputIOBuf* next = nullptr;
+  uint32_t length = 0;  // may be lowered once the bytes are filled in, never raised
+  uint32_t sent = 0;
+  HostEndpoint destination;  // UDP only
+  uint16_t sendFlag = 0;     // UDP only
+  Placement placement = Placement::kBack;
+
+  MutableBytes data() { return {reinterpret_cast<uint8_t*>(this + 1), length}; }
+};
+
+void CSWM_FreeOutputIOBuf(OutputIOBuf* buffer);
+
+struct OutputIOBufDeleter {
+  void operator()(OutputIOBuf* buffer) const { CSWM_FreeOutputIOBuf(buffer); }
+};
+using OutputIOBufPtr = std::unique_ptr<OutputIOBuf, OutputIOBufDeleter>;
+
+// A buffer of `length` bytes for the caller to fill; null when the pool is exhausted.
+OutputIOBufPtr make_output_buffer(size_t length, Placement placement);
+
+// A buffer holding a copy of `bytes`; null when the pool is exhausted.
+OutputIOBufPtr copy_into_output_buffer(ByteView bytes, Placement placement);
+
+// Buffers in the order in which they will be written. It has no lock of its own.
+class OutputQueue {
+ public:
+  OutputQueue() = default;
+  OutputQueue(const OutputQueue&) = delete;
+  OutputQueue& operator=(const OutputQueue&) = delete;
+  ~OutputQueue();
+
+  bool empty() const { return head_ == nullptr; }
+  void push(OutputIOBufPtr buffer);
+  OutputIOBufPtr pop();  // null when empty
+
+ private:
+  OutputIOBuf* head_ = nullptr;
+  OutputIOBuf* last_front_ = nullptr;  // the newest queued buffer placed at the front
+  OutputIOBuf* tail_ = nullptr;
+};
+
+}  // namespace yrn
