@@ -1,0 +1,9 @@
+/* yrnapi: reach a private network behind an SSL VPN gateway, with no driver and no privileges.
+ *
+ * This header includes all the others. Each of them is the manual for its calls.
+ */
+
+#ifndef YRN_YRNAPI_H
+#define YRN_YRNAPI_H
+
+#endif

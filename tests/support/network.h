@@ -1,0 +1,74 @@
+// Throwaway networks, and the kernel's sockets in them. Addresses and ports are in host order.
+
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "support/descriptor.h"
+#include "support/pattern.h"
+
+namespace yrn::test {
+
+constexpr uint32_t ipv4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  return a << 24 | b << 16 | c << 8 | d;
+}
+inline constexpr uint32_t kLoopback = ipv4(127, 0, 0, 1);
+
+std::string dotted(uint32_t address);
+sockaddr_in endpoint(uint32_t address, uint16_t port);
+
+// Moves the calling thread, and the threads and processes that it starts from now on, into a new
+// network that has nothing but loopback. Call it before anything starts a thread.
+void isolate_network();
+
+// Another such network, which threads visit.
+class NetworkNamespace {
+ public:
+  NetworkNamespace();
+
+  // Runs `action` inside. Sockets, devices, threads and processes that it makes stay there.
+  template <typename Action>
+  auto run(Action action) const {
+    const Visit visit(handle_);
+    return action();
+  }
+
+  // What `ip link set ... netns` takes.
+  std::string path() const;
+
+ private:
+  class Visit {
+   public:
+    explicit Visit(const Fd& destination);
+    ~Visit();
+
+   private:
+    Fd home_;
+  };
+
+  Fd handle_;
+};
+
+// Makes the device "tun0" in the calling thread's network: bare IPv4 packets, MTU 1400, a long
+// queue, and the kernel behind it under the given address. The descriptor does not block.
+Fd open_tun_device(uint32_t kernel_address, int prefix_length);
+
+// Blocking sockets whose calls give up after kPatience. Port 0 takes a free port.
+Fd listen_tcp(uint16_t port = 0, uint32_t address = INADDR_ANY);
+Fd bind_udp(uint16_t port = 0, uint32_t address = INADDR_ANY);
+Fd accept_tcp(const Fd& listener);                // empty on failure
+Fd connect_tcp(uint32_t address, uint16_t port);  // empty on failure
+uint16_t local_port(const Fd& socket);
+
+bool send_all(const Fd& socket, std::span<const uint8_t> bytes);
+// Fewer bytes only at the end of the stream, or on an error.
+Bytes receive_up_to(const Fd& socket, size_t count = SIZE_MAX);
+
+// Closes with a reset in place of a FIN.
+void reset_connection(Fd socket);
+
+}  // namespace yrn::test
