@@ -1,0 +1,89 @@
+// The service tasks: their table, and the two chains that order their start and their end.
+//
+// At start an event travels down the table, so that each task initialises alone and in order; a
+// second one then sends them all into their loops. At exit each task leaves its loop and returns
+// from its entry, and when the last has done so, the exit functions run in table order.
+//
+// A service task therefore reads:
+//
+//   void Some_TaskEntry() {
+//     join_start_chain(Some_Init);
+//     while (!VOS_IsExiting()) serve(wait_for_any_event(kEventExit | kEventWork));
+//   }
+
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+
+namespace yrn {
+
+enum class Service : uint8_t { kInfo, kSock, kCswm, kCmtm, kVsock, kDiag, kWlog };
+
+// The task's id, from before its initialisation on; 0 when it was not created.
+uint32_t service_task_id(Service service);
+
+// For the service tasks themselves.
+
+// Waits for the caller's turn, runs `init`, counts the task as running, passes the turn on and
+// waits until all have had theirs. Gives what `init` gave; false also fails the start-up.
+bool join_start_chain(bool (*init)());
+
+// Sleeps, but no longer than until the environment exits. False when it does.
+bool sleep_unless_exiting(uint32_t milliseconds);
+
+// For the task that starts them.
+
+struct ServiceTask {
+  Service service;
+  const char* name;
+  void (*entry)();
+  void (*exit)();
+};
+
+// Creates the tasks in order. One that cannot be created fails the start-up and is left out.
+void create_service_tasks(std::span<const ServiceTask> tasks);
+// Returns when every task has initialised.
+void run_start_chain();
+// Sends the tasks into their loops and, unless something failed, reports the start-up ready.
+void release_service_tasks();
+
+enum class StartupState : uint32_t { kStarting, kFailed, kReady };
+
+StartupState ZANTO_GetEnvState();
+void ZANTO_SetEnvState(StartupState state);
+
+// Blocks while the state is kStarting, and gives the state.
+StartupState wait_for_startup_result();
+
+// The table.
+
+// The task after the given one; after the last, the task that runs the start chain.
+uint32_t ZEP_GetNextInitTask(uint32_t task);
+// The task after the given one; 0 after the last.
+uint32_t ZEP_GetNextExitTask(uint32_t task);
+uint32_t ZEP_GetFirstStartupTask();
+bool ZEP_IsStartupTask(uint32_t task);
+void ZEP_ClearTaskIds();
+
+// The exit.
+
+// Writes the exit event to every service task.
+void wake_service_tasks_for_exit();
+
+// Counts the tasks that have not left their entry. The step down to 0 starts the exit chain.
+void ZEP_AdjustRunningThreads(int32_t delta);
+
+// Counts the threads of tasks that have an exit function.
+void ZEP_AdjustThreadCount(int32_t delta);
+int32_t ZEP_GetThreadCount();
+
+// Blocks until that count is 0; false when the limit passes first.
+bool wait_for_platform_threads(std::chrono::milliseconds limit);
+
+// Gives the pool's memory back to the host, unless a counted thread is left. The locks stay, since
+// application threads may still come by.
+void ZEP_FreeCommonResource();
+
+}  // namespace yrn

@@ -1,0 +1,18 @@
+// Back-pressure: the levels of free pool memory below which traffic is shed.
+
+#pragma once
+
+#include <cstdint>
+
+namespace yrn {
+
+// Derives the thresholds from the memory size that the environment started with. They are 0 before.
+void init_low_memory_thresholds();
+
+uint32_t packet_memory_threshold();   // 15 per cent: packets from and to the tunnel are dropped
+uint32_t capture_memory_threshold();  // 20 per cent: packets are no longer captured
+
+// Whether fewer bytes than the threshold are free.
+bool Diagnose_IsMemoryLow(uint32_t threshold);
+
+}  // namespace yrn
