@@ -1,0 +1,34 @@
+// The road of IP packets between the stack and the gateway connections.
+
+#pragma once
+
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "tunnel/link/endpoint.h"
+
+namespace yrn {
+
+// Which of a bypass peer's addresses a packet is meant for.
+enum class BypassAddrType : uint32_t { kNone, kPrivate, kPublic, kThird, kUnknown };
+
+enum class SendKind : uint16_t { kData = 0, kBypassDetect = 1, kUdpDetect = 3 };
+
+// Copies an IPv4 packet to the TLS connection or the UDP channel. Returns 0 when it is queued or
+// may be dropped in silence, 1 when it is refused. Any thread, also inside the global section.
+uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet,
+                                      BypassAddrType address_type = BypassAddrType::kNone,
+                                      SendKind kind = SendKind::kData);
+
+// Where a received record came from, which decides what it may be.
+enum class Origin {
+  kTls,       // anything: control messages and packets in clear as well
+  kGateway,   // the gateway's UDP endpoint or the SOCKS5 relay: enciphered packets
+  kStranger,  // any other UDP endpoint: packets of a bypass peer
+};
+
+// Takes one TLS record or datagram, which it may overwrite, to the control messages' dispatcher or
+// to the stack. Returns 1 when it is dropped. Runs in the CSWM task.
+uint32_t CMTM_API_ProcPacketFromCswm(MutableBytes record, Origin origin, HostEndpoint sender = {});
+
+}  // namespace yrn
