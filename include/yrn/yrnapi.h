@@ -6,4 +6,6 @@
 #ifndef YRN_YRNAPI_H
 #define YRN_YRNAPI_H
 
+#include <yrn/tunnel.h>
+
 #endif
