@@ -21,13 +21,13 @@ inline constexpr TimerId kFirstTimerId = 0x100000;
 
 using TimerCallback = void (*)(uintptr_t argument);
 
-inline constexpr uint32_t kTimerOneShot = 0;
+inline constexpr uint32_t kTimerOnce = 0;
 inline constexpr uint32_t kTimerPeriodic = 0x1;
 
 // The expiry record. std::bit_cast turns a QueueMessage into one.
 struct VOS_TIMER_MSG_S {
-  uintptr_t zero = 0;
-  uintptr_t timer_id = 0;
+  uintptr_t reserved = 0;
+  uintptr_t timer = 0;
   TimerCallback callback = nullptr;
   uintptr_t argument = 0;
 };

@@ -8,10 +8,9 @@
 #include <type_traits>
 
 #include "os/kernel/wait_flags.h"
+#include "os/queue.h"
 
 namespace yrn {
-
-using QueueMessage = std::array<uintptr_t, 4>;
 
 // A record that can travel as one message.
 template <typename T>

@@ -13,9 +13,10 @@
 
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <span>
+
+#include "os/environment.h"
 
 namespace yrn {
 
@@ -29,9 +30,6 @@ uint32_t service_task_id(Service service);
 // Waits for the caller's turn, runs `init`, counts the task as running, passes the turn on and
 // waits until all have had theirs. Gives what `init` gave; false also fails the start-up.
 bool join_start_chain(bool (*init)());
-
-// Sleeps, but no longer than until the environment exits. False when it does.
-bool sleep_unless_exiting(uint32_t milliseconds);
 
 // For the task that starts them.
 
@@ -48,14 +46,6 @@ void create_service_tasks(std::span<const ServiceTask> tasks);
 void run_start_chain();
 // Sends the tasks into their loops and, unless something failed, reports the start-up ready.
 void release_service_tasks();
-
-enum class StartupState : uint32_t { kStarting, kFailed, kReady };
-
-StartupState ZANTO_GetEnvState();
-void ZANTO_SetEnvState(StartupState state);
-
-// Blocks while the state is kStarting, and gives the state.
-StartupState wait_for_startup_result();
 
 // The table.
 
@@ -74,13 +64,6 @@ void wake_service_tasks_for_exit();
 
 // Counts the tasks that have not left their entry. The step down to 0 starts the exit chain.
 void ZEP_AdjustRunningThreads(int32_t delta);
-
-// Counts the threads of tasks that have an exit function.
-void ZEP_AdjustThreadCount(int32_t delta);
-int32_t ZEP_GetThreadCount();
-
-// Blocks until that count is 0; false when the limit passes first.
-bool wait_for_platform_threads(std::chrono::milliseconds limit);
 
 // Gives the pool's memory back to the host, unless a counted thread is left. The locks stay, since
 // application threads may still come by.

@@ -9,19 +9,10 @@
 #include <atomic>
 #include <cstdint>
 
+#include "os/timer.h"
+
 namespace yrn {
 
-using TimerCallback = void (*)(uintptr_t argument);
-
-struct VOS_TIMER_MSG_S {
-  uintptr_t reserved;
-  uintptr_t timer;
-  TimerCallback callback;
-  uintptr_t argument;
-};
-
-inline constexpr uint32_t kTimerOnce = 0;
-inline constexpr uint32_t kTimerPeriodic = 1;
 inline constexpr uint32_t kTimerKeep = 4;  // matters to pool timers only
 
 inline constexpr uint32_t kTimerMaxPeriodMs = 86'400'000;

@@ -3,20 +3,11 @@
 
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string_view>
+
+#include "os/object_name.h"
 
 namespace yrn {
-
-using ObjectName = std::array<char, 4>;
-
-// The text cut or zero-padded to four bytes.
-constexpr ObjectName object_name(std::string_view text) {
-  ObjectName name{};
-  for (size_t i = 0; i < name.size() && i < text.size(); ++i) name[i] = text[i];
-  return name;
-}
 
 // All give 0 or 1. Until VOS_NameInit has succeeded, every name is refused.
 uint32_t VOS_NameInit();
