@@ -6,6 +6,8 @@
 #ifndef YRN_YRNAPI_H
 #define YRN_YRNAPI_H
 
+#include <yrn/log.h>
+#include <yrn/statistics.h>
 #include <yrn/tunnel.h>
 
 #endif
