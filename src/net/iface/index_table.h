@@ -1,0 +1,66 @@
+// Interface indexes: board << 26 | entry << 7 | generation << 3 | class. Other modules keep an
+// index and not a pointer, because the index of a deleted interface finds nothing. Index 0 always
+// names the stack's interface. Changes take the global section; look-ups expect it.
+
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "net/iface/interface.h"
+
+namespace yrn {
+
+inline constexpr uint32_t kStackIfIndex = 0;
+
+// Results of the calls below besides 0 and kIfMissing.
+inline constexpr uint32_t kIfIndexNoMemory = 1;
+inline constexpr uint32_t kIfIndexMismatch = 2;  // out of range, or held under another tag
+inline constexpr uint32_t kIfIndexNoTable = 6;
+
+inline constexpr uint16_t kFreshIndexTag = 0xFF07;
+
+struct IF_INDEX_ENTRY_S {
+  uint16_t usTag = kFreshIndexTag;  // generation and class; the high byte is 0xFF while free
+  IFNET_S* pstIfnet = nullptr;
+  uint32_t ulUsedFlag = 0;  // 1 reserves the entry: it is given only to one who asks for it
+  uint32_t ulFreeTime = 0;
+};
+
+// The record that an index names, or null.
+IFNET_S* IF_GetIfByIndex(uint32_t index);
+
+bool IF_IsTempIf(uint32_t index);
+uint32_t IF_GetSlotByIfIndex(uint32_t index);
+bool IF_IsLocalIfIndex(uint32_t index);
+
+// The interface type that the class of an index stands for; 0 when it stands for none.
+uint32_t IF_ClassToType(uint32_t index);
+
+// Gives this board empty tables. The first allocation does so by itself.
+uint32_t IF_InitIndexTable();
+
+// Each sets the record's `if_ulIfIndex`. Virtual-access interfaces have a table of their own.
+uint32_t IF_AllocIfIndex(IFNET_S& ifnet);
+uint32_t IF_AllocGivenIfIndex(IFNET_S& ifnet, uint32_t index);
+uint32_t IF_AllocVaIfIndex(IFNET_S& ifnet);
+
+// Freeing an entry that is free already is no error. A virtual-access interface also gives back
+// the number in its name.
+uint32_t IF_FreeIfIndex(uint32_t index);
+uint32_t IF_FreeVaIfIndex(uint32_t index);
+
+// Makes index 0 name a record that has an index of its own.
+void set_stack_interface(IFNET_S& ifnet);
+
+// Replaces a board's table by one of the image's size that keeps its entry 0 and its reservations.
+uint32_t IF_LoadIndexTable(std::span<const IF_INDEX_ENTRY_S> image, uint32_t board);
+
+// Calls `if_pfDelete` of each temporary interface of a board.
+uint32_t IF_DelTempIfs(uint32_t board = 0);
+
+// The numbers of the virtual-access interfaces under one template (0 to 1023), lowest free first.
+uint32_t IF_InitVaNumMap(uint32_t template_number);
+uint32_t IF_AllocVaNum(uint32_t template_number, uint32_t& number);
+
+}  // namespace yrn
