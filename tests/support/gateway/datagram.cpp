@@ -24,7 +24,9 @@ constexpr uint8_t kRtpPadding = 0x20;
 constexpr uint8_t kRtpExtension = 0x10;
 constexpr uint8_t kRtpMarker = 0x80;
 
-size_t fill_after(size_t size) { return (kBlockSize - (size - kClearBytes) % kBlockSize) % kBlockSize; }
+size_t fill_after(size_t size) {
+  return (kBlockSize - (size - kClearBytes) % kBlockSize) % kBlockSize;
+}
 
 // The source address travels in clear, in the place of the length and the identification.
 void exchange_source(Bytes& packet) {

@@ -26,7 +26,8 @@ TlsContext server_context(const Credential& credential, const GatewayScript& scr
   const std::string pem = credential.certificate + credential.key;
   const std::shared_ptr<BIO> text(BIO_new_mem_buf(pem.c_str(), -1), BIO_free);
   const std::shared_ptr<X509> certificate(PEM_read_bio_X509(text.get(), {}, {}, {}), X509_free);
-  const std::shared_ptr<EVP_PKEY> key(PEM_read_bio_PrivateKey(text.get(), {}, {}, {}), EVP_PKEY_free);
+  const std::shared_ptr<EVP_PKEY> key(PEM_read_bio_PrivateKey(text.get(), {}, {}, {}),
+                                      EVP_PKEY_free);
 
   TlsContext context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
   SSL_CTX_use_certificate(context.get(), certificate.get());
@@ -128,8 +129,10 @@ class Gateway::Server {
   void accept_connection() {
     Fd socket = accept_tcp(listener);
     if (!socket) return;
-    streams_.emplace_back(std::move(socket), server_context(script.trusted_certificate ? trusted_ : untrusted_, script),
-                          RecordStream::Role::kServer);
+    streams_.emplace_back(
+        std::move(socket),
+        server_context(script.trusted_certificate ? trusted_ : untrusted_, script),
+        RecordStream::Role::kServer);
     ++journal.connections_accepted;
   }
 

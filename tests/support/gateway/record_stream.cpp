@@ -20,8 +20,8 @@ BIO* new_gathering_bio(Bytes& output) {
           {reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size)});
       return size;
     });
-    BIO_meth_set_ctrl(method,
-                      [](BIO*, int command, long, void*) -> long { return command == BIO_CTRL_FLUSH; });
+    BIO_meth_set_ctrl(
+        method, [](BIO*, int command, long, void*) -> long { return command == BIO_CTRL_FLUSH; });
     return method;
   }();
   BIO* bio = BIO_new(kMethod);

@@ -20,7 +20,8 @@ bool is_detection(const Ipv4View& ip) {
 std::string certificate_name(SSL* tls) {
   char name[256] = "";
   if (X509* certificate = SSL_get0_peer_certificate(tls)) {
-    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name, sizeof name);
+    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name,
+                              sizeof name);
   }
   return name;
 }
@@ -188,7 +189,8 @@ Message Sessions::name_response(const Message& request) const {
   Message response{Msg::kNameResponse};
   if (script_.repeat_name_in_answer) response.add(Tag::kAnsweredName, to_bytes(name));
   if (const auto known = script_.names.find(name); known != script_.names.end()) {
-    for (const uint32_t address : known->second) response.add_number(Tag::kResolvedAddress, 4, address);
+    for (const uint32_t address : known->second)
+      response.add_number(Tag::kResolvedAddress, 4, address);
   }
   return response;
 }
@@ -238,7 +240,8 @@ Bytes Sessions::open_datagram(Session& session, View datagram) {
     ++journal_.compressed_in;
     return flow->second.restore(packet);
   }
-  session.send(result_message(Msg::kDecompressionError, kUnknownFlow).add_number(Tag::kFlowId, 4, id));
+  session.send(
+      result_message(Msg::kDecompressionError, kUnknownFlow).add_number(Tag::kFlowId, 4, id));
   return {};
 }
 
@@ -275,7 +278,8 @@ void Sessions::to_client(View packet) {
 
 bool Sessions::takes_udp(const Session& session, const Ipv4View& ip) const {
   if (!session.udp_endpoint || session.tls_only || ip.is_fragment()) return false;
-  return ip.protocol() == Ipv4View::kUdp || (ip.protocol() == Ipv4View::kTcp && script_.tcp_over_udp);
+  return ip.protocol() == Ipv4View::kUdp ||
+         (ip.protocol() == Ipv4View::kTcp && script_.tcp_over_udp);
 }
 
 void Sessions::send_by_udp(Session& session, View packet) {
