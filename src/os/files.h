@@ -62,7 +62,6 @@ uint32_t VOS_WriteFile(FileHandle& file, ByteView data);
 uint32_t VOS_SeekFile(FileHandle& file, SeekOrigin origin, int32_t offset, uint32_t& old_position);
 // 0, or 1 on any failure.
 uint32_t VOS_TellFile(FileHandle& file, uint32_t& position);
-// Closes the file and tells whether everything written has reached it.
 uint32_t VOS_CloseFile(FileHandle& file);
 
 // The calling thread's last host error as a C error number, or kUnknownFileErrno.

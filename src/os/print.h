@@ -2,14 +2,22 @@
 
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "base/bytes.h"
+#include "os/error.h"
 
 namespace yrn {
 
 inline constexpr uint32_t kPrintFormatTooLong = 0x20001300;
 inline constexpr uint32_t kPrintFormatFailed = 0x20001301;
+
+// What every print of the layer does first: gives the text, formatted into the buffer and cut to
+// it. A format of more than 800 characters, a null one, or a text shorter than `least_length` is
+// recorded as an error, and a notice is given in its place.
+const char* format_or_complain(std::span<char> buffer, const char* format, va_list arguments,
+                               int32_t least_length, CallSite where = CallSite::here());
 
 // Prints up to 999 characters. Gives the hook's result when the hook took the text, 1 when called
 // from within the hook (nothing is printed then), else 0.
