@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/call_site.h"
+#include "os/debug_log.h"
 
 namespace yrn {
 
@@ -10,8 +11,11 @@ namespace yrn {
 // It never stops the program and records no error.
 bool VOS_Assert_X(bool condition, CallSite where = CallSite::here());
 
-// Formats in the dialect of VOS_sprintf. An overlong format or an empty result is recorded as an
-// error.
-void VOS_OutPrintf(const char* format, ...);
+// Formats, bounded, in the dialect of VOS_sprintf. An overlong format or an empty result is
+// recorded as an error.
+template <typename... Args>
+void VOS_OutPrintf(const char* format, Args... arguments) {
+  ZEP_Log_printf(format, arguments...);
+}
 
 }  // namespace yrn

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "os/event.h"
 #include "os/kernel/wait_flags.h"
 
 namespace yrn {

@@ -116,4 +116,13 @@ class IpcMailbox {
   uint32_t queue_ = 0;
 };
 
+// For the files of the IPC layer.
+
+bool ipc_started();
+// Reports and records the error, and gives it back.
+uint32_t ipc_error(uint32_t number, CallSite where = CallSite::here());
+// Whether a receiver in this mode has what it needs: 0, kIpcNoFunction or kIpcNoQueue.
+uint32_t check_ipc_mode(IpcMode mode, uint32_t queue, bool has_function,
+                        CallSite where = CallSite::here());
+
 }  // namespace yrn

@@ -8,7 +8,7 @@
 //
 //   void Some_TaskEntry() {
 //     join_start_chain(Some_Init);
-//     while (!VOS_IsExiting()) serve(wait_for_any_event(kEventExit | kEventWork));
+//     while (!VOS_IsExiting()) serve(wait_for_any_event(kEventExit | kSomeWork));
 //   }
 
 #pragma once
@@ -17,6 +17,7 @@
 #include <span>
 
 #include "os/environment.h"
+#include "os/task.h"
 
 namespace yrn {
 
@@ -40,7 +41,8 @@ struct ServiceTask {
   void (*exit)();
 };
 
-// Creates the tasks in order. One that cannot be created fails the start-up and is left out.
+// Creates the tasks in order, and hands their table to the exit path of the OS layer. A task that
+// cannot be created fails the start-up and is left out.
 void create_service_tasks(std::span<const ServiceTask> tasks);
 // Returns when every task has initialised.
 void run_start_chain();
@@ -64,9 +66,5 @@ void wake_service_tasks_for_exit();
 
 // Counts the tasks that have not left their entry. The step down to 0 starts the exit chain.
 void ZEP_AdjustRunningThreads(int32_t delta);
-
-// Gives the pool's memory back to the host, unless a counted thread is left. The locks stay, since
-// application threads may still come by.
-void ZEP_FreeCommonResource();
 
 }  // namespace yrn

@@ -6,8 +6,8 @@
 
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "os/timer.h"
 
@@ -35,6 +35,9 @@ inline uint32_t VOS_Timer_Remove(uint32_t timer) { return VOS_Timer_Delete(timer
 void VOS_Timer_Show(uint32_t timer);
 void VOS_Timer_ShowAll();
 
+// Reports and records an error of the timer calls, and gives its number.
+uint32_t raise_timer_error(uint32_t number, Severity severity, CallSite where = CallSite::here());
+
 // What an owner does on the timer event: runs the callback of every record in its queue.
 void run_expired_timers(uint32_t queue);
 
@@ -55,10 +58,13 @@ class SockTimer {
   void stop();
 
   // From start() to stop(), whether it has fired or not.
-  bool started() const { return id_ != 0; }
+  bool started() const;
 
  private:
-  std::atomic<uint32_t> id_{0};
+  void delete_timer();
+
+  mutable std::mutex mutex_;
+  TimerId id_ = 0;
 };
 
 }  // namespace yrn
