@@ -2,11 +2,12 @@
 // over UDP. They are made in the caller's thread; from then on the CSWM task serves them, makes
 // them anew when they break, and deletes them. All calls here work from any thread, also inside
 // the global section. Results are 0 for success and 1 for failure.
+
 #pragma once
 
 #include <cstdint>
 
-#include "tunnel/link/endpoint.h"
+#include "host/socket.h"
 #include "tunnel/link/output_buffer.h"
 
 namespace yrn {

@@ -1,5 +1,6 @@
 // One unit of output on its way to the gateway (a TLS record or a datagram), and the queue in
 // which it waits for the CSWM task. Buffers come from the bounded pool.
+
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include <memory>
 
 #include "base/bytes.h"
-#include "tunnel/link/endpoint.h"
+#include "host/socket.h"
 
 namespace yrn {
 

@@ -1,10 +1,11 @@
 // What the gateway connections ask of, and report to, the tunnel manager.
+
 #pragma once
 
 #include <cstdint>
 
 #include "base/bytes.h"
-#include "tunnel/link/endpoint.h"
+#include "host/socket.h"
 #include "tunnel/link/proxy/settings.h"
 
 namespace yrn {
@@ -16,7 +17,6 @@ class LinkOwner {
  public:
   // Asked while connecting, in the CMTM task (login) or the CSWM task (resume).
   virtual bool is_destroying() = 0;
-  virtual bool is_network_suspended() = 0;
   virtual ProxySettings proxy_settings() = 0;
   // The automatic proxy type has found what the proxy speaks.
   virtual void set_proxy_type(ProxyType type) = 0;

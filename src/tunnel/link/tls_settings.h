@@ -1,8 +1,7 @@
 // The process-wide settings from which each TLS connection to the gateway is built, and the start
 // and end of the TLS library. All calls work from any thread.
-#pragma once
 
-#include <cstdint>
+#pragma once
 
 namespace yrn {
 
@@ -13,15 +12,8 @@ void CSWM_SSL_LibInit();
 void CSWM_SSL_LibCleanup();
 const char* CSWM_SSL_GetLibVersion();
 
-// The seconds that a handshake may take: 20, unless raised. A smaller value is ignored.
-int32_t tls_handshake_timeout();
-void raise_tls_handshake_timeout(int32_t seconds);
-
-// The application's choice whether the gateway's certificate is verified; on at first.
-bool is_ca_checking_on();
-void set_ca_checking(bool on);
-
-// Whether the current tunnel goes without verification whatever that choice. Set at each creation.
+// Whether the current tunnel goes without verification, whatever sdk_state() says about CA
+// checking. Set at each creation.
 void waive_ca_checking_for_tunnel(bool waived);
 
 // What the two come to.

@@ -1,4 +1,5 @@
 // The outbound proxy through which the gateway is reached, as the application named it.
+
 #pragma once
 
 #include <cstdint>
