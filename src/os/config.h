@@ -57,6 +57,7 @@ VosConfig& vos_config();
 
 struct VosHooks {
   Slot<void()> start;         // after the init list, before ROOT is created
+  Slot<void()> root_entry;    // the body of ROOT while the message module is included
   Slot<void()> after_phases;  // in ROOT, after the last start phase
   Slot<void()> fatal_exit;    // in place of ending the process
   Slot<void(TaskId)> task_deleted;
@@ -68,7 +69,7 @@ VosHooks& vos_hooks();
 // Empties the hooks. Gives 0.
 uint32_t VOS_ResetConfigItems();
 
-// The configuration list: sets up the memory layout and stores every setting. Gives 0.
+// The configuration list: sets up the memory layout and stores every setting. 0 or 1.
 uint32_t VOS_ConfigAll();
 
 }  // namespace yrn

@@ -51,10 +51,13 @@ void VOS_ReportError(uint32_t module_code, uint16_t report_code);
 // Called in the failing thread, perhaps under a lock, with the arguments of VOS_ReportError.
 Slot<void(uint32_t module_code, uint16_t report_code)>& error_report_hook();
 
+// Reports `number` under its own module, with a code made of the severity and its low byte.
+void report_error(uint32_t number, Severity severity);
+
 // Records `number` and gives it back, for `return record_error(...)`.
 uint32_t record_error(uint32_t number, CallSite where = CallSite::here());
 
-// The same after reporting it under its own module, with a code of the severity and its low byte.
+// Reports it, records it and gives it back.
 uint32_t raise_error(uint32_t number, Severity severity, CallSite where = CallSite::here());
 
 // The same with a report code that does not follow from the number.

@@ -14,7 +14,6 @@ namespace yrn {
 // The bits with a fixed meaning between tasks.
 inline constexpr uint32_t kEventPacketQueued = 0x1;
 inline constexpr uint32_t kEventSocketRequest = 0x40;
-inline constexpr uint32_t kEventTaskStart = 0x100;
 inline constexpr uint32_t kEventMessageSent = 0x200;
 inline constexpr uint32_t kEventInitChain = 0x1000;
 inline constexpr uint32_t kEventConfigMessage = 0x2000;
@@ -32,6 +31,7 @@ inline constexpr uint32_t kEventAny = 0x2;
 inline constexpr uint32_t kEventBadTask = 0x20000101;
 inline constexpr uint32_t kEventTimedOut = 0x20000104;
 inline constexpr uint32_t kEventNotPending = 0x20000105;
+inline constexpr uint32_t kEventNotWritten = 0x20000106;  // the task has no event word
 
 // Takes the wanted events of the calling task into `received`: 0 exactly when they satisfy the
 // mode. A read that times out or does not wait takes those that are there all the same. A waiting

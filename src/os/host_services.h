@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace yrn {
 
@@ -43,8 +44,12 @@ struct PhysicalBlockOffer {
   void* start = nullptr;
   uint32_t size = 0;
 };
-constexpr uint32_t OSAL_GetPhyMemBlockNum() { return 1; }
+uint32_t OSAL_GetPhyMemBlockNum();
 std::optional<PhysicalBlockOffer> OSAL_GetPhyMemBlock(uint32_t number);
+
+// Offers these blocks, numbered from 1, in its place: how tests give the pool several. Call it
+// before start-up.
+void offer_physical_blocks(std::vector<PhysicalBlockOffer> blocks);
 
 // The frame address of the function that calls this.
 [[gnu::always_inline]] inline uintptr_t OSAL_GetFramePointer() {

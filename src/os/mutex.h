@@ -22,4 +22,7 @@ uint32_t OSAL_MutexLock(OsalMutex* mutex);
 void OSAL_MutexUnlock(OsalMutex* mutex);
 void OSAL_MutexDelete(OsalMutex* mutex);
 
+// The lock of the platform's thread counters. Not recursive, and nothing is locked under it.
+std::mutex& OSAL_CountLock();
+
 }  // namespace yrn

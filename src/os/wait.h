@@ -12,8 +12,14 @@
 
 namespace yrn {
 
-// Carries out what has been asked of the calling task, with `lock` released meanwhile. The lock is
-// held again when this returns or throws.
+// Leaves the body of a task that has been deleted or restarted. Only the task's thread entry
+// catches it.
+struct TaskUnwind {};
+
+// Carries out what has been asked of the calling task.
+void honour_task_requests();
+
+// The same with `lock` released meanwhile. It is held again when this returns or throws.
 void honour_task_requests(std::unique_lock<std::mutex>& lock);
 
 // Waits until `ready()`, which is called under the lock. False if the deadline came first.

@@ -1,0 +1,17 @@
+// The process that the library is a guest in.
+
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace yrn {
+
+// The full path of the running program.
+std::optional<std::string> program_path();
+
+// Flushes the console and ends the process. Exit handlers do not run, since other threads still
+// use what they would destroy.
+[[noreturn]] void end_process(int status);
+
+}  // namespace yrn
