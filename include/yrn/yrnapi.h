@@ -6,6 +6,7 @@
 #ifndef YRN_YRNAPI_H
 #define YRN_YRNAPI_H
 
+#include <yrn/environment.h>
 #include <yrn/log.h>
 #include <yrn/statistics.h>
 #include <yrn/tunnel.h>

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "os/date_time.h"
+
 namespace yrn {
 
 // Read as one little-endian word, each record is its packed form: year << 16 | month << 8 | day,
@@ -22,8 +24,15 @@ struct VOS_TM_TIME_S {
 
 inline constexpr uint32_t kTmUnreadable = 0xFFFFFFFF;
 
-// Anchors the clock and gives the tick module its source of elapsed ticks.
-uint32_t VOS_Tm_Init();
+// Sets the moment from which the next two count.
+void VOS_Tm_Init();
+
+// In units of 100 ns.
+uint64_t VOS_Tm_GetElapsed();
+
+// For the tick source alone: gives the whole milliseconds since the previous call, carrying the
+// rest, and advances the kept date by the seconds that have passed, though by no more than 16.
+uint32_t VOS_PdtTimeHook();
 
 // The time since start-up, which never goes back.
 uint64_t VOS_Tm_MsecSinceStart();
@@ -49,5 +58,14 @@ void VOS_Tm_SecsToPacked(uint32_t seconds, uint32_t& date, uint32_t& time);
 // In place, by the library's own time zone and summer-time rule.
 void VOS_Tm_UtcToLocal(VOS_TM_DATE_S& date, VOS_TM_TIME_S& time);
 void VOS_Tm_LocalToUtc(VOS_TM_DATE_S& date, VOS_TM_TIME_S& time);
+
+inline uint32_t VOS_Tm_SecToTicks(uint32_t seconds) { return VOS_SecToTick(seconds); }
+inline uint32_t VOS_Tm_TicksToMs(uint32_t ticks) { return VOS_TickToMs(ticks); }
+inline uint32_t VOS_Tm_MsToTicks(uint32_t milliseconds) { return VOS_MsToTick(milliseconds); }
+
+constexpr void VOS_Tm_Mul64(uint64_t& value, uint16_t factor) { value *= factor; }
+
+// Gives as much of the quotient as fits, and leaves the rest in `value`.
+uint16_t VOS_Tm_Div64(uint64_t& value, uint64_t divisor);
 
 }  // namespace yrn

@@ -1,0 +1,74 @@
+// The exported calls that start, adjust and end the environment. They run in the caller's thread.
+
+#include <yrn/environment.h>
+
+#include "log/log.h"
+#include "os/environment.h"
+#include "os/host_services.h"
+#include "os/kernel/product.h"
+#include "os/kernel/sdk_state.h"
+#include "os/platform.h"
+#include "startup/slots.h"
+
+using namespace yrn;
+
+namespace {
+
+constexpr uint32_t kMinMemoryMegabytes = 3;
+constexpr uint32_t kMaxMemoryMegabytes = 40;
+
+uint32_t seconds_now() {
+  uint32_t seconds = 0;
+  uint32_t microseconds = 0;
+  VOS_GetTimeOfDay(seconds, microseconds);
+  return seconds;
+}
+
+bool start_environment() {
+  fill_slots();
+  const bool started = VOS_EnvStartup() == 0;
+  sdk_state().start_time = seconds_now();
+  sdk_state().environment = started ? EnvironmentState::kReady : EnvironmentState::kFailed;
+  return started;
+}
+
+}  // namespace
+
+uint32_t YRN_API_InitEnv() {
+  auto state = EnvironmentState::kNone;
+  if (sdk_state().environment.compare_exchange_strong(state, EnvironmentState::kInitialising)) {
+    return start_environment() ? 0 : 1;
+  }
+  if (state == EnvironmentState::kReady) {
+    CMTM_NOTICE("Environment has been initialized.");
+    return 0;
+  }
+  CMTM_ERR("Environment is beening initializing.");
+  return 1;
+}
+
+uint32_t YRN_API_InitEnvEx(uint32_t flags, const int32_t* options) {
+  if (flags != 0 && options == nullptr) return 1;
+  if (flags & YRN_ENV_MEMORY_SIZE) {
+    const auto megabytes = static_cast<uint32_t>(options[0]);
+    if (megabytes < kMinMemoryMegabytes || megabytes > kMaxMemoryMegabytes) return 1;
+    set_memory_size_megabytes(megabytes);
+  }
+  if ((flags & YRN_ENV_HANDSHAKE_TIMEOUT) && options[1] > sdk_state().handshake_timeout_s) {
+    sdk_state().handshake_timeout_s = options[1];
+  }
+  return YRN_API_InitEnv();
+}
+
+uint32_t YRN_API_CleanEnv() {
+  auto state = EnvironmentState::kReady;
+  if (!sdk_state().environment.compare_exchange_strong(state, EnvironmentState::kCleaned)) return 0;
+  CMTM_NOTICE("API clean environment !");
+  return VOS_EnvExit();
+}
+
+const char* YRN_API_GetVersion() { return "2.2.1070.1"; }
+
+void YRN_API_SetWorkingDir(const char* directory) { VOS_SetWorkingDir(directory); }
+
+void YRN_API_SetNetState(uint32_t state) { CMTM_NOTICE("API set netstate[%u]!", state); }

@@ -1,0 +1,65 @@
+#include "startup/task_tree.h"
+
+#include "net/iface/index_table.h"
+#include "net/iface/stack_interface.h"
+#include "net/sock_task.h"
+#include "os/config.h"
+#include "os/debug_log.h"
+#include "os/kernel/assert.h"
+#include "os/kernel/product.h"
+#include "os/kernel/service_tasks.h"
+#include "os/kernel/tasks.h"
+#include "os/memory/setup.h"
+
+namespace yrn {
+namespace {
+
+// In the order of their initialisation, which is also that of their exit functions.
+constexpr ServiceTask kServiceTasks[] = {
+    {Service::kSock, "SOCK", ZEP_SockTaskEntry, ZEP_SockTaskExit},
+};
+
+constexpr uint32_t kStarterPriority = 128;
+constexpr uint32_t kStartPauseMs = 5 * 200;
+
+void fail_startup(const char* step) {
+  OSAL_Printf("start-up failed: %s\r\n", step);
+  ZANTO_SetEnvState(StartupState::kFailed);
+}
+
+void create_starter(const char* name, TaskEntry entry) {
+  TaskId task = 0;
+  if (VOS_T_Create(name, kStarterPriority, 0, 0, {}, entry, nullptr, task) != 0) fail_startup(name);
+}
+
+void ZEP_InitializeTask() {
+  ZEP_ClearTaskIds();
+  IF_CreateStackIf();
+  if (!IF_GetIfByIndex(0)) return fail_startup("stack interface");
+  create_service_tasks(kServiceTasks);
+  run_start_chain();
+  release_service_tasks();
+}
+
+void ZEP_Root() {
+  VOS_T_Delay(kStartPauseMs);
+  create_starter("ZEPI", without_arguments<ZEP_InitializeTask>);
+}
+
+}  // namespace
+
+void ZANTO_Root() {
+  vos_hooks().task_switched.set(nullptr);
+  error_report_hook().set(nullptr);
+  if (VOS_Start() != 0) return fail_startup("product start");
+  create_starter("ZEPR", without_arguments<ZEP_Root>);
+}
+
+void ZEP_FreeCommonResource() {
+  if (!VOS_Assert_X(ZEP_GetThreadCount() == 0)) return;
+  VOS_MemFreePhyBlocks();
+  VOS_Mem_FreePhyBlocks();
+  VOS_DebugLog_X("After free all common resource\r\n");
+}
+
+}  // namespace yrn
