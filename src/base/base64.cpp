@@ -11,19 +11,24 @@ constexpr uint32_t kDigitMask = 0x3F;
 
 }  // namespace
 
-std::string base64_encode(ByteView bytes) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
+size_t base64_encode(ByteView bytes, char* text) {
+  size_t size = 0;
   uint32_t bits = 0;
   int count = 0;
   for (const uint8_t byte : bytes) {
     bits = bits << kByteBits | byte;
     for (count += kByteBits; count >= kDigitBits; count -= kDigitBits) {
-      text += kAlphabet[bits >> (count - kDigitBits) & kDigitMask];
+      text[size++] = kAlphabet[bits >> (count - kDigitBits) & kDigitMask];
     }
   }
-  if (count > 0) text += kAlphabet[bits << (kDigitBits - count) & kDigitMask];
-  while (text.size() % 4 != 0) text += '=';
+  if (count > 0) text[size++] = kAlphabet[bits << (kDigitBits - count) & kDigitMask];
+  while (size < base64_size(bytes.size())) text[size++] = '=';
+  return size;
+}
+
+std::string base64_encode(ByteView bytes) {
+  std::string text(base64_size(bytes.size()), '\0');
+  base64_encode(bytes, text.data());
   return text;
 }
 

@@ -10,7 +10,10 @@
 
 namespace yrn {
 
-// One line, padded with '='.
+constexpr size_t base64_size(size_t byte_count) { return (byte_count + 2) / 3 * 4; }
+
+// One line, padded with '='. The first writes base64_size() characters and gives their number.
+size_t base64_encode(ByteView bytes, char* text);
 std::string base64_encode(ByteView bytes);
 
 // Decodes to the front of `text` and gives the number of bytes. Characters outside the alphabet,

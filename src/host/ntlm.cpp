@@ -3,7 +3,6 @@
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rand.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 
 #include "host/legacy_crypto.h"
 #include "host/owned.h"
+#include "host/socket.h"
 
 namespace yrn {
 namespace {
@@ -90,11 +90,9 @@ Bytes wire_form(std::u16string_view text) {
   return bytes;
 }
 
-std::string computer_name() {
-  std::array<char, HOST_NAME_MAX + 1> name{};
-  if (gethostname(name.data(), name.size() - 1) != 0) return {};
-  const std::string_view full{name.data()};
-  return std::string{full.substr(0, std::min(full.find('.'), kComputerNameLimit))};
+std::string workstation_name() {
+  const std::string name = host::computer_name().value_or("");
+  return name.substr(0, std::min(name.find('.'), kComputerNameLimit));
 }
 
 // ---- The challenge message
@@ -237,8 +235,8 @@ std::optional<NtlmToken> NTLM_BuildToken(const std::string& user, const std::str
   if (challenge_message.empty()) return ntlm_negotiate_message();
   const auto nonce = fresh_nonce();
   if (!nonce) return std::nullopt;
-  const std::string host = computer_name();
-  return ntlm_authenticate_message({user, password, domain.empty() ? host : domain, host},
+  const std::string machine = workstation_name();
+  return ntlm_authenticate_message({user, password, domain.empty() ? machine : domain, machine},
                                    challenge_message, *nonce);
 }
 

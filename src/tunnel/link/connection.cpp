@@ -1,0 +1,232 @@
+#include "tunnel/link/connection.h"
+
+#include <algorithm>
+
+#include "host/immortal.h"
+#include "log/log.h"
+#include "os/environment.h"
+#include "os/kernel/sdk_state.h"
+#include "traffic/counters.h"
+#include "traffic/rtp_timing.h"
+#include "traffic/statistics.h"
+#include "tunnel/link/link.h"
+#include "tunnel/link/wake.h"
+
+namespace yrn {
+namespace {
+
+using OutputLock = std::lock_guard<std::mutex>;
+
+// How long a connection that is marked for deletion may go on writing.
+constexpr std::chrono::seconds kDrainTime{3};
+
+CswmConn*& current_conn(ConnType type) {
+  return type == ConnType::kTls ? cswm().sslConn : cswm().udpConn;
+}
+
+// The output mutex is held.
+void retire(CswmConn& conn) {
+  if (conn.has_any(kConnDelete)) return;
+  conn.deleteTime = MonotonicClock::now() + kDrainTime;
+  conn.change_flags(kConnClosing, kConnDelete);
+  current_conn(conn.type) = nullptr;
+}
+
+template <typename Change>
+void change_current_connections(Change change) {
+  {
+    const OutputLock lock(cswm().output_mutex);
+    for (CswmConn* const conn : {cswm().sslConn, cswm().udpConn}) {
+      if (conn != nullptr) change(*conn);
+    }
+  }
+  CSWM_API_WakeUp();
+}
+
+uint32_t CSWM_AddOutputIOBufToConn(ConnType type, OutputIOBufPtr buffer) {
+  std::unique_lock lock(cswm().output_mutex);
+  CswmConn* const conn = current_conn(type);
+  if (conn == nullptr) {
+    const bool dying = std::ranges::any_of(
+        cswm().connList, [type](const auto& listed) { return listed->type == type; });
+    lock.unlock();
+    CSWM_ERR("%s", dying ? "Add to conn error for DELETE flag" : "Parameter error! at add IOBuf.");
+    return 1;
+  }
+  if (conn->has_any(kConnClosing)) return 0;
+
+  ++(type == ConnType::kTls ? g_counters.tls_buffers_queued : g_counters.udp_buffers_queued);
+  const bool is_news = conn->outQueue.empty();
+  conn->outQueue.push(std::move(buffer));
+  lock.unlock();
+  if (is_news) wake_poll_if_asleep();
+  return 0;
+}
+
+OutputIOBufPtr CSWM_DelOutputIOBufFromConn(CswmConn& conn) {
+  const OutputLock lock(cswm().output_mutex);
+  if (conn.outQueue.empty()) return nullptr;
+  ++(conn.type == ConnType::kTls ? g_counters.tls_buffers_dequeued
+                                 : g_counters.udp_buffers_dequeued);
+  return conn.outQueue.pop();
+}
+
+std::unique_ptr<CswmConn> CSWM_DelConnFromCTX(CswmConn& conn) {
+  const OutputLock lock(cswm().output_mutex);
+  auto& list = cswm().connList;
+  const auto place = std::ranges::find(list, &conn, &std::unique_ptr<CswmConn>::get);
+  std::unique_ptr<CswmConn> unlisted = std::move(*place);
+  list.erase(place);
+  --g_counters.connections;
+  return unlisted;
+}
+
+}  // namespace
+
+void CswmConn::change_flags(uint32_t clear, uint32_t set) {
+  uint32_t old = flags;
+  while (!flags.compare_exchange_weak(old, (old & ~clear) | set)) {
+  }
+}
+
+CswmCtx& cswm() {
+  static Immortal<CswmCtx> context;
+  return *context;
+}
+
+void CSWM_API_SetOwner(LinkOwner& owner) { cswm().owner = &owner; }
+
+bool require_context() {
+  std::unique_lock lock(cswm().output_mutex);
+  if (cswm().running) return true;
+  lock.unlock();
+  CSWM_ERR("Init unsuccessful, the value of CTX is NULL");
+  return false;
+}
+
+void CSWM_AddConnToCTX(std::unique_ptr<CswmConn> conn) {
+  {
+    const OutputLock lock(cswm().output_mutex);
+    CswmConn*& current = current_conn(conn->type);
+    if (current != nullptr) retire(*current);
+    current = conn.get();
+    cswm().connList.push_back(std::move(conn));
+    ++g_counters.connections;
+  }
+  CSWM_API_WakeUp();
+}
+
+void mark_for_deletion(CswmConn& conn) {
+  const OutputLock lock(cswm().output_mutex);
+  retire(conn);
+}
+
+bool is_login_abandoned() {
+  return link_owner().is_destroying() || network_suspended() || VOS_IsExiting();
+}
+
+GiveUp until_ending(const CswmConn& conn) {
+  return [&conn] { return conn.is_ending() || VOS_IsExiting(); };
+}
+
+void list_connections(std::vector<CswmConn*>& listed) {
+  listed.clear();
+  const OutputLock lock(cswm().output_mutex);
+  for (const auto& conn : cswm().connList) listed.push_back(conn.get());
+}
+
+OutputIOBuf* next_output(CswmConn& conn) {
+  if (!conn.writing) conn.writing = CSWM_DelOutputIOBufFromConn(conn);
+  return conn.writing.get();
+}
+
+bool has_queued_output(const CswmConn& conn) {
+  const OutputLock lock(cswm().output_mutex);
+  return conn.writing || !conn.outQueue.empty();
+}
+
+void discard_output(CswmConn& conn) {
+  while (next_output(conn) != nullptr) conn.writing.reset();
+}
+
+void CSWM_FreeResource(CswmConn& conn) {
+  conn.sslCtx.close();
+  conn.sock.reset();
+  conn.association.reset();
+  conn.send_blocked = false;
+}
+
+void CSWM_DelConn(CswmConn& conn) {
+  mark_for_deletion(conn);
+  discard_output(conn);
+  CSWM_FreeResource(conn);
+  CSWM_DelConnFromCTX(conn);
+}
+
+void CSWM_Finish() {
+  {
+    const OutputLock lock(cswm().output_mutex);
+    cswm().running = false;
+  }
+  std::vector<CswmConn*> listed;
+  list_connections(listed);
+  for (CswmConn* const conn : listed) CSWM_DelConn(*conn);
+}
+
+void forget_local_port() {
+  cswm().local_port_told = false;
+  link_owner().set_local_port(0);
+}
+
+uint32_t CSWM_API_AddOutputIOBufToSSLConn(OutputIOBufPtr buffer) {
+  return CSWM_AddOutputIOBufToConn(ConnType::kTls, std::move(buffer));
+}
+
+uint32_t CSWM_API_AddOutputIOBufToUDPConn(OutputIOBufPtr buffer) {
+  if (statistics_on()) Diagnose_API_RecordEndSendTimeofRTP();
+  return CSWM_AddOutputIOBufToConn(ConnType::kUdp, std::move(buffer));
+}
+
+void CSWM_API_WaitForDestroyTunnel() {
+  change_current_connections([](CswmConn& conn) { conn.change_flags(0, kConnClosing); });
+}
+
+void CSWM_API_DestroyTunnel() { change_current_connections(retire); }
+
+void CSWM_API_ResumeAllConn(uint32_t ip) {
+  change_current_connections([ip](CswmConn& conn) {
+    conn.remoteIp = ip;
+    conn.mark_broken();
+  });
+}
+
+void CSWM_API_ResumeAnswered() {
+  const OutputLock lock(cswm().output_mutex);
+  if (CswmConn* const conn = cswm().sslConn) {
+    conn->answer_deadline = kNoDeadline;
+    conn->resume_patience = kFirstResumePatience;
+  }
+}
+
+uint32_t CSWM_API_GetYrnUdpInfo(HostEndpoint& gateway) {
+  const OutputLock lock(cswm().output_mutex);
+  const CswmConn* const conn = cswm().udpConn;
+  gateway = conn != nullptr ? conn->remote() : HostEndpoint{};
+  return conn != nullptr ? 0 : 1;
+}
+
+uint32_t CSWM_API_GetConnTypeMask() {
+  const OutputLock lock(cswm().output_mutex);
+  return (cswm().sslConn != nullptr ? kConnTypeTls : 0) |
+         (cswm().udpConn != nullptr ? kConnTypeUdp : 0);
+}
+
+uint32_t CSWM_API_GetConnCount() {
+  const OutputLock lock(cswm().output_mutex);
+  return static_cast<uint32_t>(cswm().connList.size());
+}
+
+bool CSWM_API_IsHandshakeFailed() { return cswm().handshake_failed; }
+void CSWM_API_ClearHandshakeFailed() { cswm().handshake_failed = false; }
+
+}  // namespace yrn

@@ -1,0 +1,45 @@
+#include "tunnel/link/output_buffer.h"
+
+#include <new>
+#include <utility>
+
+#include "os/memory/allocate.h"
+
+namespace yrn {
+
+void CSWM_FreeOutputIOBuf(OutputIOBuf* buffer) { VOS_Free_X(buffer); }
+
+OutputIOBufPtr make_output_buffer(size_t length, Placement placement) {
+  void* const block = VOS_Malloc_X(kMemCmtm, sizeof(OutputIOBuf) + length);
+  if (block == nullptr) return nullptr;
+  return OutputIOBufPtr{
+      new (block) OutputIOBuf{.length = static_cast<uint32_t>(length), .placement = placement}};
+}
+
+OutputIOBufPtr copy_into_output_buffer(ByteView bytes, Placement placement) {
+  OutputIOBufPtr buffer = make_output_buffer(bytes.size(), placement);
+  if (buffer) std::ranges::copy(bytes, buffer->data().begin());
+  return buffer;
+}
+
+OutputQueue::~OutputQueue() {
+  while (!empty()) pop();
+}
+
+void OutputQueue::push(OutputIOBufPtr buffer) {
+  OutputIOBuf* const added = buffer.release();
+  OutputIOBuf* before = tail_;
+  if (added->placement == Placement::kFront) before = std::exchange(last_front_, added);
+  added->next = std::exchange(before != nullptr ? before->next : head_, added);
+  if (added->next == nullptr) tail_ = added;
+}
+
+OutputIOBufPtr OutputQueue::pop() {
+  if (empty()) return nullptr;
+  OutputIOBufPtr taken{std::exchange(head_, head_->next)};
+  if (taken.get() == last_front_) last_front_ = nullptr;
+  if (empty()) tail_ = nullptr;
+  return taken;
+}
+
+}  // namespace yrn
