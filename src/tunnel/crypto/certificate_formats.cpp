@@ -80,9 +80,9 @@ std::string CMTM_GetNameEntryText(const X509_NAME* name, int nid) {
 }
 
 std::string telling_attribute(const X509_NAME* name) {
-  for (const int nid : {NID_commonName, NID_organizationalUnitName, NID_organizationName,
-                        NID_pkcs9_emailAddress, NID_localityName, NID_stateOrProvinceName,
-                        NID_countryName}) {
+  for (const int nid :
+       {NID_commonName, NID_organizationalUnitName, NID_organizationName, NID_pkcs9_emailAddress,
+        NID_localityName, NID_stateOrProvinceName, NID_countryName}) {
     if (std::string text = CMTM_GetNameEntryText(name, nid); !text.empty()) return text;
   }
   return {};

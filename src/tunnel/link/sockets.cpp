@@ -167,7 +167,6 @@ Progress CSWM_TcpNonBlockReconnect(HostEndpoint gateway, HostSocket& socket, Dea
     socket.reset();
     return Progress::kFailed;
   }
-  Diagnose_API_AddReconnectSuccTimes();
   if (statistics_on()) {
     const uint32_t packet_size = learn_max_udp_packet_size(socket.get());
     CSWM_NOTICE("When reconnect, the max packet size for UDPS tunnel is %u.", packet_size);

@@ -22,10 +22,10 @@ constexpr size_t kOutputBufferSize = 32 * 1024 + kRecordRoom;
 constexpr long kSessionTimeoutSeconds = 3000;
 constexpr int kVerifyDepth = 9;
 
-constexpr std::array kCertificateAlerts{
-    SSL_AD_UNEXPECTED_MESSAGE,      SSL_AD_NO_CERTIFICATE,      SSL_AD_BAD_CERTIFICATE,
-    SSL_AD_UNSUPPORTED_CERTIFICATE, SSL_AD_CERTIFICATE_REVOKED, SSL_AD_CERTIFICATE_EXPIRED,
-    SSL_AD_CERTIFICATE_UNKNOWN,     SSL_AD_UNKNOWN_CA};
+constexpr std::array kCertificateAlerts{SSL_AD_UNEXPECTED_MESSAGE,  SSL_AD_NO_CERTIFICATE,
+                                        SSL_AD_BAD_CERTIFICATE,     SSL_AD_UNSUPPORTED_CERTIFICATE,
+                                        SSL_AD_CERTIFICATE_REVOKED, SSL_AD_CERTIFICATE_EXPIRED,
+                                        SSL_AD_CERTIFICATE_UNKNOWN, SSL_AD_UNKNOWN_CA};
 
 void CSWM_SSLInfoCB(const SSL* ssl, int where, int value) {
   CswmSslCtx& tls = *static_cast<CswmSslCtx*>(SSL_get_app_data(ssl));

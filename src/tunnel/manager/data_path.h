@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/bytes.h"
-#include "tunnel/link/endpoint.h"
+#include "host/socket.h"
 
 namespace yrn {
 

@@ -14,7 +14,7 @@ struct ProxyResponse {
   uint32_t status = 0;
   bool offers_basic = false;
   bool offers_ntlm = false;
-  std::string authValue;  // what follows "NTLM": the challenge in Base64, if there is one
+  std::string authValue;   // what follows "NTLM": the challenge in Base64, if there is one
   bool closeFlag = false;  // the connection can carry no further request
   uint64_t body_size = 0;
 };
