@@ -39,6 +39,9 @@ enum class InfoType : uint32_t {
   kCounter64,  // given as two 32-bit words
 };
 
+// The placeholder's word; empty for a number that is no type.
+std::string_view info_type_name(InfoType type);
+
 // Strings, octets and opaque values are cut to this.
 inline constexpr size_t kMaxInfoText = 1024;
 
@@ -71,6 +74,9 @@ InfoItem IC_CreateInfo();
 // Appends a parameter given in host order: 0, or 1 when the item is empty or has become so for want
 // of memory. `length` counts only for kOctet, kOpaque and kOid; a kString is terminated.
 uint32_t IC_AddInfoParam(InfoItem& item, InfoType type, uint32_t length, const void* value);
+
+// Appends a text that need not be terminated, with the same results.
+uint32_t add_info_text(InfoItem& item, std::string_view text);
 
 // Discards an item that will not be sent: 0, or 1 when it is empty.
 uint32_t IC_FreeInfo(InfoItem& item);

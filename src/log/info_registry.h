@@ -50,8 +50,8 @@ inline constexpr uint32_t kInfoNoSuchModule = 3;
 void IC_InitModuleList();
 
 // Registers a static table for the module and kind of its first row, in place of an earlier one.
-// The name, cut to 8 characters, counts at a module's first call. 0, or 1 for a null name, an empty
-// table or want of memory.
+// The name, cut to 8 characters, counts at a module's first call. 0, or 1 for a null name or an
+// empty table.
 uint32_t IC_RegInfoDesc(const char* module_name, std::span<const InfoDesc> table);
 
 // A copy of the module's record as it is now.
@@ -79,7 +79,7 @@ struct ModuleHelp {
   std::string chinese;  // in GBK
 };
 
-// Adds a help line for each module that the word could mean, or for all when it means none: 0, or 1
+// Adds a help line for each module that the word could mean, which for "?" is all of them: 0, or 1
 // for a word that cannot be a module name.
 uint32_t IC_ModuleNameHelp(std::string_view word, std::vector<ModuleHelp>& help);
 

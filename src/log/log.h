@@ -37,6 +37,9 @@ constexpr SdkLogId sdk_log_id(LogModule module, LogLevel row) {
   return static_cast<uint32_t>(module) | (kFirstRow + static_cast<uint32_t>(row) - 1);
 }
 
+// The longest directory that can be set for the log or for captures.
+inline constexpr size_t kMaxDiagnosePath = 127;
+
 // The highest level that is logged; 0, so nothing, until Diagnose_InitLog has run.
 inline std::atomic<uint32_t> g_ulSdkLogLevel{0};
 

@@ -64,6 +64,11 @@ uint32_t VOS_CreateDirPath(const char* path) {
   return host::is_directory(whole) ? VOS_OK : VOS_ERR;
 }
 
+DirectoryState ensure_directory(const char* path) {
+  if (path && host::is_directory(path)) return DirectoryState::kExisted;
+  return VOS_CreateDirPath(path) == VOS_OK ? DirectoryState::kCreated : DirectoryState::kUnusable;
+}
+
 uint32_t VOS_ChangeDir(const char* path) {
   return apply_to_path(host::change_directory, path, kFileChangeDirFailed, Severity::kFailure);
 }

@@ -40,6 +40,10 @@ uint32_t VOS_MakeDir(const char* path);
 // Makes every missing directory of a path of 1 to 255 characters: 0 when the path is a directory
 // afterwards, else 1.
 uint32_t VOS_CreateDirPath(const char* path);
+// The same for a setting, which wants to know how the directory came to be there.
+enum class DirectoryState { kExisted, kCreated, kUnusable };
+DirectoryState ensure_directory(const char* path);
+
 uint32_t VOS_ChangeDir(const char* path);
 // Removes an empty directory.
 uint32_t VOS_RemoveDir(const char* path);
