@@ -3,6 +3,8 @@
 
 #include "traffic/rtp_timing.h"
 
+#include <optional>
+
 #include "log/log.h"
 #include "os/error.h"
 #include "os/kernel/product.h"

@@ -33,7 +33,7 @@ struct Statistics {
   Counter logins;
   Counter failed_logins;
   Counter reconnects;
-  Counter failed_reconnects;
+  Counter resumes;
 
   SockTimer rate_timer;
   std::mutex rate_mutex;  // keeps a rate from being taken halfway through the zeroing
@@ -61,7 +61,7 @@ void zero_counters() {
     flow->udp_packets_a_second_ago = 0;
   }
   for (Counter* counter :
-       {&all.logins, &all.failed_logins, &all.reconnects, &all.failed_reconnects}) {
+       {&all.logins, &all.failed_logins, &all.reconnects, &all.resumes}) {
     counter->set(0);
   }
 }
@@ -109,7 +109,7 @@ uint32_t Diagnose_API_AddLoginFailTimes() { return count(g_statistics->failed_lo
 
 uint32_t Diagnose_API_AddReconnectTimes() { return count(g_statistics->reconnects); }
 
-uint32_t Diagnose_API_AddReconnectSuccTimes() { return count(g_statistics->failed_reconnects); }
+uint32_t Diagnose_API_AddReconnectSuccTimes() { return count(g_statistics->resumes); }
 
 void record_rtp_delay(Flow flow, uint32_t milliseconds) {
   counters_of(flow).rtp_delay_ms.set(milliseconds);
@@ -129,7 +129,7 @@ StatisticInfo read_statistics() {
           .logins = all.logins.get(),
           .failed_logins = all.failed_logins.get(),
           .reconnects = all.reconnects.get(),
-          .failed_reconnects = all.failed_reconnects.get(),
+          .resumes = all.resumes.get(),
           .rtp_receive_delay_ms = all.received.rtp_delay_ms.get(),
           .rtp_send_delay_ms = all.sent.rtp_delay_ms.get(),
           .free_memory_kb = free_kb,

@@ -24,7 +24,7 @@ uint32_t Diagnose_API_CountUdpPacket(int32_t result, Flow flow);
 uint32_t Diagnose_API_AddLoginTimes();
 uint32_t Diagnose_API_AddLoginFailTimes();
 uint32_t Diagnose_API_AddReconnectTimes();
-// Despite its name it counts the reconnects and resumes that FAILED.
+// Counts a resume that the gateway accepted.
 uint32_t Diagnose_API_AddReconnectSuccTimes();
 
 // Keeps the delay of the RTP packet that was timed last.

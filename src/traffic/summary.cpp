@@ -52,7 +52,7 @@ std::string totals(const StatisticInfo& s) {
          format_text("sock(%u, %u, %u, %u), ", s.udp_packets_received, s.udp_packets_sent,
                      s.udp_receive_rate, s.udp_send_rate) +
          format_text("times(%u, %u, %u, %u), ", s.logins, s.failed_logins, s.reconnects,
-                     s.failed_reconnects) +
+                     s.resumes) +
          format_text("delay(%u, %u)ms, ", s.rtp_receive_delay_ms, s.rtp_send_delay_ms) +
          format_text("m(%u, %u)KB, ", s.free_memory_kb, s.used_memory_kb);
 }
