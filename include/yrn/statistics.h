@@ -33,7 +33,7 @@ typedef struct StatisticInfo {
   uint32_t logins;
   uint32_t failed_logins;
   uint32_t reconnects;
-  uint32_t resumes; /* reconnects after which the gateway took the tunnel back */
+  uint32_t resumes;              /* reconnects after which the gateway took the tunnel back */
   uint32_t rtp_receive_delay_ms; /* of the last RTP packet timed on its way through the library */
   uint32_t rtp_send_delay_ms;
   uint32_t free_memory_kb; /* of the library's pool */

@@ -16,7 +16,8 @@ bool is_continuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; 
 // Null on a host that lacks the conversion.
 Owned<void, iconv_close> open_converter() {
   iconv_t converter = iconv_open("GBK", "UTF-8");
-  return Owned<void, iconv_close>(reinterpret_cast<intptr_t>(converter) == -1 ? nullptr : converter);
+  return Owned<void, iconv_close>(reinterpret_cast<intptr_t>(converter) == -1 ? nullptr
+                                                                              : converter);
 }
 
 }  // namespace

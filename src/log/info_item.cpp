@@ -25,11 +25,10 @@ struct TypeRule {
 
 // In the order of InfoType.
 constexpr TypeRule kTypeRules[] = {
-    {"LONG", 4, 4},     {"ULONG", 4, 4},     {"SHORT", 2, 2},   {"USHORT", 2, 2},
-    {"UCHAR", 1, 1},    {"STRING", 0, 1},    {"IPADDR", 4, 4},  {"DATE", 4, 2},
-    {"TIME", 4, 2},     {"INTEGER", 4, 4},   {"COUNTER", 4, 4}, {"GAUGE", 4, 4},
-    {"TIMETICK", 4, 4}, {"OCTET", 0, 1},     {"OPAQUE", 0, 1},  {"OID", 0, 4},
-    {"COUNTER64", 8, 4},
+    {"LONG", 4, 4},    {"ULONG", 4, 4},     {"SHORT", 2, 2},    {"USHORT", 2, 2}, {"UCHAR", 1, 1},
+    {"STRING", 0, 1},  {"IPADDR", 4, 4},    {"DATE", 4, 2},     {"TIME", 4, 2},   {"INTEGER", 4, 4},
+    {"COUNTER", 4, 4}, {"GAUGE", 4, 4},     {"TIMETICK", 4, 4}, {"OCTET", 0, 1},  {"OPAQUE", 0, 1},
+    {"OID", 0, 4},     {"COUNTER64", 8, 4},
 };
 
 const TypeRule* rule_of(InfoType type) {

@@ -53,8 +53,8 @@ std::string render(InfoType type, ByteView value) {
   }
 }
 
-// Takes a placeholder off `rest`, which starts behind its '[', and appends what it stands for. False
-// when that is the placeholder itself.
+// Takes a placeholder off `rest`, which starts behind its '[', and appends what it stands for.
+// False when that is the placeholder itself.
 bool expand_placeholder(std::string& out, std::string_view& rest, ParamCursor& cursor) {
   const size_t length = std::min({rest.find(']'), rest.size(), kMaxPlaceholder});
   std::string name(rest.substr(0, length));

@@ -44,10 +44,12 @@ constexpr ModuleDescriptions describe(LogModule module, const char* name,
 constexpr std::array kModules = {
     describe(LogModule::kCmtm, "CMTM", {"CMTM_ERR", "CMTM_WARN", "CMTM_NOTICE", "CMTM_DEBUG"}),
     describe(LogModule::kCswm, "CSWM", {"CSWM_ERR", "CSWM_WARN", "CSWM_NOTICE", "CSWM_DEBUG"}),
-    describe(LogModule::kVsock, "VSOCK", {"VSOCK_ERR", "VSOCK_WARN", "VSOCK_NOTICE", "VSOCK_DEBUG"}),
+    describe(LogModule::kVsock, "VSOCK",
+             {"VSOCK_ERR", "VSOCK_WARN", "VSOCK_NOTICE", "VSOCK_DEBUG"}),
     describe(LogModule::kDiagnose, "Diagnose",
              {"Diagnose_ERR", "Diagnose_WARN", "Diagnose_NOTICE", "Diagnose_DEBUG"}),
-    describe(LogModule::kZanto, "ZANTO", {"ZANTO_ERR", "ZANTO_WARN", "ZANTO_NOTICE", "ZANTO_DEBUG"}),
+    describe(LogModule::kZanto, "ZANTO",
+             {"ZANTO_ERR", "ZANTO_WARN", "ZANTO_NOTICE", "ZANTO_DEBUG"}),
 };
 
 bool is_level(uint32_t level) { return level >= 1 && level <= kLevelNames.size(); }
@@ -114,7 +116,8 @@ uint32_t GetLogLevelName(uint32_t level, std::span<char> buffer) {
 
 uint32_t GetLogModuleName(uint32_t module_code, std::span<char> buffer) {
   for (const ModuleDescriptions& module : kModules) {
-    if (info_module_id(module.rows[0].info_id) == module_code) return copy_name(module.name, buffer);
+    if (info_module_id(module.rows[0].info_id) == module_code)
+      return copy_name(module.name, buffer);
   }
   return VOS_ERR;
 }

@@ -60,7 +60,7 @@ struct LogFiles {
   std::mutex directory_mutex;  // any thread may set the directory
   std::array<char, kMaxDirectory + 1> directory{};
 };
-constinit Immortal<LogFiles> g_files;
+Immortal<LogFiles> g_files;
 
 FileBuffer& buffer_for(uint8_t level) {
   return level == kDebugFileLevel ? g_files->debug : g_files->log;
@@ -119,7 +119,8 @@ bool allocate_file_buffers() {
   for (FileBuffer* buffer : {&g_files->debug, &g_files->log}) {
     buffer->block = PoolBlock(kMemFileBuffer, buffer->rule.buffer_size);
     if (!buffer->block) {
-      VOS_ConsolePrintf("when start task IC_TaskEntry, %s malloc failed", buffer->rule.buffer_label);
+      VOS_ConsolePrintf("when start task IC_TaskEntry, %s malloc failed",
+                        buffer->rule.buffer_label);
       free_file_buffers();
       return false;
     }
@@ -166,8 +167,8 @@ uint32_t IC_SetOutputLogPath(const char* path) {
     return VOS_ERR;
   }
   if (VOS_StrLen(path) > kMaxDirectory) {
-    VOS_ConsolePrintf("call function IC_SetOutputLogPath, param too large for pcOutputLogPath====%s",
-                      path);
+    VOS_ConsolePrintf(
+        "call function IC_SetOutputLogPath, param too large for pcOutputLogPath====%s", path);
     return VOS_ERR;
   }
   const std::lock_guard lock(g_files->directory_mutex);

@@ -1,5 +1,6 @@
 #include "startup/task_tree.h"
 
+#include "log/info_task.h"
 #include "net/iface/index_table.h"
 #include "net/iface/stack_interface.h"
 #include "net/sock_task.h"
@@ -16,6 +17,7 @@ namespace {
 
 // In the order of their initialisation, which is also that of their exit functions.
 constexpr ServiceTask kServiceTasks[] = {
+    {Service::kInfo, "INFO", IC_TaskEntry, IC_TaskExit},
     {Service::kSock, "SOCK", ZEP_SockTaskEntry, ZEP_SockTaskExit},
 };
 

@@ -1,5 +1,5 @@
-// The libpcap format of capture files. Each IP packet lies behind a made-up Ethernet header, so that
-// every packet analyser can read it.
+// The libpcap format of capture files. Each IP packet lies behind a made-up Ethernet header, so
+// that every packet analyser can read it.
 
 #pragma once
 

@@ -11,7 +11,7 @@ namespace yrn {
 
 struct TrafficSources {
   Slot<uint32_t()> login_state;               // CMTM_API_GetLoginstate
-  Slot<bool()> is_tunnel_restoring;  // tunnel_restoring
+  Slot<bool()> is_tunnel_restoring;           // tunnel_restoring
   Slot<uint16_t()> sip_port;                  // CMTM_API_GetSipPort
   Slot<bool(ByteView)> is_udp_detect_packet;  // CMTM_JudgeUdpDetectPackage
   Slot<bool()> is_bypass_enabled;             // CMTM_API_IsBypassEnabled

@@ -60,8 +60,7 @@ void zero_counters() {
     }
     flow->udp_packets_a_second_ago = 0;
   }
-  for (Counter* counter :
-       {&all.logins, &all.failed_logins, &all.reconnects, &all.resumes}) {
+  for (Counter* counter : {&all.logins, &all.failed_logins, &all.reconnects, &all.resumes}) {
     counter->set(0);
   }
 }

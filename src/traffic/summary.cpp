@@ -39,11 +39,11 @@ uint32_t minutes_since_start() {
 }
 
 std::string recent_traffic(const StatisticInfo& now, const StatisticInfo& before) {
-  return format_text("s(%d, %d),r(%d, %d)in %us;", growth(now.datagrams_sent, before.datagrams_sent),
-                     growth(now.udp_packets_sent, before.udp_packets_sent),
-                     growth(now.datagrams_received, before.datagrams_received),
-                     growth(now.udp_packets_received, before.udp_packets_received),
-                     kSummaryPeriodMs / 1000);
+  return format_text(
+      "s(%d, %d),r(%d, %d)in %us;", growth(now.datagrams_sent, before.datagrams_sent),
+      growth(now.udp_packets_sent, before.udp_packets_sent),
+      growth(now.datagrams_received, before.datagrams_received),
+      growth(now.udp_packets_received, before.udp_packets_received), kSummaryPeriodMs / 1000);
 }
 
 std::string totals(const StatisticInfo& s) {

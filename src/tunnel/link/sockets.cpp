@@ -163,7 +163,7 @@ Progress CSWM_TcpNonBlockReconnect(HostEndpoint gateway, HostSocket& socket, Dea
   if (*error != 0) {
     const StatisticInfo counts = read_statistics();
     CSWM_ERR("Reconnect to YRN was failed %d, [%s],[%u],[%u]", *error, host_error_text(*error),
-             counts.reconnects, counts.failed_reconnects);
+             counts.reconnects, counts.resumes);
     socket.reset();
     return Progress::kFailed;
   }
