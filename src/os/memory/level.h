@@ -1,4 +1,4 @@
-// How full the pool is, and the two low-memory gates. The queries take no lock.
+// How full the pool is, and the two low-memory gates. Reading the level takes no lock.
 
 #pragma once
 

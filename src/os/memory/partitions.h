@@ -58,12 +58,18 @@ struct MemPtInfo {
   uint32_t (*GetFreeSize)(uint8_t* handle, uint32_t& size) = {};
 };
 
+// Empties the table. Partitions that bring no memory of their own will be cut from `system_memory`.
+void reset_partitions(MemArea system_memory);
+
 // Registers a partition; one without a start gets system memory. `argument` and `flag` go to
 // CreatePt. Gives 0 and the new number, or an error number.
 uint32_t VOS_MemPtCreate(MemPtInfo info, const void* argument, uint32_t flag,
                          uint8_t* number = nullptr);
 // Stands in for the pool's partition when there is no block-memory init hook.
 uint32_t VOS_BlankBlkMemPtInit();
+
+// Null when there is no such partition.
+uint8_t* partition_handle(uint8_t partition);
 
 // Grow a partition by system memory, or by an area that overlaps no other.
 uint32_t VOS_MemPtAppend(uint8_t partition, uint32_t size);
