@@ -107,10 +107,7 @@ uint32_t VOS_DelayUntil(VOS_DATE_S date, VOS_TIME_S time, uint32_t extra_ms) {
   return VOS_OK;
 }
 
-uint32_t VOS_GetUpSeconds() {
-  const GlobalSection section;
-  return static_cast<uint32_t>(tick_counters.total);
-}
+uint32_t VOS_GetUpSeconds() { return static_cast<uint32_t>(tick_counters.total); }
 
 uint32_t VOS_GetUpTimeSecs() {
   const uint32_t ticks_per_second = vos_config().ticks_per_second;

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "os/error.h"
@@ -10,7 +11,7 @@
 namespace yrn {
 
 struct TickCounters {
-  uint64_t total = 0;
+  std::atomic<uint64_t> total{0};  // the memory pool reads it without the section
   uint32_t handled_in_second = 0;  // the ticks of the current second that the handler has seen
 
   bool print_date = false;  // the handler prints the date once in `print_date_seconds`

@@ -139,8 +139,9 @@ void* VOS_RawMallocAlign_X(uint32_t info, std::string_view owner, size_t size, s
       round_up(address_of(raw) + sizeof(RawAlignHead), alignment) - address_of(raw);
   uint8_t* const block = raw + skipped;
   RawSliceHead* const slice = raw_head_of(raw);
-  slice->rs_pAlignHead = new (head_before<RawAlignHead>(block)) RawAlignHead{
-      slice, static_cast<uint32_t>(size), 0, static_cast<uint8_t>(alignment), BlockType::kAlignedRaw};
+  slice->rs_pAlignHead = new (head_before<RawAlignHead>(block))
+      RawAlignHead{slice, static_cast<uint32_t>(size), 0, static_cast<uint8_t>(alignment),
+                   BlockType::kAlignedRaw};
   poison(block + size, padded - skipped - size);
   return block;
 }

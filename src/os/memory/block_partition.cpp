@@ -72,9 +72,20 @@ uint32_t BlkMemGetFreeSize(uint8_t*, uint32_t& size) {
 }  // namespace
 
 MemPtInfo block_partition(MemArea area) {
-  return {"ZepBlock memory region", area.start, area.size, PartitionType::kBlock, BlkMemCreatePt,
-          BlkMemAlloc, BlkMemFree, BlkMemAppendBlock, BlkMemCheck, BlkMemGetPriBlock,
-          BlkMemGetBlockSum, BlkMemGetBlockInfo, BlkMemGetTotalSize, BlkMemGetFreeSize};
+  return {"ZepBlock memory region",
+          area.start,
+          area.size,
+          PartitionType::kBlock,
+          BlkMemCreatePt,
+          BlkMemAlloc,
+          BlkMemFree,
+          BlkMemAppendBlock,
+          BlkMemCheck,
+          BlkMemGetPriBlock,
+          BlkMemGetBlockSum,
+          BlkMemGetBlockInfo,
+          BlkMemGetTotalSize,
+          BlkMemGetFreeSize};
 }
 
 uint32_t VOS_ZepBlkMemPtInit(MemArea area, uint8_t* number) {

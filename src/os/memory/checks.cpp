@@ -41,8 +41,9 @@ SliceHead* slice_before(uint8_t* damage) {
 
 // False where the page groups of a physical block end.
 bool VOS_IsNotPhyBlockEnd(const uint8_t* address) {
-  return std::ranges::none_of(
-      pool->blocks(), [address](const PhyMemBlock& block) { return address == block.pb_ulPageTop; });
+  return std::ranges::none_of(pool->blocks(), [address](const PhyMemBlock& block) {
+    return address == block.pb_ulPageTop;
+  });
 }
 
 }  // namespace

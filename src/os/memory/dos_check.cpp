@@ -1,5 +1,6 @@
 // The check and repair of a DOS partition. Runs in the global critical section.
 
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"

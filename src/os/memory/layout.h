@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "os/memory/allocate.h"
 #include "os/memory/poison.h"
@@ -28,7 +29,9 @@ inline constexpr uint32_t kLargestSlice = 1U << kLastClass;
 template <typename T>
 using PerClass = std::array<T, kLastClass + 1>;
 
-constexpr bool is_slice_class(uint32_t value) { return value >= kFirstClass && value <= kLastClass; }
+constexpr bool is_slice_class(uint32_t value) {
+  return value >= kFirstClass && value <= kLastClass;
+}
 constexpr uint32_t class_size(uint8_t slice_class) { return 1U << slice_class; }
 constexpr uint8_t class_for(size_t size) {
   return size <= class_size(kFirstClass) ? kFirstClass

@@ -260,7 +260,8 @@ void VOS_MemShowInfo() {
     if (!row.GetTotalSize || !row.GetFreeSize) continue;
     uint32_t total = 0;
     uint32_t free = 0;
-    if (row.GetTotalSize(row.start, total) != VOS_OK || row.GetFreeSize(row.start, free) != VOS_OK) {
+    if (row.GetTotalSize(row.start, total) != VOS_OK ||
+        row.GetFreeSize(row.start, free) != VOS_OK) {
       vos_printf("\r\nerror in getting %s info!", row.name);
     } else {
       vos_printf("\r\n%s total size:0x%x\r\n%s free  size:0x%x", row.name, total, row.name, free);

@@ -83,7 +83,8 @@ uint32_t VOS_Mem_GenPhyBlocks(std::span<const PhysicalBlockOffer> offers) {
   const PoolLock lock;
   VOS_Mem_FreePhyBlocks();
   uintptr_t previous_start = 0;
-  for (const PhysicalBlockOffer& offer : offers.first(std::min(offers.size(), kMaxPhysicalBlocks))) {
+  for (const PhysicalBlockOffer& offer :
+       offers.first(std::min(offers.size(), kMaxPhysicalBlocks))) {
     if (offer.size < kWithheldPages * kPageSize + kPoolAlignment) continue;
     PhyMemBlock& block = pool->block_table[pool->block_count];
     if (!VOS_SYS_Mem_GetPhyBlock(offer, block)) continue;

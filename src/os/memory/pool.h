@@ -136,17 +136,17 @@ struct Pool {
   Gauge gate1;
   Gauge gate2;
   // Each gate reports once, until memory has been plentiful again.
-  bool gate1_reported;
-  bool gate2_reported;
-  bool probing;
-  bool raw_fallback;  // the last request for a slice found no page group
+  bool gate1_reported = false;
+  bool gate2_reported = false;
+  bool probing = false;
+  bool raw_fallback = false;  // the last request for a slice found no page group
 
-  BlkMemCtrl ram;
-  BlkMemCtrl sram;
-  RawArea raw;
-  std::array<MiniClass, kLastMiniClass + 1> mini;
-  std::array<PhyMemBlock, kMaxPhysicalBlocks> block_table;
-  uint32_t block_count;
+  BlkMemCtrl ram{};
+  BlkMemCtrl sram{};
+  RawArea raw{};
+  std::array<MiniClass, kLastMiniClass + 1> mini{};
+  std::array<PhyMemBlock, kMaxPhysicalBlocks> block_table{};
+  uint32_t block_count = 0;
 
   std::span<PhyMemBlock> blocks() { return std::span(block_table).first(block_count); }
   BlkMemCtrl& control(BlockType type) { return type == BlockType::kSramSlice ? sram : ram; }

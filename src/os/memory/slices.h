@@ -21,7 +21,7 @@ uint32_t VOS_FreeType(void*& block, BlkMemCtrl& control, const CallSite& where);
 
 // The fixed-class allocators: VOS_RamMalloc<32> to VOS_SramMalloc<4096>.
 template <uint32_t Size>
-concept ClassSize = Size <= kLargestSlice && Size == class_size(class_for(Size));
+concept ClassSize = Size <= kLargestSlice&& Size == class_size(class_for(Size));
 
 template <uint32_t Size>
 requires ClassSize<Size>

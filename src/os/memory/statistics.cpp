@@ -44,7 +44,8 @@ void for_each_used_block(uint32_t min_age, uint32_t max_age,
   for_each_raw_slice([&](RawSliceHead& slice) {
     if (slice.rs_usRefCount == 0 || !in_window(slice.rs_ulSecond)) return;
     const char* file = slice.rs_ulReserve == kRawGuard ? slice.rs_szFileName : "";
-    visit({module_part(slice.rs_ulInfo), file, slice.rs_ulLineNo, slice.rs_ulUsedLen, slice.data()});
+    visit(
+        {module_part(slice.rs_ulInfo), file, slice.rs_ulLineNo, slice.rs_ulUsedLen, slice.data()});
   });
 }
 
@@ -176,8 +177,9 @@ MemoryByModule VOS_GetMemByModule() {
 
 std::vector<ModuleAmount> VOS_MemBytesByModule() {
   std::vector<ModuleAmount> table;
-  for_each_used_block(
-      [&table](const BlockUsage& block) { add_to_module(table, 255, {block.module, block.bytes}); });
+  for_each_used_block([&table](const BlockUsage& block) {
+    add_to_module(table, 255, {block.module, block.bytes});
+  });
   return table;
 }
 

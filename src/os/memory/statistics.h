@@ -1,6 +1,6 @@
-// Who holds what in the RAM of the pool. Any thread may ask; most answers cost a walk over the whole
-// pool with its lock held. A table's rows stand in the order in which their keys were met, and rows
-// beyond its limit are dropped.
+// Who holds what in the RAM of the pool. Any thread may ask; most answers cost a walk over the
+// whole pool with its lock held. A table's rows stand in the order in which their keys were met,
+// and rows beyond its limit are dropped.
 
 #pragma once
 
