@@ -22,6 +22,7 @@ struct Services {
   std::array<TaskId, kServiceCount> in_order{};
   std::atomic<size_t> created{0};  // raised after the entry is stored
   std::atomic<TaskId> starter{0};
+  std::atomic<bool> failed{false};
   std::atomic<int32_t> running{0};
 };
 
@@ -33,8 +34,10 @@ void run_entry(uintptr_t entry, uintptr_t, uintptr_t, uintptr_t) {
   reinterpret_cast<void (*)()>(entry)();
 }
 
+// Told only at the end of the chain: the application may leave main() as soon as it hears, and no
+// task should be half initialised then.
 void fail_startup_unless(bool succeeded) {
-  if (!VOS_Assert_X(succeeded)) ZANTO_SetEnvState(StartupState::kFailed);
+  if (!VOS_Assert_X(succeeded)) services.failed = true;
 }
 
 void write_to_all(uint32_t events) {
@@ -61,7 +64,7 @@ bool join_start_chain(bool (*init)()) {
   // Counted before any task is released: a quick exit must not find the count at 0 too early.
   ZEP_AdjustRunningThreads(+1);
   const TaskId next = ZEP_GetNextInitTask(VOS_GetCurrentTaskID());
-  fail_startup_unless(VOS_Ev_Write(next, kEventInitChain) == 0);
+  if (VOS_Ev_Write(next, kEventInitChain) != 0) ZANTO_SetEnvState(StartupState::kFailed);
   wait_for_any_event(kEventInitChain);
   return initialised;
 }
@@ -91,7 +94,8 @@ void run_start_chain() {
 
 void release_service_tasks() {
   write_to_all(kEventInitChain);
-  if (ZANTO_GetEnvState() == StartupState::kStarting) ZANTO_SetEnvState(StartupState::kReady);
+  if (ZANTO_GetEnvState() != StartupState::kStarting) return;
+  ZANTO_SetEnvState(services.failed ? StartupState::kFailed : StartupState::kReady);
 }
 
 uint32_t ZEP_GetNextInitTask(uint32_t task) {

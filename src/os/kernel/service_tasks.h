@@ -46,7 +46,7 @@ struct ServiceTask {
 void create_service_tasks(std::span<const ServiceTask> tasks);
 // Returns when every task has initialised.
 void run_start_chain();
-// Sends the tasks into their loops and, unless something failed, reports the start-up ready.
+// Sends the tasks into their loops and reports the start-up as ready or failed.
 void release_service_tasks();
 
 // The table.
