@@ -1,0 +1,202 @@
+#include "host/parker.h"
+#include "os/kernel/sdk_state.h"
+#include "os/memory/level.h"
+#include "tunnel/crypto/client_certificate.h"
+#include "tunnel/link/link_fixture.h"
+
+namespace yrn {
+namespace {
+
+using namespace test;
+using namespace std::chrono_literals;
+
+// Far more than the sockets between the two ends can hold.
+constexpr size_t kFlood = 2000;
+
+class TlsTraffic : public Link {
+ protected:
+  static Bytes packet(size_t number) { return pattern(1000 + number % 400, number + 1); }
+
+  void flood() {
+    for (size_t i = 0; i < kFlood; ++i) ASSERT_EQ(queue(packet(i)), 0U);
+    settle();
+  }
+
+  void expect_resume() {
+    PeerSession next = peer.accept();
+    ASSERT_TRUE(next.ssl);
+    EXPECT_EQ(to_text(next.read()), kResumeRequest);
+    session = std::move(next);
+    settle();
+  }
+
+  TlsPeer peer;
+  PeerSession session = log_in(peer);
+};
+
+TEST_F(TlsTraffic, RecordsOfEverySizeArriveOneByOne) {
+  std::vector<NotingOwner::Arrival> sent;
+  for (size_t i = 0; i < 300; ++i) {
+    sent.push_back({pattern(i % 10 == 0 ? 16384 : 1 + i * i % 1500, i + 1)});
+    session.write(sent.back().bytes);
+  }
+  ASSERT_TRUE(owner.await_arrivals(sent.size()));
+  EXPECT_TRUE(owner.arrivals() == sent);
+}
+
+TEST_F(TlsTraffic, AFullSocketLosesNothingAndControlMessagesOvertakeInOrder) {
+  flood();
+  queue(bytes_of("A"), Placement::kFront);
+  queue(bytes_of("B"), Placement::kFront);
+
+  std::string controls;
+  for (size_t next = 0; next < kFlood;) {
+    const Bytes record = session.read();
+    if (record.size() == 1) {
+      controls += to_text(record);
+    } else {
+      ASSERT_TRUE(record == packet(next++)) << next;
+    }
+  }
+  EXPECT_EQ(controls, "AB");
+}
+
+TEST_F(TlsTraffic, NeitherAnIdleNorABlockedConnectionSpins) {
+  for (const bool blocked : {false, true}) {
+    if (blocked) flood();
+    const int before = owner.passes;
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LT(owner.passes - before, 100);
+  }
+}
+
+TEST_F(TlsTraffic, ARenegotiationKeepsTrafficBothWays) {
+  SSL_renegotiate(session.ssl.get());
+  ASSERT_EQ(SSL_do_handshake(session.ssl.get()), 1);
+  ASSERT_TRUE(eventually([&] {
+    char hello = 0;
+    return recv(session.socket.get(), &hello, 1, MSG_PEEK) == 1;
+  }));
+  queue(bytes_of("up"));
+  session.write(bytes_of("down"));
+
+  EXPECT_EQ(to_text(session.read()), "up");
+  EXPECT_FALSE(SSL_renegotiate_pending(session.ssl.get()));
+  ASSERT_TRUE(owner.await_arrivals(1));
+  EXPECT_EQ(owner.tls_losses, 0);
+}
+
+TEST_F(TlsTraffic, ACleanCloseIsResumedAndStaleOutputDropped) {
+  flood();
+  session.write(bytes_of("last words"));
+  SSL_shutdown(session.ssl.get());
+  expect_resume();
+  EXPECT_EQ(owner.arrivals().size(), 1U);
+  EXPECT_EQ(owner.tls_losses, 1);
+  EXPECT_EQ(owner.local_ip, kLoopback);
+  EXPECT_FALSE(CSWM_API_IsHandshakeFailed());
+
+  queue(bytes_of("fresh"));
+  EXPECT_EQ(to_text(session.read()), "fresh");
+}
+
+TEST_F(TlsTraffic, AFailedOrStalledHandshakeIsTriedAgainWithNoFurtherReport) {
+  reset_connection(std::move(session.socket));
+  peer.accept_socket();
+  const Fd stalled = peer.accept_socket();
+  receive_up_to(stalled, 1);
+  advance_monotonic_clock(21s);
+  expect_resume();
+  EXPECT_EQ(owner.tls_losses, 1);
+}
+
+TEST_F(TlsTraffic, AnUnansweredResumeIsRepeatedWithGrowingPatience) {
+  reset_connection(std::move(session.socket));
+  expect_resume();
+  for (const auto patience : {8s, 16s, 32s, 64s, 8s}) {
+    const int losses = owner.tls_losses;
+    advance_monotonic_clock(patience / 2);
+    settle();
+    ASSERT_EQ(owner.tls_losses, losses);
+    advance_monotonic_clock(patience / 2);
+    settle();
+    settle();
+    ASSERT_EQ(owner.tls_losses, losses + 1) << patience.count();
+    expect_resume();
+  }
+}
+
+TEST_F(TlsTraffic, NothingIsResumedWhileTheNetworkIsSuspended) {
+  sdk_state().network_suspended = true;
+  CSWM_API_ResumeAllConn(ipv4(127, 0, 0, 2));
+  EXPECT_TRUE(session.read().empty());
+  EXPECT_EQ(owner.tls_losses, 0);
+
+  sdk_state().network_suspended = false;
+  expect_resume();
+  HostEndpoint called;
+  host::local_endpoint(session.socket.get(), called);
+  EXPECT_EQ(called.address, ipv4(127, 0, 0, 2));
+}
+
+TEST_F(TlsTraffic, ACertificateRefusedInARenegotiationIsReported) {
+  const Credential own = issue_self_signed("unknown to the gateway");
+  const ClientCertImportInfo info{own.certificate.data(), own.key.data(),
+                                  static_cast<uint32_t>(own.certificate.size()),
+                                  static_cast<uint32_t>(own.key.size()), YRN_CERT_PEM, YRN_CERT_PEM};
+  ASSERT_EQ(CMTM_API_ImportClientCACertFromFile(info, nullptr), 0U);
+  CSWM_API_DestroyTunnel();
+  session = log_in(peer);
+  owner.register_pending = true;
+
+  SSL* const ssl = session.ssl.get();
+  SSL_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
+  SSL_set_options(ssl, SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+  SSL_renegotiate(ssl);
+  EXPECT_TRUE(session.read().empty());
+  EXPECT_TRUE(eventually([&] { return owner.certificate_refusals == 1; }));
+  EXPECT_TRUE(CSWM_API_IsHandshakeFailed());
+}
+
+TEST_F(TlsTraffic, AClosingConnectionWritesItsQueueTakesNoMoreAndIsNotResumed) {
+  queue(bytes_of("close"), Placement::kFront);
+  CSWM_API_WaitForDestroyTunnel();
+  EXPECT_EQ(queue(bytes_of("dropped")), 0U);
+  EXPECT_EQ(to_text(session.read()), "close");
+
+  session.write(bytes_of("answer"));
+  SSL_shutdown(session.ssl.get());
+  EXPECT_TRUE(session.read().empty());
+  settle();
+  EXPECT_EQ(owner.arrivals().size(), 1U);
+  EXPECT_EQ(owner.tls_losses, 0);
+}
+
+TEST_F(TlsTraffic, ADeletedConnectionDrainsFirst) {
+  for (size_t i = 0; i < 200; ++i) queue(packet(i));
+  CSWM_API_DestroyTunnel();
+  EXPECT_EQ(queue(bytes_of("refused")), 1U);
+  for (size_t i = 0; i < 200; ++i) ASSERT_TRUE(session.read() == packet(i));
+  EXPECT_TRUE(session.read().empty());
+}
+
+TEST_F(TlsTraffic, AConnectionThatCannotDrainLeavesTheNextTunnelAlone) {
+  const auto blocks = pool_blocks_in_use();
+  flood();
+  CSWM_API_DestroyTunnel();
+  EXPECT_EQ(CSWM_API_GetConnTypeMask(), 0U);
+  session.write(bytes_of("old"));
+
+  const PeerSession next = log_in(peer);
+  advance_monotonic_clock(3s);
+  settle();
+  EXPECT_EQ(CSWM_API_GetConnCount(), 1U);
+  EXPECT_EQ(CSWM_API_GetConnTypeMask(), kConnTypeTls);
+  EXPECT_EQ(pool_blocks_in_use(), blocks);
+  EXPECT_TRUE(owner.arrivals().empty());
+  queue(bytes_of("new"));
+  EXPECT_EQ(to_text(next.read()), "new");
+}
+
+}  // namespace
+}  // namespace yrn
