@@ -6,6 +6,8 @@
 #ifndef YRN_YRNAPI_H
 #define YRN_YRNAPI_H
 
+#include <yrn/certificate.h>
+#include <yrn/crypto.h>
 #include <yrn/environment.h>
 #include <yrn/log.h>
 #include <yrn/statistics.h>

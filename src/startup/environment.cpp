@@ -9,6 +9,8 @@
 #include "os/kernel/sdk_state.h"
 #include "os/platform.h"
 #include "startup/slots.h"
+#include "tunnel/link/tls_settings.h"
+#include "tunnel/manager/certificate_calls.h"
 
 using namespace yrn;
 
@@ -26,9 +28,11 @@ uint32_t seconds_now() {
 
 bool start_environment() {
   fill_slots();
+  CSWM_SSL_LibInit();
   const bool started = VOS_EnvStartup() == 0;
   sdk_state().start_time = seconds_now();
   sdk_state().environment = started ? EnvironmentState::kReady : EnvironmentState::kFailed;
+  if (started) load_built_in_cas();
   return started;
 }
 
@@ -64,7 +68,9 @@ uint32_t YRN_API_CleanEnv() {
   auto state = EnvironmentState::kReady;
   if (!sdk_state().environment.compare_exchange_strong(state, EnvironmentState::kCleaned)) return 0;
   CMTM_NOTICE("API clean environment !");
-  return VOS_EnvExit();
+  const uint32_t result = VOS_EnvExit();
+  CSWM_SSL_LibCleanup();
+  return result;
 }
 
 const char* YRN_API_GetVersion() { return "2.2.1070.1"; }

@@ -81,9 +81,10 @@ TEST_F(TlsLogin, AStalledHandshakeEndsAtItsTimeLimitOrWithTheTunnel) {
 }
 
 TEST_F(TlsLogin, AConnectThatIsNeverAnsweredIsGivenUp) {
-  must_run("ip link add void type veth peer name beyond && ip addr add 10.9.0.1/24 dev void && "
-           "ip link set void up && ip link set beyond up && "
-           "ip neigh add 10.9.0.2 lladdr 02:00:00:00:00:02 dev void");
+  must_run(
+      "ip link add void type veth peer name beyond && ip addr add 10.9.0.1/24 dev void && "
+      "ip link set void up && ip link set beyond up && "
+      "ip neigh add 10.9.0.2 lladdr 02:00:00:00:00:02 dev void");
   int32_t error = 0;
   auto login = std::async([&] { return CSWM_API_CreateSSLConnect("10.9.0.2", 443, error); });
   ASSERT_TRUE(eventually([&] {

@@ -141,9 +141,12 @@ TEST_F(TlsTraffic, NothingIsResumedWhileTheNetworkIsSuspended) {
 
 TEST_F(TlsTraffic, ACertificateRefusedInARenegotiationIsReported) {
   const Credential own = issue_self_signed("unknown to the gateway");
-  const ClientCertImportInfo info{own.certificate.data(), own.key.data(),
+  const ClientCertImportInfo info{own.certificate.data(),
+                                  own.key.data(),
                                   static_cast<uint32_t>(own.certificate.size()),
-                                  static_cast<uint32_t>(own.key.size()), YRN_CERT_PEM, YRN_CERT_PEM};
+                                  static_cast<uint32_t>(own.key.size()),
+                                  YRN_CERT_PEM,
+                                  YRN_CERT_PEM};
   ASSERT_EQ(CMTM_API_ImportClientCACertFromFile(info, nullptr), 0U);
   CSWM_API_DestroyTunnel();
   session = log_in(peer);
