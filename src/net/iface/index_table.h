@@ -37,7 +37,7 @@ bool IF_IsLocalIfIndex(uint32_t index);
 // The interface type that the class of an index stands for; 0 when it stands for none.
 uint32_t IF_ClassToType(uint32_t index);
 
-// Gives this board empty tables. The first allocation does so by itself.
+// Gives this board its tables, if it has none. The first allocation does so by itself.
 uint32_t IF_InitIndexTable();
 
 // Each sets the record's `if_ulIfIndex`. Virtual-access interfaces have a table of their own.
@@ -58,9 +58,5 @@ uint32_t IF_LoadIndexTable(std::span<const IF_INDEX_ENTRY_S> image, uint32_t boa
 
 // Calls `if_pfDelete` of each temporary interface of a board.
 uint32_t IF_DelTempIfs(uint32_t board = 0);
-
-// The numbers of the virtual-access interfaces under one template (0 to 1023), lowest free first.
-uint32_t IF_InitVaNumMap(uint32_t template_number);
-uint32_t IF_AllocVaNum(uint32_t template_number, uint32_t& number);
 
 }  // namespace yrn

@@ -21,7 +21,4 @@ int32_t RIP_CtlOutput(SOCKET_S& socket, SocketOption& option);
 
 int32_t RIP_UsrReq(SOCKET_S& socket, UserRequest request);
 
-// Starts with no raw sockets.
-void RIP_Init();
-
 }  // namespace yrn

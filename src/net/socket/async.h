@@ -1,5 +1,5 @@
 // Delivery to sockets whose owners are told what happens and need not ask: asynchronous sockets
-// get messages on a queue, callback sockets get their data through a function. Both calls expect
+// get messages on a queue, callback sockets get their data through a function. The calls expect
 // the global section.
 
 #pragma once
@@ -15,6 +15,9 @@ namespace yrn {
 // kEInval when the socket has no descriptor, kENoExec when it has no queue, or non-zero when the
 // queue is full (kEQueueFull for ASYN_ACCEPT).
 int32_t AsynWakeUp(SOCKET_S& socket, uint16_t event, int32_t argument = 0);
+
+// Posts the ASYN_WRITE that is owed to a send which found no room, if there is room now.
+void post_owed_write(SOCKET_S& socket);
 
 // Hands received data to a callback socket's function; a null packet says that the data have
 // ended. `ip` is the header they came with, if any; `source_port` is in network byte order.

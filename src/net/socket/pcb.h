@@ -7,13 +7,13 @@
 #include <array>
 #include <cstdint>
 
+#include "net/ip/multicast.h"
 #include "net/socket/socket.h"
 #include "packet/mbuf.h"
 
 namespace yrn {
 
 struct INPCB_TABLE_S;
-struct IP_MOPTIONS_S;
 struct TCPCB;
 
 // Bits of `inp_ulFlags`.
@@ -61,7 +61,7 @@ struct INPCB {
   uint32_t inp_ulFlags = 0;
   IpTemplate inp_stIp;
   PacketPtr inp_pstOptions;  // a first-hop address, then the IP options
-  IP_MOPTIONS_S* inp_pstMOptions = nullptr;
+  PoolPtr<IP_MOPTIONS_S> inp_pstMOptions;
 
   Endpoints endpoints() const { return {inp_ulFAddr, inp_usFPort, inp_ulLAddr, inp_usLPort}; }
 };
@@ -116,6 +116,10 @@ inline void INPCB_SetSockAddr(const INPCB& pcb, SockAddrIn& name) {
 inline void INPCB_SetPeerAddr(const INPCB& pcb, SockAddrIn& name) {
   name = inet_address(pcb.inp_ulFAddr, pcb.inp_usFPort);
 }
+
+// The user requests that UDP and raw IP answer alike: all but those that attach, send, or set an
+// address.
+int32_t connectionless_request(INPCB& pcb, const UserRequest& request);
 
 // The (negative) error that a `PRC_` command stands for; 0 when it stands for none.
 int32_t control_error(int32_t command);

@@ -98,6 +98,16 @@ struct SOCKET_S {
 
   SOCKBUF_S& buffer(Side side) { return side == Side::kSend ? so_stSnd : so_stRcv; }
 
+  bool has_registered_descriptor() const { return so_pstFdTable != nullptr; }
+  void register_descriptor(SOCK_TCB_S& table, int32_t fd) {
+    so_pstFdTable = &table;
+    so_ulFd = static_cast<uint32_t>(fd);
+  }
+  void forget_registered_descriptor() {
+    so_pstFdTable = nullptr;
+    so_ulFd = 0;
+  }
+
   void set_error(int32_t error) { so_sError = static_cast<int16_t>(as_socket_error(error)); }
   int32_t take_error() { return std::exchange(so_sError, int16_t{0}); }
 };
@@ -107,6 +117,20 @@ template <typename Word>
 constexpr void assign_bits(Word& word, Word bits, bool on) {
   word = static_cast<Word>(on ? word | bits : word & ~bits);
 }
+
+// Sets bits of a flag word and clears them at the end of the scope.
+template <typename Word>
+class RaisedBits {
+ public:
+  RaisedBits(Word& word, Word bits) : word_(word), bits_(bits) { assign_bits(word_, bits_, true); }
+  RaisedBits(const RaisedBits&) = delete;
+  RaisedBits& operator=(const RaisedBits&) = delete;
+  ~RaisedBits() { assign_bits(word_, bits_, false); }
+
+ private:
+  Word& word_;
+  Word bits_;
+};
 
 // Makes a user request of the socket's protocol.
 inline int32_t protocol_request(SOCKET_S& socket, UserRequest request) {
@@ -165,6 +189,11 @@ void announce_data(SOCKET_S& socket);
 // To be called whenever bytes have left the send buffer: a wake-up, and the ASYN_WRITE that is
 // owed once the room exceeds the low-water mark.
 void announce_room(SOCKET_S& socket);
+
+// Appends a datagram to the receive buffer and announces it; false, and counted in
+// `so_ulRcvDrops`, when it was dropped.
+bool deliver_datagram(SOCKET_S& socket, const SockAddrIn& source, PacketPtr packet,
+                      PacketPtr control = nullptr);
 
 // ---- The queues of a listener ----
 

@@ -121,6 +121,8 @@ struct SockKeepAlive {
   uint16_t count;
 };
 
+inline constexpr int32_t kMillisecondsPerSecond = 1000;
+
 struct SockTime {
   int32_t seconds;
   int32_t milliseconds;  // 0 to 999

@@ -43,7 +43,7 @@ inline UDPSTAT_S& udp_statistics() { return udp_state().statistics; }
 // the global section itself.
 void UDP_LogStatistics();
 
-// Starts with no sockets and all counters at 0.
+// Sets all counters to 0.
 void udp_init();
 
 // Checks a datagram, which still starts with its IP header, and delivers it.
@@ -60,8 +60,6 @@ void UDP_Notify(INPCB& pcb, int32_t error);
 
 // One control item for a receiver; null when memory is short.
 PacketPtr UDP_SaveOpt(ByteView data, uint16_t type);
-
-void UDP_Detach(INPCB& pcb);
 
 int32_t UDP_SysCtl(std::span<const int32_t> name, const SysCtlValues& values);
 

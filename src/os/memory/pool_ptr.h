@@ -96,4 +96,16 @@ struct PoolAllocator {
   bool operator==(const PoolAllocator&) const = default;
 };
 
+// Resizes a vector without reserving more than that. False, and no change, when memory is short.
+template <typename Vector>
+[[nodiscard]] bool try_resize(Vector& vector, size_t size) {
+  try {
+    vector.reserve(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  vector.resize(size);
+  return true;
+}
+
 }  // namespace yrn
