@@ -45,7 +45,8 @@ IFNET_S* IF_CreateGigabitEthernet(std::string_view name, uint32_t given_index, u
   ifnet->if_ulFlags = kIfBroadcast | kIfMulticast;
   IF_SetDefaultFuncs(*ifnet);
 
-  if ((given_index != 0 ? IF_AllocGivenIfIndex(*ifnet, given_index) : IF_AllocIfIndex(*ifnet)) != 0) {
+  if ((given_index != 0 ? IF_AllocGivenIfIndex(*ifnet, given_index) : IF_AllocIfIndex(*ifnet)) !=
+      0) {
     return nullptr;
   }
   ifnet->if_ulMainIfIndex = ifnet->if_ulTopIfIndex = ifnet->if_ulIfIndex;

@@ -96,7 +96,8 @@ uint32_t IF_Ioctl(IFNET_S& ifnet, uint32_t command, uintptr_t argument) {
 }
 
 void IF_StampLastChange(IFNET_S& ifnet) {
-  ifnet.if_ulLastChange = static_cast<uint32_t>(VOS_Tm_MsecSinceStart() / kMillisecondsPerHundredth);
+  ifnet.if_ulLastChange =
+      static_cast<uint32_t>(VOS_Tm_MsecSinceStart() / kMillisecondsPerHundredth);
 }
 
 uint32_t IF_StateNotify(uint32_t flags, IFNET_S& ifnet, uint32_t event, uintptr_t argument) {

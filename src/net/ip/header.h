@@ -24,6 +24,11 @@ inline constexpr uint32_t kMaxHeader = kMaxLinkHeader + kMaxProtocolHeader;
 
 inline constexpr uint8_t kIpDefaultTtl = 255;
 
+inline constexpr uint8_t kIpProtocolIcmp = 1;
+inline constexpr uint8_t kIpProtocolTcp = 6;
+inline constexpr uint8_t kIpProtocolUdp = 17;
+inline constexpr uint8_t kIpProtocolRaw = 255;
+
 // The fragment word.
 inline constexpr uint16_t kIpDontFragment = 0x4000;
 inline constexpr uint16_t kIpMoreFragments = 0x2000;
@@ -68,9 +73,15 @@ IpHeader ip_header_of(const MBUF_S& packet);
 // Writes the fixed part over the start of the packet's first block, which must hold 20 bytes.
 void write_ip_header(const IpHeader& header, MBUF_S& packet);
 
-// Puts a header without options in front of a payload; the total length is filled in. False when
-// memory is short.
-[[nodiscard]] bool prepend_ip_header(MBUF_S& packet, IpHeader header, uint32_t module);
+// Puts a header in front of a payload and fills in both lengths. The options are whole words from
+// outside the packet. False when memory is short.
+[[nodiscard]] bool prepend_ip_header(MBUF_S& packet, IpHeader header, uint32_t module,
+                                     ByteView options = {});
+
+// The options of a packet whose first block holds its whole header.
+inline MutableBytes ip_options_of(MBUF_S& packet, const IpHeader& header) {
+  return packet.first.bytes().subspan(kIpHeaderSize, header.options_length());
+}
 
 // Adds `length` contiguous bytes in front, in the head room when there is enough and it is the
 // packet's own. Empty when memory is short.

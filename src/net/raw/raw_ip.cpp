@@ -1,5 +1,7 @@
 #include "net/raw/raw_ip.h"
 
+#include <algorithm>
+
 #include "host/immortal.h"
 #include "net/ip/header.h"
 #include "net/ip/output.h"
@@ -69,7 +71,7 @@ int32_t accept_supplied_header(MBUF_S& packet) {
 void count_icmp_type(const MBUF_S& packet) {
   const IpHeader ip = ip_header_of(packet);
   uint8_t type = 0;
-  if (ip.protocol == kProtocolIcmp &&
+  if (ip.protocol == kIpProtocolIcmp &&
       MBUF_CopyDataToBuffer(packet, ip.header_length, {&type, 1}) == kMbufOk &&
       type <= kIcmpMaxType) {
     ++g_stIcmpStat.sent[type];

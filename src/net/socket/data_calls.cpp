@@ -54,7 +54,8 @@ int32_t SOCK_RecvMsg(int32_t fd, SockMsgHdr& message, uint16_t flags) {
   if (message.iov_count >= kMaxElements) return kEMsgSize;
   SockMsgHdr received = message;
   received.flags = flags;
-  const int32_t result = with_socket(fd, [&](SOCKET_S& socket) { return RecvIt(socket, received); });
+  const int32_t result =
+      with_socket(fd, [&](SOCKET_S& socket) { return RecvIt(socket, received); });
   if (result >= 0) message = received;
   return result;
 }

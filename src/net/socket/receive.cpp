@@ -35,10 +35,9 @@ struct RecordCursor {
 
 int32_t SR_MsgOob(const Receiving& receive) {
   uint8_t urgent = 0;
-  const int32_t error =
-      protocol_request(receive.socket, {.code = Pru::kReceiveOob,
-                                        .value = receive.peeks() ? kMsgPeek : 0U,
-                                        .oob_byte = &urgent});
+  const int32_t error = protocol_request(
+      receive.socket,
+      {.code = Pru::kReceiveOob, .value = receive.peeks() ? kMsgPeek : 0U, .oob_byte = &urgent});
   if (error == 0) SOCK_UioMove(receive.transfer, {&urgent, 1});
   return error;
 }
@@ -173,7 +172,8 @@ void return_control(const MBUF_S* control, SockMsgHdr& message) {
   }
   const auto available = static_cast<int32_t>(control->total_length);
   if (message.control_length < available) message.flags |= kMsgCtrunc;
-  message.control_length = static_cast<int16_t>(std::min<int32_t>(message.control_length, available));
+  message.control_length =
+      static_cast<int16_t>(std::min<int32_t>(message.control_length, available));
   MBUF_CopyDataToBuffer(*control, 0, mutable_bytes_at(message.control, message.control_length));
 }
 

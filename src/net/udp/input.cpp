@@ -58,8 +58,8 @@ bool trim_to_length(MBUF_S& packet, const Datagram& datagram) {
 bool checksum_holds(const MBUF_S& packet, const Datagram& datagram) {
   const IpHeader& ip = datagram.ip;
   return datagram.udp.checksum == 0 ||
-         transport_checksum({ip.source, ip.destination, kProtocolUdp, datagram.udp.length}, packet,
-                            ip.header_length) == 0;
+         transport_checksum({ip.source, ip.destination, kIpProtocolUdp, datagram.udp.length},
+                            packet, ip.header_length) == 0;
 }
 
 void deliver_to_block(const PortBlock& block, PacketPtr packet, const Datagram& datagram) {

@@ -1,11 +1,11 @@
 // UDP output: puts the headers in front of a socket's data and passes the datagram to IP. Runs in
 // the task that sends, inside the global section.
 
+#include "net/ip/output.h"
 #include "net/iface/index_table.h"
 #include "net/ip/address.h"
 #include "net/ip/checksum.h"
 #include "net/ip/header.h"
-#include "net/ip/output.h"
 #include "net/udp/udp.h"
 
 namespace yrn {
@@ -38,7 +38,7 @@ uint32_t source_address(const INPCB& pcb) {
 bool prepend_headers(MBUF_S& packet, const INPCB& pcb, const SockAddrIn& destination) {
   const IpHeader ip{.tos = pcb.inp_stIp.tos,
                     .ttl = pcb.inp_stIp.ttl,
-                    .protocol = kProtocolUdp,
+                    .protocol = kIpProtocolUdp,
                     .source = source_address(pcb),
                     .destination = swap32(destination.sin_addr)};
   const MutableBytes header = prepend_header(packet, kUdpHeaderLength, kMemOutputHeaders);
@@ -52,7 +52,7 @@ bool prepend_headers(MBUF_S& packet, const INPCB& pcb, const SockAddrIn& destina
 
   if (pcb.inp_pstSocket->has_option(kSoUdpChecksum) && ip.source != 0) {
     const uint16_t sum =
-        transport_checksum({ip.source, ip.destination, kProtocolUdp, length}, packet, 0);
+        transport_checksum({ip.source, ip.destination, kIpProtocolUdp, length}, packet, 0);
     store_be16(&header[kChecksumOffset], sum == 0 ? kChecksumOfZero : sum);
   }
   return prepend_ip_header(packet, ip, kMemOutputHeaders);
