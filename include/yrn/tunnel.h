@@ -8,6 +8,7 @@
 #define YRN_TUNNEL_H
 
 #include <stdint.h>
+#include <yrn/log.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -23,22 +24,22 @@ enum {
 /* Why the tunnel is offline. */
 enum {
   YRN_TUNNEL_OK = 0,
-  YRN_TUNNEL_ERR_CONNECT = -1,       /* the gateway's name or TCP port cannot be reached */
-  YRN_TUNNEL_ERR_PROXY = -2,         /* the proxy cannot be reached, or would not connect */
-  YRN_TUNNEL_ERR_PROXY_AUTH = -3,    /* the proxy refused the credentials; an unknown proxy type */
-  YRN_TUNNEL_ERR_HANDSHAKE = -4,     /* the TLS handshake failed */
-  YRN_TUNNEL_ERR_PASSWORD = -5,      /* wrong user name or password */
-  YRN_TUNNEL_ERR_NO_ADDRESS = -6,    /* the gateway has no address to give */
-  YRN_TUNNEL_ERR_USER_LIMIT = -7,    /* the gateway has too many users */
-  YRN_TUNNEL_ERR_RESTRICTED = -8,    /* the user may not log in from this address */
-  YRN_TUNNEL_ERR_DISABLED = -9,      /* destroyed, never created, or disabled at the gateway */
-  YRN_TUNNEL_ERR_INVALID_USER = -10, /* the gateway does not know the session or its address */
-  YRN_TUNNEL_ERR_KICKED = -11,       /* the gateway closed the tunnel */
-  YRN_TUNNEL_ERR_UDP_DETECT = -12,   /* neither UDP nor the fallback to TLS worked */
-  YRN_TUNNEL_ERR_GATEWAY_CERT = -13, /* the gateway's certificate was not verified */
-  YRN_TUNNEL_ERR_CLIENT_CERT = -14,  /* the gateway refused the client certificate */
-  YRN_TUNNEL_ERR_USER_LOCKED = -15,  /* the account is locked */
-  YRN_TUNNEL_ERR_AUTH_ID = -16, /* only logged: the application is told YRN_TUNNEL_ERR_SYSTEM */
+  YRN_TUNNEL_ERR_CONNECT = -1,        /* the gateway's name or TCP port cannot be reached */
+  YRN_TUNNEL_ERR_PROXY = -2,          /* the proxy cannot be reached, or would not connect */
+  YRN_TUNNEL_ERR_PROXY_AUTH = -3,     /* the proxy refused the credentials; an unknown proxy type */
+  YRN_TUNNEL_ERR_HANDSHAKE = -4,      /* the TLS handshake failed */
+  YRN_TUNNEL_ERR_PASSWORD = -5,       /* wrong user name or password */
+  YRN_TUNNEL_ERR_NO_ADDRESS = -6,     /* the gateway has no address to give */
+  YRN_TUNNEL_ERR_USER_LIMIT = -7,     /* the gateway has too many users */
+  YRN_TUNNEL_ERR_RESTRICTED = -8,     /* the user may not log in from this address */
+  YRN_TUNNEL_ERR_DISABLED = -9,       /* destroyed, never created, or disabled at the gateway */
+  YRN_TUNNEL_ERR_INVALID_USER = -10,  /* the gateway does not know the session or its address */
+  YRN_TUNNEL_ERR_KICKED = -11,        /* the gateway closed the tunnel */
+  YRN_TUNNEL_ERR_UDP_DETECT = -12,    /* neither UDP nor the fallback to TLS worked */
+  YRN_TUNNEL_ERR_GATEWAY_CERT = -13,  /* the gateway's certificate was not verified */
+  YRN_TUNNEL_ERR_CLIENT_CERT = -14,   /* the gateway refused the client certificate */
+  YRN_TUNNEL_ERR_USER_LOCKED = -15,   /* the account is locked */
+  YRN_TUNNEL_ERR_AUTH_ID = -16,       /* wrong authentication ID; a callback gets -100 */
   YRN_TUNNEL_ERR_GATEWAY_FAULT = -99, /* the gateway failed */
   YRN_TUNNEL_ERR_SYSTEM = -100 /* the library failed, or the gateway's answer made no sense */
 };
@@ -89,11 +90,6 @@ typedef void (*TunnelStatusCallback)(uint32_t status, int32_t error);
 typedef void (*TunnelStatusCallbackEx)(uint32_t event, TunnelStatusNotifyInfo* info,
                                        uint8_t* remaining);
 
-/* Receives a log line of level 1 to 3, with its newline. It runs in whichever thread logs, in
- * several at once, possibly with locks held: it must not call the library.
- */
-typedef void (*TunnelLogCallback)(const char* text, uint32_t length, uint32_t level);
-
 typedef struct TunnelProxyInfo {
   char url[128]; /* host name or dotted address */
   uint16_t port;
@@ -110,9 +106,9 @@ typedef struct TunnelRegisterInfo {
   union {
     TunnelStatusCallback plain;
     TunnelStatusCallbackEx extended;
-  } status_callback;              /* may be NULL */
-  TunnelLogCallback log_callback; /* may be NULL; stays in force until the next creation */
-  char server_url[128];           /* the gateway's host name or dotted address */
+  } status_callback;           /* may be NULL */
+  SdkLogCallback log_callback; /* may be NULL; stays in force until the next creation */
+  char server_url[128];        /* the gateway's host name or dotted address */
   uint16_t server_port;
   uint16_t tunnel_mode; /* YRN_TUNNEL_MODE_* */
   char user_name[288];

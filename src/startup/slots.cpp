@@ -1,14 +1,23 @@
 #include "startup/slots.h"
 
+#include "net/iface/stack_interface.h"
 #include "os/environment.h"
 #include "os/kernel/product.h"
 #include "os/kernel/service_tasks.h"
 #include "startup/task_tree.h"
+#include "traffic/sources.h"
+#include "tunnel/manager/data_path.h"
+#include "tunnel/manager/task.h"
+#include "tunnel/udp/bypass_table.h"
+#include "tunnel/udp/detection.h"
 
 namespace yrn {
 namespace {
 
-void wake_tasks_for_exit() { wake_service_tasks_for_exit(); }
+void wake_tasks_for_exit() {
+  wake_service_tasks_for_exit();
+  CMTM_API_NotifyTasksExit();
+}
 
 void fill_platform_slots() {
   PlatformSlots& slots = platform_slots();
@@ -19,8 +28,23 @@ void fill_platform_slots() {
   slots.free_common_resources.set(ZEP_FreeCommonResource);
 }
 
+void fill_tunnel_slots() {
+  tunnel_output().set([](ByteView packet) { CMTM_API_ProcPacketFromVsock(packet); });
+
+  TrafficSources& sources = g_traffic_sources;
+  sources.login_state.set([] { return CMTM_API_GetLoginstate().status; });
+  sources.is_tunnel_restoring.set(tunnel_restoring);
+  sources.sip_port.set(CMTM_API_GetSipPort);
+  sources.is_udp_detect_packet.set(CMTM_JudgeUdpDetectPackage);
+  sources.is_bypass_enabled.set(CMTM_API_IsBypassEnabled);
+  sources.show_bypass_sessions.set(CMTM_API_ShowBypassSession);
+}
+
 }  // namespace
 
-void fill_slots() { fill_platform_slots(); }
+void fill_slots() {
+  fill_platform_slots();
+  fill_tunnel_slots();
+}
 
 }  // namespace yrn

@@ -11,6 +11,8 @@
 #include "os/kernel/service_tasks.h"
 #include "os/kernel/tasks.h"
 #include "os/memory/setup.h"
+#include "tunnel/link/task.h"
+#include "tunnel/manager/task.h"
 
 namespace yrn {
 namespace {
@@ -19,6 +21,8 @@ namespace {
 constexpr ServiceTask kServiceTasks[] = {
     {Service::kInfo, "INFO", IC_TaskEntry, IC_TaskExit},
     {Service::kSock, "SOCK", ZEP_SockTaskEntry, ZEP_SockTaskExit},
+    {Service::kCswm, "CSWM", CSWM_TaskEntry, CSWM_TaskEntryExit},
+    {Service::kCmtm, "CMTM", CMTM_TaskEntry, CMTM_TaskEntryExit},
 };
 
 constexpr uint32_t kStarterPriority = 128;

@@ -36,6 +36,9 @@ struct CryptoCtx {
 // Leaves `ctx` alone on failure.
 uint32_t CMTM_CryptoKeyInit(const UdpsKeyInfo& info, CryptoCtx& ctx);
 
+// How many bytes it takes to bring `length` to whole blocks.
+size_t fill_to_blocks(size_t length, size_t block_size);
+
 // Copies `data` to `out` and fills it to whole blocks; `length` is what that comes to.
 uint32_t CMTM_EncryptFill(ByteView data, size_t block_size, MutableBytes out, size_t& length);
 

@@ -1,5 +1,5 @@
 // What the tunnel is at this moment. Any thread may read these words without a lock; the login,
-// the status and the stage change only under a TunnelLock.
+// the status, the stage and the mode change only under a TunnelLock or in a restore.
 
 #pragma once
 
@@ -54,11 +54,6 @@ struct TunnelContext {
   std::atomic<uint16_t> sip_port{0};
   std::atomic<bool> tcp_over_udp{false};
   std::atomic<bool> bypass{false};
-
-  // For the statistics; they only grow.
-  std::atomic<uint32_t> keep_alives_sent{0};
-  std::atomic<uint32_t> detects_sent{0};
-  std::atomic<uint32_t> detects_answered{0};
 };
 
 inline TunnelContext& tunnel() {

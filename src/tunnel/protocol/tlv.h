@@ -78,12 +78,13 @@ class TlvReader {
 
   uint16_t unread() const { return unread_; }
 
-  // Once next() has given nothing: whether it stopped short.
-  bool truncated() const { return unread_ != 0; }
+  // Whether next() has met a TLV that cannot be decoded.
+  bool truncated() const { return truncated_; }
 
  private:
   ByteReader in_;
   uint16_t unread_;
+  bool truncated_ = false;
 };
 
 // Collects the body of a message to be sent.
