@@ -52,9 +52,15 @@ TEST(Scan, ReadsTexts) {
     const char* format;
     const char* text;
   } cases[] = {
-      {"  one two", "%s", "one"}, {"abcdef", "%2s", "ab"},       {" b", "%5c", " b####"},
-      {"cab-", "%[a-c]", "cab"},  {"]a]b", "%[]a]", "]a]"},      {"a-b", "%[a-]", "a-"},
-      {"z-ab", "%[z-a]", "z-a"},  {"k=v;w", "%*[^=]=%[^;]", "v"}, {"\xE0\xE1x", "%[\xE0-\xEF", "\xE0\xE1"},
+      {"  one two", "%s", "one"},
+      {"abcdef", "%2s", "ab"},
+      {" b", "%5c", " b####"},
+      {"cab-", "%[a-c]", "cab"},
+      {"]a]b", "%[]a]", "]a]"},
+      {"a-b", "%[a-]", "a-"},
+      {"z-ab", "%[z-a]", "z-a"},
+      {"k=v;w", "%*[^=]=%[^;]", "v"},
+      {"\xE0\xE1x", "%[\xE0-\xEF", "\xE0\xE1"},
   };
   for (const auto& c : cases) {
     char text[] = "######";

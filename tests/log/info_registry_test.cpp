@@ -33,11 +33,9 @@ TEST(InfoRegistry, ModulesAreNamedByAUniquePrefix) {
     uint32_t id, as_module, as_default;
     size_t help_lines;
   } cases[] = {
-      {"diag", 0xDDCA0000, 0, kBad, 1}, {"cm", 0x01500000, 0, 0, 2},
-      {"c", 0, kBad, kBad, 3},          {"de", 0x01510000, kBad, kBad, 1},
-      {"def", 0, 3, 0, 0},              {"vs?", 0, 0, kBad, 1},
-      {"?", 0, kBad, kBad, 7},          {"c-", 0, 1, 1, 0},
-      {"diagnose?", 0, 1, 1, 0},
+      {"diag", 0xDDCA0000, 0, kBad, 1},  {"cm", 0x01500000, 0, 0, 2}, {"c", 0, kBad, kBad, 3},
+      {"de", 0x01510000, kBad, kBad, 1}, {"def", 0, 3, 0, 0},         {"vs?", 0, 0, kBad, 1},
+      {"?", 0, kBad, kBad, 7},           {"c-", 0, 1, 1, 0},          {"diagnose?", 0, 1, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);

@@ -23,7 +23,8 @@ TEST(Dates, AgreeWithTheCLibraryFrom1970To2500) {
     uint64_t back = 0;
     VOS_SysSecsSince1970(date, time, back);
 
-    const int ours[] = {date.year, date.month, date.day, time.hour, time.minute, time.second, weekday};
+    const int ours[] = {date.year,   date.month,  date.day, time.hour,
+                        time.minute, time.second, weekday};
     const int theirs[] = {utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday, utc.tm_hour,
                           utc.tm_min,         utc.tm_sec,     utc.tm_wday};
     ASSERT_TRUE(std::ranges::equal(ours, theirs)) << seconds;

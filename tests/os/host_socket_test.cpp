@@ -32,7 +32,8 @@ HostSocket non_blocking_socket() {
   return socket;
 }
 
-int32_t wait_readable(int socket, std::optional<std::chrono::microseconds> limit = test::kPatience) {
+int32_t wait_readable(int socket,
+                      std::optional<std::chrono::microseconds> limit = test::kPatience) {
   HostSocketSet readable, writable;
   readable.add(socket);
   const int32_t ready = VOS_Select(readable, writable, limit);

@@ -69,8 +69,8 @@ TEST_F(Arithmetic64, CarriesAndRefuses) {
   EXPECT_EQ(VOS_64Div32Round(0, 1, 0, high, low), 1);
   EXPECT_EQ(take(), "\r\nVOS_64Multi32 overflow!\r\n\r\nVOS_64Div32 divide zero error!\r\n");
 
-  const uint32_t roundings[][3] = {
-      {1, 3, 0}, {3, 7, 0}, {4, 7, 1}, {10, 4, 3}, {5, 1, 5}, {0xFFFFFFFE, 0xFFFFFFFF, 1}};
+  const uint32_t roundings[][3] = {{1, 3, 0},  {3, 7, 0}, {4, 7, 1},
+                                   {10, 4, 3}, {5, 1, 5}, {0xFFFFFFFE, 0xFFFFFFFF, 1}};
   for (const auto& [dividend, divisor, quotient] : roundings) {
     EXPECT_EQ(VOS_64Div32Round(0, dividend, divisor, high, low), 0);
     EXPECT_EQ(result(), quotient) << dividend << " / " << divisor;

@@ -91,7 +91,8 @@ TEST_F(Capture, NothingIsKeptDuringTeardownAndNoEmptyFileIsMade) {
 TEST_F(Capture, LowMemoryStopsTrafficButNotProbes) {
   init_low_memory_thresholds();
   std::vector<PoolBlock> ballast;
-  while (!Diagnose_IsMemoryLow(capture_memory_threshold())) ballast.emplace_back(kMemDiagnose, 50000);
+  while (!Diagnose_IsMemoryLow(capture_memory_threshold()))
+    ballast.emplace_back(kMemDiagnose, 50000);
   EXPECT_EQ(capture_packet(datagram(1)), 1);
   EXPECT_EQ(g_counters.capture_drops.get(), 1);
   EXPECT_EQ(Diagnose_API_CapPktEx(datagram(1)), 0);

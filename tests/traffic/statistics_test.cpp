@@ -90,14 +90,35 @@ TEST_F(Statistics, FailedSwitchOnKeepsTheCounters) {
 TEST_F(Statistics, SummaryShowsEveryCounterInItsPlace) {
   TrafficCounters& c = g_counters;
   uint32_t next = 100;
-  for (Counter* counter :
-       {&c.poll_passes, &c.selects, &c.tls_read_errors, &c.tls_write_errors, &c.tls_bytes_read,
-        &c.tls_bytes_written, &c.udp_receive_failures, &c.udp_send_errors, &c.udp_bytes_received,
-        &c.udp_bytes_sent, &c.tcp_connect_attempts, &c.tls_connect_calls, &c.read_set_entries,
-        &c.write_set_entries, &c.readable, &c.writable, &c.keep_alives_sent,
-        &c.udp_detect_responses, &c.udp_detects_sent, &c.vsock_drops, &c.connections,
-        &c.tls_buffers_queued, &c.udp_buffers_queued, &c.receive_drops, &c.send_drops,
-        &c.capture_drops, &c.selects_timed_out, &c.selects_failed, &c.selects_ready}) {
+  for (Counter* counter : {&c.poll_passes,
+                           &c.selects,
+                           &c.tls_read_errors,
+                           &c.tls_write_errors,
+                           &c.tls_bytes_read,
+                           &c.tls_bytes_written,
+                           &c.udp_receive_failures,
+                           &c.udp_send_errors,
+                           &c.udp_bytes_received,
+                           &c.udp_bytes_sent,
+                           &c.tcp_connect_attempts,
+                           &c.tls_connect_calls,
+                           &c.read_set_entries,
+                           &c.write_set_entries,
+                           &c.readable,
+                           &c.writable,
+                           &c.keep_alives_sent,
+                           &c.udp_detect_responses,
+                           &c.udp_detects_sent,
+                           &c.vsock_drops,
+                           &c.connections,
+                           &c.tls_buffers_queued,
+                           &c.udp_buffers_queued,
+                           &c.receive_drops,
+                           &c.send_drops,
+                           &c.capture_drops,
+                           &c.selects_timed_out,
+                           &c.selects_failed,
+                           &c.selects_ready}) {
     *counter += next++;
   }
   ++c.tls_buffers_dequeued;
@@ -117,16 +138,17 @@ TEST_F(Statistics, SummaryShowsEveryCounterInItsPlace) {
 
   const std::vector<std::string> lines = test::take_log_messages();
   ASSERT_EQ(lines.size(), 4);
-  EXPECT_THAT(lines[0],
-              testing::AllOf(
-                  testing::StartsWith("s(1, 2),r(0, 3)in 20s;vsock(70B, 0B, 0, 1), sock(3, 2, 3, 2), "
-                                      "times(0, 0, 1, 0), delay(0, 0)ms, m("),
-                  testing::HasSubstr(")KB, p:100, s:101, t(102, 103, 104B, 105B), "
-                                     "u(106, 107, 108B, 109B), c(110, 111, 0, 0), "
-                                     "e(112, 113)/(114, 115), k:116, d(117, 118), de(119), "
-                                     "s(connecting, 120, 0), SSL(120), UDP(122), r_d(123), "
-                                     "s_d(124), c_d(125), dur("),
-                  testing::EndsWith(" m), vs(126, 127, 128), sysFM(0 KB), ls(0, 0),bypass[0]")));
+  EXPECT_THAT(
+      lines[0],
+      testing::AllOf(
+          testing::StartsWith("s(1, 2),r(0, 3)in 20s;vsock(70B, 0B, 0, 1), sock(3, 2, 3, 2), "
+                              "times(0, 0, 1, 0), delay(0, 0)ms, m("),
+          testing::HasSubstr(")KB, p:100, s:101, t(102, 103, 104B, 105B), "
+                             "u(106, 107, 108B, 109B), c(110, 111, 0, 0), "
+                             "e(112, 113)/(114, 115), k:116, d(117, 118), de(119), "
+                             "s(connecting, 120, 0), SSL(120), UDP(122), r_d(123), "
+                             "s_d(124), c_d(125), dur("),
+          testing::EndsWith(" m), vs(126, 127, 128), sysFM(0 KB), ls(0, 0),bypass[0]")));
   EXPECT_THAT(lines[1], testing::StartsWith("s(0, 0),r(0, 4)"));
   EXPECT_THAT(lines[3], testing::StartsWith("s(0, 0),r(0, 0)"));
 }

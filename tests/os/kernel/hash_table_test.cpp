@@ -12,7 +12,9 @@ struct Entry : UTL_DLL_NODE_S {
   std::string text;
 };
 
-const std::string& text_in(const UTL_DLL_NODE_S& node) { return static_cast<const Entry&>(node).text; }
+const std::string& text_in(const UTL_DLL_NODE_S& node) {
+  return static_cast<const Entry&>(node).text;
+}
 
 HashPlace by_first_letter(const UTL_DLL_NODE_S& existing, const void* key) {
   const bool greater = text_in(existing)[0] > *static_cast<const char*>(key);
