@@ -42,11 +42,16 @@ struct VosConfig {
   // Messages.
   uint32_t cpu_id = 0;
   uint32_t typical_message_length = 0;
-  uint32_t message_head_reserve = 0;
+  uint32_t message_head_reserve = 0;  // a multiple of 4
   uint32_t message_overload_percent = 0;
   uint32_t message_units = 0;
   uint32_t system_queues = 0;
   uint32_t system_queue_nodes = 0;
+
+  // The configuration list leaves these off.
+  bool check_message_overload = false;
+  uint32_t system_queue_overload_percent = 0;
+  uint32_t message_recycle_window = 0;
 
   bool includes(VosModule module) const { return modules[static_cast<size_t>(module)]; }
   void include(VosModule module, bool included = true) {

@@ -12,7 +12,6 @@ namespace yrn {
 namespace {
 
 constexpr size_t kTextSize = 2048;
-constexpr size_t kMaxPlatformFormat = 800;
 
 constinit Slot<void(std::string_view)> sink;
 
@@ -43,18 +42,12 @@ void OSAL_Printf(const char* format, ...) {
 }
 
 uint32_t ZEP_Log_printf(const char* format, ...) {
-  if (format && std::strlen(format) > kMaxPlatformFormat) {
-    VOS_SetErrorNo(kPrintFormatTooLong);
-    sink("\r\n### vos printf error: format string is too long. ###\r\n");
-    return VOS_OK;
-  }
-  std::array<char, kTextSize> text{};
+  std::array<char, kTextSize> buffer{};
   va_list arguments;
   va_start(arguments, format);
-  const int32_t length = format ? VOS_MiniVsprintf(text, format, arguments) : 0;
+  const char* text = format_or_complain(buffer, format, arguments, 1);
   va_end(arguments);
-  if (length < 1) VOS_SetErrorNo(kPrintFormatFailed);
-  sink(length < 1 ? "\r\n### vos printf error: unknown internal error. ###\r\n" : text.data());
+  sink(text);
   return VOS_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "os/environment.h"
 #include "os/global_section.h"
 #include "os/host_services.h"
+#include "os/modules/registry.h"
 #include "os/task_table.h"
 #include "os/task_threads.h"
 #include "os/timer.h"
@@ -38,6 +39,7 @@ void interrupt_wait(TCB& task) {
 void remove_task(TCB& task) {
   --counts.live;
   TSK_JoinDispatcher(task.id, false);
+  forget_module_task(task.id);
   vos_hooks().task_deleted(task.id);
   task.request = TaskRequest::kDelete;
   task.in_use = false;
