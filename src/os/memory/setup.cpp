@@ -4,6 +4,7 @@
 
 #include "os/environment.h"
 #include "os/memory/block_partition.h"
+#include "os/memory/checker.h"
 #include "os/memory/dos_partition.h"
 #include "os/memory/errors.h"
 #include "os/memory/physical_blocks.h"
@@ -63,6 +64,7 @@ uint32_t MEM_MemoryInit() {
 }
 
 uint32_t VOS_BlkMemInit() {
+  reset_memory_checker();
   if (VOS_Mem_GenPhyBlocks(host_offers()) != kMemOk) return kMemNoPhysicalBlock;
   if (!blk_mem_init_hook) return VOS_BlankBlkMemPtInit();
   if (blk_mem_init_hook() == VOS_OK) return VOS_OK;
