@@ -1,9 +1,11 @@
 #include "startup/slots.h"
 
+#include "log/memory_warnings.h"
 #include "net/iface/stack_interface.h"
 #include "os/environment.h"
 #include "os/kernel/product.h"
 #include "os/kernel/service_tasks.h"
+#include "os/memory/checker.h"
 #include "startup/task_tree.h"
 #include "traffic/sources.h"
 #include "tunnel/manager/data_path.h"
@@ -26,6 +28,7 @@ void fill_platform_slots() {
   slots.root.set(ZANTO_Root);
   slots.notify_exit.set(wake_tasks_for_exit);
   slots.free_common_resources.set(ZEP_FreeCommonResource);
+  memory_warning_slot.set(VOS_SendWarningInfo);
 }
 
 void fill_tunnel_slots() {

@@ -1,6 +1,7 @@
 #include "startup/task_tree.h"
 
 #include "log/info_task.h"
+#include "log/memory_warnings.h"
 #include "net/iface/index_table.h"
 #include "net/iface/stack_interface.h"
 #include "net/sock_task.h"
@@ -44,6 +45,7 @@ void ZEP_InitializeTask() {
   if (!IF_GetIfByIndex(0)) return fail_startup("stack interface");
   create_service_tasks(kServiceTasks);
   run_start_chain();
+  VOS_MemRegInfoDesc();
   release_service_tasks();
 }
 

@@ -36,10 +36,12 @@ void add_group(BlkMemCtrl& control, PhyMemBlock& block, uint8_t slice_class, uin
   pool->slice_bytes.add(kGroupHeadSize);
 }
 
-void forget_slices(BlkMemCtrl& control, const PageGroupHead& group) {
+void forget_slices(BlkMemCtrl& control, PageGroupHead& group) {
   BlkClassStat& stat = control.mc_astStat[group.pg_ucSliceType];
-  stat.free -= group.pg_ulSliceNum;
-  stat.slices -= group.pg_ulSliceNum;
+  const auto carved =
+      static_cast<uint32_t>(group.pg_pCarve - group.first_slot()) / group.slot_size();
+  stat.free -= carved;
+  stat.slices -= carved;
 }
 
 void remove_top_group(BlkMemCtrl& control, PageGroupHead& group) {
@@ -112,6 +114,16 @@ void retire_group(BlkMemCtrl& control, PageGroupHead& group) {
     group.pg_pNextFree = std::exchange(control.mc_apFreeGroup[group.pg_ucSliceType], &group);
     ++control.mc_astStat[group.pg_ucSliceType].OutFPage;
   }
+}
+
+bool remove_if_parked(BlkMemCtrl& control, const PageGroupHead& group) {
+  PageGroupHead** link = &control.mc_apFreeGroup[group.pg_ucSliceType];
+  while (*link != &group) {
+    if (!control.holds(*link)) return false;
+    link = &(*link)->pg_pNextFree;
+  }
+  *link = group.pg_pNextFree;
+  return true;
 }
 
 void unpark_group(BlkMemCtrl& control, uint8_t slice_class) {

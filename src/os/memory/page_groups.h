@@ -20,6 +20,9 @@ void VOS_Mem_GenBlockPageGroups(PhyMemBlock& block, const PerClass<uint32_t>& pa
 // the free area; any other is parked.
 void retire_group(BlkMemCtrl& control, PageGroupHead& group);
 
+// Takes the group off the parked list of its class. False when it is not on it.
+bool remove_if_parked(BlkMemCtrl& control, const PageGroupHead& group);
+
 // Makes the free slices of a parked group the free list of its class, which was empty.
 void unpark_group(BlkMemCtrl& control, uint8_t slice_class);
 

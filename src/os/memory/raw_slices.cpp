@@ -7,6 +7,7 @@
 #include "os/memory/errors.h"
 #include "os/memory/gates.h"
 #include "os/memory/raw_free_list.h"
+#include "os/memory/slices.h"
 
 namespace yrn {
 namespace {
@@ -159,7 +160,8 @@ void* take_raw_slice(const BlockRequest& request, std::string_view owner) {
     take_from_free_list(*slice, size);
     return hand_out(*slice, request, owner);
   }
-  PhyMemBlock* const block = block_with_room(size);
+  PhyMemBlock* block = block_with_room(size);
+  while (block == nullptr && reclaim_top_group()) block = block_with_room(size);
   if (block == nullptr) return refuse_exhausted();
   return hand_out(cut_from_free_area(*block, size), request, owner);
 }

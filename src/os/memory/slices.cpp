@@ -106,6 +106,10 @@ bool remove_from_free_list(BlkMemCtrl& control, PageGroupHead& group) {
     report_rewritten(*group.pg_pFirstFree);
     return false;
   }
+  if (!next_link_is_sound(control, *group.pg_pLastFree)) {
+    report_rewritten(*group.pg_pLastFree);
+    return false;
+  }
   link(before, next_free(group.pg_pLastFree));
   return true;
 }
@@ -166,6 +170,19 @@ uint32_t VOS_FreeType(void*& block, BlkMemCtrl& control, const CallSite& where) 
     block = nullptr;
   }
   return kMemOk;
+}
+
+bool reclaim_top_group() {
+  BlkMemCtrl& ram = pool->ram;
+  PageGroupHead* const group = ram.mc_pGroupList;
+  if (!ram.holds(group) || group->pg_ulUsedNum != 0) return false;
+  if (group->end() != ram.mc_pCurBlock->pb_ulPageTop) return false;
+  const bool on_free_list = !remove_if_parked(ram, *group) && group->pg_pFirstFree != nullptr;
+  if (on_free_list && !remove_from_free_list(ram, *group)) return false;
+  PageGroupHead*& carving = ram.mc_apCarveGroup[group->pg_ucSliceType];
+  if (carving == group) carving = nullptr;
+  retire_group(ram, *group);
+  return true;
 }
 
 void* malloc_slice(BlockType preferred, uint32_t info, size_t size, CallSite where) {

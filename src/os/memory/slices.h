@@ -14,6 +14,11 @@ void* VOS_MallocType_X(BlockType type, uint8_t slice_class, const BlockRequest& 
 // console kErrBlkBadGroup or kErrBlkNotAllocated. Expects the pool lock.
 uint32_t VOS_FreeType(void*& block, BlkMemCtrl& control, const CallSite& where);
 
+// Gives the topmost page group of RAM back to the free area, if no slice of it is in use. Without
+// this, one burst of small blocks would leave the raw slices a fifth of the pool for good. Expects
+// the pool lock.
+bool reclaim_top_group();
+
 // From SRAM if the host offers any, else from RAM. Slices pass no gate here.
 [[nodiscard]] void* VOS_SramMalloc_X(uint32_t info, size_t size, CallSite where = CallSite::here());
 [[nodiscard]] void* malloc_slice(BlockType preferred, uint32_t info, size_t size,
