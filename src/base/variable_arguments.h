@@ -18,6 +18,7 @@ class VariableArguments {
 
   template <typename T>
   T next() {
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): it loses sight of the va_copy
     return va_arg(list_, T);
   }
 
