@@ -1,0 +1,68 @@
+// A ones'-complement sum does not depend on byte order or word size, so the bytes are added eight
+// at a time as they lie in memory and only the folded result is swapped.
+
+#include "net/ip/checksum.h"
+
+#include "os/kernel/assert.h"
+
+namespace yrn {
+namespace {
+
+uint16_t fold(uint64_t sum) {
+  while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
+  return static_cast<uint16_t>(sum);
+}
+
+uint16_t complement(uint64_t sum) { return static_cast<uint16_t>(~fold(sum)); }
+
+uint16_t sum_in_memory_order(ByteView bytes) {
+  uint64_t low = 0;
+  uint64_t high = 0;
+  const auto add = [&](uint64_t word) {
+    low += static_cast<uint32_t>(word);
+    high += word >> 32;
+  };
+  const size_t whole = bytes.size() - bytes.size() % sizeof(uint64_t);
+  for (size_t i = 0; i < whole; i += sizeof(uint64_t)) add(load<uint64_t>(bytes.data() + i));
+  uint64_t tail = 0;
+  for (size_t i = bytes.size(); i > whole; --i) tail = tail << 8 | bytes[i - 1];
+  add(tail);
+  return fold(low + high);
+}
+
+uint64_t sum_of_range(const MBUF_S& packet, size_t offset, size_t length) {
+  uint64_t sum = 0;
+  size_t done = 0;
+  for (const MBUF_BLOCK_S* block = &packet.first; block && done < length; block = block->next) {
+    const size_t skipped = std::min<size_t>(offset, block->length);
+    offset -= skipped;
+    const size_t count = std::min(block->length - skipped, length - done);
+    const uint16_t part = sum_in_memory_order(block->bytes().subspan(skipped, count));
+    // After an odd number of bytes a block's words straddle the packet's, which undoes the swap.
+    sum += done % 2 == 0 ? swap16(part) : part;
+    done += count;
+  }
+  if (done < length) VOS_OutPrintf("cksum: out of data\n");
+  return sum;
+}
+
+}  // namespace
+
+uint16_t IN_SumBuffer(ByteView bytes) { return swap16(sum_in_memory_order(bytes)); }
+
+uint16_t IN_CksumBuffer(ByteView bytes) { return complement(IN_SumBuffer(bytes)); }
+
+uint16_t IN_CksumIpHeader(std::span<const uint8_t, 20> header) {
+  return complement(sum_in_memory_order(header));
+}
+
+uint16_t IN_Cksum(const MBUF_S& packet, size_t length, size_t offset) {
+  return complement(sum_of_range(packet, offset, length));
+}
+
+uint16_t transport_checksum(const PseudoHeader& pseudo, const MBUF_S& packet, size_t offset) {
+  return complement(sum_of_range(packet, offset, pseudo.length) + pseudo.source +
+                    pseudo.destination + pseudo.protocol + pseudo.length);
+}
+
+}  // namespace yrn

@@ -1,0 +1,164 @@
+#include "net/ip/reassembly.h"
+
+#include <algorithm>
+#include <array>
+#include <list>
+
+#include "host/immortal.h"
+#include "log/info_center.h"
+#include "net/ip/control_block.h"
+#include "net/ip/piece_queue.h"
+#include "net/ip/statistics.h"
+#include "os/global_section.h"
+#include "os/kernel/assert.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kMemEntry = 0x1150225;
+constexpr uint32_t kMemJoin = 0x1150000;
+
+constexpr size_t kMaxEntries = 1000;
+constexpr size_t kMaxFragments = 5000;
+constexpr uint32_t kInfoTooManyEntries = 0x1009000;
+constexpr uint32_t kInfoTooManyFragments = 0x1009001;
+
+// A reassembled datagram loses this bit of its type of service.
+constexpr uint8_t kTosLowBit = 1;
+
+// One incomplete datagram.
+struct Entry {
+  IpHeader header;  // of the fragment at offset 0; until that comes, of the first to arrive
+  uint8_t ttl;      // of the first to arrive
+  uint8_t ticks_left;
+  std::array<uint8_t, kIpMaxOptionsSize> options;
+  PieceQueue<kMemEntry> fragments;
+
+  bool takes(const IpHeader& ip) const {
+    return ip.id == header.id && ip.source == header.source &&
+           ip.destination == header.destination && ip.protocol == header.protocol;
+  }
+
+  bool complete() const {
+    if (fragments.empty() || !fragments.back().last) return false;
+    uint32_t next = 0;
+    return std::ranges::all_of(fragments, [&](const Piece& piece) {
+      return piece.start == std::exchange(next, piece.end());
+    });
+  }
+};
+
+using Entries = std::list<Entry, PoolAllocator<Entry, kMemEntry>>;
+
+struct Reassembly {
+  Entries entries;
+  size_t fragment_count = 0;
+};
+Immortal<Reassembly> state;
+
+// The fuller the table, the sooner it makes room.
+uint8_t ticks_to_live(size_t entry_count) {
+  if (entry_count <= 200) return 20;
+  return entry_count <= 500 ? 10 : 5;
+}
+
+// The end of the list when the datagram is new and there is no room for it.
+Entries::iterator entry_for(const IpHeader& ip) {
+  Entries& entries = state->entries;
+  const auto found = std::ranges::find_if(entries, [&](const Entry& it) { return it.takes(ip); });
+  if (found != entries.end()) return found;
+  if (entries.size() > kMaxEntries) {
+    send_info(kInfoTooManyEntries, {});
+    return entries.end();
+  }
+  try {
+    entries.push_front({ip, ip.ttl, ticks_to_live(entries.size() + 1), {}, {}});
+  } catch (const std::bad_alloc&) {
+    ++g_stIpStat.fragments_dropped;
+    return entries.end();
+  }
+  return entries.begin();
+}
+
+Entry take_entry(Entries::iterator place) {
+  state->fragment_count -= place->fragments.size();
+  Entry entry = std::move(*place);
+  state->entries.erase(place);
+  return entry;
+}
+
+void add_fragment(Entry& entry, PacketPtr packet, const IpHeader& ip) {
+  if (ip.fragment_offset() == 0 && (entry.fragments.empty() || entry.fragments.front().start > 0)) {
+    entry.header = ip;
+    std::ranges::copy(ip_options_of(*packet, ip), entry.options.begin());
+  }
+  MBUF_CutHead(*packet, ip.header_length);
+  Piece piece{ip.fragment_offset(), ip.payload_length(), !ip.more_fragments(), std::move(packet)};
+  state->fragment_count -= entry.fragments.size();
+  if (entry.fragments.insert(piece) != Insertion::kQueued) ++g_stIpStat.fragments_dropped;
+  state->fragment_count += entry.fragments.size();
+}
+
+// Null when memory is short, and when the first fragment's options make the whole too long.
+PacketPtr join(Entry entry) {
+  IpHeader& header = entry.header;
+  if (header.header_length + entry.fragments.back().end() > kIpMaxPacket) return nullptr;
+  PacketPtr datagram = entry.fragments.pop_front().data;
+  while (!entry.fragments.empty()) {
+    if (MBUF_Concatenate(*datagram, entry.fragments.pop_front().data, kMemJoin) != kMbufOk) {
+      return nullptr;
+    }
+  }
+  header.tos &= ~kTosLowBit;
+  header.fragment = 0;
+  header.ttl = entry.ttl;
+  const ByteView options(entry.options.data(), header.options_length());
+  return prepend_ip_header(*datagram, header, kMemJoin, options) ? std::move(datagram) : nullptr;
+}
+
+}  // namespace
+
+PacketPtr IP_Reass(PacketPtr fragment, IpHeader& ip) {
+  if (!VOS_Assert_X(find_ip_control_block(fragment->info.ulRcvIfIndex) != nullptr)) {
+    ++g_stIpStat.fragments_dropped;
+    return nullptr;
+  }
+  ++g_stIpStat.fragments_received;
+  const auto entry = entry_for(ip);
+  if (entry == state->entries.end()) return nullptr;
+
+  add_fragment(*entry, std::move(fragment), ip);
+  if (state->fragment_count > kMaxFragments) {
+    take_entry(entry);
+    send_info(kInfoTooManyFragments, {});
+    return nullptr;
+  }
+  if (!entry->complete()) return nullptr;
+
+  PacketPtr datagram = join(take_entry(entry));
+  if (datagram) {
+    ip = ip_header_of(*datagram);
+  } else {
+    ++g_stIpStat.fragments_dropped;
+  }
+  return datagram;
+}
+
+void IP_SlowTimo() {
+  const GlobalSection section;
+  for (auto next = state->entries.begin(); next != state->entries.end();) {
+    const auto entry = next++;
+    if (--entry->ticks_left > 0) continue;
+    ++g_stIpStat.reassembly_timeouts;
+    take_entry(entry);
+  }
+}
+
+void IP_Drain() {
+  while (!state->entries.empty()) {
+    ++g_stIpStat.fragments_dropped;
+    take_entry(state->entries.begin());
+  }
+}
+
+}  // namespace yrn
