@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <list>
@@ -26,7 +27,7 @@ struct Piece {
   void cut_head(uint32_t count) {
     start += count;
     length -= count;
-    MBUF_CutHead(*data, count);
+    MBUF_CutHeadAndCompact(*data, std::min(count, data->total_length));
   }
 };
 

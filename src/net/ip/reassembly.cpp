@@ -92,7 +92,7 @@ void add_fragment(Entry& entry, PacketPtr packet, const IpHeader& ip) {
     entry.header = ip;
     std::ranges::copy(ip_options_of(*packet, ip), entry.options.begin());
   }
-  MBUF_CutHead(*packet, ip.header_length);
+  MBUF_CutHeadAndCompact(*packet, ip.header_length);
   Piece piece{ip.fragment_offset(), ip.payload_length(), !ip.more_fragments(), std::move(packet)};
   state->fragment_count -= entry.fragments.size();
   if (entry.fragments.insert(piece) != Insertion::kQueued) ++g_stIpStat.fragments_dropped;

@@ -1,0 +1,92 @@
+#include "net/tcp/connection.h"
+
+#include <algorithm>
+
+#include "net/ip/header.h"
+#include "net/tcp/output.h"
+#include "net/tcp/tcp.h"
+#include "os/kernel/time.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kFirstIssOffset = 6400;
+
+// The smallest shift with which the window field can announce the whole buffer.
+uint8_t window_shift_for(uint32_t buffer_size) {
+  uint8_t shift = 0;
+  while (shift < kTcpMaxWindowShift && kTcpMaxWindow << shift < buffer_size) ++shift;
+  return shift;
+}
+
+}  // namespace
+
+void tcp_init() {
+  g_stTcpStat = {};
+  g_tcp->settings = {};
+  g_tcp->now = 0;
+  g_tcp->iss = static_cast<uint32_t>(VOS_Tm_MsecSinceStart()) + kFirstIssOffset;
+}
+
+TCPCB* TCP_NewTcpcb(INPCB& pcb) {
+  TCPCB* tcb = make_pooled<TCPCB>(kMemTcpcb, pcb).release();
+  if (!tcb) return nullptr;
+  if (g_tcp->settings.do_rfc1323) tcb->usFlags = TF_REQ_SCALE | TF_REQ_TSTMP;
+  pcb.inp_stIp.ttl = kIpDefaultTtl;
+  pcb.inp_pPpcb = tcb;
+  return tcb;
+}
+
+void begin_handshake(TCPCB& tcb, TcpState state) {
+  tcb.sState = state;
+  tcb.pstTemplate = tcb.pstInpcb->endpoints();
+  tcb.ucRequestRScale = window_shift_for(tcb.socket().so_stRcv.sb_ulHiWat);
+  tcb.ulIss = g_tcp->iss;
+  g_tcp->iss += kTcpIssStep;
+  tcb.ulSndUna = tcb.ulSndNxt = tcb.ulSndMax = tcb.ulSndUp = tcb.ulIss;
+  tcb.asTimer[kKeepAliveTimer] = g_tcp->settings.keep_interval;
+  ++tcb.ulConEstabTrig;
+}
+
+void TCP_Close(TCPCB& tcb) {
+  INPCB& pcb = *tcb.pstInpcb;
+  forget_acknowledgement(tcb);
+  PoolDelete{}(std::exchange(pcb.inp_pPpcb, nullptr));
+  SO_IsDisconnected(*pcb.inp_pstSocket);
+  if (g_tcp->last_pcb == &pcb) g_tcp->last_pcb = nullptr;
+  INPCB_Detach(pcb);
+  ++g_stTcpStat.ulClosed;
+}
+
+void TCP_Drop(TCPCB& tcb, int32_t error) {
+  const TcpState state = tcb.sState;
+  if (state == TcpState::kSynSent || state == TcpState::kSynReceived) ++g_stTcpStat.ulConnDrops;
+  if (state == TcpState::kEstablished || state == TcpState::kCloseWait) ++g_stTcpStat.ulDrops;
+  if (state >= TcpState::kEstablished) {
+    tcb.sState = TcpState::kClosed;  // in which all that a connection sends is a reset
+    TCPOutput(tcb);
+  }
+  tcb.socket().set_error(error == kETimedOut && tcb.sSoftError != 0 ? tcb.sSoftError : error);
+  TCP_Close(tcb);
+}
+
+void TCP_Quench(INPCB& pcb, int32_t /*error*/) {
+  if (TCPCB* tcb = pcb.inp_pPpcb) tcb->ulSndCwnd = tcb->usMaxSeg;
+}
+
+void note_congestion(TCPCB& tcb) {
+  const uint32_t half_flight = std::min(tcb.ulSndWnd, tcb.ulSndCwnd) / 2 / tcb.usMaxSeg;
+  tcb.ulSndSsthresh = std::max(half_flight, 2U) * tcb.usMaxSeg;
+  tcb.ulSndCwnd = tcb.usMaxSeg;
+}
+
+void defer_acknowledgement(TCPCB& tcb) {
+  if (!tcb.next) UTL_DllInsertAfter(g_tcp->acks_owed, nullptr, tcb);
+  ++tcb.ulAckHoldTrig;
+}
+
+void forget_acknowledgement(TCPCB& tcb) {
+  if (tcb.next) UTL_DllRemove(g_tcp->acks_owed, tcb);
+}
+
+}  // namespace yrn

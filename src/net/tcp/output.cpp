@@ -1,0 +1,255 @@
+#include "net/tcp/output.h"
+
+#include <algorithm>
+#include <array>
+
+#include "net/tcp/connection.h"
+#include "net/tcp/segment.h"
+#include "net/tcp/timers.h"
+#include "os/global_section.h"
+
+namespace yrn {
+namespace {
+
+// What each state sends, in the order of TcpState.
+constexpr std::array<uint8_t, 11> g_aucTcpOutFlags{
+    kRst | kAck, 0, kSyn, kSyn | kAck, kAck, kAck, kFin | kAck, kFin | kAck, kFin | kAck, kAck, kAck};
+
+// The next segment, as far as it is decided.
+struct Plan : TcpHeader {
+  uint32_t offset = 0;  // of the data in the send buffer
+  uint32_t length = 0;
+  bool more = false;  // the windows allow more than fits
+
+  void limit_to(uint32_t limit) {
+    if (length <= limit) return;
+    length = limit;
+    more = true;
+    clear(kFin);
+  }
+};
+
+int32_t receive_space(const TCPCB& tcb) { return SB_Space(tcb.socket().so_stRcv); }
+
+int32_t largest_window(const TCPCB& tcb) { return kTcpMaxWindow << tcb.ucRcvScale; }
+
+// A forced send probes a closed window with one byte, and finds an open one in no need of probes.
+uint32_t usable_window(TCPCB& tcb) {
+  const uint32_t window = std::min(tcb.ulSndWnd, tcb.ulSndCwnd);
+  if (!tcb.cForce) return window;
+  if (window == 0) return 1;
+  tcb.asTimer[kPersistTimer] = 0;
+  tcb.sRxtShift = 0;
+  return window;
+}
+
+Plan plan_segment(TCPCB& tcb) {
+  Plan plan;
+  plan.flags = g_aucTcpOutFlags[static_cast<size_t>(tcb.sState)];
+  if (plan.has(kRst)) return plan;
+
+  const uint32_t window = usable_window(tcb);
+  if (window == 0 && tcb.ulSndNxt != tcb.ulSndUna) {
+    // The peer has closed its window on what is in flight, which must all go again when it opens.
+    tcb.asTimer[kRetransmitTimer] = 0;
+    tcb.ulSndNxt = tcb.ulSndUna;
+  }
+  plan.offset = tcb.ulSndNxt - tcb.ulSndUna;
+  const uint32_t allowed = std::min(tcb.queued(), window);
+  plan.length = allowed > plan.offset ? allowed - plan.offset : 0;
+  plan.limit_to(tcb.usMaxSeg);
+  if (plan.offset + plan.length < tcb.queued()) plan.clear(kFin);
+  return plan;
+}
+
+// Nagle's rule and the sender's half of silly-window avoidance.
+bool data_is_due(const TCPCB& tcb, const Plan& plan, bool was_idle) {
+  if (plan.length == 0) return false;
+  const bool empties_buffer = plan.offset + plan.length >= tcb.queued();
+  return plan.length == tcb.usMaxSeg || ((was_idle || tcb.has(TF_NODELAY)) && empties_buffer) ||
+         tcb.cForce || plan.length >= tcb.ulMaxSndWnd / 2 ||
+         seq_before(tcb.ulSndNxt, tcb.ulSndMax);
+}
+
+// Only a gain of two segments or half the buffer is worth a segment of its own.
+bool window_update_is_due(const TCPCB& tcb) {
+  const int32_t space = receive_space(tcb);
+  if (space <= 0) return false;
+  const int64_t gain = int64_t{std::min(space, largest_window(tcb))} - tcb.advertised();
+  return gain >= 2 * tcb.usMaxSeg || 2 * gain >= tcb.socket().so_stRcv.sb_ulHiWat;
+}
+
+bool control_is_due(const TCPCB& tcb, const Plan& plan) {
+  return tcb.has(TF_ACKNOW) || plan.has(kSyn | kRst) || seq_after(tcb.ulSndUp, tcb.ulSndUna) ||
+         (plan.has(kFin) && (!tcb.has(TF_SENTFIN) || tcb.ulSndNxt == tcb.ulSndUna));
+}
+
+// Scaling and timestamps are offered in a first SYN, and otherwise only to a peer that has them.
+TcpOptions choose_options(const TCPCB& tcb, const Plan& plan) {
+  TcpOptions options;
+  options.is_signed = tcb.pszMd5Key != nullptr;
+  if (tcb.has(TF_NOOPT)) return options;
+  const bool offering = plan.has(kSyn) && !plan.has(kAck);
+  if (plan.has(kSyn)) {
+    options.mss = kTcpMss;
+    if (tcb.has(TF_REQ_SCALE) && (offering || tcb.has(TF_RCVD_SCALE))) {
+      options.window_shift = tcb.ucRequestRScale;
+    }
+  }
+  if (tcb.has(TF_REQ_TSTMP) && !plan.has(kRst) && (offering || tcb.has(TF_RCVD_TSTMP))) {
+    options.timestamp = TcpTimestamp{g_tcp->now, tcb.ulTsRecent};
+  }
+  return options;
+}
+
+void count_segment(TCPCB& tcb, const Plan& plan) {
+  TCPSTAT_S& count = g_stTcpStat;
+  if (plan.length == 0) {
+    ++(tcb.has(TF_ACKNOW)                      ? count.ulSndAcks
+       : plan.has(kSyn | kFin | kRst)          ? count.ulSndCtrl
+       : seq_after(tcb.ulSndUp, tcb.ulSndUna) ? count.ulSndUrg
+                                               : count.ulSndWinUp);
+  } else if (tcb.cForce && plan.length == 1) {
+    ++count.ulSndProbe;
+  } else if (seq_before(tcb.ulSndNxt, tcb.ulSndMax)) {
+    ++count.ulSndRexmitPack;
+    count.ulSndRexmitByte += plan.length;
+    ++tcb.ulSndRexmitPackets;
+  } else {
+    ++count.ulSndPack;
+    count.ulSndByte += plan.length;
+    ++tcb.ulSndDataPackets;
+    tcb.ulSndBytes += plan.length;
+  }
+}
+
+// The interface wants a segment in one piece, so this one copy is all that its data ever need.
+PacketPtr copy_data(TCPCB& tcb, const Plan& plan) {
+  PacketPtr packet = make_segment_packet(plan.length);
+  if (!packet || plan.length == 0) return packet;
+  const MBUF_S* stream = stream_of(tcb.socket().so_stSnd);
+  if (!stream || MBUF_CopyDataToBuffer(*stream, plan.offset, packet->first.bytes()) != kMbufOk) {
+    return nullptr;
+  }
+  return packet;
+}
+
+// A sliver of room is not offered, and what was offered is never taken back.
+int32_t window_to_advertise(const TCPCB& tcb) {
+  int32_t window = receive_space(tcb);
+  const auto quarter = static_cast<int32_t>(tcb.socket().so_stRcv.sb_ulHiWat / 4);
+  if (window < quarter && window < tcb.usMaxSeg) window = 0;
+  return std::max(std::min(window, largest_window(tcb)), tcb.advertised());
+}
+
+void fill_header(TCPCB& tcb, Plan& plan, int32_t window) {
+  // A FIN that goes again keeps its number.
+  if (plan.has(kFin) && tcb.has(TF_SENTFIN) && tcb.ulSndNxt == tcb.ulSndMax) --tcb.ulSndNxt;
+  // A bare acknowledgement under a number from before a retransmission would look like an old one.
+  const bool bare = plan.length == 0 && !plan.has(kSyn | kFin) && !tcb.running(kPersistTimer);
+  plan.seq = bare ? tcb.ulSndMax : tcb.ulSndNxt;
+  plan.ack = tcb.ulRcvNxt;
+  plan.window = window >> tcb.ucRcvScale;
+  if (plan.length > 0 && plan.offset + plan.length == tcb.queued()) plan.flags |= kPsh;
+  if (seq_after(tcb.ulSndUp, tcb.ulSndNxt)) {
+    plan.flags |= kUrg;
+    plan.urgent = std::min<uint32_t>(tcb.ulSndUp - tcb.ulSndNxt, UINT16_MAX);
+  } else {
+    tcb.ulSndUp = tcb.ulSndUna;  // or it would come round again as the numbers wrap
+  }
+}
+
+void start_retransmitting(TCPCB& tcb) {
+  restart_retransmit_timer(tcb);
+  stop_backing_off(tcb, kPersistTimer);
+}
+
+void use_sequence_space(TCPCB& tcb, const Plan& plan) {
+  // A probe's byte is not taken for sent until it is acknowledged.
+  if (tcb.cForce && tcb.running(kPersistTimer)) {
+    return seq_raise(tcb.ulSndMax, tcb.ulSndNxt + plan.length);
+  }
+  const uint32_t start = tcb.ulSndNxt;
+  tcb.ulSndNxt += plan.length + (plan.has(kSyn | kFin) ? 1 : 0);
+  if (plan.has(kFin)) tcb.usFlags |= TF_SENTFIN;
+  if (seq_after(tcb.ulSndNxt, tcb.ulSndMax)) {
+    tcb.ulSndMax = tcb.ulSndNxt;
+    if (tcb.sRtt == 0) {
+      tcb.sRtt = 1;
+      tcb.ulRtSeq = start;
+      ++g_stTcpStat.ulSegsTimed;
+    }
+  }
+  if (!tcb.running(kRetransmitTimer) && tcb.ulSndNxt != tcb.ulSndUna) start_retransmitting(tcb);
+}
+
+void note_sent(TCPCB& tcb, int32_t window) {
+  ++g_stTcpStat.ulSndTotal;
+  ++tcb.ulSndPackets;
+  if (window > 0) seq_raise(tcb.ulRcvAdv, tcb.ulRcvNxt + window);
+  tcb.ulLastAckSent = tcb.ulRcvNxt;
+  tcb.usFlags &= ~TF_ACKNOW;
+  forget_acknowledgement(tcb);
+}
+
+// False when memory is short.
+bool send_planned(TCPCB& tcb, Plan& plan) {
+  const TcpOptions options = choose_options(tcb, plan);
+  if (plan.has(kSyn)) tcb.ulSndNxt = tcb.ulIss;
+  if (options.mss) tcb.ulSndMss = *options.mss;
+  plan.limit_to(std::max(static_cast<int32_t>(tcb.usMaxSeg - options.size()), 1));
+  count_segment(tcb, plan);
+
+  PacketPtr data = copy_data(tcb, plan);
+  if (!data) return false;
+  const int32_t window = window_to_advertise(tcb);
+  fill_header(tcb, plan, window);
+  use_sequence_space(tcb, plan);
+  if (!send_segment(tcb, std::move(data), plan, options)) return false;
+  note_sent(tcb, window);
+  return true;
+}
+
+// With nothing in flight no acknowledgement will come and call output again, so a timer must.
+void retry_later(TCPCB& tcb, const Plan& plan) {
+  TCP_Quench(*tcb.pstInpcb);
+  const bool nothing_in_flight = tcb.ulSndNxt == tcb.ulSndUna;
+  if (!tcb.running(kRetransmitTimer) && nothing_in_flight && !plan.has(kSyn)) {
+    start_retransmitting(tcb);
+  }
+}
+
+// The retransmit timer runs for what is in flight, and the persist timer for data that wait with
+// nothing in flight. Either would end a healthy connection if it ran on without its cause.
+void settle_timers(TCPCB& tcb) {
+  if (tcb.ulSndNxt == tcb.ulSndUna) stop_backing_off(tcb, kRetransmitTimer);
+  if (tcb.queued() == 0) {
+    stop_backing_off(tcb, kPersistTimer);
+  } else if (!tcb.running(kRetransmitTimer) && !tcb.running(kPersistTimer)) {
+    tcb.sRxtShift = 0;
+    TCP_SetPersist(tcb);
+  }
+}
+
+}  // namespace
+
+void TCPOutput(TCPCB& tcb) {
+  const GlobalSection section;
+  if (!tcb.pstTemplate) return;
+  const bool was_idle = tcb.ulSndMax == tcb.ulSndUna;
+  // After a pause no acknowledgements are on their way to pace a full window.
+  if (was_idle && tcb.sIdle >= tcb.sRxtCur) tcb.ulSndCwnd = tcb.usMaxSeg;
+
+  for (bool more = true; more;) {
+    Plan plan = plan_segment(tcb);
+    if (!data_is_due(tcb, plan, was_idle) && !window_update_is_due(tcb) &&
+        !control_is_due(tcb, plan)) {
+      break;
+    }
+    if (!send_planned(tcb, plan)) return retry_later(tcb, plan);
+    more = plan.more;
+  }
+  settle_timers(tcb);
+}
+
+}  // namespace yrn
