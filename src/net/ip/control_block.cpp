@@ -1,5 +1,7 @@
 #include "net/ip/control_block.h"
 
+#include <optional>
+
 #include "log/log.h"
 #include "net/iface/index_table.h"
 #include "net/ip/address.h"

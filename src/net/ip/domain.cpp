@@ -29,7 +29,6 @@ int32_t ICMP_SysCtl(std::span<const int32_t> name, const SysCtlValues& /*values*
 extern const DOMAIN_S g_stInetDomain;
 
 constexpr PROTOSW_S raw_row(int16_t protocol, decltype(PROTOSW_S::pr_pfInput) input,
-                            void (*init)() = nullptr,
                             decltype(PROTOSW_S::pr_pfSysCtl) sysctl = nullptr) {
   return {.pr_sType = kSockRaw,
           .pr_pstDomain = &g_stInetDomain,
@@ -38,7 +37,6 @@ constexpr PROTOSW_S raw_row(int16_t protocol, decltype(PROTOSW_S::pr_pfInput) in
           .pr_pfInput = input,
           .pr_pfCtlOutput = RIP_CtlOutput,
           .pr_pfUsrReq = RIP_UsrReq,
-          .pr_pfInit = init,
           .pr_pfSysCtl = sysctl};
 }
 
@@ -70,8 +68,8 @@ constexpr std::array g_astInetSw{
               .pr_pfFastTimo = TCP_FastTimo,
               .pr_pfSlowTimo = TCP_SlowTimo},
     raw_row(kIpProtocolRaw, RIP_Input),
-    raw_row(kIpProtocolIcmp, ICMP_Input, nullptr, ICMP_SysCtl),
-    raw_row(0, RIP_Input, RIP_Init),
+    raw_row(kIpProtocolIcmp, ICMP_Input, ICMP_SysCtl),
+    raw_row(0, RIP_Input),
 };
 
 const DOMAIN_S g_stInetDomain{.dom_iFamily = kAfInet,
@@ -84,12 +82,11 @@ const DOMAIN_S g_stInetDomain{.dom_iFamily = kAfInet,
 
 // The row for each protocol number: its own, or else that of raw IP.
 constexpr auto g_aucIpProtoIndex = [] {
-  const auto raw = std::ranges::find(g_astInetSw, kIpProtocolRaw, &PROTOSW_S::pr_sProtocol);
   std::array<uint8_t, 256> rows{};
-  rows.fill(raw - g_astInetSw.begin());
   for (size_t row = 0; row < g_astInetSw.size(); ++row) {
     if (const int16_t number = g_astInetSw[row].pr_sProtocol; number != 0) rows[number] = row;
   }
+  std::replace(rows.begin(), rows.end(), uint8_t{0}, rows[kIpProtocolRaw]);
   return rows;
 }();
 

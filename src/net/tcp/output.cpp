@@ -58,7 +58,8 @@ Plan plan_segment(TCPCB& tcb) {
   const uint32_t allowed = std::min(tcb.queued(), window);
   plan.length = allowed > plan.offset ? allowed - plan.offset : 0;
   plan.limit_to(tcb.usMaxSeg);
-  if (plan.offset + plan.length < tcb.queued()) plan.clear(kFin);
+  const bool probes = tcb.cForce && tcb.ulSndWnd == 0 && plan.length > 0;
+  if (probes || plan.offset + plan.length < tcb.queued()) plan.clear(kFin);
   return plan;
 }
 
