@@ -128,8 +128,9 @@ const PROTOSW_S& protocol_for(uint8_t number) { return g_astInetSw[g_aucIpProtoI
 int32_t PF_SysCtl(std::span<const int32_t> name, const SysCtlValues& values) {
   if (name.size() < 3) return kEIsDir;
   if (name[0] == 0) return 0;
-  const PROTOSW_S* protocol = find_row(
-      name[0], [&](const PROTOSW_S& row) { return row.pr_sProtocol == name[1] && row.pr_pfSysCtl; });
+  const PROTOSW_S* protocol = find_row(name[0], [&](const PROTOSW_S& row) {
+    return row.pr_sProtocol == name[1] && row.pr_pfSysCtl;
+  });
   return protocol ? protocol->pr_pfSysCtl(name.subspan(2), values) : kENoProtoOpt;
 }
 

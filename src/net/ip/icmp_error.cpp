@@ -15,10 +15,9 @@ namespace {
 constexpr uint32_t kMemIcmpError = 0x1220000;
 constexpr uint32_t kInfoIcmpError = 0x1003001;
 
-constexpr std::array kReasons{"disable interrupt fail", "mbuf concatenate fail",
-                              "mbuf fragment fail",     "mbuf cuttail fail",
-                              "mbuf prepend fail",      "wrong type/code",
-                              "unknown reason"};
+constexpr std::array kReasons{
+    "disable interrupt fail", "mbuf concatenate fail", "mbuf fragment fail", "mbuf cuttail fail",
+    "mbuf prepend fail",      "wrong type/code",       "unknown reason"};
 
 bool is_icmp_error(const MBUF_S& packet, const IpHeader& ip) {
   if (ip.protocol != kIpProtocolIcmp) return false;

@@ -34,7 +34,13 @@ enum class TcpState : int16_t {
 };
 
 // The keep-alive timer also limits the handshake, and the 2MSL timer the wait in kFinWait2.
-enum TcpTimer : size_t { kRetransmitTimer, kPersistTimer, kKeepAliveTimer, k2MslTimer, kTimerCount };
+enum TcpTimer : size_t {
+  kRetransmitTimer,
+  kPersistTimer,
+  kKeepAliveTimer,
+  k2MslTimer,
+  kTimerCount
+};
 
 // Bits of `usFlags`.
 inline constexpr uint16_t TF_ACKNOW = 0x001;
@@ -144,7 +150,7 @@ inline constexpr uint32_t kTcpDebugMd5 = 0x100;
 
 struct TcpSettings {
   uint32_t debug = 0;
-  bool do_rfc1323 = false;   // whether new connections ask for scaling and timestamps
+  bool do_rfc1323 = false;      // whether new connections ask for scaling and timestamps
   int16_t keep_idle = 14400;    // silence before the first keep-alive probe
   int16_t keep_interval = 150;  // between probes, and the limit of a handshake
   int16_t max_idle = 1200;      // how long probing goes on, and the limit of kFinWait2

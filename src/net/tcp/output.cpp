@@ -12,8 +12,9 @@ namespace yrn {
 namespace {
 
 // What each state sends, in the order of TcpState.
-constexpr std::array<uint8_t, 11> g_aucTcpOutFlags{
-    kRst | kAck, 0, kSyn, kSyn | kAck, kAck, kAck, kFin | kAck, kFin | kAck, kFin | kAck, kAck, kAck};
+constexpr std::array<uint8_t, 11> g_aucTcpOutFlags{kRst | kAck, 0,    kSyn,        kSyn | kAck,
+                                                   kAck,        kAck, kFin | kAck, kFin | kAck,
+                                                   kFin | kAck, kAck, kAck};
 
 // The next segment, as far as it is decided.
 struct Plan : TcpHeader {
@@ -68,8 +69,7 @@ bool data_is_due(const TCPCB& tcb, const Plan& plan, bool was_idle) {
   if (plan.length == 0) return false;
   const bool empties_buffer = plan.offset + plan.length >= tcb.queued();
   return plan.length == tcb.usMaxSeg || ((was_idle || tcb.has(TF_NODELAY)) && empties_buffer) ||
-         tcb.cForce || plan.length >= tcb.ulMaxSndWnd / 2 ||
-         seq_before(tcb.ulSndNxt, tcb.ulSndMax);
+         tcb.cForce || plan.length >= tcb.ulMaxSndWnd / 2 || seq_before(tcb.ulSndNxt, tcb.ulSndMax);
 }
 
 // Only a gain of two segments or half the buffer is worth a segment of its own.
@@ -106,10 +106,10 @@ TcpOptions choose_options(const TCPCB& tcb, const Plan& plan) {
 void count_segment(TCPCB& tcb, const Plan& plan) {
   TCPSTAT_S& count = g_stTcpStat;
   if (plan.length == 0) {
-    ++(tcb.has(TF_ACKNOW)                      ? count.ulSndAcks
-       : plan.has(kSyn | kFin | kRst)          ? count.ulSndCtrl
+    ++(tcb.has(TF_ACKNOW)                     ? count.ulSndAcks
+       : plan.has(kSyn | kFin | kRst)         ? count.ulSndCtrl
        : seq_after(tcb.ulSndUp, tcb.ulSndUna) ? count.ulSndUrg
-                                               : count.ulSndWinUp);
+                                              : count.ulSndWinUp);
   } else if (tcb.cForce && plan.length == 1) {
     ++count.ulSndProbe;
   } else if (seq_before(tcb.ulSndNxt, tcb.ulSndMax)) {

@@ -18,9 +18,9 @@ struct Segment : TcpHeader {
   Endpoints ends;
   TcpOptions options;
   PacketPtr data;
-  uint32_t length = 0;       // the sequence numbers that the data take
-  uint32_t peer_window = 0;  // `window` in bytes
-  bool to_many = false;      // it came as a broadcast or multicast
+  uint32_t length = 0;        // the sequence numbers that the data take
+  uint32_t peer_window = 0;   // `window` in bytes
+  bool to_many = false;       // it came as a broadcast or multicast
   bool frees_output = false;  // what it said may let waiting data leave
 
   // Takes sequence numbers off the front. The data are the caller's to cut.

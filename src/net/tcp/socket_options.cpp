@@ -32,7 +32,8 @@ int32_t set_foreign_address(INPCB& pcb, std::optional<uint32_t> address) {
   wanted.foreign_address = *address;
   bool taken = false;
   for_each_pcb(g_tcp->pcbs, [&](const INPCB& other) {
-    taken |= &other != &pcb && other.endpoints() == wanted && other.inp_pstSocket->so_ulVpnId == vpn;
+    taken |=
+        &other != &pcb && other.endpoints() == wanted && other.inp_pstSocket->so_ulVpnId == vpn;
   });
   wanted.foreign_port = 0;
   if (!VOS_Assert_X(!taken) || INPCB_LookupForBind(g_tcp->table, wanted, Match::kExact, vpn)) {

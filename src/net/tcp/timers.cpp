@@ -95,10 +95,9 @@ TCPCB* on_persist_timer(TCPCB& tcb) {
 TCPCB* probe_or_give_up(TCPCB& tcb) {
   SOCKET_S& socket = tcb.socket();
   const TcpSettings& settings = g_tcp->settings;
-  const int64_t patience =
-      has_own_keep_alive(socket)
-          ? int64_t{socket.so_usKaInterval} * kTicksPerSecond * socket.so_usKaCount
-          : settings.keep_idle + settings.max_idle;
+  const int64_t patience = has_own_keep_alive(socket) ? int64_t{socket.so_usKaInterval} *
+                                                            kTicksPerSecond * socket.so_usKaCount
+                                                      : settings.keep_idle + settings.max_idle;
   ++tcb.ulKeepAliveTimeo;
   ++g_stTcpStat.ulKeepAliveExpiry;
   if (tcb.sIdle >= patience) {
