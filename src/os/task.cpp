@@ -150,18 +150,18 @@ bool start_task(TCB& task, const TaskRecord& record) {
 // Runs `change` on a task and has the task notice: at once if it is the caller.
 template <typename Change>
 uint32_t ask_task(TaskId id, Change change, CallSite where = CallSite::here()) {
+  TaskLookup found;
   {
     const GlobalSection section;
-    const TaskLookup found = look_up_task(id, where);
-    if (!found.task) return found.error;
-    change(*found.task);
-    if (found.task != current_task()) {
+    found = look_up_task(id, where);
+    if (found.task) {
+      change(*found.task);
       interrupt_wait(*found.task);
-      return VOS_OK;
     }
   }
-  honour_task_requests();
-  return VOS_OK;
+  // Also if the caller was not found: another thread has then deleted it first.
+  if (id == kSelf || id == VOS_GetCurrentTaskID()) honour_task_requests();
+  return found.error;
 }
 
 }  // namespace
@@ -250,6 +250,7 @@ uint32_t VOS_T_DelayIfBusy(uint32_t limit_ms, uint32_t sleep_ms) {
 }
 
 uint32_t VOS_T_FreeCPU() {
+  honour_task_requests();
   uint32_t mode = 0;
   if (VOS_GetTaskMode(kSelf, mode) != VOS_OK) {
     return raise_error(kTaskModeNotRead, Severity::kFailure);

@@ -77,8 +77,9 @@ void use_locks_without_system_calls() {
   sleeper.wait_until_blocked();
   SemaphoreId semaphore = 0;
   uint32_t failures = VOS_SmCreate(nullptr, 0, kSemaphoreFifoOrder, semaphore);
-  if (!forbid_system_calls()) _exit(2);
-  for (int i = 0; i < 100; ++i) {
+  for (int round = 0; round < 100; ++round) {
+    // A sanitizer probes each type with system calls the first time it meets it.
+    if (round == 1 && !forbid_system_calls()) _exit(2);
     const GlobalSection section;
     failures |= VOS_EventWrite(sleeper.id(), 1);
     failures |= VOS_SmV(semaphore);
