@@ -57,9 +57,10 @@ uint32_t service_task_id(Service service) {
   return services.by_service[static_cast<size_t>(service)];
 }
 
-bool join_start_chain(bool (*init)()) {
+bool join_start_chain(bool (*init)(), OnFailure on_failure) {
   wait_for_any_event(kEventInitChain);
   const bool initialised = init();
+  if (!initialised && on_failure == OnFailure::kEndProcess && !services.failed) VOS_FatalExit();
   fail_startup_unless(initialised);
   // Counted before any task is released: a quick exit must not find the count at 0 too early.
   ZEP_AdjustRunningThreads(+1);

@@ -28,9 +28,13 @@ uint32_t service_task_id(Service service);
 
 // For the service tasks themselves.
 
+// kEndProcess holds only for the first failure. A later one may just follow from it, and the
+// application is about to be told.
+enum class OnFailure { kFailStartup, kEndProcess };
+
 // Waits for the caller's turn, runs `init`, counts the task as running, passes the turn on and
 // waits until all have had theirs. Gives what `init` gave; false also fails the start-up.
-bool join_start_chain(bool (*init)());
+bool join_start_chain(bool (*init)(), OnFailure on_failure = OnFailure::kFailStartup);
 
 // For the task that starts them.
 

@@ -36,10 +36,7 @@ bool CSWM_Init() {
 }
 
 void CSWM_TaskEntry() {
-  if (!join_start_chain(start_task)) {
-    VOS_FatalExit();
-    return;
-  }
+  if (!join_start_chain(start_task, OnFailure::kEndProcess)) return;
   // Any message will do: the first connection is up, or the environment exits.
   while (!VOS_IsExiting() && !g_mailbox.receive()) {
   }

@@ -98,7 +98,7 @@ void CMTM_API_NotifyTasksExit() {
 }
 
 void CMTM_TaskEntry() {
-  if (!join_start_chain(CMTM_Init)) return VOS_FatalExit();
+  if (!join_start_chain(CMTM_Init, OnFailure::kEndProcess)) return;
   for (;;) {
     const IpcMessage message = mailbox->receive();
     if (VOS_IsExiting()) return;

@@ -70,6 +70,14 @@ TEST(ServiceTasks, AFailedInitFailsTheStartButPassesTheTurnOn) {
   EXPECT_EQ(VOS_EnvExit(), 0U);
 }
 
+TEST(ServiceTasks, AVitalTaskEndsTheProcessOnlyWhenItIsTheFirstToFail) {
+  const auto fail = [] { join_start_chain([] { return false; }, OnFailure::kEndProcess); };
+  const ServiceTask vital{Service::kCmtm, "CMTM", fail, finish};
+  EXPECT_EXIT((void)test::start_services({vital}), testing::ExitedWithCode(0xEE), "");
+  EXPECT_FALSE(test::start_services({{Service::kSock, "SOCK", serve<false>, finish}, vital}));
+  EXPECT_EQ(VOS_EnvExit(), 0U);
+}
+
 TEST(ServiceTasks, ATaskThatCannotBeCreatedFailsTheStartAndIsLeftOutOfTheChains) {
   EXPECT_FALSE(test::start_services(
       {{Service::kInfo, "ROOT", serve<>, finish}, {Service::kSock, "SOCK", serve<>, finish}}));

@@ -1,0 +1,113 @@
+#include "net/sock_task.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "net/tunnel_input.h"
+#include "os/global_section.h"
+#include "os/kernel/queues.h"
+#include "os/kernel/timers.h"
+#include "os/memory/level.h"
+#include "os/memory/pool_ptr.h"
+#include "packet/low_memory.h"
+#include "packet/queues.h"
+#include "support/library/services.h"
+#include "support/wait.h"
+#include "traffic/counters.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kBudget = 300;
+constexpr uint32_t kLimit = 1800;
+
+std::atomic<uint32_t> handled{0};
+std::atomic<uint32_t> ticks{0};
+
+bool in_sock_task() { return VOS_GetCurrentTaskID() == service_task_id(Service::kSock); }
+
+void expect_next_number(PacketPtr packet) {
+  ASSERT_TRUE(in_sock_task());
+  ASSERT_EQ(load<uint32_t>(packet->first.data), handled);
+  packet.reset();
+  ++handled;
+}
+
+void tick(uintptr_t /*argument*/) {
+  EXPECT_TRUE(in_sock_task());
+  ++ticks;
+}
+
+uint32_t feed(uint32_t number) { return QUE_InputFromTunnel(bytes_at(&number, sizeof number)); }
+
+void take_ip_input(PacketHandler handler) {
+  ASSERT_EQ(QUE_Register(PacketQueue::kIpInput, kBudget, handler, nullptr, kLimit), 0U);
+  ASSERT_EQ(QUE_Activate(PacketQueue::kIpInput), 0U);
+}
+
+class SockTask : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(
+        test::start_services({{Service::kSock, "SOCK", ZEP_SockTaskEntry, ZEP_SockTaskExit}}));
+    take_ip_input(expect_next_number);
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(VOS_EnvExit(), 0U);
+    uint32_t queue = 0;
+    EXPECT_EQ(VOS_Que_GetID("SKTM", queue), kQueUnknownName);
+    EXPECT_EQ(VOS_Que_GetID("SKCF", queue), kQueUnknownName);
+  }
+
+  SockTimer timer_;
+};
+
+TEST_F(SockTask, HandlesAFloodInOrderWhileItsTimerKeepsFiring) {
+  constexpr uint32_t kPackets = 100'000;
+  ASSERT_TRUE(timer_.start(200, kTimerPeriodic, tick));
+  const auto deadline = std::chrono::steady_clock::now() + 4 * test::kPatience;
+  uint32_t sent = 0;
+  for (; sent < kPackets || ticks < 3; ++sent) {
+    ASSERT_TRUE(test::eventually([sent] { return sent - handled < kLimit; }));
+    ASSERT_EQ(feed(sent), 0U);
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  }
+  EXPECT_TRUE(test::eventually([sent] { return handled == sent; }));
+}
+
+TEST_F(SockTask, DropsExactlyWhatExceedsTheLimit) {
+  {
+    const GlobalSection keeps_the_task_out;
+    for (uint32_t number = 0; number < kLimit + 50; ++number) ASSERT_EQ(feed(number), 0U);
+  }
+  ASSERT_TRUE(test::eventually([] { return handled == kLimit; }));
+  feed(kLimit);
+  EXPECT_TRUE(test::eventually([] { return handled == kLimit + 1; }));
+}
+
+TEST_F(SockTask, AQueueThatNeverEmptiesHoldsUpNeitherTimersNorTheExit) {
+  take_ip_input(QUE_InputPacket);
+  for (uint32_t i = 0; i < 2 * kBudget; ++i) QUE_TestInputPacket();
+  ASSERT_TRUE(timer_.start(5, kTimerPeriodic, tick));
+  EXPECT_TRUE(test::eventually([] { return ticks >= 3; }));
+}
+
+TEST_F(SockTask, RefusesAndCountsPacketsWhileMemoryIsLow) {
+  EXPECT_EQ(packet_memory_threshold(), (12U << 20) * 15 / 100);
+  std::vector<PoolBlock> ballast;
+  while (VOS_MemAvailable() >= packet_memory_threshold()) {
+    ASSERT_TRUE(ballast.emplace_back(kMemPlatform, 4096));
+  }
+  EXPECT_EQ(feed(7), 1U);
+  EXPECT_EQ(g_counters.receive_drops.get(), 1U);
+
+  ballast.clear();
+  EXPECT_EQ(feed(0), 0U);
+  EXPECT_TRUE(test::eventually([] { return handled == 1; }));
+}
+
+}  // namespace
+}  // namespace yrn

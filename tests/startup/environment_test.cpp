@@ -1,0 +1,102 @@
+#include <gmock/gmock.h>
+#include <yrn/environment.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "os/debug_log.h"
+#include "os/host_services.h"
+#include "os/kernel/events.h"
+#include "os/kernel/queues.h"
+#include "os/kernel/sdk_state.h"
+#include "os/kernel/service_tasks.h"
+#include "os/memory/level.h"
+#include "os/memory/pool_ptr.h"
+
+namespace yrn {
+namespace {
+
+TEST(Environment, StartsTheServiceTasksInTheirOrderAndEndsThemAll) {
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  EXPECT_NE(sdk_state().start_time, 0U);
+  std::vector<std::string> names;
+  for (TaskId task = ZEP_GetFirstStartupTask(); task != 0; task = ZEP_GetNextExitTask(task)) {
+    names.emplace_back(VOS_GetTaskName(task));
+  }
+  const std::array order{"INFO", "SOCK", "CSWM", "CMTM", "VSOC", "DIAG", "WLOG"};
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (service_task_id(static_cast<Service>(i)) != 0) expected.emplace_back(order[i]);
+  }
+  EXPECT_EQ(names, expected);
+
+  PoolBlock held_by_the_application(kMemPlatform, 100);
+  ASSERT_EQ(YRN_API_CleanEnv(), 0U);
+  EXPECT_EQ(live_task_count(), 0U);
+  for (QueueId queue = 1; queue <= kMaxQueues; ++queue) {
+    EXPECT_FALSE(VOS_Que_CheckIDValid(queue)) << "an exit function left queue " << queue;
+  }
+  EXPECT_FALSE(PoolBlock(kMemPlatform, 100));
+}
+
+TEST(Environment, OptionsAreCheckedBeforeAnythingChanges) {
+  constexpr uint32_t kBoth = YRN_ENV_MEMORY_SIZE | YRN_ENV_HANDSHAKE_TIMEOUT;
+  EXPECT_EQ(YRN_API_InitEnvEx(kBoth, nullptr), 1U);
+  for (const int32_t megabytes : {2, 41, -12}) {
+    EXPECT_EQ(YRN_API_InitEnvEx(kBoth, std::array{megabytes, 99}.data()), 1U);
+  }
+  EXPECT_EQ(sdk_state().environment, EnvironmentState::kNone);
+
+  ASSERT_EQ(YRN_API_InitEnvEx(kBoth, std::array{3, 10}.data()), 0U);
+  EXPECT_LE(VOS_MemTotalSize(), 3U << 20);
+  EXPECT_EQ(sdk_state().handshake_timeout_s, 20);
+  EXPECT_EQ(YRN_API_InitEnvEx(kBoth, std::array{40, 30}.data()), 0U);
+  EXPECT_EQ(sdk_state().handshake_timeout_s, 30);
+  EXPECT_EQ(YRN_API_InitEnvEx(0, nullptr), 0U);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+void wait_for_exit() { wait_for_any_event(kEventExit); }
+
+void take_task_name(const char* name) {
+  TaskId task = 0;
+  VOS_CreateTask(name, task, without_arguments<wait_for_exit>, 96);
+}
+
+void take_queue_name(const char* name) {
+  QueueId queue = 0;
+  VOS_Que_Create(name, 1, kQueNonBlocking, queue);
+}
+
+void refuse_memory() {
+  memory_hooks.refuse.set([](uint32_t, size_t) { return true; });
+}
+
+// Put up during the pause of the start-up, as soon as the task ZEPR exists.
+struct Obstacle {
+  const char* name;
+  void (*put_up)();
+};
+
+class FailedStart : public testing::TestWithParam<Obstacle> {};
+
+TEST_P(FailedStart, Gives1AndIsFinal) {
+  debug_log_sink().set([](std::string_view text) {
+    if (text.find("task:[ZEPR]") != std::string_view::npos) GetParam().put_up();
+  });
+  EXPECT_EQ(YRN_API_InitEnv(), 1U);
+  EXPECT_EQ(sdk_state().environment, EnvironmentState::kFailed);
+  EXPECT_EQ(YRN_API_InitEnv(), 1U);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, FailedStart,
+                         testing::Values(Obstacle{"NoZepiTask", [] { take_task_name("ZEPI"); }},
+                                         Obstacle{"NoSockTask", [] { take_task_name("SOCK"); }},
+                                         Obstacle{"NoTimerQueue", [] { take_queue_name("SKTM"); }},
+                                         Obstacle{"NoInterface", refuse_memory}),
+                         [](const auto& test) { return test.param.name; });
+
+}  // namespace
+}  // namespace yrn
