@@ -2,6 +2,7 @@
 
 #include "packet/mbuf.h"
 
+#include "os/debug_log.h"
 #include "os/memory/level.h"
 #include "packet/descriptor.h"
 
@@ -51,7 +52,11 @@ PacketPtr MBUF_Create(size_t head_room, size_t length, MbufType type, uint32_t m
 
 PacketPtr MBUF_CreateByCopyBuffer(size_t head_room, ByteView bytes, MbufType type,
                                   uint32_t module) {
-  if (head_room > kMbufBlockSize || VOS_MemIsExhausted()) return nullptr;
+  if (head_room > kMbufBlockSize) return nullptr;
+  if (VOS_MemIsExhausted()) {
+    VOS_DebugLog_X("Not enough memory for mbuf!");
+    return nullptr;
+  }
   const size_t fitting = std::min(bytes.size(), kMbufBlockSize - head_room);
   PacketPtr packet = MBUF_Create(head_room, fitting, type, module);
   if (!packet) return nullptr;

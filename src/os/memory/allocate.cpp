@@ -21,7 +21,7 @@ namespace {
 
 // `small_is_raw` sends a request of slice size to the raw area too.
 void* allocate(const BlockRequest& request, std::string_view owner, bool small_is_raw) {
-  if (!pass_gates(request.info)) return nullptr;
+  if (request.size > 0 && !pass_gates(request.info)) return nullptr;
   void* block = nullptr;
   if (request.size == 0) {
     raise_error(kErrBlkBadArgument);

@@ -21,11 +21,9 @@
 namespace yrn {
 
 #ifdef YRN_ASAN
-inline constexpr bool kPoolIsPoisoned = true;
 inline void poison(const void* start, size_t size) { __asan_poison_memory_region(start, size); }
 inline void unpoison(const void* start, size_t size) { __asan_unpoison_memory_region(start, size); }
 #else
-inline constexpr bool kPoolIsPoisoned = false;
 inline void poison(const void* /*start*/, size_t /*size*/) {}
 inline void unpoison(const void* /*start*/, size_t /*size*/) {}
 #endif

@@ -51,7 +51,12 @@ TEST(Partitions, StartUpClosesTheStaticOneAndGivesItsTailToTheDosOne) {
   start_os();
   EXPECT_EQ(VOS_MemAlloc(0, kStaticPartition, 16), nullptr);
   EXPECT_EQ(VOS_GetErrorNo(), 0x20000304U);
-  EXPECT_NE(VOS_MemAlloc(0, kDosPartition, 0xB0000), nullptr);
+  MemArea handed_out;
+  MemArea tail;
+  EXPECT_EQ(static_partition().GetBlockInfo(partition_handle(kStaticPartition), 0, handed_out), 0U);
+  EXPECT_EQ(dos_partition().GetBlockInfo(partition_handle(kDosPartition), 1, tail), 0U);
+  EXPECT_EQ(tail.start, handed_out.end());
+  EXPECT_EQ(tail.end(), partition_handle(kDosPartition));
   EXPECT_EQ(VOS_MemGetFreeSize(),
             VOS_MemPtGetFreeSize(kDosPartition) + VOS_MemPtGetFreeSize(kBlockPartition));
   EXPECT_THAT(console_of(VOS_MemShowInfo), HasSubstr("ZepBlock memory region total size:0xbfc5a0"));
