@@ -9,6 +9,7 @@
 #include <yrn/certificate.h>
 #include <yrn/crypto.h>
 #include <yrn/environment.h>
+#include <yrn/http.h>
 #include <yrn/log.h>
 #include <yrn/socket.h>
 #include <yrn/statistics.h>

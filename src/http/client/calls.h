@@ -1,0 +1,28 @@
+// The handle calls that the library keeps to itself. The exported ones are in <yrn/http.h>.
+
+#pragma once
+
+#include <yrn/http.h>
+
+#include <cstdint>
+
+#include "host/owned.h"
+
+namespace yrn {
+
+// The file to upload or the directory to download into does not exist, or the file will not open.
+inline constexpr uint32_t kHttpNoFile = 14;
+
+// A response of yrn_http_reqsynsend.
+using HttpResponsePtr = Owned<HTTP_RSP_S, yrn_http_releasesynrsp>;
+
+// With 0, the handle's new connections use the host's sockets in place of the tunnel's. The value
+// lasts until the handle is closed.
+uint32_t yrn_setopt_mtm(uint32_t handle, uint32_t value);
+
+// As yrn_http_reqasynsend, with a file for the request's body or for the response's. A download's
+// file is closed when `notify` runs, and keeps what had arrived if the transfer failed.
+uint32_t HTTPAPI_UploadFile(uint32_t handle, const char* path, HTTP_RSP_NOTIFY_FUNC notify);
+uint32_t HTTPAPI_DownloadFile(uint32_t handle, const char* path, HTTP_RSP_NOTIFY_FUNC notify);
+
+}  // namespace yrn
