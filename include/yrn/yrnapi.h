@@ -10,6 +10,7 @@
 #include <yrn/crypto.h>
 #include <yrn/environment.h>
 #include <yrn/http.h>
+#include <yrn/http_engine.h>
 #include <yrn/log.h>
 #include <yrn/socket.h>
 #include <yrn/statistics.h>
