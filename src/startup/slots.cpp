@@ -2,6 +2,7 @@
 
 #include "log/memory_warnings.h"
 #include "net/iface/stack_interface.h"
+#include "net/udp/udp.h"
 #include "os/environment.h"
 #include "os/kernel/product.h"
 #include "os/kernel/service_tasks.h"
@@ -41,6 +42,7 @@ void fill_tunnel_slots() {
   sources.is_udp_detect_packet.set(CMTM_JudgeUdpDetectPackage);
   sources.is_bypass_enabled.set(CMTM_API_IsBypassEnabled);
   sources.show_bypass_sessions.set(CMTM_API_ShowBypassSession);
+  sources.log_udp_statistics.set(UDP_LogStatistics);
 }
 
 }  // namespace

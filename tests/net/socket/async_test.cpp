@@ -34,7 +34,7 @@ STACK_TEST(Async, ConnectEndsInAMessage) {
   for (const auto& [port, error] : {std::pair{80, 0}, std::pair{81, kEConnRefused}}) {
     const int32_t fd = tcp_socket();
     messages.subscribe(fd);
-    EXPECT_EQ(connect_to(fd, kOwnAddress, port), kEInProgress);
+    EXPECT_EQ(connect_to(fd, kStackAddress, port), kEInProgress);
     EXPECT_EQ(messages.next(), message(ASYN_CONNECT, fd, error));
   }
 }
@@ -58,8 +58,8 @@ STACK_TEST(Async, ConnectionThatCannotBeAnnouncedIsReset) {
   messages.subscribe(listener);
   const int32_t first = tcp_socket();
   const int32_t second = tcp_socket();
-  ASSERT_EQ(connect_to(first, kOwnAddress, 80), 0);
-  const int32_t connected = connect_to(second, kOwnAddress, 80);
+  ASSERT_EQ(connect_to(first, kStackAddress, 80), 0);
+  const int32_t connected = connect_to(second, kStackAddress, 80);
   EXPECT_EQ(connected == 0 ? receive_text(second) : std::to_string(connected), "-54");
 
   EXPECT_EQ(messages.next(), message(ASYN_ACCEPT, listener));
@@ -73,7 +73,7 @@ STACK_TEST(Async, ClosingAListenerFreesAConnectionThatWasResetInItsQueue) {
   const int32_t listener = listener_on(80);
   messages.subscribe(listener);
   const int32_t client = tcp_socket();
-  ASSERT_EQ(connect_to(client, kOwnAddress, 80), 0);
+  ASSERT_EQ(connect_to(client, kStackAddress, 80), 0);
   EXPECT_EQ(messages.next(), message(ASYN_ACCEPT, listener));
   set_option(client, kSoLinger, SockLinger{1, 0});
   SOCK_Close(client);
@@ -146,7 +146,7 @@ STACK_TEST(Callback, DatagramIsCutToTheBufferOrHandedOverWhole) {
     EXPECT_EQ(deliveries.last.fd, static_cast<uint32_t>(fd));
     EXPECT_EQ(swap16(deliveries.last.sender.sin_port), kFarPort);
     EXPECT_EQ(swap32(deliveries.last.sender.sin_addr), kFarAddress);
-    EXPECT_EQ(swap32(deliveries.last.destination), kOwnAddress);
+    EXPECT_EQ(swap32(deliveries.last.destination), kStackAddress);
   }
   EXPECT_EQ(poll_text(fd), "-35");
 

@@ -21,9 +21,9 @@ STACK_TEST(Binding, PortIsSharedOnlyByConsent) {
     int32_t result;
   };
   for (const Case& c : std::vector<Case>{
-           {{kSoDebug, 0}, {kSoDebug, kOwnAddress}, kEAddrInUse},
-           {{kSoDebug, kFarAddress}, {kSoDebug, kOwnAddress}, 0},
-           {{kSoDebug, 0}, {kSoReuseAddr, kOwnAddress}, 0},
+           {{kSoDebug, 0}, {kSoDebug, kStackAddress}, kEAddrInUse},
+           {{kSoDebug, kFarAddress}, {kSoDebug, kStackAddress}, 0},
+           {{kSoDebug, 0}, {kSoReuseAddr, kStackAddress}, 0},
            {{kSoReuseAddr, 0}, {kSoReuseAddr, 0}, kEAddrInUse},
            {{kSoDebug, 0}, {kSoReusePort, 0}, kEAddrInUse},
            {{kSoReusePort, 0}, {kSoReusePort, 0}, 0},
@@ -54,7 +54,7 @@ STACK_TEST(Binding, EphemeralPortsRunOutCleanly) {
   run_in_task([&] {
     for (int i = 0; i < 977; ++i) ports.insert(port_of(udp_socket_on(0)));
     const int32_t fd = udp_socket();
-    EXPECT_EQ(bind_to(fd, 0, kOwnAddress), kEAddrInUse);
+    EXPECT_EQ(bind_to(fd, 0, kStackAddress), kEAddrInUse);
     EXPECT_EQ(connect_to(fd, kFarAddress, kFarPort), kEAddrInUse);
     EXPECT_EQ(bind_to(fd, 700), 0);
     SOCK_CloseTask();
@@ -85,7 +85,7 @@ STACK_TEST(Binding, ConnectNeedsAPortASourceAndAFreeConversation) {
 
 STACK_TEST(Binding, DatagramGoesToTheClosestMatch) {
   std::vector<int32_t> closest_last;
-  for (const uint32_t address : {0U, kOwnAddress, 0U}) {
+  for (const uint32_t address : {0U, kStackAddress, 0U}) {
     closest_last.push_back(udp_socket());
     set_option(closest_last.back(), kSoReusePort, 1);
     ASSERT_EQ(bind_to(closest_last.back(), 700, address), 0);
@@ -95,7 +95,8 @@ STACK_TEST(Binding, DatagramGoesToTheClosestMatch) {
   for (; !closest_last.empty(); closest_last.pop_back()) {
     {
       const GlobalSection section;
-      const Endpoints ends{swap32(kFarAddress), swap16(kFarPort), swap32(kOwnAddress), swap16(700)};
+      const Endpoints ends{swap32(kFarAddress), swap16(kFarPort), swap32(kStackAddress),
+                           swap16(700)};
       EXPECT_EQ(INPCB_LookupList(udp_state().pcbs, ends, Match::kWildcard),
                 INPCB_Lookup(udp_state().table, ends, Match::kWildcard, 0));
     }

@@ -56,7 +56,8 @@ TEST(SocketBuffer, UrgentRecordsGoFirstInTheirOwnOrder) {
   SB_AppendRecord(buffer, packet_of("a"));
   EXPECT_TRUE(SB_AppendControl(buffer, packet_of("data"), packet_of("c:", MbufType::kControl)));
   EXPECT_FALSE(SB_AppendControl(buffer, packet_of("no"), packet_of("c:", MbufType::kControl)));
-  for (const char* urgent : {"1", "2"}) SB_InsertOob(buffer, packet_of(urgent, MbufType::kOutOfBand));
+  for (const char* urgent : {"1", "2"})
+    SB_InsertOob(buffer, packet_of(urgent, MbufType::kOutOfBand));
   EXPECT_THAT(records_of(buffer), ElementsAre("1", "2", "a", "c:data"));
   SB_DropLastRecord(buffer);
   SB_DropRecord(buffer);
@@ -81,7 +82,7 @@ STACK_TEST(SocketBuffer, LockPassesToTheTaskThatWaits) {
 
 STACK_TEST(SocketBuffer, DataCanComeAndGoAsPackets) {
   const int32_t fd = udp_socket_on(700);
-  const SockAddrIn self = address_of(kOwnAddress, 700);
+  const SockAddrIn self = stack_endpoint(kStackAddress, 700);
   with_socket(fd, [&](SOCKET_S& socket) {
     EXPECT_EQ(SO_Send(socket, nullptr, {&self, packet_of("ready-made")}), 0);
     Transfer count_only{.iResid = 5};

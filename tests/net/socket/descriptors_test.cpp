@@ -51,7 +51,7 @@ STACK_TEST(Descriptors, PassedSocketLivesUntilItsLastHolderCloses) {
 
 STACK_TEST(Descriptors, NoShortageOfMemoryLeavesAnythingBehind) {
   const Bytes data = pattern(3000);
-  const Bytes answer = udp_packet({kFarAddress, kFarPort, kOwnAddress, 700}, data);
+  const Bytes answer = udp_packet({kFarAddress, kFarPort, kStackAddress, 700}, data);
   for (uint32_t successes = 0;; ++successes) {
     const ExpectNoPoolLeak no_leak;
     const FailingAllocations failing(successes, 1);
@@ -60,7 +60,7 @@ STACK_TEST(Descriptors, NoShortageOfMemoryLeavesAnythingBehind) {
     if (bound) {
       set_option(fd, kIpRecvDstAddr, 1, kLevelIp);
       EXPECT_THAT(send_to(fd, data), testing::AnyOf(3000, kENoBufs));
-      arrive(answer);
+      input_at_once(answer);
       EXPECT_THAT(receive_text(fd, 4000, kMsgDontWait), testing::AnyOf(to_text(data), "-35"));
     }
     SOCK_Close(fd);

@@ -34,7 +34,7 @@ STACK_TEST(Options, EachHasItsOwnRulesForItsValue) {
       {kSolSocket, kSoDatagramSpare2, "01000000", 0, kENoProtoOpt},
       {kSolSocket, kSoSndByDstMac, "0102030405060708 06000000", 0, kENoProtoOpt},
       {kSolSocket, kSoSndByDstMac, "0102030405060708 09000000", kEInval, kENoProtoOpt},
-      {kSolSocket, kSoSetSrcAddr, "0a010203", kEInval, kENoProtoOpt},
+      {kSolSocket, kSoSetSrcAddr, "0a090002", kEInval, kENoProtoOpt},
       {kSolSocket, kSoSetSrcAddr, "00000000", 0, kENoProtoOpt},
       {kLevelIp, kIpPrecedence, "05000000", 0, 0xA0},
       {kLevelIp, kIpPrecedence, "09000000", 0, 0x20},

@@ -20,7 +20,7 @@ STACK_TEST(RawIp, EverySocketThatWantsAPacketGetsItWithItsHeader) {
   for (const int32_t fd : {other_peer, any_peer}) ASSERT_EQ(connect_to(fd, kFarAddress + 1, 0), 0);
   set_option(any_peer, kIpRecvAnyAddr, 1, kLevelIp);
 
-  arrive(ip_packet(kOspf, to_bytes("hello")));
+  input_at_once(ip_packet(kOspf, to_bytes("hello")));
   for (const int32_t fd : {own_protocol, any_protocol, any_peer}) {
     const Bytes packet = to_bytes(poll_text(fd));
     ASSERT_EQ(packet.size(), 25U);
@@ -30,7 +30,7 @@ STACK_TEST(RawIp, EverySocketThatWantsAPacketGetsItWithItsHeader) {
   for (const int32_t fd : {other_protocol, other_peer}) EXPECT_EQ(poll_text(fd), "-35");
 
   SOCK_CloseTask();
-  arrive(ip_packet(kOspf, to_bytes("hello")));
+  input_at_once(ip_packet(kOspf, to_bytes("hello")));
   const GlobalSection section;
   EXPECT_EQ(g_stIpStat.no_protocol, 1U);
   EXPECT_EQ(g_stIpStat.delivered, 1U);
@@ -43,7 +43,7 @@ STACK_TEST(RawIp, IcmpOfAnyLengthAndTypeIsSent) {
     EXPECT_EQ(send_to(fd, message), static_cast<int32_t>(message.size()));
     const Bytes sent = take_sent().at(0);
     EXPECT_EQ(to_hex(View(sent).subspan(8, 2)), "0301");
-    EXPECT_EQ(to_hex(View(sent).subspan(12)), "0a010203c0a80707" + to_hex(message));
+    EXPECT_EQ(to_hex(View(sent).subspan(12)), "0a090002c0a80707" + to_hex(message));
   }
   const GlobalSection section;
   EXPECT_EQ(g_stIcmpStat.sent[8], 1U);
@@ -73,7 +73,7 @@ STACK_TEST(RawIp, SuppliedHeaderMustAgreeWithItsPacket) {
 
 STACK_TEST(RawIp, MisuseIsRefused) {
   const int32_t fd = raw_socket(kOspf);
-  EXPECT_EQ(bind_to(fd, 0, kOwnAddress), kEAddrNotAvail);
+  EXPECT_EQ(bind_to(fd, 0, kStackAddress), kEAddrNotAvail);
   EXPECT_EQ(SOCK_Listen(fd, 1), kEOpNotSupp);
   EXPECT_EQ(SOCK_SendTo(fd, "x", 1, 0, &fd, sizeof fd), kEInval);
   set_option(fd, kSoSndBuf, 100000);

@@ -143,7 +143,7 @@ STACK_TEST(Watch, FollowsAConnectionThroughItsLife) {
   };
   const auto start_connecting = [](int32_t fd, uint16_t port) {
     set_non_blocking(fd);
-    EXPECT_EQ(connect_to(fd, kOwnAddress, port), kEInProgress);
+    EXPECT_EQ(connect_to(fd, kStackAddress, port), kEInProgress);
   };
   const int32_t listener = listener_on(80);
   const int32_t client = tcp_socket();

@@ -3,10 +3,6 @@
 #include <utility>
 
 #include "host/parker.h"
-#include "net/iface/stack_interface.h"
-#include "net/ip/control_block.h"
-#include "net/ip/input.h"
-#include "net/sock_task.h"
 #include "net/socket/events.h"
 #include "net/tunnel_input.h"
 #include "os/global_section.h"
@@ -14,7 +10,6 @@
 #include "os/memory/level.h"
 #include "os/task_table.h"
 #include "support/library/os_fixture.h"
-#include "support/library/services.h"
 #include "support/wait.h"
 
 namespace yrn::test {
@@ -26,7 +21,7 @@ constexpr uint32_t kPatienceMs = std::chrono::milliseconds(kPatience).count();
 std::vector<Bytes> g_sent;  // under the global section
 
 void carry(ByteView packet) {
-  if (Ipv4View{packet}.destination() == kOwnAddress) {
+  if (Ipv4View{packet}.destination() == kStackAddress) {
     QUE_InputFromTunnel(packet);
   } else {
     g_sent.emplace_back(packet.begin(), packet.end());
@@ -42,21 +37,20 @@ bool is_asleep(TaskId id) {
 }  // namespace
 
 void on_stack(const std::function<void()>& body) {
-  ASSERT_TRUE(start_services({{Service::kSock, "SOCK", ZEP_SockTaskEntry, ZEP_SockTaskExit}}));
-  IF_CreateStackIf();
-  IP_SetVirtualIfAddr(kOwnAddress, 0xFFFFFF00);
-  tunnel_output().set(carry);
-
+  start_stack(carry);
   run_in_task([&] {
     const uint32_t blocks = pool_blocks_in_use();
     body();
     SOCK_ReleaseTask();
-    // Closed connections take their time.
-    for (int minutes = 0; minutes < 20 && pool_blocks_in_use() > blocks; ++minutes) {
-      advance_clock(std::chrono::minutes(1));
-    }
-    EXPECT_LE(pool_blocks_in_use(), blocks);
+    expect_pool_to_return_to(blocks);
   });
+}
+
+void expect_pool_to_return_to(uint32_t blocks) {
+  for (int minutes = 0; minutes < 30 && pool_blocks_in_use() > blocks; ++minutes) {
+    advance_clock(std::chrono::minutes(1));
+  }
+  EXPECT_LE(pool_blocks_in_use(), blocks);
 }
 
 std::vector<Bytes> take_sent() {
@@ -64,19 +58,14 @@ std::vector<Bytes> take_sent() {
   return std::exchange(g_sent, {});
 }
 
-void arrive(const Bytes& packet) {
-  const GlobalSection section;
-  IP_Input(MBUF_CreateByCopyBuffer(0, packet, MbufType::kData, kMemVsock));
-}
-
 void datagram_arrives(uint16_t port, std::string_view text, uint32_t destination) {
-  arrive(udp_packet({kFarAddress, kFarPort, destination, port}, to_bytes(text)));
+  input_at_once(udp_packet({kFarAddress, kFarPort, destination, port}, to_bytes(text)));
 }
 
 Bytes ip_packet(uint8_t protocol, View payload) {
   Bytes packet = from_hex("4500 0000 0001 0000 4000 0000");
   put_be(packet, 4, kFarAddress);
-  put_be(packet, 4, kOwnAddress);
+  put_be(packet, 4, kStackAddress);
   packet[9] = protocol;
   set_be(packet, 2, 2, packet.size() + payload.size());
   set_be(packet, 10, 2, checksum(packet));
@@ -84,22 +73,18 @@ Bytes ip_packet(uint8_t protocol, View payload) {
   return packet;
 }
 
-SockAddrIn address_of(uint32_t address, uint16_t port) {
-  return inet_address(swap32(address), swap16(port));
-}
-
 int32_t bind_to(int32_t fd, uint16_t port, uint32_t address) {
-  const SockAddrIn name = address_of(address, port);
+  const SockAddrIn name = stack_endpoint(address, port);
   return SOCK_Bind(fd, &name, sizeof name);
 }
 
 int32_t connect_to(int32_t fd, uint32_t address, uint16_t port) {
-  const SockAddrIn name = address_of(address, port);
+  const SockAddrIn name = stack_endpoint(address, port);
   return SOCK_Connect(fd, &name, sizeof name);
 }
 
 int32_t send_to(int32_t fd, View bytes, uint32_t address, uint16_t port) {
-  const SockAddrIn name = address_of(address, port);
+  const SockAddrIn name = stack_endpoint(address, port);
   return SOCK_SendTo(fd, bytes.data(), static_cast<int32_t>(bytes.size()), 0, &name, sizeof name);
 }
 
@@ -157,7 +142,7 @@ uint16_t port_of(int32_t fd) {
 Connection connected_pair() {
   const int32_t client = tcp_socket();
   const int32_t listener = listener_on(0);
-  EXPECT_EQ(connect_to(client, kOwnAddress, port_of(listener)), 0);
+  EXPECT_EQ(connect_to(client, kStackAddress, port_of(listener)), 0);
   const int32_t server = SOCK_Accept(listener, nullptr, nullptr);
   SOCK_Close(listener);
   return {client, server};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/socket/calls.h"
+#include "support/library/stack.h"
 #include "support/network.h"
 #include "support/pattern.h"
 #include "support/wire.h"
@@ -22,23 +23,23 @@
 
 namespace yrn::test {
 
-inline constexpr uint32_t kOwnAddress = ipv4(10, 1, 2, 3);  // in a /24
 inline constexpr uint32_t kFarAddress = ipv4(192, 168, 7, 7);
 inline constexpr uint16_t kFarPort = 9999;
 
 void on_stack(const std::function<void()>& body);
 
+// Moves the clock for as long as closed connections may take to go.
+void expect_pool_to_return_to(uint32_t blocks);
+
 // What the stack sends to its own address comes back to it. All else is kept for the test to take.
 std::vector<Bytes> take_sent();
 
-// The stack has dealt with the packet when this returns.
-void arrive(const Bytes& packet);
-void datagram_arrives(uint16_t port, std::string_view text, uint32_t destination = kOwnAddress);
+// The stack has dealt with it when this returns.
+void datagram_arrives(uint16_t port, std::string_view text, uint32_t destination = kStackAddress);
 
 // An IP packet from the far host.
 Bytes ip_packet(uint8_t protocol, View payload);
 
-SockAddrIn address_of(uint32_t address, uint16_t port);
 int32_t bind_to(int32_t fd, uint16_t port, uint32_t address = 0);
 int32_t connect_to(int32_t fd, uint32_t address, uint16_t port);
 int32_t send_to(int32_t fd, View bytes, uint32_t address = kFarAddress, uint16_t port = kFarPort);

@@ -36,8 +36,8 @@ STACK_TEST(Stream, RepeatedConnectTellsHowTheAttemptEnded) {
     EXPECT_EQ(connect_to(fd, address, port), kEInProgress);
     return fd;
   };
-  EXPECT_EQ(outcome_of_connect(attempt(kOwnAddress, 80), kOwnAddress, 80), kEIsConn);
-  EXPECT_EQ(outcome_of_connect(attempt(kOwnAddress, 81), kOwnAddress, 81), kEConnRefused);
+  EXPECT_EQ(outcome_of_connect(attempt(kStackAddress, 80), kStackAddress, 80), kEIsConn);
+  EXPECT_EQ(outcome_of_connect(attempt(kStackAddress, 81), kStackAddress, 81), kEConnRefused);
 
   const int32_t unanswered = attempt(kFarAddress, 80);
   EXPECT_EQ(connect_to(unanswered, kFarAddress, 80), kEAlready);
@@ -49,7 +49,7 @@ STACK_TEST(Stream, BlockingConnectWaitsThroughStaleEvents) {
   SOCK_WakeTask(socket_caller(), kSockEventConnected | kSockEventDisconnected);
   while_blocked_in([] { EXPECT_EQ(connect_to(tcp_socket(), kFarAddress, 80), kETimedOut); },
                    [] { advance_clock(76s); });
-  EXPECT_EQ(connect_to(tcp_socket(), kOwnAddress, 81), kEConnRefused);
+  EXPECT_EQ(connect_to(tcp_socket(), kStackAddress, 81), kEConnRefused);
 }
 
 STACK_TEST(Stream, AcceptWaitsForOneCallerAndHonoursItsBuffer) {
@@ -64,7 +64,7 @@ STACK_TEST(Stream, AcceptWaitsForOneCallerAndHonoursItsBuffer) {
               EXPECT_EQ(SOCK_Accept(shared, nullptr, nullptr), kEBlocking);
               const int32_t client = tcp_socket();
               bind_to(client, 0x0102);
-              EXPECT_EQ(connect_to(client, kOwnAddress, 80), 0);
+              EXPECT_EQ(connect_to(client, kStackAddress, 80), 0);
               SOCK_Close(client);
             });
   EXPECT_EQ(to_hex(peer), "10020102eeee");
@@ -82,11 +82,11 @@ STACK_TEST(Stream, BacklogIsBoundedAndResetWithItsListener) {
     const int32_t listener = listener_on(0, backlog);
     std::vector<int32_t> queued;
     for (int i = 0; i < room; ++i) {
-      ASSERT_EQ(connect_to(queued.emplace_back(tcp_socket()), kOwnAddress, port_of(listener)), 0);
+      ASSERT_EQ(connect_to(queued.emplace_back(tcp_socket()), kStackAddress, port_of(listener)), 0);
     }
     const int32_t one_too_many = tcp_socket();
     set_non_blocking(one_too_many);
-    connect_to(one_too_many, kOwnAddress, port_of(listener));
+    connect_to(one_too_many, kStackAddress, port_of(listener));
     advance_clock(1s);
     EXPECT_EQ(SOCK_GetConnState(one_too_many), kENotConn);
 

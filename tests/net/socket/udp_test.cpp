@@ -2,22 +2,20 @@
 
 #include <gmock/gmock.h>
 
-#include "log/log.h"
 #include "net/socket/port_blocks.h"
 #include "os/global_section.h"
 #include "sockets.h"
+#include "support/library/log_lines.h"
+#include "support/library/os_fixture.h"
 
 namespace yrn {
 namespace {
 
 using namespace test;
 
-constexpr uint32_t kSubnetBroadcast = ipv4(10, 1, 2, 255);
+constexpr uint32_t kSubnetBroadcast = kStackAddress | ~kStackMask;
 
-UDPSTAT_S counters() {
-  const GlobalSection section;
-  return udp_statistics();
-}
+UDPSTAT_S counters() { return snapshot(udp_statistics()); }
 
 Bytes port_unreachable(const Bytes& offender) {
   Bytes report = from_hex("0303 0000 00000000");
@@ -28,20 +26,22 @@ Bytes port_unreachable(const Bytes& offender) {
 
 STACK_TEST(Udp, DatagramLeavesAsAnIndependentEncoderWouldBuildIt) {
   const int32_t fd = udp_socket_on(700);
-  const UdpEnds ends{kOwnAddress, 700, kFarAddress, kFarPort};
-  // Data that repeat the checksum of zeros sum to 0, which must not read as "none".
-  const Bytes of_zeros = udp_packet(ends, Bytes(2));
-  for (const Bytes& data : {Bytes{}, pattern(1), pattern(1372), Bytes{of_zeros[26], of_zeros[27]}}) {
+  const UdpEnds ends{kStackAddress, 700, kFarAddress, kFarPort};
+  for (const Bytes& data : {Bytes{}, pattern(1), pattern(1372)}) {
     ASSERT_EQ(send_to(fd, data), static_cast<int32_t>(data.size()));
     const Bytes sent = take_sent().at(0);
     EXPECT_EQ(to_hex(View(sent).subspan(12)), to_hex(View(udp_packet(ends, data)).subspan(12)));
-    EXPECT_NE(get_be(sent, 26, 2), 0U);
   }
+
+  // Data that repeat the checksum of zeros sum to 0, which must not read as "none".
+  const Bytes of_zeros = udp_packet(ends, Bytes(2));
+  send_to(fd, View(of_zeros).subspan(26, 2));
+  EXPECT_EQ(get_be(take_sent().at(0), 26, 2), 0xFFFFU);
 
   set_option(fd, kSoUdpChecksum, 0);
   send_to(fd, pattern(1));
   const Bytes unsummed = take_sent().at(0);
-  EXPECT_EQ(Ipv4View{unsummed}.source(), kOwnAddress);
+  EXPECT_EQ(Ipv4View{unsummed}.source(), kStackAddress);
   EXPECT_EQ(get_be(unsummed, 26, 2), 0U);
 
   set_option(fd, kSoSendDataIf, SockInterfaceAddress{129, swap32(ipv4(10, 9, 9, 9))});
@@ -51,7 +51,7 @@ STACK_TEST(Udp, DatagramLeavesAsAnIndependentEncoderWouldBuildIt) {
 
 STACK_TEST(Udp, SendsThatCannotBeMadeSayWhy) {
   const int32_t fd = udp_socket();
-  const SockAddrIn far = address_of(kFarAddress, kFarPort);
+  const SockAddrIn far = stack_endpoint(kFarAddress, kFarPort);
   EXPECT_EQ(send_text(fd, ""), kEDestAddrReq);
   EXPECT_EQ(SOCK_SendTo(fd, "x", 1, 0, &far, 8), kEInval);
   EXPECT_EQ(SOCK_SendTo(fd, "x", 1, kMsgOob, &far, 16), kEOpNotSupp);
@@ -87,7 +87,7 @@ STACK_TEST(Udp, EachReadTakesOneDatagram) {
   EXPECT_EQ(message.flags, kMsgTrunc);
   EXPECT_EQ(name, from_hex("1002 270f c0a80707"));
   EXPECT_EQ(message.control_length, 12);
-  EXPECT_EQ(control, from_hex("0c00 0000 0700 0000 0a010203 00000000"));
+  EXPECT_EQ(control, from_hex("0c00 0000 0700 0000 0a090002 00000000"));
 
   message.control_length = 10;
   EXPECT_EQ(SOCK_RecvMsg(fd, message, 0), 0);
@@ -112,7 +112,7 @@ STACK_TEST(Udp, FaultyDatagramsMoveTheirCounter) {
            {"270f 02bc 0009 0000 6162", &UDPSTAT_S::ulRcvTotal, "a"},
        }) {
     const uint32_t before = counters().*c.counter;
-    arrive(ip_packet(17, from_hex(c.datagram)));
+    input_at_once(ip_packet(17, from_hex(c.datagram)));
     EXPECT_EQ(counters().*c.counter, before + 1) << c.datagram;
     EXPECT_EQ(poll_text(fd), c.received) << c.datagram;
   }
@@ -125,12 +125,12 @@ STACK_TEST(Udp, FaultyDatagramsMoveTheirCounter) {
 
 STACK_TEST(Udp, BroadcastReachesEverySocketThatSharesThePort) {
   std::vector<int32_t> sockets;
-  for (const uint32_t address : {0U, kSubnetBroadcast, 0U, kOwnAddress}) {
+  for (const uint32_t address : {0U, kSubnetBroadcast, 0U, kStackAddress}) {
     sockets.push_back(udp_socket());
     set_option(sockets.back(), kSoReusePort, 1);
     ASSERT_EQ(bind_to(sockets.back(), 700, address), 0);
   }
-  arrive(udp_packet({kFarAddress, 0, kSubnetBroadcast, 700}, to_bytes("from port 0")));
+  input_at_once(udp_packet({kFarAddress, 0, kSubnetBroadcast, 700}, to_bytes("from port 0")));
   datagram_arrives(700, "all", kSubnetBroadcast);
   std::vector<std::string> received;
   for (const int32_t fd : sockets) received.push_back(poll_text(fd));
@@ -149,14 +149,14 @@ STACK_TEST(Udp, UnreachablePortBecomesTheErrorOfThatConversation) {
   const Bytes report = port_unreachable(take_sent().at(0));
 
   while_blocked_in([&] { EXPECT_EQ(receive_text(refused, 10, kMsgPeek), "-62"); },
-                   [&] { arrive(report); });
+                   [&] { input_at_once(report); });
   EXPECT_EQ(send_text(refused, "x"), kEConnRefused);
   EXPECT_EQ(get_option(refused, kSoError), kEConnRefused) << "neither call took it";
   EXPECT_EQ(send_text(refused, "x"), 1);
   EXPECT_EQ(get_option(other, kSoError), 0);
 
   const GlobalSection section;
-  UDP_CtlInput(PRC_HOSTDEAD, address_of(kFarAddress, 0), nullptr);
+  UDP_CtlInput(PRC_HOSTDEAD, stack_endpoint(kFarAddress, 0), nullptr);
   for (const int32_t fd : {refused, other}) EXPECT_EQ(poll_text(fd), "-65");
 }
 
@@ -171,7 +171,7 @@ void note_block_delivery(const SOCK_CBKINF_S& datagram) {
     MBUF_CopyDataToBuffer(*packet, 0, bytes);
   }
   EXPECT_EQ(swap16(datagram.source.sin_port), kFarPort);
-  EXPECT_EQ(swap32(datagram.destination.sin_addr), kOwnAddress);
+  EXPECT_EQ(swap32(datagram.destination.sin_addr), kStackAddress);
   g_block_delivery = datagram.status != 0 ? std::to_string(datagram.status) : to_text(bytes);
 }
 
@@ -190,18 +190,16 @@ STACK_TEST(Udp, PortBlockGetsItsDatagramsInItsOwnMode) {
   EXPECT_EQ(counters().ulRcvNoPort, 4U);
 }
 
-std::vector<std::string> g_log;
-
-STACK_TEST(Udp, StatisticsAreLoggedOnlyAfterAnError) {
-  g_ulSdkLogLevel = 3;
-  Diagnose_SetLogCallback(LOGCB);
-  udp_socket_on(700);
+TEST(Udp, StatisticsAreLoggedOnlyAfterAnError) {
+  const ScriptedPeer peer;
+  collect_log_lines();
+  run_in_task([] { udp_socket_on(700); });
   for (const uint16_t port : {700, 701, 700}) {
     datagram_arrives(port, "x");
     UDP_LogStatistics();
   }
-  EXPECT_THAT(g_log, testing::ElementsAre(testing::ContainsRegex(
-                         "Received packets Total: 2,.* no socket on port: 1,")));
+  EXPECT_THAT(take_log_messages(), testing::ElementsAre(testing::ContainsRegex(
+                                       "Received packets Total: 2,.* no socket on port: 1,")));
 }
 
 }  // namespace

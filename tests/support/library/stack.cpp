@@ -31,6 +31,8 @@ void set_output(Output function) {
   *output = std::move(function);
 }
 
+}  // namespace
+
 void start_stack(Output function) {
   require(start_services({{Service::kSock, "SOCK", ZEP_SockTaskEntry, ZEP_SockTaskExit}}),
           "start the SOCK task");
@@ -47,8 +49,6 @@ void input_at_once(View bytes) {
   PacketPtr packet = MBUF_CreateByCopyBuffer(0, bytes, MbufType::kData, kMemVsock);
   if (packet) IP_Input(std::move(packet));
 }
-
-}  // namespace
 
 SockAddrIn stack_endpoint(uint32_t address, uint16_t port) {
   return inet_address(swap32(address), swap16(port));

@@ -20,6 +20,11 @@ inline constexpr uint32_t kPeerAddress = ipv4(10, 9, 0, 1);
 inline constexpr uint32_t kStackAddress = ipv4(10, 9, 0, 2);
 inline constexpr uint32_t kStackMask = ipv4(255, 255, 255, 0);
 
+// For a test with a wire of its own: `output` gets what the stack sends, inside the global section.
+void start_stack(std::function<void(View)> output);
+// Returns when IP input has dealt with the packet.
+void input_at_once(View bytes);
+
 // For the stack's socket calls, from host order.
 SockAddrIn stack_endpoint(uint32_t address, uint16_t port);
 
