@@ -93,6 +93,13 @@ inline MutableBytes ip_options_of(MBUF_S& packet, const IpHeader& header) {
   return packet.first.length >= length || MBUF_MakeContinuous(packet, length, module) == kMbufOk;
 }
 
+// Cuts off whatever follows the datagram that the header describes.
+inline void cut_to_datagram(MBUF_S& packet, const IpHeader& header) {
+  if (packet.total_length > header.total_length) {
+    MBUF_CutTail(packet, packet.total_length - header.total_length);
+  }
+}
+
 // Whether the packet came or goes as a broadcast or multicast of its link.
 inline bool is_link_broadcast_or_multicast(const MBUF_S& packet) {
   return (packet.info.ulLinkFlags & (kLinkBroadcast | kLinkMulticast)) != 0;

@@ -114,9 +114,7 @@ std::optional<IpHeader> IP_GetValidIpPkt(MBUF_S& packet) {
   if (lies_beyond_largest_datagram(ip)) return refuse(count.bad_header);
   if (!is_acceptable_destination(ip.destination, packet)) return refuse(count.bad_destination);
   if (packet.total_length < ip.total_length) return refuse(count.truncated);
-  if (packet.total_length > ip.total_length) {
-    MBUF_CutTail(packet, packet.total_length - ip.total_length);
-  }
+  cut_to_datagram(packet, ip);
   return ip;
 }
 

@@ -31,6 +31,8 @@ std::optional<IpHeader> complete_header(MBUF_S& packet, const MBUF_S* options, u
   if (options && !IP_InsertOptions(packet, *options)) return std::nullopt;
   IpHeader ip = ip_header_of(packet);
   if (!pull_up(packet, ip.header_length, kMemGather)) return std::nullopt;
+  // The tunnel's stream is cut by total lengths, so stray bytes would start a packet of their own.
+  cut_to_datagram(packet, ip);
   if ((flags & kIpRawOutput) == 0) {
     ip.fragment &= kIpDontFragment;
     ip.id = next_ip_id();

@@ -7,6 +7,7 @@
 
 #include "net/ip/domain.h"
 #include "net/socket/descriptors.h"
+#include "net/socket/information.h"
 #include "net/socket/kit.h"
 #include "net/socket/options.h"
 #include "net/socket/port_blocks.h"
@@ -118,6 +119,7 @@ void SOCK_DomInit() {
   reset_descriptor_tables();
   host_table().g_lIpHostNum = 0;
   SOCK_InitPortBlocks();
+  SOCK_RegInfo();
 }
 
 int32_t SOCK_Socket(int32_t family, int32_t type, int32_t protocol) {

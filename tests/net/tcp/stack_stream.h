@@ -32,13 +32,6 @@ inline int32_t connect_to_peer(int32_t fd, uint16_t port) {
   return SOCK_Connect(fd, &address, sizeof address);
 }
 
-inline int32_t listen_on(int32_t fd, uint16_t port) {
-  const SockAddrIn address = stack_endpoint(0, port);
-  EXPECT_EQ(SOCK_Bind(fd, &address, sizeof address), 0);
-  EXPECT_EQ(SOCK_Listen(fd, 5), 0);
-  return fd;
-}
-
 inline int32_t send_bytes(int32_t fd, View bytes, uint16_t flags = 0) {
   return SOCK_Send(fd, bytes.data(), bytes.size(), flags);
 }

@@ -1,0 +1,221 @@
+// What TCP sends and when: segment sizes, congestion control, the timers and the options.
+
+#include "net/tcp/script.h"
+#include "net/tcp/timers.h"
+#include "support/library/pool.h"
+
+namespace yrn {
+namespace {
+
+using namespace test;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST(TcpOutput, OffersOnlyItsOwnSegmentSizeAndKeepsToIt) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    connect_to_peer(script.fd, Script::kFarPort);
+    EXPECT_EQ(to_hex(script.segments().at(0).options), "02040550");
+    script.play({kSyn | kAck, 0, 1, 65535, {}, from_hex("02040218 01030307")});
+    send_bytes(script.fd, pattern(3000));
+    EXPECT_THAT(script.sent(), ElementsAre("A 1 ack 1", "A 1:1361 ack 1", "A 1361:2721 ack 1",
+                                           "AP 2721:3001 ack 1"));
+    script.play({kAck, 1, 3001});
+
+    // After a pause it starts slowly again.
+    peer.tick(10);
+    send_bytes(script.fd, pattern(3000));
+    EXPECT_THAT(script.sent(), ElementsAre("A 3001:4361 ack 1"));
+  });
+}
+
+TEST(TcpOutput, SmallSegmentsWaitForTheAcknowledgementUnlessToldNotTo) {
+  run_script([](Script& script, ScriptedPeer&) {
+    script.establish();
+    for (int i = 0; i < 3; ++i) send_bytes(script.fd, pattern(100));
+    EXPECT_THAT(script.sent(), ElementsAre("AP 1:101 ack 1"));
+    script.play({kAck, 1, 101});
+    EXPECT_THAT(script.sent(), ElementsAre("AP 101:301 ack 1"));
+    set_option(script.fd, kLevelTcp, kTcpNoDelay, 1);
+    send_bytes(script.fd, pattern(1));
+    EXPECT_THAT(script.sent(), ElementsAre("AP 301:302 ack 1"));
+  });
+}
+
+TEST(TcpOutput, ThirdDuplicateAcknowledgementResendsOneSegmentAndHalvesTheRate) {
+  run_script([](Script& script, ScriptedPeer&) {
+    script.establish(8 * 1360);
+    send_bytes(script.fd, pattern(20 * 1360));
+    EXPECT_EQ(script.sent().size(), 8);
+    for (int i = 0; i < 5; ++i) script.play({kAck, 1, 1, 8 * 1360});
+    EXPECT_THAT(script.sent(), ElementsAre("A 1:1361 ack 1"));
+    script.play({kAck, 1, 8 * 1360 + 1, 9 * 1360});
+    EXPECT_EQ(script.sent().size(), 5);
+  });
+}
+
+TEST(TcpOutput, SignatureShortensSegmentsAndTheFinStaysLast) {
+  run_script([](Script& script, ScriptedPeer&) {
+    script.establish(0);
+    send_bytes(script.fd, pattern(1360));
+    SOCK_Shutdown(script.fd, kShutSend);
+    set_key(script.fd, "secret");
+    script.tcb().ulSndWnd = 65535;
+    TCP_Timers(script.tcb(), kPersistTimer);
+    EXPECT_THAT(script.sent(), ElementsAre("A 1:1341 ack 1", "FAP 1341:1361 ack 1"));
+
+    // Options that fill a whole segment still leave room for a byte.
+    script.reopen();
+    script.establish();
+    set_option(script.fd, kLevelTcp, kTcpMaxSeg, 10);
+    set_key(script.fd, "secret");
+    send_bytes(script.fd, pattern(2));
+    EXPECT_THAT(script.sent(), ElementsAre("A 1:2 ack 1", "AP 2:3 ack 1"));
+  });
+}
+
+TEST(TcpTimers, UnansweredConnectEndsAfter75Seconds) {
+  run_script([](Script& script, ScriptedPeer&) {
+    connect_to_peer(script.fd, Script::kFarPort);
+    script.sent();
+    EXPECT_THAT(script.sending_ticks(149), ElementsAre(12, 60));
+    EXPECT_EQ(script.error(), 0);
+    EXPECT_THAT(script.sending_ticks(1), IsEmpty());
+    EXPECT_EQ(script.error(), kETimedOut);
+  });
+}
+
+TEST(TcpTimers, RetransmissionBacksOffAndGivesUpAtTheThirteenthExpiry) {
+  run_script([](Script& script, ScriptedPeer&) {
+    script.establish();  // a round trip of one tick: a time-out of 3
+    send_bytes(script.fd, pattern(10));
+    script.sent();
+    EXPECT_THAT(script.sending_ticks(2000),
+                ElementsAre(3, 9, 21, 45, 93, 189, 317, 445, 573, 701, 829, 957, 1085));
+    EXPECT_EQ(script.error(), kETimedOut);
+  });
+}
+
+TEST(TcpTimers, ClosedWindowIsProbedEvenWhenAnAcknowledgementWasOwed) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    script.establish(1360);
+    send_bytes(script.fd, pattern(1362));
+    script.play({kAck, 5, 1361, 0, {'x'}});
+    EXPECT_THAT(script.sent(), ElementsAre("A 1:1361 ack 1", "A 1361 ack 1"));
+    peer.tick(10);
+    EXPECT_THAT(script.sent(), ElementsAre("A 1361:1362 ack 1"));
+
+    // The probe's byte is taken; this older segment does not reopen the window.
+    script.play({kAck, 1, 1362, 0});
+    EXPECT_EQ(script.tcb().ulSndWnd, 0);
+    peer.tick(10);
+    EXPECT_THAT(script.sent(), ElementsAre("AP 1362:1363 ack 1"));
+
+    // With nothing left to send, a window that stays closed is no reason to give up.
+    script.play({kAck, 1, 1363, 0});
+    EXPECT_THAT(script.sending_ticks(10'000), IsEmpty());
+  });
+}
+
+TEST(TcpTimers, WindowThatClosesDuringARetransmissionIsProbedForAsLongAsThePeerAnswers) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    script.establish();
+    send_bytes(script.fd, pattern(3 * 1360));
+    peer.tick(3);
+    for (int answer = 0; answer < 30; ++answer) {
+      script.play({kAck, 1, 2721, 0});
+      script.sent();
+      EXPECT_THAT(script.sending_ticks(120), testing::Not(IsEmpty()));
+    }
+    EXPECT_EQ(script.error(), 0);
+  });
+}
+
+TEST(TcpTimers, WhatFoundNoMemoryGoesLaterAndHarmsNothing) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    script.establish();
+    script.play({kAck, 1, 1, 65535, {'x'}});
+    {
+      const FailingAllocations no_memory;
+      peer.tick();
+    }
+    EXPECT_THAT(script.sending_ticks(2000), ElementsAre(1));
+    {
+      const FailingAllocations no_memory;
+      SOCK_Shutdown(script.fd, kShutSend);
+    }
+    peer.tick(3);
+    EXPECT_THAT(script.sent(), ElementsAre("FA 1 ack 2"));
+  });
+}
+
+TEST(TcpTimers, SilenceEndsAConnectionAfterItsProbes) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    script.establish();
+    EXPECT_THAT(script.sending_ticks(15'000), ElementsAre(14'400));  // the reset
+    EXPECT_EQ(script.error(), kETimedOut);
+
+    script.reopen();
+    set_option(script.fd, kSolSocket, kSoKeepAlive, 1);
+    script.establish();
+    EXPECT_THAT(script.sending_ticks(16'000), ElementsAre(14'400, 14'550, 14'700, 14'850, 15'000,
+                                                          15'150, 15'300, 15'450, 15'600, 15'750));
+
+    script.reopen();
+    set_option(script.fd, kSolSocket, kSoKeepAlive, 1);
+    ASSERT_EQ(set_option(script.fd, kSolSocket, kSoSetKeepAlive, SockKeepAlive{10, 3}), 0);
+    script.establish();
+    set_key(script.fd, "secret");
+    peer.tick(20);
+    const TcpFields probe = script.segments().at(0);
+    EXPECT_EQ(probe.seq, 0);
+    EXPECT_EQ(probe.window, 65535);
+    EXPECT_EQ(probe.options.size(), 20);
+    EXPECT_THAT(script.sending_ticks(100), ElementsAre(20, 40, 60));
+    EXPECT_EQ(script.error(), kETimedOut);
+  });
+}
+
+TEST(TcpTimers, ClosedSocketWaitsTenMinutesForThePeersFin) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    script.establish();
+    SOCK_Close(script.fd);
+    script.play({kAck, 1, 2});
+    peer.tick(1349);
+    EXPECT_EQ(g_stTcpStat.ulClosed, 0);
+    peer.tick();
+    EXPECT_EQ(g_stTcpStat.ulClosed, 1);
+  });
+}
+
+TEST(TcpOptions, AreCheckedAndReadBack) {
+  run_script([](Script& script, ScriptedPeer&) {
+    const int32_t fd = script.fd;
+    EXPECT_EQ(set_option(fd, kLevelTcp, kTcpNoDelay, uint8_t{1}), kEInval);
+    EXPECT_EQ(set_option(fd, kLevelTcp, kTcpNoDelay, 1), 0);
+    EXPECT_EQ(get_option(fd, kLevelTcp, kTcpNoDelay), 4);
+    for (const int size : {0, -1, 1400}) {
+      EXPECT_EQ(set_option(fd, kLevelTcp, kTcpMaxSeg, size), kENoProtoOpt);
+    }
+    EXPECT_EQ(set_option(fd, kLevelTcp, kTcpMaxSeg, 536), 0);
+    EXPECT_EQ(get_option(fd, kLevelTcp, kTcpMaxSeg), 536);
+    EXPECT_EQ(SOCK_SetSockOpt(fd, kLevelTcp, kTcpForeignAddr, nullptr, 0), kENoProtoOpt);
+    EXPECT_EQ(set_key(fd, std::string(256, 'k')), kEInval);
+    EXPECT_EQ(set_key(fd, std::string(255, 'k')), 0);
+    EXPECT_EQ(get_option(fd, kLevelTcp, kTcpMd5Key), kENoProtoOpt);
+    EXPECT_EQ(get_option(fd, kLevelIp, kIpTtl), 255);
+  });
+}
+
+TEST(TcpOptions, ForeignAddressKeepsAListenerForOneHost) {
+  run_script([](Script& script, ScriptedPeer&) {
+    SOCK_Listen(script.fd, 1);
+    ASSERT_EQ(set_option(script.fd, kLevelTcp, kTcpForeignAddr, swap32(kPeerAddress + 9)), 0);
+    script.play({kSyn, 0});
+    ASSERT_EQ(set_option(script.fd, kLevelTcp, kTcpForeignAddr, swap32(kPeerAddress)), 0);
+    script.play({kSyn, 0});
+    EXPECT_THAT(script.sent(), ElementsAre("RA 1001 ack 1", "SA 0 ack 1"));
+  });
+}
+
+}  // namespace
+}  // namespace yrn
