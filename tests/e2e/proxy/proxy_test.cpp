@@ -1,0 +1,145 @@
+#include "e2e/proxy/proxies.h"
+#include "support/client/client.h"
+
+namespace yrn {
+namespace {
+
+using namespace test;
+
+class Proxy : public TunnelTest {
+ protected:
+  TunnelRegisterInfo through(uint16_t type, std::string_view password = kProxyPassword,
+                             uint16_t mode = YRN_TUNNEL_MODE_TLS) const {
+    TunnelRegisterInfo info = login_info(mode);
+    info.proxy.type = type;
+    info.proxy.port = kProxyPort;
+    set_field(info.proxy.url, "127.0.0.1");
+    set_field(info.proxy.user_name, kProxyUser);
+    set_field(info.proxy.password, password);
+    set_field(info.proxy.domain, kProxyDomain);
+    return info;
+  }
+
+  std::optional<Report> outcome_of(const TunnelRegisterInfo& info) {
+    EXPECT_EQ(YRN_API_CreateTunnel(&info), 0U);
+    return client.next_report();
+  }
+
+  void break_and_resume() {
+    gateway.reset_connections();
+    EXPECT_EQ(client.next_report(), kConnecting);
+    EXPECT_EQ(client.next_report(), kOnline);
+  }
+
+  uint32_t udp_source() const { return ntohl(gateway.journal().udp_client.sin_addr.s_addr); }
+};
+
+struct Setting {
+  const char* name;
+  ProxyProgram program;
+  bool wants_password;
+  uint16_t type;
+};
+
+class RealProxies : public Proxy, public testing::WithParamInterface<Setting> {};
+
+TEST_P(RealProxies, CarryTheLoginAndTheResumeOfTheRightUser) {
+  const Setting& setting = GetParam();
+  const RealProxy proxy(setting.program, setting.wants_password);
+  if (setting.wants_password) {
+    EXPECT_EQ(outcome_of(through(setting.type, "guess")), offline(YRN_TUNNEL_ERR_PROXY_AUTH));
+    EXPECT_EQ(gateway.journal().connections_accepted, 0U);
+  }
+  ASSERT_TRUE(client.log_in(through(setting.type)));
+  break_and_resume();
+  EXPECT_TRUE(eventually([&] { return proxy.connects() == 2; }));
+  EXPECT_EQ(client.count_in_log(kProxyPassword), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RealProxies,
+    testing::Values(Setting{"Connect", ProxyProgram::kTinyproxy, false, YRN_PROXY_HTTP},
+                    Setting{"Basic", ProxyProgram::kTinyproxy, true, YRN_PROXY_HTTP},
+                    Setting{"Socks5", ProxyProgram::kDante, false, YRN_PROXY_SOCKS5},
+                    Setting{"Socks5Password", ProxyProgram::kDante, true, YRN_PROXY_SOCKS5},
+                    Setting{"AutomaticSocks5", ProxyProgram::kDante, true, YRN_PROXY_AUTO}),
+    [](const auto& tested) { return tested.param.name; });
+
+TEST_F(Proxy, TheAutomaticTypeFindsHttpOnceAndThenSendsNoUdp) {
+  const RealProxy proxy(ProxyProgram::kImpatientTinyproxy, false);
+  ASSERT_TRUE(client.log_in(through(YRN_PROXY_AUTO, kProxyPassword, YRN_TUNNEL_MODE_UDP)));
+  EXPECT_EQ(gateway.journal().detections, 0U);
+  break_and_resume();
+  EXPECT_EQ(client.count_in_log("the Connect of socks5 was failed!"), 1U);
+}
+
+TEST_F(Proxy, Socks5RelaysTheUdpChannelAlsoAfterATlsResume) {
+  const RealProxy proxy(ProxyProgram::kDante, true);
+  const size_t descriptors = count_open_descriptors();
+  ASSERT_TRUE(client.log_in(through(YRN_PROXY_SOCKS5, kProxyPassword, YRN_TUNNEL_MODE_UDP)));
+  EXPECT_EQ(udp_source(), kProxyOutside);
+
+  const size_t detections = gateway.journal().detections;
+  break_and_resume();
+  EXPECT_TRUE(eventually([&] { return gateway.journal().detections > detections; }));
+  EXPECT_TRUE(client.await_log("Currently udp detect response ok"));
+  EXPECT_EQ(gateway.count(Msg::kSwitchTunnel), 0U);
+
+  ASSERT_EQ(YRN_API_DestroyTunnel(), 0U);
+  EXPECT_TRUE(eventually([&] { return count_open_descriptors() == descriptors; }));
+}
+
+TEST_F(Proxy, NtlmLetsOnlyTheRightPasswordThrough) {
+  const NtlmProxy proxy;
+  EXPECT_EQ(outcome_of(through(YRN_PROXY_HTTP, "guess")), offline(YRN_TUNNEL_ERR_PROXY_AUTH));
+  ASSERT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
+  break_and_resume();
+  YRN_API_DestroyTunnel();
+}
+
+TEST_F(Proxy, ADeadOrUnknownProxyIsReported) {
+  for (const uint16_t type : {YRN_PROXY_HTTP, YRN_PROXY_SOCKS5, YRN_PROXY_AUTO}) {
+    EXPECT_EQ(outcome_of(through(type)), offline(YRN_TUNNEL_ERR_PROXY));
+  }
+  TunnelRegisterInfo unknown = through(YRN_PROXY_HTTP);
+  set_field(unknown.proxy.url, "proxy.invalid");
+  EXPECT_EQ(outcome_of(unknown), offline(YRN_TUNNEL_ERR_PROXY));
+}
+
+TEST_F(Proxy, ADestroyEndsALoginThatIsStuckInTheProxy) {
+  const Fd silent = listen_tcp(kProxyPort);
+  for (const uint16_t type : {YRN_PROXY_HTTP, YRN_PROXY_SOCKS5, YRN_PROXY_AUTO}) {
+    const TunnelRegisterInfo info = through(type);
+    ASSERT_EQ(YRN_API_CreateTunnel(&info), 0U);
+    const Fd stuck = accept_tcp(silent);
+    ASSERT_EQ(receive_up_to(stuck, 1).size(), 1U);
+    EXPECT_EQ(YRN_API_DestroyTunnel(), 0U);
+    EXPECT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_DISABLED));
+  }
+}
+
+TEST_F(Proxy, AResumeThatIsStuckInTheProxyEndsWithTheTunnel) {
+  {
+    const RealProxy proxy(ProxyProgram::kTinyproxy, false);
+    ASSERT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
+  }
+  ASSERT_EQ(client.next_report(), kConnecting);
+  const Fd silent = listen_tcp(kProxyPort);
+  const Fd stuck = accept_tcp(silent);
+  ASSERT_TRUE(stuck);
+
+  EXPECT_EQ(YRN_API_DestroyTunnel(), 0U);
+  EXPECT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_DISABLED));
+  EXPECT_TRUE(log_in());
+}
+
+TEST_F(Proxy, TheEnvironmentEndsWhileALoginIsStuckInTheProxy) {
+  const Fd silent = listen_tcp(kProxyPort);
+  const TunnelRegisterInfo info = through(YRN_PROXY_HTTP);
+  ASSERT_EQ(YRN_API_CreateTunnel(&info), 0U);
+  const Fd stuck = accept_tcp(silent);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+}  // namespace
+}  // namespace yrn
