@@ -83,7 +83,7 @@ TEST_F(Proxy, Socks5RelaysTheUdpChannelAlsoAfterATlsResume) {
   break_and_resume();
   EXPECT_TRUE(eventually([&] { return gateway.journal().detections > detections; }));
   EXPECT_TRUE(client.await_log("Currently udp detect response ok"));
-  EXPECT_EQ(gateway.count(Msg::kSwitchTunnel), 0U);
+  EXPECT_EQ(gateway.count(Msg::kSwitchMode), 0U);
 
   ASSERT_EQ(YRN_API_DestroyTunnel(), 0U);
   EXPECT_TRUE(eventually([&] { return count_open_descriptors() == descriptors; }));
