@@ -16,9 +16,6 @@ inline constexpr const char* kProxyUser = "joe";
 inline constexpr const char* kProxyPassword = "s3cret";
 inline constexpr const char* kProxyDomain = "Corp";
 
-// What comes through a real proxy comes from here.
-inline constexpr uint32_t kProxyOutside = ipv4(127, 0, 0, 77);
-
 // Tinyproxy waits for the end of a SOCKS5 greeting's first line; the impatient one not for long.
 enum class ProxyProgram { kTinyproxy, kImpatientTinyproxy, kDante };
 

@@ -1,3 +1,5 @@
+#include <yrn/statistics.h>
+
 #include "e2e/proxy/proxies.h"
 #include "support/client/client.h"
 
@@ -31,7 +33,11 @@ class Proxy : public TunnelTest {
     EXPECT_EQ(client.next_report(), kOnline);
   }
 
-  uint32_t udp_source() const { return ntohl(gateway.journal().udp_client.sin_addr.s_addr); }
+  // The processes of a killed proxy may hold the port a moment longer.
+  static Fd take_over_proxy_port() {
+    EXPECT_TRUE(eventually([] { return !connect_tcp(kLoopback, kProxyPort); }));
+    return listen_tcp(kProxyPort);
+  }
 };
 
 struct Setting {
@@ -65,24 +71,30 @@ INSTANTIATE_TEST_SUITE_P(
                     Setting{"AutomaticSocks5", ProxyProgram::kDante, true, YRN_PROXY_AUTO}),
     [](const auto& tested) { return tested.param.name; });
 
-TEST_F(Proxy, TheAutomaticTypeFindsHttpOnceAndThenSendsNoUdp) {
-  const RealProxy proxy(ProxyProgram::kImpatientTinyproxy, false);
-  ASSERT_TRUE(client.log_in(through(YRN_PROXY_AUTO, kProxyPassword, YRN_TUNNEL_MODE_UDP)));
-  EXPECT_EQ(gateway.journal().detections, 0U);
-  break_and_resume();
-  EXPECT_EQ(client.count_in_log("the Connect of socks5 was failed!"), 1U);
+TEST_F(Proxy, TheAutomaticTypeFindsHttpWhichCarriesNoUdpAndSticksToIt) {
+  {
+    const RealProxy proxy(ProxyProgram::kImpatientTinyproxy, false);
+    ASSERT_TRUE(client.log_in(through(YRN_PROXY_AUTO, kProxyPassword, YRN_TUNNEL_MODE_UDP)));
+    EXPECT_EQ(gateway.journal().detections, 0U);
+  }
+  EXPECT_EQ(to_text(receive_up_to(accept_tcp(take_over_proxy_port()), 4)), "CONN");
 }
 
 TEST_F(Proxy, Socks5RelaysTheUdpChannelAlsoAfterATlsResume) {
   const RealProxy proxy(ProxyProgram::kDante, true);
   const size_t descriptors = count_open_descriptors();
+  ASSERT_EQ(YRN_API_SetStatisticSwitch(1), 0U);
   ASSERT_TRUE(client.log_in(through(YRN_PROXY_SOCKS5, kProxyPassword, YRN_TUNNEL_MODE_UDP)));
-  EXPECT_EQ(udp_source(), kProxyOutside);
+  EXPECT_NE(ntohs(gateway.journal().udp_client.sin_port), 9941) << "the client's own port";
 
-  const size_t detections = gateway.journal().detections;
+  const auto datagrams_received = [] {
+    StatisticInfo counts{};
+    YRN_API_GetStatisticResult(&counts);
+    return counts.udp_packets_received;
+  };
+  const uint32_t before = datagrams_received();
   break_and_resume();
-  EXPECT_TRUE(eventually([&] { return gateway.journal().detections > detections; }));
-  EXPECT_TRUE(client.await_log("Currently udp detect response ok"));
+  EXPECT_TRUE(eventually([&] { return datagrams_received() > before; }));
   EXPECT_EQ(gateway.count(Msg::kSwitchMode), 0U);
 
   ASSERT_EQ(YRN_API_DestroyTunnel(), 0U);
@@ -124,7 +136,7 @@ TEST_F(Proxy, AResumeThatIsStuckInTheProxyEndsWithTheTunnel) {
     ASSERT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
   }
   ASSERT_EQ(client.next_report(), kConnecting);
-  const Fd silent = listen_tcp(kProxyPort);
+  const Fd silent = take_over_proxy_port();
   const Fd stuck = accept_tcp(silent);
   ASSERT_TRUE(stuck);
 

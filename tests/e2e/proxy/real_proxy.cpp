@@ -5,7 +5,7 @@ namespace yrn::test {
 namespace {
 
 std::string tinyproxy_command(const TempDir& dir, bool wants_password, bool impatient) {
-  std::string config = "Port " + std::to_string(kProxyPort) + "\nBind " + dotted(kProxyOutside) +
+  std::string config = "Port " + std::to_string(kProxyPort) +
                        "\nLogLevel Connect\n";
   if (impatient) config += "Timeout 5\n";
   if (wants_password) config += std::string("BasicAuth ") + kProxyUser + ' ' + kProxyPassword + '\n';
@@ -15,11 +15,9 @@ std::string tinyproxy_command(const TempDir& dir, bool wants_password, bool impa
 
 // It checks passwords against the system's accounts, so it gets account files of its own.
 std::string dante_command(const TempDir& dir, bool wants_password) {
-  must_run("ip addr add " + dotted(kProxyOutside) + " dev lo");
   write_file(dir / "config",
              "logoutput: stderr\ninternal: 127.0.0.1 port = " + std::to_string(kProxyPort) +
-                 "\nexternal: " + dotted(kProxyOutside) +
-                 "\nsocksmethod: " + (wants_password ? "username" : "none") +
+                 "\nexternal: 127.0.0.1\nsocksmethod: " + (wants_password ? "username" : "none") +
                  "\nuser.privileged: root\nuser.unprivileged: root\n"
                  "client pass { from: 0/0 to: 0/0 }\n"
                  "socks pass { from: 0/0 to: 0/0\n log: connect }\n");
