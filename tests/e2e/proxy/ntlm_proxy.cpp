@@ -3,15 +3,14 @@
 #include <openssl/hmac.h>
 #include <sys/socket.h>
 
-#include <regex>
-
 #include "e2e/proxy/proxies.h"
 
 namespace yrn::test {
 namespace {
 
 const Bytes kServerChallenge = from_hex("1122334455667788");
-const Bytes kTargetInfo = from_hex("0200 0800 43004f0052005000 0700 0800 0090d336b734c301 00000000");
+const Bytes kTargetInfo =
+    from_hex("0200 0800 43004f0052005000 0700 0800 0090d336b734c301 00000000");
 
 Bytes operator+(Bytes left, const Bytes& right) {
   left.insert(left.end(), right.begin(), right.end());
@@ -71,13 +70,15 @@ std::string read_request(const Fd& client) {
   return request;
 }
 
-std::string capture(const std::string& request, const char* expression) {
-  std::smatch match;
-  return std::regex_search(request, match, std::regex(expression)) ? match.str(1) : "";
+std::string word_after(const std::string& request, std::string_view lead) {
+  const size_t at = request.find(lead);
+  if (at == std::string::npos) return {};
+  const std::string rest = request.substr(at + lead.size());
+  return rest.substr(0, rest.find_first_of(" \r"));
 }
 
 Bytes token_of(const std::string& request) {
-  const Bytes text = to_bytes(capture(request, "Proxy-Authorization: NTLM (\\S+)"));
+  const Bytes text = to_bytes(word_after(request, "Proxy-Authorization: NTLM "));
   Bytes token(text.size());
   EVP_DecodeBlock(token.data(), text.data(), static_cast<int>(text.size()));
   return token;
@@ -92,10 +93,10 @@ void dribble(const Fd& client, const std::string& answer) {
 
 void demand(const Fd& client, const std::string& challenge) {
   const std::string body = "HTTP/1.1 200 is what you do not get\r\n\r\n";
-  dribble(client, "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Negotiate\r\n"
-                  "Proxy-Authenticate: NTLM " +
-                      challenge + "\r\nContent-Length: " + std::to_string(body.size()) +
-                      "\r\n\r\n" + body);
+  dribble(client,
+          "HTTP/1.1 407 Denied\r\nProxy-Authenticate: Negotiate\r\n"
+          "Proxy-Authenticate: NTLM " +
+              challenge + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
 void pump(const Fd& from, const Fd& to) {
@@ -108,7 +109,8 @@ void pump(const Fd& from, const Fd& to) {
 
 void relay(const Fd& client, uint16_t port) {
   const Fd gateway = connect_tcp(kLoopback, port);
-  dribble(client, "HTTP/1.1 200 Connection established\r\nVia: 1.1 a proxy that takes its time\r\n\r\n");
+  dribble(client,
+          "HTTP/1.1 200 Connection established\r\nVia: 1.1 a proxy that takes its time\r\n\r\n");
   const std::jthread upward([&] { pump(client, gateway); });
   pump(gateway, client);
 }
@@ -121,7 +123,7 @@ void serve(const Fd& client, const Bytes& hash) {
     const Bytes token = token_of(request);
     const int type = token.empty() ? 0 : token.at(8);
     if (type == 3 && challenged && proves_password(token, hash)) {
-      return relay(client, std::stoi(capture(request, "^CONNECT 127.0.0.1:(\\d+) ")));
+      return relay(client, std::stoi(word_after(request, "CONNECT 127.0.0.1:")));
     }
     challenged = type == 1;
     demand(client, challenged ? challenge_message() : "");

@@ -5,10 +5,10 @@ namespace yrn::test {
 namespace {
 
 std::string tinyproxy_command(const TempDir& dir, bool wants_password, bool impatient) {
-  std::string config = "Port " + std::to_string(kProxyPort) +
-                       "\nLogLevel Connect\n";
+  std::string config = "Port " + std::to_string(kProxyPort) + "\nLogLevel Connect\n";
   if (impatient) config += "Timeout 5\n";
-  if (wants_password) config += std::string("BasicAuth ") + kProxyUser + ' ' + kProxyPassword + '\n';
+  if (wants_password)
+    config += std::string("BasicAuth ") + kProxyUser + ' ' + kProxyPassword + '\n';
   write_file(dir / "config", config);
   return "exec tinyproxy -d -c " + dir / "config";
 }
@@ -35,8 +35,10 @@ std::string dante_command(const TempDir& dir, bool wants_password) {
 
 RealProxy::RealProxy(ProxyProgram program, bool wants_password)
     : program_(program),
-      process_(program == ProxyProgram::kDante ? dante_command(dir_, wants_password)
-                                               : tinyproxy_command(dir_, wants_password, program == ProxyProgram::kImpatientTinyproxy)) {
+      process_(program == ProxyProgram::kDante
+                   ? dante_command(dir_, wants_password)
+                   : tinyproxy_command(dir_, wants_password,
+                                       program == ProxyProgram::kImpatientTinyproxy)) {
   const bool listens = eventually([] { return connect_tcp(kLoopback, kProxyPort).get() >= 0; });
   require(listens, "start the proxy: " + process_.output());
 }
