@@ -9,6 +9,7 @@
 #include "net/ip/address.h"
 #include "net/ip/checksum.h"
 #include "net/ip/header.h"
+#include "net/ip/options.h"
 #include "net/socket/async.h"
 #include "net/socket/port_blocks.h"
 #include "net/udp/udp.h"
@@ -75,7 +76,11 @@ void deliver_to_block(const PortBlock& block, PacketPtr packet, const Datagram& 
     MBUF_CopyDataToBuffer(*packet, datagram.headers_length(), copy.bytes().first(info.length));
     info.data = copy.release();
   } else if (block.usMode == kDeliverData || block.usMode == kDeliverWholePacket) {
-    if (block.usMode == kDeliverData) MBUF_CutHeadAndCompact(*packet, datagram.headers_length());
+    if (block.usMode == kDeliverData) {
+      MBUF_CutHeadAndCompact(*packet, datagram.headers_length());
+    } else {
+      IP_StripOptions(*packet);
+    }
     info.length = packet->total_length;
     info.data = packet.release();
   } else {
@@ -145,11 +150,13 @@ void deliver_broadcast(PacketPtr data, const Datagram& datagram) {
       if (!pcb->inp_pstSocket->has_option(kSoReuseAddr | kSoReusePort)) break;
     }
   }
-  if (receiver) {
-    deliver_to_socket(*receiver, std::move(data), datagram);
-  } else {
+  if (!receiver) {
     ++udp_statistics().ulRcvNoPortBcast;
+    return;
   }
+  SOCKET_S& last = *receiver->inp_pstSocket;
+  deliver_to_socket(*receiver, std::move(data), datagram);
+  if (last.in_state(SS_RECALL)) announce_data(last);  // tells one that is asynchronous as well
 }
 
 void deliver(PacketPtr packet, const Datagram& datagram) {
