@@ -4,14 +4,15 @@
  * the host, and the host's constants and records mean nothing here: use the ones below.
  *
  * Any thread may make these calls, but not from one of the library's callbacks. A call returns a
- * negative error number on failure and leaves errno alone. Besides those that it names:
+ * negative error number on failure; errno plays no part. Besides those that it names:
  *
  *   YRN_EPERM       the environment is not ready; or the tunnel is offline, for yrn_connect,
  *                   yrn_send, yrn_sendto, yrn_select, yrn_ioctl and yrn_setsockopt
  *   YRN_EOPNOTSUPP  the tunnel is offline, for the other calls but yrn_close; or it went offline
  *                   while the call was blocked
- *   YRN_ENOTSOCK    the descriptor is not open, or was closed while the call was blocked
- *   YRN_EINTR       YRN_API_CleanEnv overtook the call
+ *   YRN_ENOTSOCK    the descriptor is not open; or it was closed, by yrn_close or YRN_API_CleanEnv,
+ *                   while the call was blocked on it
+ *   YRN_EINTR       YRN_API_CleanEnv ended a yrn_select, or a call that was waiting its turn
  *   YRN_ENOMEM      10240 calls are waiting their turn, or memory is short
  *
  * A new socket is blocking. Sockets ride out a broken and resumed connection to the gateway, and

@@ -92,6 +92,17 @@ void Parker::wake(const Parker* parker) {
   futex(parker, FUTEX_WAKE_PRIVATE, 1);
 }
 
+void Latch::wait() {
+  State closed = kClosed;
+  state_.compare_exchange_strong(closed, kAwaited);
+  while (state_.load() != kOpen) futex(this, FUTEX_WAIT_BITSET_PRIVATE, kAwaited);
+}
+
+void Latch::open() {
+  static_assert(sizeof(Latch) == sizeof(uint32_t), "a Latch is its futex word");
+  if (state_.exchange(kOpen) == kAwaited) futex(this, FUTEX_WAKE_PRIVATE, 1);
+}
+
 void advance_monotonic_clock(MonotonicClock::duration step) {
   if (step > step.zero()) TimedSleeper::move_clock(step);
 }

@@ -35,6 +35,19 @@ class Parker {
   std::atomic<State> state_{kAwake};
 };
 
+// For one thread that must hear from another, once, whatever else is asked of it: this sleep cannot
+// be interrupted. The waiter may destroy the latch as soon as wait() has returned.
+class Latch {
+ public:
+  void wait();
+  // A system call only if the waiter sleeps.
+  void open();
+
+ private:
+  enum State : uint32_t { kClosed, kAwaited, kOpen };
+  std::atomic<State> state_{kClosed};
+};
+
 // Moves MonotonicClock forward and has every sleeping thread look at its deadline again.
 // This is how tests reach long time-outs; the library itself never calls it.
 void advance_monotonic_clock(MonotonicClock::duration step);

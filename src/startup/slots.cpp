@@ -11,8 +11,10 @@
 #include "traffic/sources.h"
 #include "tunnel/manager/data_path.h"
 #include "tunnel/manager/task.h"
+#include "tunnel/manager/teardown.h"
 #include "tunnel/udp/bypass_table.h"
 #include "tunnel/udp/detection.h"
+#include "vsock/task.h"
 
 namespace yrn {
 namespace {
@@ -34,6 +36,7 @@ void fill_platform_slots() {
 
 void fill_tunnel_slots() {
   tunnel_output().set([](ByteView packet) { CMTM_API_ProcPacketFromVsock(packet); });
+  g_tunnel_ending.set(VSOCK_NotifyTunnelEnd);
 
   TrafficSources& sources = g_traffic_sources;
   sources.login_state.set([] { return CMTM_API_GetLoginstate().status; });

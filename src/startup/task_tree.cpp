@@ -14,6 +14,7 @@
 #include "os/memory/setup.h"
 #include "tunnel/link/task.h"
 #include "tunnel/manager/task.h"
+#include "vsock/task.h"
 
 namespace yrn {
 namespace {
@@ -24,6 +25,7 @@ constexpr ServiceTask kServiceTasks[] = {
     {Service::kSock, "SOCK", ZEP_SockTaskEntry, ZEP_SockTaskExit},
     {Service::kCswm, "CSWM", CSWM_TaskEntry, CSWM_TaskEntryExit},
     {Service::kCmtm, "CMTM", CMTM_TaskEntry, CMTM_TaskEntryExit},
+    {Service::kVsock, "VSOCK", VSOCK_TaskEntry, VSOCK_TaskEntryExit},
 };
 
 constexpr uint32_t kStarterPriority = 128;

@@ -14,6 +14,7 @@ inline constexpr int32_t kEBadF = -9;
 inline constexpr int32_t kENoMem = -12;
 inline constexpr int32_t kEAccess = -13;
 inline constexpr int32_t kEExist = -17;
+inline constexpr int32_t kENoDev = -19;
 inline constexpr int32_t kENotDir = -20;
 inline constexpr int32_t kEIsDir = -21;
 inline constexpr int32_t kEInval = -22;
@@ -65,6 +66,11 @@ inline constexpr int32_t kESndBufHiWat = -114;  // the send buffer has no capaci
 inline constexpr int32_t kEMoreControl = -120;  // TCP takes no control data
 inline constexpr int32_t kEVoidInpcb = -121;    // the socket's connection is gone
 inline constexpr int32_t kEVoidTcpcb = -122;
+
+// The answers of a call that would have had to wait.
+constexpr bool is_unfinished(int32_t result) {
+  return result == kEWouldBlock || result == kEInProgress || result == kEAlready;
+}
 
 // A protocol may answer with a positive number; callers always get it negated.
 constexpr int32_t as_socket_error(int32_t result) { return result > 0 ? -result : result; }

@@ -133,6 +133,7 @@ void CMTM_RestoreEnv(TunnelLock lock, int32_t error) {
   // No creation is accepted before the status is offline, and nothing else acts on a tunnel without
   // a login: the rest needs no lock, and the name callbacks must not run under one.
   lock.unlock();
+  g_tunnel_ending();
   CSWM_API_DestroyTunnel();
   CMTM_ERR("CMTM_RestoreEnv!");
   release_tunnel_resources();

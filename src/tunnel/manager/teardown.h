@@ -6,9 +6,13 @@
 
 #include <cstdint>
 
+#include "base/slot.h"
 #include "tunnel/manager/tunnel_lock.h"
 
 namespace yrn {
+
+// Told of each restore as it begins, so that nobody goes on waiting for the tunnel's traffic.
+inline constinit Slot<void()> g_tunnel_ending;
 
 // Blocks for up to 4 seconds. While the CMTM task is still connecting, it leaves the restore to
 // that task. `error` is what is reported, unless the tunnel is already ending for another reason.

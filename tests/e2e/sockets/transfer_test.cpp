@@ -1,0 +1,84 @@
+#include <yrn/statistics.h>
+
+#include <list>
+
+#include "e2e/sockets/socket_test.h"
+
+namespace yrn {
+namespace {
+
+using namespace test;
+
+using Transfer = SocketTest;
+
+StatisticInfo statistics() {
+  StatisticInfo info{};
+  YRN_API_GetStatisticResult(&info);
+  return info;
+}
+
+TEST_F(Transfer, EightThreadsMoveDataBothWaysBlockingAndWithSelect) {
+  constexpr size_t kStreams = 8;
+  constexpr size_t kSize = 2 << 20;
+  ASSERT_EQ(YRN_API_SetStatisticSwitch(1), 0U);
+
+  std::list<std::jthread> threads;
+  for (size_t stream = 0; stream < kStreams; ++stream) {
+    threads.emplace_back([stream] {
+      const auto socket = TunnelSocket::connected_to(kEchoPort);
+      ASSERT_EQ(socket.set_non_blocking(stream % 2), 0);
+      const Bytes data = pattern(kSize, stream + 1);
+      EXPECT_EQ(digest_of(socket.echo(data)), digest_of(data)) << "stream " << stream;
+    });
+  }
+  threads.clear();
+
+  EXPECT_EQ(statistics().bytes_sent, kStreams * kSize);
+  EXPECT_EQ(statistics().bytes_received, kStreams * kSize);
+}
+
+TEST_F(Transfer, SurvivesCutsOfTheTunnel) {
+  constexpr size_t kPiece = 1 << 20;
+  constexpr size_t kCuts = 3;
+  const Bytes data = pattern((kCuts + 1) * kPiece);
+  const auto socket = TunnelSocket::connected_to(kEchoPort);
+  const std::jthread sender([&] { EXPECT_TRUE(socket.send_all(data)); });
+
+  Bytes received = socket.receive_up_to(kPiece);
+  for (size_t cut = 0; cut < kCuts; ++cut) {
+    gateway.reset_connections();
+    const Bytes piece = socket.receive_up_to(kPiece);
+    received.insert(received.end(), piece.begin(), piece.end());
+    EXPECT_EQ(client.next_report(), kConnecting);
+    EXPECT_EQ(client.next_report(), kOnline);
+  }
+  EXPECT_EQ(digest_of(received), digest_of(data));
+}
+
+TEST_F(Transfer, HalfClosedStreamIsReadToItsEnd) {
+  const auto socket = TunnelSocket::connected_to(kEchoPort);
+  ASSERT_TRUE(socket.send_all(to_bytes("last words")));
+  ASSERT_EQ(yrn_shutdown(socket.fd(), YRN_SHUT_WR), 0);
+  EXPECT_EQ(to_text(socket.receive_up_to()), "last words");
+
+  char byte = 0;
+  EXPECT_EQ(yrn_recv(socket.fd(), &byte, 1, 0), 0);
+}
+
+TEST_F(Transfer, DatagramsKeepTheirBoundsAndNameTheirSender) {
+  ASSERT_EQ(YRN_API_SetStatisticSwitch(1), 0U);
+  const TunnelSocket socket(YRN_SOCK_DGRAM);
+  for (const int32_t size : {1, 1200, 8000}) {
+    const Bytes datagram = pattern(size);
+    ASSERT_EQ(socket.send_to(datagram, kEchoPort), size);
+    YRN_SockAddrIn sender{};
+    EXPECT_EQ(socket.receive_datagram(&sender), datagram);
+    const YRN_SockAddrIn server_address = tunnel_endpoint(kPrivateHost, kEchoPort);
+    EXPECT_EQ(memcmp(&sender, &server_address, sizeof sender), 0);
+  }
+  EXPECT_EQ(statistics().datagrams_sent, 3U);
+  EXPECT_EQ(statistics().datagrams_received, 3U);
+}
+
+}  // namespace
+}  // namespace yrn
