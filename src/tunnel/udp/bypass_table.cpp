@@ -214,7 +214,7 @@ void CMTM_API_ClearBypassSession() {
 
 void CMTM_API_ShowBypassSession() {
   const GlobalSection section;
-  if (used_mask() == 0) return;
+  if (CMTM_API_IsBypassEnabled() || used_mask() == 0) return;
   CMTM_NOTICE("Bypass--total numble:[%d]; mask:[0x%08x]!", used_count(), used_mask());
   for (const BypassSession& session : table->sessions) {
     if (!is_used(session)) continue;

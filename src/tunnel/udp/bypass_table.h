@@ -76,6 +76,8 @@ bool start_bypass_expiry();
 void stop_bypass_expiry();
 
 void CMTM_API_ClearBypassSession();
+
+// Logs the sessions that peers have opened although this tunnel has no bypass.
 void CMTM_API_ShowBypassSession();
 
 // At the end of a tunnel: the sessions, the announcements, the segments and the local endpoint.

@@ -93,7 +93,7 @@ void take_answer(TunnelLock& lock, uint32_t id) {
     detection.ack_id = id;
     detection.answered_at_login = true;
     lock.wake_waiters();
-  } else if (id == detection.id) {
+  } else if (id != 0 && id == detection.id) {
     detection.ack_id = id;
     CMTM_NOTICE("Currently udp detect response ok,detect id is [%u],ack id is [%u]!", id, id);
     CMTM_API_SwitchMode(lock, TunnelMode::kUdp);
