@@ -75,7 +75,7 @@ TEST_F(TlsLogin, AStalledHandshakeEndsAtItsTimeLimitOrWithTheTunnel) {
   advance_monotonic_clock(3601s);
 
   const Fd second = peer.accept_socket();
-  ASSERT_TRUE(second);
+  EXPECT_EQ(receive_up_to(second, 1).size(), 1U);
   owner.destroying = true;
   EXPECT_EQ(login.get(), YRN_TUNNEL_ERR_HANDSHAKE);
 }
