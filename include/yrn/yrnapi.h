@@ -8,6 +8,7 @@
 
 #include <yrn/certificate.h>
 #include <yrn/crypto.h>
+#include <yrn/diagnostics.h>
 #include <yrn/environment.h>
 #include <yrn/http.h>
 #include <yrn/http_engine.h>

@@ -1,5 +1,6 @@
 #include "startup/task_tree.h"
 
+#include "diagnostics/task.h"
 #include "log/info_task.h"
 #include "log/memory_warnings.h"
 #include "net/iface/index_table.h"
@@ -26,6 +27,7 @@ constexpr ServiceTask kServiceTasks[] = {
     {Service::kCswm, "CSWM", CSWM_TaskEntry, CSWM_TaskEntryExit},
     {Service::kCmtm, "CMTM", CMTM_TaskEntry, CMTM_TaskEntryExit},
     {Service::kVsock, "VSOCK", VSOCK_TaskEntry, VSOCK_TaskEntryExit},
+    {Service::kDiag, "DIAG", Diagnose_TaskEntry, Diagnose_TaskEntryExit},
 };
 
 constexpr uint32_t kStarterPriority = 128;

@@ -68,15 +68,6 @@ std::optional<Message> parse_message(PacketPtr packet, const IpHeader& ip) {
   return Message{std::move(packet), ip, static_cast<IcmpType>(start[0]), start[1], start};
 }
 
-std::optional<QuotedDatagram> parse_quote(ByteView message) {
-  ByteReader reader(message.subspan(kIcmpHeaderSize));
-  const std::optional<IpHeader> ip = parse_ip_header(reader.rest());
-  if (!ip || ip->header_length < kIpHeaderSize) return std::nullopt;
-  reader.skip(ip->header_length);
-  if (reader.remaining() < kIcmpQuotedPayload) return std::nullopt;
-  return QuotedDatagram{*ip, reader.be16(), reader.be16()};
-}
-
 // Tells the protocol that sent the quoted datagram. False when not even raw sockets are to see
 // the report.
 bool pass_error_up(const Message& message, std::span<const int32_t> commands) {
@@ -86,7 +77,8 @@ bool pass_error_up(const Message& message, std::span<const int32_t> commands) {
     --received;
     return true;
   }
-  const std::optional<QuotedDatagram> quoted = parse_quote(message.start);
+  const std::optional<QuotedDatagram> quoted =
+      parse_quoted_datagram(message.start.subspan(kIcmpHeaderSize));
   if (!quoted) {
     ++g_stIcmpStat.bad_length;
     --received;
@@ -129,6 +121,15 @@ bool fill_in_mask(Message& request, const IFNET_S& interface) {
 }
 
 }  // namespace
+
+std::optional<QuotedDatagram> parse_quoted_datagram(ByteView quote) {
+  ByteReader reader(quote);
+  const std::optional<IpHeader> ip = parse_ip_header(reader.rest());
+  if (!ip || ip->header_length < kIpHeaderSize) return std::nullopt;
+  reader.skip(ip->header_length);
+  if (reader.remaining() < kIcmpQuotedPayload) return std::nullopt;
+  return QuotedDatagram{*ip, reader.be16(), reader.be16()};
+}
 
 void ICMP_Input(PacketPtr packet, const IpHeader& ip) {
   std::optional<Message> message = parse_message(std::move(packet), ip);

@@ -45,6 +45,9 @@ struct QuotedDatagram {
   uint16_t destination_port;
 };
 
+// `quote` is what follows the ICMP header. Nothing when it is too short.
+std::optional<QuotedDatagram> parse_quoted_datagram(ByteView quote);
+
 void ICMP_Input(PacketPtr packet, const IpHeader& ip);
 
 }  // namespace yrn
