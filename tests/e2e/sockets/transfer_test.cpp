@@ -1,8 +1,9 @@
 #include <yrn/statistics.h>
 
+#include <cstring>
 #include <list>
 
-#include "e2e/sockets/socket_test.h"
+#include "support/client/socket_fixture.h"
 
 namespace yrn {
 namespace {
@@ -60,9 +61,23 @@ TEST_F(Transfer, HalfClosedStreamIsReadToItsEnd) {
   ASSERT_TRUE(socket.send_all(to_bytes("last words")));
   ASSERT_EQ(yrn_shutdown(socket.fd(), YRN_SHUT_WR), 0);
   EXPECT_EQ(to_text(socket.receive_up_to()), "last words");
+  EXPECT_EQ(receive_byte(socket.fd()), 0);
+}
 
-  char byte = 0;
-  EXPECT_EQ(yrn_recv(socket.fd(), &byte, 1, 0), 0);
+TEST_F(Transfer, FiveHundredBlockedReceiversStarveNobody) {
+  constexpr size_t kReceivers = 500;
+  std::list<TunnelSocket> sockets;
+  std::list<BlockedCall> receivers;
+  while (sockets.size() < kReceivers) {
+    const int32_t fd = sockets.emplace_back(TunnelSocket::connected_to(kEchoPort)).fd();
+    receivers.emplace_back([fd] { return receive_byte(fd); });
+  }
+
+  const Bytes data = pattern(1 << 20);
+  EXPECT_EQ(digest_of(TunnelSocket::connected_to(kEchoPort).echo(data)), digest_of(data));
+
+  for (const TunnelSocket& socket : sockets) EXPECT_EQ(send_byte(socket.fd()), 1);
+  for (BlockedCall& receiver : receivers) EXPECT_EQ(receiver.result(), 1);
 }
 
 TEST_F(Transfer, DatagramsKeepTheirBoundsAndNameTheirSender) {

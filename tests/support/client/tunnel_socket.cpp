@@ -16,14 +16,14 @@ int32_t must(int32_t result, const std::string& call) {
 
 int32_t length_of(std::span<const uint8_t> bytes) { return static_cast<int32_t>(bytes.size()); }
 
-VsockFdSet set_of(int32_t fd) {
+}  // namespace
+
+VsockFdSet set_of(std::initializer_list<int32_t> descriptors) {
   VsockFdSet set;
   YRN_FD_ZERO(&set);
-  YRN_FD_SET(fd, &set);
+  for (const int32_t fd : descriptors) YRN_FD_SET(fd, &set);
   return set;
 }
-
-}  // namespace
 
 YRN_SockAddrIn tunnel_endpoint(uint32_t address, uint16_t port) {
   return {sizeof(YRN_SockAddrIn), YRN_AF_INET, htons(port), htonl(address), {}};
@@ -64,12 +64,12 @@ int32_t TunnelSocket::set_non_blocking(int32_t on) const {
 }
 
 int32_t TunnelSocket::await_readable(const YRN_TimeVal* timeout) const {
-  VsockFdSet set = set_of(fd_);
+  VsockFdSet set = set_of({fd_});
   return yrn_select(set.width, &set, nullptr, nullptr, timeout);
 }
 
 int32_t TunnelSocket::await_writable(const YRN_TimeVal* timeout) const {
-  VsockFdSet set = set_of(fd_);
+  VsockFdSet set = set_of({fd_});
   return yrn_select(set.width, nullptr, &set, nullptr, timeout);
 }
 

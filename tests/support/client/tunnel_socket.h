@@ -13,6 +13,7 @@
 
 namespace yrn::test {
 
+VsockFdSet set_of(std::initializer_list<int32_t> descriptors);
 YRN_SockAddrIn tunnel_endpoint(uint32_t address, uint16_t port);
 
 // Calls with an int32_t give the library's result. They block as long as the library does.
