@@ -15,6 +15,8 @@ std::optional<std::string> program_path() {
   return std::string(path.data(), static_cast<size_t>(length));
 }
 
+uint32_t host_process_id() { return static_cast<uint32_t>(getpid()); }
+
 void end_process(int status) {
   // Not fflush(nullptr): it would wait for a thread that is blocked in a read of any stream.
   std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,8 @@ namespace yrn {
 
 // The full path of the running program.
 std::optional<std::string> program_path();
+
+uint32_t host_process_id();
 
 // Flushes the console and ends the process. Exit handlers do not run, since other threads still
 // use what they would destroy.

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -74,6 +75,8 @@ std::optional<ThreadHandle> start_thread(const char* name, size_t stack_size, Th
 void join_thread(ThreadHandle thread) { pthread_join(static_cast<pthread_t>(thread), nullptr); }
 
 void detach_thread(ThreadHandle thread) { pthread_detach(static_cast<pthread_t>(thread)); }
+
+uint32_t host_thread_id() { return static_cast<uint32_t>(gettid()); }
 
 void yield_thread() { sched_yield(); }
 

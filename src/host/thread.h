@@ -22,6 +22,9 @@ std::optional<ThreadHandle> start_thread(const char* name, size_t stack_size, Th
 void join_thread(ThreadHandle thread);
 void detach_thread(ThreadHandle thread);
 
+// The calling thread's number, as debuggers show it.
+uint32_t host_thread_id();
+
 // Lets other threads that are ready run first.
 void yield_thread();
 

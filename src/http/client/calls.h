@@ -7,11 +7,22 @@
 #include <cstdint>
 
 #include "host/owned.h"
+#include "http/client/log.h"
 
 namespace yrn {
 
 // The file to upload or the directory to download into does not exist, or the file will not open.
 inline constexpr uint32_t kHttpNoFile = 14;
+
+struct HttpSdkConfig {
+  HttpLogLevel log_level = HttpLogLevel::kOff;
+  uint32_t log_size_mb = 3;
+  const char* log_directory = nullptr;
+  uint32_t handle_count = YRN_HTTP_MAX_HANDLES;  // 1 to 500
+};
+
+// yrn_http_init is this with the defaults.
+uint32_t start_http_sdk(const HttpSdkConfig& config);
 
 // A response of yrn_http_reqsynsend.
 using HttpResponsePtr = Owned<HTTP_RSP_S, yrn_http_releasesynrsp>;

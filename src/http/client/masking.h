@@ -1,0 +1,16 @@
+// What the log may show of a request or a response.
+
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace yrn {
+
+// The URL with "***" for its user information and for its query.
+std::string masked_url(std::string_view url);
+
+// The value, or "***" for a header that carries credentials or cookies.
+const char* masked_header_value(const char* type, const char* value);
+
+}  // namespace yrn
