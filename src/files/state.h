@@ -62,6 +62,7 @@ struct FsmFileState {
   JudgePathCallback judge_path_callback = nullptr;
 
   FsmGateway gateway;
+  std::string gateway_ca_file;
 };
 
 // Holds the lock while it lives. `LockedFsmState()->field` reads or writes one field.

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace yrn {
 
 // The cipher takes its key from the front.
 using FsmKey = std::array<uint8_t, 64>;
+inline constexpr size_t kFsmKeyLength = 32;
+
+// The indexes that this side hands out. In online mode, any but the first is the gateway's.
+inline constexpr uint32_t kFsmSteadyKeyIndex = 0;
+inline constexpr uint32_t kFsmUserKeyIndex = 0xFFFFFFFF;
+inline constexpr uint32_t kFsmSharedKeyIndex = 0xFFFF0000;
 
 struct FsmKeyInfo {
   uint32_t index = 0;
