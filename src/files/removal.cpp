@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
+#include "files/log.h"
 #include "files/plain_names.h"
 #include "files/results.h"
 #include "files/watchlog/records.h"
-#include "files/log.h"
 
 namespace yrn {
 namespace {

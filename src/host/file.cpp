@@ -77,14 +77,14 @@ bool remove_directory(std::string_view path) { return ::rmdir(native(path).c_str
 bool remove_file(std::string_view path) { return ::unlink(native(path).c_str()) == 0; }
 
 bool rename_file(std::string_view from, std::string_view to) {
-  const std::string old_name = native(from);
-  const std::string new_name = native(to);
-  if (::renameat2(AT_FDCWD, old_name.c_str(), AT_FDCWD, new_name.c_str(), RENAME_NOREPLACE) == 0) {
-    return true;
-  }
+  return rename_native(native(from).c_str(), native(to).c_str());
+}
+
+bool rename_native(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
   // Some file systems cannot refuse by themselves.
   const bool unsupported = errno == EINVAL || errno == ENOSYS;
-  return unsupported && !path_exists(to) && std::rename(old_name.c_str(), new_name.c_str()) == 0;
+  return unsupported && ::access(to, F_OK) != 0 && std::rename(from, to) == 0;
 }
 
 }  // namespace yrn::host

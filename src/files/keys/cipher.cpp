@@ -34,7 +34,8 @@ int32_t run_cipher(const Direction& direction, const FsmKey& key, const FsmChain
 
   const int length = static_cast<int>(input.size());
   int produced = 0;
-  const int result = EVP_CipherUpdate(context.get(), output.data(), &produced, input.data(), length);
+  const int result =
+      EVP_CipherUpdate(context.get(), output.data(), &produced, input.data(), length);
   return result == 1 && produced == length ? kFsmOk : direction.failed;
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "files/keys/online_key.h"
+#include "files/log.h"
 #include "files/results.h"
 #include "files/state.h"
-#include "files/log.h"
 
 namespace yrn {
 namespace {
@@ -35,14 +35,15 @@ int32_t FSM_GenerateSeed(FsmKeyInfo& fresh, FsmKey& key) {
 
 int32_t FSM_GetSeed(FsmKeyInfo& info, FsmKey& key) {
   const bool is_new = info.cycle == 0 && info.center == 0;
-  const int32_t result = FSM_GetOnlineKey(info, key, is_new ? FsmKeyFlag::kNew : FsmKeyFlag::kKnown);
+  const int32_t result =
+      FSM_GetOnlineKey(info, key, is_new ? FsmKeyFlag::kNew : FsmKeyFlag::kKnown);
   if (result != kFsmOk) DIAG_ERR("Veldorn fail to get seed!");
   return result;
 }
 
 int32_t FSM_GetRemoteKeyByIndex(FsmKeyInfo& info, FsmKey& key) {
   FSM_DEBUG("FSM_GetCacheKey <%d>, <%p>", static_cast<int32_t>(info.index),
-             static_cast<void*>(key.data()));
+            static_cast<void*>(key.data()));
   if (FSM_GetCacheKey(info.cycle, key) == kFsmOk) return kFsmOk;
   const int32_t result = FSM_GetSeed(info, key);
   if (result == kFsmOk) FSM_DEBUG("got the key of index <%d>", static_cast<int32_t>(info.index));

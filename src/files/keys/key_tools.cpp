@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "files/keys/key_service.h"
+#include "files/log.h"
 #include "files/results.h"
 #include "files/state.h"
-#include "files/log.h"
 
 namespace yrn {
 namespace {
@@ -63,7 +63,7 @@ int32_t FSM_Tool_ApplyKey(FsmFolderType type, FsmUserKey& record) {
     return failure;
   }
   FSM_DEBUG("FSM_Tool_ApplyKey => [END]: apply key cycle<%u>, index<0x%X>, center<%u>",
-             record.cycle, record.index, record.center);
+            record.cycle, record.index, record.center);
   return kFsmOk;
 }
 

@@ -8,9 +8,9 @@
 #include "base/format.h"
 #include "files/gateway_request.h"
 #include "files/keys/key_reply.h"
+#include "files/log.h"
 #include "files/results.h"
 #include "files/state.h"
-#include "files/log.h"
 #include "os/kernel/product.h"
 
 namespace yrn {
@@ -93,10 +93,11 @@ bool accept_reply(std::string_view text, const FsmGateway& gateway, FsmKeyInfo& 
           .center = reply->center.value_or(info.center)};
   const uint32_t now = FSM_GetTime();
   cache_key(*reply, key, now);
-  FSM_DEBUG("KeyIndex<0x%X>, KeyCenter<%u>, KeyCycle<%u>, TerminalID<%s>, ExpireTime<%u>, "
-             "ApproachTime<%u>",
-             info.index, info.center, info.cycle, gateway.aucTerminalID.c_str(),
-             reply->expire_time.value_or(0), now);
+  FSM_DEBUG(
+      "KeyIndex<0x%X>, KeyCenter<%u>, KeyCycle<%u>, TerminalID<%s>, ExpireTime<%u>, "
+      "ApproachTime<%u>",
+      info.index, info.center, info.cycle, gateway.aucTerminalID.c_str(),
+      reply->expire_time.value_or(0), now);
   return true;
 }
 

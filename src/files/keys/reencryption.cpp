@@ -6,9 +6,9 @@
 #include "files/file_io.h"
 #include "files/keys/cipher.h"
 #include "files/keys/key_tools.h"
+#include "files/log.h"
 #include "files/replacement.h"
 #include "files/results.h"
-#include "files/log.h"
 
 namespace yrn {
 namespace {
@@ -60,7 +60,7 @@ int32_t FSM_Tool_UpdateCiphertext(FsmFileHandle& file) {
   FsmFileContext& context = file.context;
   if (FSM_Tool_UpdateKey(context) != kFsmOk) return kFsmOk;
   FSM_DEBUG("FSM_Tool_UpdateCiphertext => updatekey[OK]: oldk<%u>, newk<%u>", context.key.cycle,
-             context.newest_key.cycle);
+            context.newest_key.cycle);
   if (context.key.cycle == context.newest_key.cycle) return kFsmOk;
 
   const uint32_t old_length = context.plaintext_length;
@@ -71,7 +71,7 @@ int32_t FSM_Tool_UpdateCiphertext(FsmFileHandle& file) {
     return failure;
   }
   FSM_DEBUG("FSM_Tool_UpdateCiphertext => update[OK]: old<%u>, new<%u>", old_length,
-             context.plaintext_length);
+            context.plaintext_length);
   return kFsmOk;
 }
 

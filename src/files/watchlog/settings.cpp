@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "files/log.h"
 #include "files/watchlog/log_files.h"
 #include "host/immortal.h"
-#include "files/log.h"
 #include "os/error.h"
 
 namespace yrn {

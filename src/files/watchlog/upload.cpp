@@ -36,7 +36,8 @@ std::string compressed(const std::string& records) {
   std::string body(std::max<size_t>(kWatchLogLimit, records.size()), '\0');
   uLongf length = body.size();
   const ByteView source = bytes_of(records);
-  if (compress(reinterpret_cast<Bytef*>(body.data()), &length, source.data(), source.size()) != Z_OK) {
+  if (compress(reinterpret_cast<Bytef*>(body.data()), &length, source.data(), source.size()) !=
+      Z_OK) {
     return records;
   }
   body.resize(length);
@@ -53,8 +54,8 @@ std::string upload_url() {
 bool WatchLog_PostLog(const std::string& records, const std::string& url) {
   const std::string body = compressed(records);
   FsmConnBuf reply;
-  const uint32_t result =
-      ask_gateway({.method = "POST", .url = url, .content_type = "text/plain", .body = body}, reply);
+  const uint32_t result = ask_gateway(
+      {.method = "POST", .url = url, .content_type = "text/plain", .body = body}, reply);
   if (!reply.had_handle) {
     DIAG_ERR("WatchLog conn HTTP post. Failed to create handle : %u!", result);
   } else if (result != 0) {
