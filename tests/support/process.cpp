@@ -23,6 +23,12 @@ size_t count_entries(const char* directory) {
 
 }  // namespace
 
+int wait_for_exit(pid_t child) {
+  int status = 0;
+  TEMP_FAILURE_RETRY(waitpid(child, &status, 0));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalStatusBase + WTERMSIG(status);
+}
+
 Process::Process(const std::string& command) : output_(memfd_create("output", MFD_CLOEXEC)) {
   int ends[2];
   require(output_ && pipe2(ends, O_CLOEXEC) == 0, "descriptors for " + command);
@@ -48,11 +54,7 @@ Process::~Process() {
 }
 
 int Process::wait() {
-  if (!status_) {
-    int status = 0;
-    TEMP_FAILURE_RETRY(waitpid(pid_, &status, 0));
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : kSignalStatusBase + WTERMSIG(status);
-  }
+  if (!status_) status_ = wait_for_exit(pid_);
   return *status_;
 }
 

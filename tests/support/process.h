@@ -11,6 +11,9 @@
 
 namespace yrn::test {
 
+// The exit status, or 128 plus the number of the signal that ended it.
+int wait_for_exit(pid_t child);
+
 // A shell command in the background, in the network namespace of the thread that starts it. It is
 // killed, with its children, when this object goes.
 class Process {
@@ -20,8 +23,7 @@ class Process {
   Process& operator=(const Process&) = delete;
   ~Process();
 
-  // The exit status, or 128 plus the number of the signal that ended it.
-  int wait();
+  int wait();  // as wait_for_exit
   void signal(int number) const;
 
   // What it has written to standard output and standard error so far.
