@@ -7,8 +7,17 @@
 
 #include "base/bytes.h"
 #include "files/handle.h"
+#include "files/keys/cipher.h"
 
 namespace yrn {
+
+constexpr uint32_t block_floor(uint32_t offset) { return offset - offset % kFsmBlockSize; }
+constexpr uint32_t block_ceiling(uint32_t offset) {
+  return block_floor(offset + kFsmBlockSize - 1);
+}
+
+// Leaves the host position at the end.
+int32_t find_host_end(FsmFileHandle& file, uint32_t& end);
 
 // Host bytes at a host offset. The read gives kFsmEnd when the file ends before the buffer.
 int32_t FSM_Tool_DirectRead(FsmFileHandle& file, uint32_t offset, MutableBytes buffer,

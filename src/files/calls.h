@@ -66,8 +66,7 @@ void* yrn_getrealhandle(FsmFileHandle* file);
 // Mappings, with the protection and flags of mmap() and msync(). The file must stay open.
 
 // Any offset will do. An encrypted file is mapped from there to its end, whatever the length, as a
-// deciphered copy: only yrn_msync writes it back, over anything written there in the meantime, and
-// it refuses once the file has grown or shrunk by a block.
+// deciphered copy: only yrn_msync writes it back, over anything written there in the meantime.
 FsmMapHandle* yrn_mmap(void* address, uint32_t length, int32_t protection, int32_t flags,
                        uint32_t offset, FsmFileHandle* file);
 // Where the byte at the mapping's offset is, or null without a reason.

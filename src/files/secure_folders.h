@@ -8,12 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/sandbox.h"
 #include "files/state.h"
 
 namespace yrn {
-
-// With a sandbox name set, every host path lies below this root and that name.
-inline constexpr std::string_view kFsmSandboxRoot = "/mnt/sdcard/sandbox";
 
 enum class FsmFolderType : int32_t {
   kShared = -1,  // has an online key of its own kind; no path maps to it
@@ -42,6 +40,6 @@ int32_t FSM_Tool_TreatFolderEnc(const char* path, FsmHostPath& host);
 int32_t FSM_Tool_TreatFolderKeyInfo(const char* path, FsmHostPath& host, FsmKeyParam& param);
 
 // Whether the entries of the directory at this plain path are stored under other names.
-bool holds_enciphered_names(const char* path);
+int32_t holds_enciphered_names(const char* path, bool& enciphered);
 
 }  // namespace yrn

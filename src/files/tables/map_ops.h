@@ -1,0 +1,36 @@
+// The table through which the layer maps host files into memory. A failed host call is logged and
+// gives kFsmHostFailed.
+
+#pragma once
+
+#include <cstdint>
+
+#include "base/bytes.h"
+#include "files/tables/file_ops.h"
+
+namespace yrn {
+
+// The arguments of mmap().
+struct FsmMapParam {
+  int32_t protection = 0;
+  int32_t flags = 0;
+};
+
+struct HostMapping {
+  MutableBytes pages;   // from the page that holds the offset
+  MutableBytes origin;  // the bytes asked for
+};
+
+struct FsmMapOps {
+  // The offset need not be that of a page.
+  int32_t (*map)(HostFile& file, uint32_t length, uint32_t offset, FsmMapParam param,
+                 HostMapping& mapping);
+  // Releases all of the mapping; doing so twice does nothing.
+  int32_t (*unmap)(HostMapping& mapping);
+  // Writes back the first `length` bytes, or as many as there are.
+  int32_t (*sync)(HostMapping& mapping, uint32_t length, int32_t flags);
+};
+
+const FsmMapOps& FSM_GetMapOps();
+
+}  // namespace yrn

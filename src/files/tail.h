@@ -1,0 +1,50 @@
+// The record that ends an encrypted file. It names the key, proves it, and says how much of the
+// ciphertext is plaintext and how much is filling. Numbers are little-endian.
+//
+//    0  "<start>\0"     40  key cycle     52  MD5 of the key's first 32 bytes    76  zero
+//    8  zeros           44  key index     68  16, the length of that digest      80  "<<end>>\0"
+//                       48  key center    72  plaintext length
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "base/bytes.h"
+#include "base/md5.h"
+#include "files/handle.h"
+
+namespace yrn {
+
+inline constexpr uint32_t kFsmTailSize = 88;
+
+struct FsmFileTail {
+  FsmKeyInfo identity;
+  Md5Digest aucKeyInfoHash{};
+  uint32_t ulKeyInfoHashLen = 0;
+  uint32_t plaintext_length = 0;
+};
+
+// A tail that names the key but does not prove it.
+FsmFileTail tail_naming(const FsmUserKey& key, uint32_t plaintext_length);
+// The record to give to FSM_Tool_AchieveKey.
+FsmUserKey key_named_by(const FsmFileTail& tail);
+
+void encode_tail(const FsmFileTail& tail, std::span<uint8_t, kFsmTailSize> bytes);
+// Does not look at the markers.
+FsmFileTail decode_tail(std::span<const uint8_t, kFsmTailSize> bytes);
+
+// The first record that has both its markers, or kFsmNoTail.
+int32_t FSM_Tool_FindFileTail(ByteView bytes, FsmFileTail& tail);
+
+// Reads a file's tail, which fewer than a block of stray bytes may precede or follow.
+int32_t FSM_Tool_ParseFileTail(FsmFileHandle& file, FsmFileTail& tail, uint32_t& ciphertext_end);
+
+// kFsmWrongKey unless the tail was written under this key.
+int32_t check_key(const FsmFileTail& tail, const FsmKey& key);
+
+// Writes the context's key and length at its ciphertext end.
+int32_t write_tail(FsmFileHandle& file);
+
+}  // namespace yrn
