@@ -75,6 +75,8 @@ TEST_F(InternalCalls, WatchSignalsOnceAndAtTheTunnelsEnd) {
   ASSERT_EQ(watch_socket(socket.fd(), kReadable, signals.signal()), 0);
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(send_byte(socket.fd()), 1);
+    ASSERT_TRUE(signals.reach(1));
+    ASSERT_EQ(socket.await_readable(), 1);
     ASSERT_EQ(receive_byte(socket.fd()), 1);
   }
   EXPECT_EQ(signals.count, 1);
