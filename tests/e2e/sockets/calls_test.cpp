@@ -38,6 +38,7 @@ TEST(ErrorTexts, KeepTheirBlanksAndGaps) {
       {1003, " call unbind return this error for not bind yes"},
   };
   for (const auto& [code, text] : cases) EXPECT_STREQ(yrn_strerror(code), text);
+  for (int32_t code = -114; code < 0; ++code) EXPECT_NE(yrn_strerror(code), nullptr) << code;
   for (const int32_t code : {0, 999, 1004, 1005, -116, -123}) {
     EXPECT_EQ(yrn_strerror(code), nullptr) << code;
   }
