@@ -1,0 +1,16 @@
+#include "host/shared_library.h"
+
+#include <dlfcn.h>
+
+#include "host/owned.h"
+
+namespace yrn::host {
+
+void* symbol_beside(const void* inside, const char* name) {
+  Dl_info found{};
+  if (::dladdr(inside, &found) == 0) return nullptr;
+  const Owned<void, ::dlclose> library(::dlopen(found.dli_fname, RTLD_LAZY | RTLD_NOLOAD));
+  return library ? ::dlsym(library.get(), name) : nullptr;
+}
+
+}  // namespace yrn::host
