@@ -1,6 +1,8 @@
 #include "startup/task_tree.h"
 
 #include "diagnostics/task.h"
+#include "files/watchlog/settings.h"
+#include "files/watchlog/task.h"
 #include "log/info_task.h"
 #include "log/memory_warnings.h"
 #include "net/iface/index_table.h"
@@ -28,6 +30,7 @@ constexpr ServiceTask kServiceTasks[] = {
     {Service::kCmtm, "CMTM", CMTM_TaskEntry, CMTM_TaskEntryExit},
     {Service::kVsock, "VSOCK", VSOCK_TaskEntry, VSOCK_TaskEntryExit},
     {Service::kDiag, "DIAG", Diagnose_TaskEntry, Diagnose_TaskEntryExit},
+    {Service::kWlog, "WLOG", WatchLog_TaskEntry, WatchLog_UnInit},
 };
 
 constexpr uint32_t kStarterPriority = 128;

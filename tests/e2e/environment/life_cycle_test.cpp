@@ -3,16 +3,20 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "support/process.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace yrn {
 namespace {
 
-TEST(LifeCycle, RunsOnceAndLeavesNoThreadOrDescriptor) {
+TEST(LifeCycle, RunsOnceAndLeavesNoThreadDescriptorOrFile) {
+  const test::TempDir directory;
+  std::filesystem::current_path(directory.path());
   std::thread([] {}).join();  // a sanitizer starts a thread of its own with the first
   const size_t threads = test::count_threads();
   const size_t descriptors = test::count_open_descriptors();
@@ -26,6 +30,7 @@ TEST(LifeCycle, RunsOnceAndLeavesNoThreadOrDescriptor) {
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
   EXPECT_TRUE(test::eventually([&] { return test::count_threads() <= threads; }));
   EXPECT_EQ(test::count_open_descriptors(), descriptors);
+  EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
   EXPECT_EQ(YRN_API_InitEnv(), 1U);
   YRN_API_SetWorkingDir("/");

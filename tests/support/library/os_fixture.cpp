@@ -83,8 +83,10 @@ void TestTask::join() {
   EXPECT_TRUE(soon([&] { return !task_thread_is_alive(handle_); }, 5 * kPatience));
 }
 
-void TestTask::wait_until_blocked() const {
-  EXPECT_TRUE(soon([&] { return is_asleep_or_gone(id_); }));
+void TestTask::wait_until_blocked() const { wait_until_asleep(id_); }
+
+void wait_until_asleep(TaskId task) {
+  EXPECT_TRUE(soon([&] { return is_asleep_or_gone(task); }));
 }
 
 void run_in_task(std::function<void()> body) { TestTask(std::move(body)).join(); }

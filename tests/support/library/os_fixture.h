@@ -37,6 +37,9 @@ class TestTask {
   uintptr_t handle_ = kNoThreadHandle;
 };
 
+// The same for any task.
+void wait_until_asleep(TaskId task);
+
 // Runs `body` inside a task and waits for it.
 void run_in_task(std::function<void()> body);
 

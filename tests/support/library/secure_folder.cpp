@@ -23,15 +23,16 @@ void SecureFolderTest::SetUp() {
 
 void SecureFolderTest::TearDown() {
   YRN_API_FileEncCleanEnv();
-  if (mounted_) umount2(work.c_str(), MNT_DETACH);
+  if (!mounted_.empty()) umount2(mounted_.c_str(), MNT_DETACH);
 }
 
-void SecureFolderTest::limit_device(size_t bytes) {
+void SecureFolderTest::limit_device(size_t bytes, const std::string& folder) {
+  fs::create_directories(folder);
   ASSERT_EQ(unshare(CLONE_NEWNS), 0);
   ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
   const std::string options = "size=" + std::to_string(bytes);
-  ASSERT_EQ(mount("small", work.c_str(), "tmpfs", 0, options.c_str()), 0);
-  mounted_ = true;
+  ASSERT_EQ(mount("small", folder.c_str(), "tmpfs", 0, options.c_str()), 0);
+  mounted_ = folder;
 }
 
 void SecureFolderTest::fill_device(size_t spare) const {

@@ -24,9 +24,10 @@ class SecureFolderTest : public testing::Test {
   std::string secure(std::string_view name) const { return work + "/" + std::string(name); }
   std::string outside(std::string_view name) const { return scratch / name; }
 
-  // Makes the work path a file system of this size, seen only by the calling thread and those that
-  // it starts.
-  void limit_device(size_t bytes);
+  // Makes the work path, or another folder, a file system of this size, seen only by the calling
+  // thread and those that it starts.
+  void limit_device(size_t bytes) { limit_device(bytes, work); }
+  void limit_device(size_t bytes, const std::string& folder);
   // Takes all but about `spare` bytes of its room; and gives the room back.
   void fill_device(size_t spare = 0) const;
   void free_device() const;
@@ -35,7 +36,7 @@ class SecureFolderTest : public testing::Test {
   const std::string work = scratch / "work";
 
  private:
-  bool mounted_ = false;
+  std::string mounted_;
 };
 
 std::string host_path_of(const std::string& plain_path);
