@@ -65,6 +65,7 @@ int32_t cut(FsmFileHandle& file, uint32_t size) {
   FsmFileContext& context = file.context;
   Extent fallback;
   if (const int32_t error = take_extent(file, fallback)) return error;
+  const auto moving = announce_tail_move();
   context.plaintext_length = size;
   int32_t result = write_tail(file);
   if (result == kFsmOk) {
@@ -118,6 +119,7 @@ int32_t write_encrypted(FsmFileHandle& file, uint32_t start, ByteView data) {
   std::ranges::copy(target.first(replaced_size), replaced.begin());
   std::ranges::copy(data, target.begin());
 
+  const auto moving = announce_tail_move();
   const int32_t result = store_blocks(file, range, blocks);
   if (result == kFsmOk) {
     file.context.modified = true;

@@ -1,11 +1,13 @@
 #include "files/tail.h"
 
+#include <mutex>
 #include <string_view>
 
 #include "files/blocks.h"
 #include "files/keys/cipher.h"
 #include "files/log.h"
 #include "files/results.h"
+#include "host/immortal.h"
 
 namespace yrn {
 namespace {
@@ -31,10 +33,28 @@ int32_t read_tail(FsmFileHandle& file, uint32_t host_end, FsmFileTail& tail,
   uint32_t count = 0;
   const int32_t read = FSM_Tool_DirectRead(file, ciphertext_end, last, count);
   if (read != kFsmOk && read != kFsmEnd) return read;
-  const int32_t found = FSM_Tool_FindFileTail(last, tail);
-  if (found != kFsmOk)
-    DIAG_ERR("FSM_Tool_ParseFileTail => [ERROR] FSM_Tool_FindFileTail[%d]", found);
-  return found;
+  return FSM_Tool_FindFileTail(last, tail);
+}
+
+std::shared_mutex& moving_tails() {
+  static Immortal<std::shared_mutex> mutex;
+  return *mutex;
+}
+
+// A file whose tail is just being moved would pass for a plain one and be enciphered twice. So this
+// look waits for the writers of our process, and repeats while another's changes the length.
+int32_t read_resting_tail(FsmFileHandle& file, FsmFileTail& tail, uint32_t& ciphertext_end) {
+  const std::scoped_lock lock(moving_tails());
+  uint32_t end = 0;
+  if (const int32_t error = find_host_end(file, end)) return error;
+  for (int look = 0; look < kMaxLooks; ++look) {
+    const uint32_t read_at = end;
+    const int32_t result = read_tail(file, read_at, tail, ciphertext_end);
+    if (result != kFsmNoTail) return result;
+    if (const int32_t error = find_host_end(file, end)) return error;
+    if (end == read_at) return kFsmNoTail;
+  }
+  return kFsmInconsistent;
 }
 
 }  // namespace
@@ -88,19 +108,19 @@ int32_t FSM_Tool_FindFileTail(ByteView bytes, FsmFileTail& tail) {
   return kFsmNoTail;
 }
 
-// A writer may move the tail between our finding the end and reading there. The file would pass for
-// a plain one and be enciphered twice, so "no tail" is believed only of a file that stood still.
 int32_t FSM_Tool_ParseFileTail(FsmFileHandle& file, FsmFileTail& tail, uint32_t& ciphertext_end) {
   uint32_t end = 0;
-  if (const int32_t error = find_host_end(file, end)) return error;
-  for (int look = 0; look < kMaxLooks; ++look) {
-    const uint32_t read_at = end;
-    const int32_t result = read_tail(file, read_at, tail, ciphertext_end);
-    if (result != kFsmNoTail) return result;
-    if (const int32_t error = find_host_end(file, end)) return error;
-    if (end == read_at) return kFsmNoTail;
+  int32_t result = find_host_end(file, end);
+  if (result == kFsmOk) result = read_tail(file, end, tail, ciphertext_end);
+  if (result == kFsmNoTail) result = read_resting_tail(file, tail, ciphertext_end);
+  if (result == kFsmNoTail && end >= kFsmTailSize) {
+    DIAG_ERR("FSM_Tool_ParseFileTail => [ERROR] FSM_Tool_FindFileTail[%d]", result);
   }
-  return kFsmInconsistent;
+  return result;
+}
+
+std::shared_lock<std::shared_mutex> announce_tail_move() {
+  return std::shared_lock(moving_tails());
 }
 
 int32_t check_key(const FsmFileTail& tail, const FsmKey& key) {

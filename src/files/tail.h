@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <shared_mutex>
 #include <span>
 
 #include "base/bytes.h"
@@ -40,6 +41,9 @@ int32_t FSM_Tool_FindFileTail(ByteView bytes, FsmFileTail& tail);
 
 // Reads a file's tail, which fewer than a block of stray bytes may precede or follow.
 int32_t FSM_Tool_ParseFileTail(FsmFileHandle& file, FsmFileTail& tail, uint32_t& ciphertext_end);
+
+// Hold this while a tail is on the move. It delays only an open that is about to find none.
+[[nodiscard]] std::shared_lock<std::shared_mutex> announce_tail_move();
 
 // kFsmWrongKey unless the tail was written under this key.
 int32_t check_key(const FsmFileTail& tail, const FsmKey& key);

@@ -192,7 +192,7 @@ TEST_F(Safety, AFileThatMovedIsNotReplacedUnderItsOldName) {
   EXPECT_EQ(files_on_disk(), 2);
 }
 
-TEST_F(Safety, AskingTheSizeOfAGrowingFileDoesNotConvertIt) {
+TEST_F(Safety, AskingTheSizeOfAChangingFileDoesNotConvertIt) {
   FsmFileHandle* file = yrn_fopen(path.c_str(), "w");
   std::atomic<bool> done = false;
   std::thread watcher([&] {
@@ -203,6 +203,10 @@ TEST_F(Safety, AskingTheSizeOfAGrowingFileDoesNotConvertIt) {
     const std::string line = content.substr(record, 1 + record % 200);
     EXPECT_EQ(yrn_fwrite(line.data(), line.size(), 1, file), 1);
     written += line;
+    if (record % 3 == 2) {
+      written.resize(written.size() - line.size());
+      EXPECT_EQ(yrn_fchsize(file, written.size()), 0);
+    }
   }
   done = true;
   watcher.join();
