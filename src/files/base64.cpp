@@ -38,9 +38,10 @@ std::optional<std::vector<uint8_t>> FSM_Tool_Base64Decode(std::string_view text)
   for (; !text.empty(); text.remove_prefix(kGroupSize)) {
     const auto digits = digits_of(text.substr(0, kGroupSize));
     if (!digits) return std::nullopt;
-    std::array<uint8_t, kGroupSize> group{};
-    std::ranges::replace_copy(*digits, group.begin(), '-', '/');
-    std::copy_n(group.begin(), base64_decode_in_place(group), std::back_inserter(bytes));
+    std::string group(*digits);
+    std::ranges::replace(group, '-', '/');
+    group.resize(base64_decode_in_place(mutable_bytes_at(group.data(), group.size())));
+    bytes.insert(bytes.end(), group.begin(), group.end());
     if (bytes.size() > kMaxDecodedSize) return std::nullopt;
   }
   return bytes;
