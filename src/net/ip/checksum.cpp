@@ -1,34 +1,15 @@
-// A ones'-complement sum does not depend on byte order or word size, so the bytes are added eight
-// at a time as they lie in memory and only the folded result is swapped.
+// A ones'-complement sum does not depend on byte order, so the bytes are added as they lie in
+// memory and only the folded result is swapped.
 
 #include "net/ip/checksum.h"
 
+#include "base/word_sum.h"
 #include "os/kernel/assert.h"
 
 namespace yrn {
 namespace {
 
-uint16_t fold(uint64_t sum) {
-  while (sum > 0xFFFF) sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<uint16_t>(sum);
-}
-
-uint16_t complement(uint64_t sum) { return static_cast<uint16_t>(~fold(sum)); }
-
-uint16_t sum_in_memory_order(ByteView bytes) {
-  uint64_t low = 0;
-  uint64_t high = 0;
-  const auto add = [&](uint64_t word) {
-    low += static_cast<uint32_t>(word);
-    high += word >> 32;
-  };
-  const size_t whole = bytes.size() - bytes.size() % sizeof(uint64_t);
-  for (size_t i = 0; i < whole; i += sizeof(uint64_t)) add(load<uint64_t>(bytes.data() + i));
-  uint64_t tail = 0;
-  for (size_t i = bytes.size(); i > whole; --i) tail = tail << 8 | bytes[i - 1];
-  add(tail);
-  return fold(low + high);
-}
+uint16_t complement(uint64_t sum) { return static_cast<uint16_t>(~fold_sum(sum)); }
 
 uint64_t sum_of_range(const MBUF_S& packet, size_t offset, size_t length) {
   uint64_t sum = 0;
