@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/gbk.h"
 #include "base/strings.h"
 #include "host/immortal.h"
-#include "log/gbk.h"
 #include "os/error.h"
 #include "os/kernel/assert.h"
 

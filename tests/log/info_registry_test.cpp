@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "log/gbk.h"
+#include "base/gbk.h"
 #include "log/log.h"
 
 namespace yrn {

@@ -1,4 +1,4 @@
-#include "log/gbk.h"
+#include "base/gbk.h"
 
 #include <iconv.h>
 
