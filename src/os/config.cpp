@@ -4,6 +4,7 @@
 
 #include "os/environment.h"
 #include "os/memory/setup.h"
+#include "os/ticks.h"
 #include "os/wait_queue.h"
 
 namespace yrn {
@@ -27,6 +28,7 @@ VosHooks& vos_hooks() { return hooks; }
 
 uint32_t VOS_ResetConfigItems() {
   std::construct_at(&hooks);
+  std::construct_at(&tick_hooks);
   reset_memory_config();
   reset_wait_queue_operations();
   return VOS_OK;

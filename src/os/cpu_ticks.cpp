@@ -41,6 +41,10 @@ uint32_t VOS_CpuTickShare(uint64_t ticks) {
   return cpu_tick_share(ticks, VOS_GetCpuTickSinceStart());
 }
 
+uint32_t fine_cpu_tick_share(uint64_t ticks) {
+  return cpu_tick_share(ticks, VOS_GetCpuTickSinceStart() / 100);
+}
+
 void set_cpu_tick_rate(uint32_t rate) { state.rate = rate; }
 
 std::optional<uint32_t> VOS_GetCpuTickRate() {

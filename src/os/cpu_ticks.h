@@ -20,6 +20,9 @@ uint64_t VOS_GetCpuTickSinceStart();
 uint32_t cpu_tick_share(uint64_t ticks, uint64_t elapsed);
 uint32_t VOS_CpuTickShare(uint64_t ticks);
 
+// The same in ten-thousandths of the time since start.
+uint32_t fine_cpu_tick_share(uint64_t ticks);
+
 // CPU ticks per VOS tick. Start-up leaves it at 0, and then it and the conversions give nothing.
 void set_cpu_tick_rate(uint32_t rate);
 std::optional<uint32_t> VOS_GetCpuTickRate();

@@ -13,12 +13,12 @@
 #include "os/global_section.h"
 #include "os/memory/setup.h"
 #include "os/modules/messages.h"
-#include "os/modules/proceed_lock.h"
 #include "os/modules/system_queues.h"
 #include "os/root_task.h"
 #include "os/system_time.h"
 #include "os/task_table.h"
 #include "os/task_threads.h"
+#include "os/ticks.h"
 #include "os/timer.h"
 #include "os/wait.h"
 
@@ -61,10 +61,10 @@ uint32_t init_cpu_ticks() {
 
 uint32_t init_kernel() { return environment->slots.init_kernel(); }
 
-// The tables of tasks, semaphores, logical queues and modules are static and need no step.
+// The tables of tasks, semaphores, logical and VOS queues and modules are static and need no step.
 constexpr uint32_t (*kInitList[])() = {
-    MEM_MemoryInit, init_block_memory, TIMER_CreateProceedLock, VOS_SysTimeInit,
-    init_cpu_ticks, init_kernel,       init_sys_queue,          MSG_MsgInfoInit,
+    MEM_MemoryInit, init_block_memory, TIMER_Init,     VOS_SysTimeInit,
+    init_cpu_ticks, init_kernel,       init_sys_queue, MSG_MsgInfoInit,
 };
 
 uint32_t VOS_InitAll() {

@@ -8,6 +8,7 @@
 #include "os/config.h"
 #include "os/global_section.h"
 #include "os/memory/partitions.h"
+#include "os/ticks.h"
 
 namespace yrn {
 namespace {
@@ -72,7 +73,9 @@ uint32_t TM_RelTimerInit() {
   std::uninitialized_default_construct_n(buckets, size);
   wheel->buckets = {buckets, size};
   wheel->now = 0;
-  return wheel->handler == nullptr && vos_config().includes(VosModule::ZEP_ADP) ? 1 : 0;
+  if (wheel->handler == nullptr && vos_config().includes(VosModule::ZEP_ADP)) return 1;
+  tick_hooks.relative_timers.set(TM_RelTimerTick);
+  return 0;
 }
 
 void TM_RelTimerInsert(RELTM_NODE_S& node) {

@@ -31,8 +31,8 @@ void VOS_SetRelTimerHook(RelTimerHandler handler);
 
 inline constexpr uint32_t kTimerWheelNoMemory = 0x20000601;
 
-// Gives 0; 1 when the router-style calls are included and have named no handler; or
-// kTimerWheelNoMemory.
+// Builds the wheel and hooks it to the tick handler. Gives 0; 1 when the router-style calls are
+// included and have named no handler; or kTimerWheelNoMemory.
 uint32_t TM_RelTimerInit();
 
 // Starts the node for its duration, rounded to whole ticks and at least one. Nodes that are started

@@ -4,6 +4,7 @@
 #include "os/kernel/events.h"
 #include "os/kernel/service_tasks.h"
 #include "os/kernel/tasks.h"
+#include "os/ticks.h"
 
 namespace yrn {
 
@@ -26,6 +27,8 @@ void trace_running_task() {
   VOS_T_GetName(kSelf, name);
   VOS_OutPrintf("\r\n Run Task %s", name.c_str());
 }
+
+void handle_ticks_once() { TIMER_TickHandler(); }
 
 uint32_t inverted_pair_sum(ByteView bytes) {
   uint32_t sum = 0;

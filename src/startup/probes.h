@@ -21,6 +21,9 @@ void relay_events_to_sock_task();
 // Names the calling task in the debug log.
 void trace_running_task();
 
+// Runs the tick handler once.
+void handle_ticks_once();
+
 // The inverse, in 32 bits, of the ones'-complement sum of big-endian pairs. An odd last byte is
 // left out.
 uint32_t inverted_pair_sum(ByteView bytes);

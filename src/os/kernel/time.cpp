@@ -7,6 +7,7 @@
 
 #include "host/monotonic_clock.h"
 #include "os/system_time.h"
+#include "os/ticks.h"
 #include "os/time_zone.h"
 
 namespace yrn {
@@ -45,7 +46,10 @@ void convert(VOS_TM_DATE_S& date, VOS_TM_TIME_S& time, void (*shift)(VOS_DATE_S&
 
 }  // namespace
 
-void VOS_Tm_Init() { elapsed = {MonotonicClock::now()}; }
+void VOS_Tm_Init() {
+  elapsed = {MonotonicClock::now()};
+  tick_hooks.elapsed_ticks.set(VOS_PdtTimeHook);
+}
 
 uint64_t VOS_Tm_GetElapsed() {
   return since_base<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>();

@@ -24,7 +24,7 @@ struct VOS_TM_TIME_S {
 
 inline constexpr uint32_t kTmUnreadable = 0xFFFFFFFF;
 
-// Sets the moment from which the next two count.
+// Sets the moment from which the next two count, and makes the second the source of ticks.
 void VOS_Tm_Init();
 
 // In units of 100 ns.

@@ -7,6 +7,7 @@
 
 #include "host/parker.h"
 #include "os/config.h"
+#include "os/cpu_ticks.h"
 #include "os/environment.h"
 #include "os/event.h"
 #include "os/global_section.h"
@@ -249,6 +250,38 @@ TEST(Messages, DamagedOnesAreFoundAndTheirUnitsRecovered) {
               testing::HasSubstr("\r\nbad units count:1\r\n"));
   MSG_CheckUnits();
   EXPECT_EQ(MSG_GetFreeUnitNum(), kUnits);
+}
+
+TEST(Messages, AreShownBySenderReceiverAndAge) {
+  test::start_os();
+  make_message(0, kReceiver, 3);
+  advance_monotonic_clock(2h);
+  make_message(0, kOtherReceiver, 4);
+  const auto report = [](MessageReport kind, uint32_t argument) {
+    return test::printed_by([=] { MSG_ShowMsgInfo(kind, argument); });
+  };
+  const auto only = [](const char* wanted, const char* other) {
+    return testing::AllOf(testing::HasSubstr(wanted), testing::Not(testing::HasSubstr(other)));
+  };
+  EXPECT_THAT(report(MessageReport::kUsage, 0), testing::HasSubstr("used count:2\r\n"));
+  EXPECT_THAT(report(MessageReport::kFromSender, 3), only("Receiver PID is 7", "PID is 8"));
+  EXPECT_THAT(report(MessageReport::kToReceiver, 8), only("Sender PID is 4", "PID is 3"));
+  set_cpu_tick_rate(1'000'000);
+  EXPECT_THAT(report(MessageReport::kOlderThan, 3600), only("Sender PID is 3", "PID is 4"));
+}
+
+TEST(Messages, ForAnotherCpuGoToTheRemoteHookWhileIpcIsIncluded) {
+  test::start_os();
+  vos_config().include(VosModule::IPC);
+  message_hooks.send_remote.set([](uint32_t cpu, uint32_t, VOS_MSG_HEAD_S&) { return cpu - 1; });
+  message_hooks.sent_remote.set([](VOS_MSG_HEAD_S& sent) { seen.push_back(sent.receiver_cpu); });
+  for (const auto& [cpu, result] : {std::pair{1U, VOS_OK}, {2U, kMsgOtherCpu}}) {
+    VOS_MSG_HEAD_S* message = make_message(0);
+    message->receiver_cpu = cpu;
+    EXPECT_EQ(VOS_SendMsg(kSender, message), result);
+  }
+  EXPECT_THAT(seen, ElementsAre(1));
+  EXPECT_EQ(MSG_GetFreeUnitNum(), kUnits - 1);
 }
 
 TEST(SystemQueues, SurviveBadNodesAndIds) {
