@@ -73,6 +73,7 @@ uint32_t http_RequestAsynSendProFun(HTTP_SESSION_CB_S& session,
   ScopeExit restore([&session] { http_SessionCBRestoreToReuse(session); });
   session.enState = EN_HTTP_SESSION_CREATE_THREAD;
   session.pfnNotify = request.pfnNotify;
+  if (const uint32_t result = prepare_tls(session)) return result;
   if (const uint32_t result = prepare_transfer(session)) return result;
   if (const uint32_t result = attach_file(session, request)) return result;
 

@@ -12,6 +12,7 @@ namespace yrn {
 namespace {
 
 uint32_t run_request(HTTP_SESSION_CB_S& session, HTTP_RSP_S*& response) {
+  if (const uint32_t result = prepare_tls(session)) return result;
   const ScopeExit finish([&session] { finish_request(session); });
   if (const uint32_t result = prepare_transfer(session)) return result;
   // Taken first, so that the server never acts on a request whose answer has nowhere to go.

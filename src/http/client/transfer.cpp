@@ -72,11 +72,13 @@ uint32_t set_request_headers(HTTP_SESSION_CB_S& session) {
 
 }  // namespace
 
+uint32_t prepare_tls(HTTP_SESSION_CB_S& session) {
+  const uint32_t result = http_SetCurlTlsInfo(session);
+  if (result != YRN_HTTP_OK) HTTP_ERROR("setCurlTlsInfo fail, ret: %u !", result);
+  return result;
+}
+
 uint32_t prepare_transfer(HTTP_SESSION_CB_S& session) {
-  if (const uint32_t result = http_SetCurlTlsInfo(session)) {
-    HTTP_ERROR("setCurlTlsInfo fail, ret: %u !", result);
-    return result;
-  }
   if (const uint32_t result = set_request_headers(session)) return result;
   set_options(session,
               {{CURLOPT_WRITEFUNCTION, http_RspCallBackWriteBody, "CURLOPT_WRITEFUNCTION  fail!"},

@@ -9,8 +9,9 @@
 
 namespace yrn {
 
-// Applies the TLS settings and the headers, and directs the response into the block. Gives 0, or an
-// engine error after which the transfer must not run.
+// The first applies the TLS settings; the second sets the headers and directs the response into the
+// block. They give 0, or an engine error after which the transfer must not run.
+uint32_t prepare_tls(HTTP_SESSION_CB_S& session);
 uint32_t prepare_transfer(HTTP_SESSION_CB_S& session);
 
 // After that: takes the request's body from a file, or sends the response's into one. They give 0
