@@ -28,6 +28,7 @@
  *   and run in a thread that the library keeps for the connection. CURLINFO_ACTIVESOCKET is a local
  *   descriptor that is good for waiting on.
  * - CURLINFO_OS_ERRNO is the error number of the tunnel socket calls, made positive.
+ * - Connections are reused only where /dev/shm, /tmp or TMPDIR can be written; nothing stays there.
  * - What needs more than outgoing TCP fails: active FTP, TFTP, HTTP/3, Unix sockets.
  */
 

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <sys/socket.h>
+#include <sys/un.h>
 
+#include <cstdint>
+#include <span>
 #include <utility>
 
 namespace yrn::host {
@@ -30,11 +33,34 @@ class Descriptor {
 
 Descriptor open_local_stream();
 
-// Listens at an unused abstract address, which it writes; `size` gives the room and receives the
-// length. No file and no port stands for such an address.
-Descriptor listen_locally(sockaddr& address, socklen_t& size);
+// Listens where no port and no file stands for it.
+//
+// A stream that connects to it sees a peer with a path for its name, if /dev/shm, /tmp or TMPDIR
+// can be written. That file is removed at once and reached through a descriptor. Otherwise the name
+// is an abstract one.
+class LocalListener {
+ public:
+  LocalListener();
 
-// Takes the next connection. Any process can see the address: theirs are closed, and give -EAGAIN.
-int accept_from_this_process(int listener);
+  explicit operator bool() const { return static_cast<bool>(socket_); }
+  int descriptor() const { return socket_.get(); }
+
+  // What to connect to: no longer than a sockaddr_in6.
+  std::span<const uint8_t> address() const {
+    return {reinterpret_cast<const uint8_t*>(&address_), address_size_};
+  }
+
+  // The next connection. That of another process is closed, and gives -EAGAIN like none.
+  int accept() const;
+
+ private:
+  bool bind_to_removed_file(const char* directory);
+  bool bind_to_abstract_name();
+
+  Descriptor socket_;
+  Descriptor file_;
+  sockaddr_un address_{AF_UNIX};
+  socklen_t address_size_ = sizeof address_;
+};
 
 }  // namespace yrn::host

@@ -1,5 +1,7 @@
 #include "startup/slots.h"
 
+#include "files/calls.h"
+#include "http/engine/cookie_files.h"
 #include "log/memory_warnings.h"
 #include "net/iface/stack_interface.h"
 #include "net/udp/udp.h"
@@ -48,11 +50,26 @@ void fill_tunnel_slots() {
   sources.log_udp_statistics.set(UDP_LogStatistics);
 }
 
+FsmFileHandle* as_file(void* file) { return static_cast<FsmFileHandle*>(file); }
+
+void fill_cookie_slots() {
+  CookieFileCalls& calls = g_cookie_file_calls;
+  calls.open.set([](const char* name, const char* mode) -> void* { return yrn_fopen(name, mode); });
+  calls.read_line.set([](std::span<char> buffer, void* file) -> size_t {
+    return yrn_readline(buffer.data(), buffer.size(), as_file(file));
+  });
+  calls.write.set([](std::string_view text, void* file) {
+    return yrn_fwrite(text.data(), text.size(), 1, as_file(file)) == 1;
+  });
+  calls.close.set([](void* file) { return yrn_fclose(as_file(file)) == 0; });
+}
+
 }  // namespace
 
 void fill_slots() {
   fill_platform_slots();
   fill_tunnel_slots();
+  fill_cookie_slots();
 }
 
 }  // namespace yrn

@@ -39,7 +39,7 @@ class Relay {
   const ConnectionSettings settings_;
   const std::shared_ptr<ConnectionRecord> record_;
   const std::shared_ptr<Alarm> alarm_ = std::make_shared<Alarm>();
-  host::Descriptor listener_;
+  std::optional<host::LocalListener> listener_;
   host::Descriptor stream_;
 
   std::mutex mutex_;
@@ -55,13 +55,16 @@ struct Relays {
 };
 Immortal<Relays> relays;
 
+// libcurl has room for an address of any family. It reuses a connection only if the peer's address
+// has a text, which is why the listener's name is a path.
 bool Relay::listen(curl_sockaddr& address) {
-  socklen_t size = sizeof address.addr;
-  listener_ = host::listen_locally(address.addr, size);
+  const ByteView target = listener_.emplace().address();
+  if (!*listener_ || !libcurl_end_ || !*alarm_) return false;
   address.family = AF_UNIX;
   address.protocol = 0;
-  address.addrlen = size;
-  return listener_ && libcurl_end_ && *alarm_;
+  address.addrlen = target.size();
+  std::memcpy(&address.addr, target.data(), target.size());
+  return true;
 }
 
 void Relay::run() {
@@ -79,13 +82,13 @@ void Relay::run() {
 }
 
 bool Relay::accept_libcurl() {
-  const host::Descriptor listener = std::move(listener_);
   while (!alarm_->hung_up()) {
-    const int stream = host::accept_from_this_process(listener.get());
+    const int stream = listener_->accept();
     stream_ = host::Descriptor(stream);
     if (stream != -EAGAIN) break;
-    alarm_->sleep(kNoDeadline, {.descriptor = listener.get(), .readable = true});
+    alarm_->sleep(kNoDeadline, {.descriptor = listener_->descriptor(), .readable = true});
   }
+  listener_.reset();
   return static_cast<bool>(stream_);
 }
 

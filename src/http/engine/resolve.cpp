@@ -52,6 +52,7 @@ uint32_t Curl_yrn_resolve(const std::string& host, const std::shared_ptr<Alarm>&
 std::optional<uint32_t> Curl_yrn_getaddrinfo(const std::string& host,
                                              const std::shared_ptr<Alarm>& alarm, bool verbose,
                                              std::vector<std::string>& errors) {
+  if (host.empty()) return std::nullopt;
   const auto dotted = host::parse_inet_address(host.c_str());
   if (dotted && *dotted != UINT32_MAX) return swap32(*dotted);
 
