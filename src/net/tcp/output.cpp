@@ -212,12 +212,10 @@ bool send_planned(TCPCB& tcb, Plan& plan) {
 }
 
 // With nothing in flight no acknowledgement will come and call output again, so a timer must.
-void retry_later(TCPCB& tcb, const Plan& plan) {
+void retry_later(TCPCB& tcb) {
   TCP_Quench(*tcb.pstInpcb);
   const bool nothing_in_flight = tcb.ulSndNxt == tcb.ulSndUna;
-  if (!tcb.running(kRetransmitTimer) && nothing_in_flight && !plan.has(kSyn)) {
-    start_retransmitting(tcb);
-  }
+  if (!tcb.running(kRetransmitTimer) && nothing_in_flight) start_retransmitting(tcb);
 }
 
 // The retransmit timer runs for what is in flight, and the persist timer for data that wait with
@@ -247,7 +245,7 @@ void TCPOutput(TCPCB& tcb) {
         !control_is_due(tcb, plan)) {
       break;
     }
-    if (!send_planned(tcb, plan)) return retry_later(tcb, plan);
+    if (!send_planned(tcb, plan)) return retry_later(tcb);
     more = plan.more;
   }
   settle_timers(tcb);

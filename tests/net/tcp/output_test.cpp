@@ -148,6 +148,18 @@ TEST(TcpTimers, WhatFoundNoMemoryGoesLaterAndHarmsNothing) {
   });
 }
 
+TEST(TcpTimers, SynThatFoundNoMemoryGoesLater) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    {
+      const FailingAllocations no_memory;
+      EXPECT_EQ(connect_to_peer(script.fd, Script::kFarPort), kEInProgress);
+    }
+    peer.tick(12);
+    script.play({kSyn | kAck, 0, 1});
+    EXPECT_THAT(script.sent(), ElementsAre("S 0", "A 1 ack 1"));
+  });
+}
+
 TEST(TcpTimers, SilenceEndsAConnectionAfterItsProbes) {
   run_script([](Script& script, ScriptedPeer& peer) {
     script.establish();
