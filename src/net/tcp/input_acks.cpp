@@ -105,7 +105,7 @@ bool release_acknowledged(TCPCB& tcb, const Segment& segment) {
   announce_room(tcb.socket());
   tcb.ulSndUna = segment.ack;
   seq_raise(tcb.ulSndNxt, tcb.ulSndUna);
-  return acknowledged > bytes;
+  return acknowledged > bytes && tcb.has(TF_SENTFIN);  // else the extra number was the SYN
 }
 
 Verdict take_acknowledgement(TCPCB& tcb, Segment& segment) {

@@ -126,6 +126,10 @@ Verdict take_ack_of_syn(TCPCB& tcb, Segment& segment) {
   if (tcb.sState != TcpState::kSynReceived || !segment.has(kAck)) return Verdict::kGoOn;
   if (!acknowledges_our_syn(tcb, segment)) return Verdict::kReset;
   if (!establish(tcb)) return Verdict::kResetAndAbort;
+  if (tcb.socket().in_state(SS_CANTSENDMORE)) {  // shut down during the handshake
+    tcb.sState = TcpState::kFinWait1;
+    segment.frees_output = true;
+  }
   deliver_queued(tcb);
   tcb.ulSndWl1 = segment.seq - 1;
   return Verdict::kGoOn;

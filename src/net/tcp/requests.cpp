@@ -40,12 +40,15 @@ int32_t ensure_local_port(INPCB& pcb) {
 }
 
 int32_t start_listening(TCPCB& tcb) {
+  if (tcb.sState > TcpState::kListening) return kEInval;
   if (const int32_t error = ensure_local_port(*tcb.pstInpcb)) return error;
   tcb.sState = TcpState::kListening;
   return 0;
 }
 
+// A control block serves one connection, even if its socket no longer counts as connected.
 int32_t start_connecting(TCPCB& tcb, const SockAddrIn& peer) {
+  if (tcb.sState != TcpState::kClosed) return kEInval;
   if (const int32_t error = ensure_local_port(*tcb.pstInpcb)) return error;
   if (const int32_t error = INPCB_Connect(*tcb.pstInpcb, peer)) return error;
   SO_IsConnecting(tcb.socket());
@@ -58,7 +61,9 @@ int32_t start_connecting(TCPCB& tcb, const SockAddrIn& peer) {
 // The user will send no more: a FIN follows the data, or the connection ends if it never began.
 void TCP_UsrClosed(TCPCB& tcb) {
   if (tcb.sState < TcpState::kSynReceived) return TCP_Close(tcb);
-  if (tcb.sState <= TcpState::kEstablished) {
+  // Only the states of the handshake repeat a lost SYN, so the FIN waits for their end.
+  if (tcb.sState == TcpState::kSynReceived) return;
+  if (tcb.sState == TcpState::kEstablished) {
     tcb.sState = TcpState::kFinWait1;
   } else if (tcb.sState == TcpState::kCloseWait) {
     tcb.sState = TcpState::kLastAck;

@@ -262,6 +262,33 @@ TEST(TcpInput, BothSidesOpenAndCloseAtOnce) {
   });
 }
 
+TEST(TcpInput, ShutdownDuringTheHandshakeSendsItsFinAfterIt) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    connect_to_peer(script.fd, Script::kFarPort);
+    script.play({kSyn, 0});
+    SOCK_Shutdown(script.fd, kShutSend);
+    peer.tick(12);
+    EXPECT_THAT(script.sent(), ElementsAre("S 0", "SA 0 ack 1", "SA 0 ack 1"));
+    script.play({kAck, 1, 1});
+    EXPECT_THAT(script.sent(), ElementsAre("FA 1 ack 1"));
+    EXPECT_EQ(script.tcb().sState, TcpState::kFinWait1);
+    script.play(text_at(1, "still open"));
+    EXPECT_EQ(to_text(receive_bytes(script.fd)), "still open");
+  });
+}
+
+TEST(TcpInput, ConnectionThatHasEndedNeitherConnectsNorListensAgain) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    script.establish();
+    SOCK_Shutdown(script.fd, kShutSend);
+    script.play({kFin | kAck, 1, 2});
+    EXPECT_EQ(connect_to_peer(script.fd, Script::kFarPort + 1), kEInval);
+    EXPECT_EQ(SOCK_Listen(script.fd, 1), kEInval);
+    EXPECT_EQ(script.tcb().sState, TcpState::kTimeWait);
+    peer.tick(120);
+  });
+}
+
 TEST(TcpInput, DataAfterCloseAndForAClosedPortEarnAReset) {
   run_script([](Script& script, ScriptedPeer&) {
     script.establish();
