@@ -135,9 +135,6 @@ Verdict take_fin(TCPCB& tcb, Segment& segment) {
   tcb.usFlags |= TF_ACKNOW;
   ++tcb.ulRcvNxt;
   switch (tcb.sState) {
-    case TcpState::kSynReceived:
-      restart_keep_alive_timer(tcb);
-      [[fallthrough]];
     case TcpState::kEstablished:
       tcb.sState = TcpState::kCloseWait;
       break;

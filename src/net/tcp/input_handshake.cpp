@@ -112,6 +112,8 @@ Verdict take_answer_to_syn(TCPCB& tcb, Segment& segment) {
 Verdict trim_after_syn(TCPCB& tcb, Segment& segment) {
   tcb.ulSndWl1 = segment.seq;
   tcb.ulRcvUp = ++segment.seq;
+  // A connection cannot close before it is open; the peer will send its FIN again.
+  if (tcb.sState == TcpState::kSynReceived) segment.clear(kFin);
   if (segment.length > tcb.ulRcvWnd) {
     const uint32_t excess = segment.length - tcb.ulRcvWnd;
     ++g_stTcpStat.ulRcvPackAfterWin;
@@ -130,9 +132,10 @@ Verdict take_ack_of_syn(TCPCB& tcb, Segment& segment) {
     tcb.sState = TcpState::kFinWait1;
     segment.frees_output = true;
   }
-  deliver_queued(tcb);
   tcb.ulSndWl1 = segment.seq - 1;
-  return Verdict::kGoOn;
+  // Data that came with the SYN were not acknowledged, so this segment may repeat them.
+  deliver_queued(tcb);
+  return trim_duplicate(tcb, segment);
 }
 
 }  // namespace yrn

@@ -221,6 +221,26 @@ TEST(TcpInput, DataOnEitherSynArriveWithoutHeaders) {
   });
 }
 
+TEST(TcpInput, DataOnASynMayComeAgainWithTheEndOfTheHandshake) {
+  run_script([](Script& script, ScriptedPeer&) {
+    connect_to_peer(script.fd, Script::kFarPort);
+    script.play(text_at(0, "abc", kSyn));
+    script.play(text_at(1, "abcd"));
+    script.play(text_at(5, "ef"));
+    EXPECT_EQ(to_text(receive_bytes(script.fd)), "abcdef");
+  });
+}
+
+TEST(TcpInput, FinOnASynHoldsTheBacklogNoLongerThanAnyHandshake) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    SOCK_Listen(script.fd, 0);
+    script.play({kSyn | kFin, 0});
+    EXPECT_THAT(script.sent(), ElementsAre("SA 0 ack 1"));
+    peer.tick(150);
+    EXPECT_EQ(g_stTcpStat.ulConnDrops, 1);
+  });
+}
+
 TEST(TcpInput, ListenerOpensNothingForStraysBroadcastsAndUnsignedSyns) {
   run_script([](Script& script, ScriptedPeer& peer) {
     SOCK_Listen(script.fd, 1);
