@@ -3,11 +3,11 @@
 
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <list>
 #include <new>
+#include <optional>
 
 #include "os/memory/pool_ptr.h"
 #include "packet/mbuf.h"
@@ -19,15 +19,17 @@ struct Piece {
   uint32_t length;
   bool last;  // nothing is to follow it
   PacketPtr data;
+  std::optional<uint32_t> taken_out{};  // a position whose byte is no longer among the data
 
   uint32_t end() const { return start + length; }
   // How far the piece reaches beyond a position; 0 or less when it does not.
   int32_t reach_past(uint32_t position) const { return static_cast<int32_t>(end() - position); }
 
   void cut_head(uint32_t count) {
+    const bool passes_gap = taken_out && *taken_out - start < count;
+    MBUF_CutHeadAndCompact(*data, passes_gap ? count - 1 : count);
     start += count;
     length -= count;
-    MBUF_CutHeadAndCompact(*data, std::min(count, data->total_length));
   }
 };
 

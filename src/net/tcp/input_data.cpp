@@ -20,7 +20,7 @@ void hand_to_socket(SOCKET_S& socket, PacketPtr data) {
 
 // Queues a segment that may be out of order. True when the stream has reached its FIN.
 bool TCP_Reass(TCPCB& tcb, Segment& segment) {
-  Piece piece{segment.seq, segment.length, segment.has(kFin), std::move(segment.data)};
+  Piece piece{segment.seq, segment.length, segment.has(kFin), std::move(segment.data), segment.taken_out};
   switch (tcb.out_of_order.insert(piece)) {
     case Insertion::kQueued:
       ++g_stTcpStat.ulRcvOoPack;
@@ -52,6 +52,7 @@ void tcp_pulloutofband(TCPCB& tcb, Segment& segment) {
   MBUF_CopyDataToBuffer(*segment.data, offset, {&tcb.cIobc, 1});
   MBUF_CutPart(*segment.data, offset, 1);
   MBUF_RemoveEmptyBlocks(*segment.data);
+  segment.taken_out = segment.seq + offset;
   if (tcb.cOobFlags == UrgentByte::kNone) tcb.cOobFlags = UrgentByte::kHeld;
 }
 

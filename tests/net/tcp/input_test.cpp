@@ -49,6 +49,19 @@ TEST(TcpInput, OverlappingSegmentsOutOfOrderGiveEachByteOnceAndThenTheFin) {
   });
 }
 
+TEST(TcpInput, OverlapAroundAnUrgentByteCostsNoOtherByte) {
+  const TcpFields urgent{kAck | kUrg, 3, 1, 65535, to_bytes("c!efg"), {}, 2};
+  run_script([&](Script& script, ScriptedPeer&) {
+    for (const std::string_view head : {"abc", "abc!", "abc!e"}) {
+      script.establish();
+      script.play(urgent);
+      script.play({kAck | kUrg, 1, 1, 65535, to_bytes(head), {}, 4});
+      EXPECT_EQ(to_text(receive_bytes(script.fd)), "abcefg") << head;
+      script.reopen();
+    }
+  });
+}
+
 TEST(TcpInput, SegmentsOutOfPlaceAreAnsweredAndLeaveTheConnectionAlone) {
   struct Case {
     const char* name;
