@@ -8,6 +8,10 @@
 namespace yrn {
 namespace {
 
+// Each queued segment pins a whole pool block however few bytes it has. A window full of tiny ones
+// would leave the tunnel too little memory to take any packet, even the one that fills the gap.
+constexpr size_t kMaxQueuedSegments = 256;
+
 // A segment may have held nothing but a FIN or the urgent byte.
 void hand_to_socket(SOCKET_S& socket, PacketPtr data) {
   if (data->total_length == 0) return;
@@ -20,6 +24,7 @@ void hand_to_socket(SOCKET_S& socket, PacketPtr data) {
 
 // Queues a segment that may be out of order. True when the stream has reached its FIN.
 bool TCP_Reass(TCPCB& tcb, Segment& segment) {
+  if (tcb.out_of_order.size() >= kMaxQueuedSegments && segment.seq != tcb.ulRcvNxt) return false;
   Piece piece{segment.seq, segment.length, segment.has(kFin), std::move(segment.data), segment.taken_out};
   switch (tcb.out_of_order.insert(piece)) {
     case Insertion::kQueued:

@@ -5,6 +5,7 @@
 #include "log/info_center.h"
 #include "net/ip/statistics.h"
 #include "net/tcp/script.h"
+#include "packet/low_memory.h"
 #include "support/library/pool.h"
 
 namespace yrn {
@@ -59,6 +60,16 @@ TEST(TcpInput, OverlapAroundAnUrgentByteCostsNoOtherByte) {
       EXPECT_EQ(to_text(receive_bytes(script.fd)), "abcefg") << head;
       script.reopen();
     }
+  });
+}
+
+TEST(TcpInput, TinySegmentsBehindAGapCannotDrainThePool) {
+  run_script([](Script& script, ScriptedPeer&) {
+    script.establish();
+    for (uint32_t seq = 2; seq < 10'000; ++seq) script.play(text_at(seq, "x"));
+    EXPECT_FALSE(Diagnose_IsMemoryLow(packet_memory_threshold()));
+    script.play(text_at(1, "x"));
+    EXPECT_EQ(script.sent().back(), "A 1 ack 258");
   });
 }
 
