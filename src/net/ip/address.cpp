@@ -25,9 +25,10 @@ bool ends_class_network(const IP_IFADDR_S& entry, uint32_t address) {
   return address == entry.class_network || address == entry.class_broadcast;
 }
 
+// In a subnet of one or two the host's own address is one of the ends.
 bool is_directed_broadcast(const IFNET_S* interface, uint32_t address) {
   const IP_IFADDR_S* entry = IP_BestIfAddr(control_of(interface));
-  return entry && entry->subnet_mask != kIpBroadcast &&
+  return entry && entry->subnet_mask != kIpBroadcast && address != entry->address &&
          (ends_subnet(*entry, address) || ends_class_network(*entry, address));
 }
 

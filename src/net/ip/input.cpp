@@ -50,9 +50,7 @@ bool is_acceptable_destination(uint32_t destination, const MBUF_S& packet) {
 // Marks the packet as unicast or broadcast, and delivers it.
 void IP_Forward(PacketPtr packet, const IpHeader& ip, const IFNET_S& interface) {
   PacketInfo& info = packet->info;
-  // In a subnet of two the host's own address is one of the ends.
-  if (!IP_IfHasAddrOf(&interface, ip.destination) &&
-      IP_IsBroadcastAddr(&interface, ip.destination)) {
+  if (IP_IsBroadcastAddr(&interface, ip.destination)) {
     if ((info.ulIpPktFlags & kIpPktSourceRouted) != 0) return;
     info.ulIpPktFlags |= kIpPktBroadcast;
     info.ulLinkFlags |= kLinkBroadcast;

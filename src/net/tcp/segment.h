@@ -18,10 +18,10 @@ struct Segment : TcpHeader {
   Endpoints ends;
   TcpOptions options;
   PacketPtr data;
-  uint32_t length = 0;        // the sequence numbers that the data take
-  uint32_t peer_window = 0;   // `window` in bytes
-  bool to_many = false;       // it came as a broadcast or multicast
-  bool frees_output = false;  // what it said may let waiting data leave
+  uint32_t length = 0;                  // the sequence numbers that the data take
+  uint32_t peer_window = 0;             // `window` in bytes
+  bool to_many = false;                 // it came as a broadcast or multicast
+  bool frees_output = false;            // what it said may let waiting data leave
   std::optional<uint32_t> taken_out{};  // the number of the urgent byte, once it has left the data
 
   // Takes sequence numbers off the front. The data are the caller's to cut.

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "net/ip/control_block.h"
 #include "net/socket/port_blocks.h"
 #include "os/global_section.h"
 #include "sockets.h"
@@ -139,6 +140,18 @@ STACK_TEST(Udp, BroadcastReachesEverySocketThatSharesThePort) {
   datagram_arrives(701, "nobody", kSubnetBroadcast);
   EXPECT_EQ(counters().ulRcvNoPortBcast, 1U);
   EXPECT_EQ(counters().ulRcvNoPort, 0U);
+}
+
+STACK_TEST(Udp, OwnAddressAtTheEndOfItsSubnetIsNoBroadcast) {
+  ASSERT_EQ(IP_SetVirtualIfAddr(kStackAddress, ipv4(255, 255, 255, 254)), 0U);
+  const std::array sockets{udp_socket(), udp_socket()};
+  for (const int32_t fd : sockets) {
+    set_option(fd, kSoReusePort, 1);
+    ASSERT_EQ(bind_to(fd, 700), 0);
+  }
+  datagram_arrives(700, "once");
+  EXPECT_THAT((std::array{poll_text(sockets[0]), poll_text(sockets[1])}),
+              testing::UnorderedElementsAre("once", "-35"));
 }
 
 STACK_TEST(Udp, UnreachablePortBecomesTheErrorOfThatConversation) {
