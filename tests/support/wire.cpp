@@ -1,6 +1,14 @@
 #include "support/wire.h"
 
+#include <algorithm>
+
 namespace yrn::test {
+
+void put(Bytes& bytes, View more) {
+  const size_t size = bytes.size();
+  bytes.resize(size + more.size());
+  std::ranges::copy(more, bytes.data() + size);
+}
 
 uint16_t checksum(View bytes) {
   uint64_t sum = 0;

@@ -26,7 +26,7 @@ inline void put_be(Bytes& bytes, size_t width, uint32_t value) {
   set_be(bytes, bytes.size() - width, width, value);
 }
 
-inline void put(Bytes& bytes, View more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+void put(Bytes& bytes, View more);
 
 // The fields of a packet of at least kHeaderSize bytes.
 struct Ipv4View {

@@ -56,7 +56,7 @@ uint32_t used_mask() {
 int used_count() { return std::popcount(used_mask()); }
 
 std::string pair_text(const BypassSession& session) {
-  return "[" + VOS_IpAddrToStr(session.local) + "]->[" + VOS_IpAddrToStr(session.remote) + "]";
+  return '[' + VOS_IpAddrToStr(session.local) + "]->[" + VOS_IpAddrToStr(session.remote) + ']';
 }
 
 void start_session(BypassSession& session, uint32_t local, uint32_t remote) {
