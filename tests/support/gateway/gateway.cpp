@@ -76,6 +76,14 @@ class Gateway::Server {
     act([&] { std::ranges::for_each(sessions.all(), action); });
   }
 
+  double busy_seconds() {
+    clockid_t clock{};
+    timespec time{};
+    pthread_getcpuclockid(thread_.native_handle(), &clock);
+    clock_gettime(clock, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+  }
+
   GatewayScript script;
   GatewayJournal journal;
   const NetworkNamespace network;
@@ -213,6 +221,8 @@ void Gateway::change_script(const std::function<void(GatewayScript&)>& change) {
 GatewayJournal Gateway::journal() const {
   return server_->inspect([&] { return server_->journal; });
 }
+
+double Gateway::busy_seconds() const { return server_->busy_seconds(); }
 
 size_t Gateway::count(Msg type) const {
   return server_->inspect(

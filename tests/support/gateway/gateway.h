@@ -105,6 +105,8 @@ class Gateway {
   void change_script(const std::function<void(GatewayScript&)>& change);
 
   GatewayJournal journal() const;
+  // The processor time that its thread has used.
+  double busy_seconds() const;
   size_t count(Msg type) const;
   // Waits until `wanted` messages of the type have arrived in all.
   [[nodiscard]] bool await(Msg type, size_t wanted = 1) const;

@@ -20,11 +20,11 @@ TlsContext client_context() {
 
 }  // namespace
 
-TunClient::TunClient(uint16_t gateway_port)
+TunClient::TunClient(uint16_t gateway_port, const NetworkNamespace& network)
     : stream_(connect_tcp(kLoopback, gateway_port), client_context(), RecordStream::Role::kClient),
       stop_(eventfd(0, EFD_CLOEXEC)) {
   const uint32_t address = log_in();
-  tun_ = network_.run([&] { return open_tun_device(address, kPrivatePrefixLength); });
+  tun_ = network.run([&] { return open_tun_device(address, kPrivatePrefixLength); });
   thread_ = std::thread([this] { move_packets(); });
 }
 

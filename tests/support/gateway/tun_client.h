@@ -12,18 +12,15 @@ namespace yrn::test {
 
 class TunClient {
  public:
-  // Logs in to the gateway at this port of the loopback.
-  explicit TunClient(uint16_t gateway_port);
+  // Logs in to the gateway at this port of the loopback. Sockets made in `network` then reach the
+  // private network.
+  TunClient(uint16_t gateway_port, const NetworkNamespace& network);
   ~TunClient();
-
-  // Sockets made in here reach the private network.
-  const NetworkNamespace& network() const { return network_; }
 
  private:
   uint32_t log_in();
   void move_packets();
 
-  const NetworkNamespace network_;
   RecordStream stream_;
   Fd tun_;
   Fd stop_;

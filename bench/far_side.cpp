@@ -1,0 +1,91 @@
+#include "far_side.h"
+
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "connection.h"
+#include "payload.h"
+#include "support/echo_server.h"
+#include "support/gateway/gateway.h"
+#include "support/gateway/tun_client.h"
+#include "support/process.h"
+#include "support/web_server.h"
+
+namespace yrn::test {
+namespace {
+
+// A fault ends the connection without its receipt, which the client misses.
+void serve_order(const ConnectionPtr& client) try {
+  Order order{};
+  if (!client->receive(bytes_of(order))) return;
+  if (order.direction == Direction::kDown) return client->send_payload(order.size);
+  client->receive_payload(order.size);
+  client->send_payload(kReceiptSize);
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "bench: at the server, %s\n", error.what());
+}
+
+void serve_orders(const Fd& listener) {
+  for (;;) {
+    if (Fd socket = accept_tcp(listener)) {
+      std::thread(serve_order, kernel_connection(std::move(socket))).detach();
+    }
+  }
+}
+
+void write_payload(const std::string& path, size_t size) {
+  std::ofstream file(path);
+  for (size_t done = 0; done < size; done += kChunkSize) {
+    file << to_text(payload_at(done, size - done));
+  }
+}
+
+void serve(const Fd& lifeline, const NetworkNamespace& yardstick_network, size_t web_file_size) {
+  const Gateway gateway({}, kGatewayPort);
+  const WebServer web(gateway.network());
+  write_payload(web.path(kWebFile), web_file_size);
+  const EchoServer echo(gateway.network(), kEchoPort);
+  std::thread(serve_orders, gateway.network().run([] { return listen_tcp(kBulkPort); })).detach();
+  const TunClient yardstick(kGatewayPort, yardstick_network);
+
+  while (!receive_up_to(lifeline, 1).empty()) {
+    GatewayAccount account{gateway.busy_seconds(), gateway.journal().udp_packets_out};
+    send_all(lifeline, bytes_of(account));
+  }
+}
+
+}  // namespace
+
+FarSide::FarSide(size_t web_file_size) {
+  int ends[2];
+  require(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0, "socketpair");
+  lifeline_ = Fd(ends[0]);
+  Fd far_end(ends[1]);
+
+  pid_ = fork();
+  require(pid_ >= 0, "fork");
+  if (pid_ == 0) {
+    lifeline_.reset();
+    serve(far_end, yardstick_network_, web_file_size);
+    _exit(0);
+  }
+  far_end.reset();
+  gateway_account();
+}
+
+FarSide::~FarSide() {
+  lifeline_.reset();
+  wait_for_exit(pid_);
+}
+
+GatewayAccount FarSide::gateway_account() const {
+  GatewayAccount account{};
+  check(send_all(lifeline_, Bytes(1)) && read(lifeline_.get(), &account, sizeof account) > 0,
+        "the gateway does not run");
+  return account;
+}
+
+}  // namespace yrn::test

@@ -1,0 +1,63 @@
+// Everything but the library: the gateway, the servers behind it and the yardstick's client. They
+// run in a process of their own, so that this one's processor time and memory are the library's.
+
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "support/network.h"
+
+namespace yrn::test {
+
+inline constexpr uint16_t kGatewayPort = 443;
+
+// Both processes are one program, so a record travels as it lies in memory.
+template <typename Record>
+std::span<uint8_t> bytes_of(Record& record) {
+  return {reinterpret_cast<uint8_t*>(&record), sizeof record};
+}
+
+// Echoes TCP and UDP.
+inline constexpr uint16_t kEchoPort = 7;
+
+// Takes one Order on each connection and moves that much payload. An upload in which every byte
+// was right is answered with a receipt.
+inline constexpr uint16_t kBulkPort = 19;
+inline constexpr size_t kReceiptSize = 1;
+
+enum class Direction : uint64_t { kDown, kUp };
+
+struct Order {
+  Direction direction;
+  uint64_t size;
+};
+
+// The web server has payload under this name.
+inline constexpr const char* kWebFile = "payload";
+
+// What the gateway has done so far.
+struct GatewayAccount {
+  double busy_seconds;
+  size_t udp_packets;
+};
+
+class FarSide {
+ public:
+  // It forks, so make it before any thread. All is ready when it returns.
+  explicit FarSide(size_t web_file_size);
+  ~FarSide();
+
+  // The kernel's sockets in here reach the private network through the yardstick's client.
+  const NetworkNamespace& yardstick_network() const { return yardstick_network_; }
+
+  GatewayAccount gateway_account() const;
+
+ private:
+  const NetworkNamespace yardstick_network_;
+  Fd lifeline_;  // each byte asks for an account, and its end ends the process
+  pid_t pid_ = -1;
+};
+
+}  // namespace yrn::test

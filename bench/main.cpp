@@ -1,0 +1,225 @@
+// yrn_bench [quick]
+//
+// Measures the library through its exports, against the test gateway. The yardstick is the kernel's
+// own TCP behind the least client that a VPN with a driver could be, on the same gateway. Both take
+// turns in every round, so that a change in the machine's load meets them alike.
+//
+// It fails on a wrong byte, a failed call or a hang, and never on a figure.
+
+#include <sys/resource.h>
+#include <yrn/yrnapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "measurements.h"
+#include "payload.h"
+#include "support/gateway/gateway.h"
+#include "table.h"
+
+namespace yrn::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Effort {
+  size_t rounds;
+  size_t transfer_size;
+  size_t exchanges;
+  size_t connections;
+  std::chrono::milliseconds idle_time;
+};
+constexpr Effort kFull{9, 100 * kMegabyte, 3000, 500, 5s};
+constexpr Effort kQuick{1, 8 * kMegabyte, 200, 50, 500ms};
+
+constexpr auto kHangLimit = 10min;
+constexpr size_t kManyStreams = 16;
+
+// The same figure of the library and of the yardstick.
+struct Contest {
+  Samples library;
+  Samples kernel;
+};
+
+struct Figures {
+  double start_seconds = 0;
+  double login_seconds = 0;
+  double idle_load = 0;
+  Contest down, up, many_down, many_up, round_trip, connections;
+  Contest gateway_load_down, gateway_load_up;
+  Samples crowded_round_trip, udp_round_trip, http;
+  double peak_memory = 0;
+  std::vector<double> memory_after_round;
+};
+
+std::promise<int32_t> g_login_result;
+
+void log_in() {
+  TunnelRegisterInfo info{};
+  info.status_callback.plain = [](uint32_t /*status*/, int32_t error) {
+    static std::once_flag first_report;
+    std::call_once(first_report, [&] { g_login_result.set_value(error); });
+  };
+  std::strcpy(info.server_url, "127.0.0.1");
+  info.server_port = kGatewayPort;
+  info.tunnel_mode = YRN_TUNNEL_MODE_UDP;
+  std::strcpy(info.user_name, "alice");
+  std::strcpy(info.password, "open sesame");
+  std::strcpy(info.device_id, "device-1");
+  std::strcpy(info.app_name, "bench");
+  check(YRN_API_CreateTunnel(&info) == 0 && g_login_result.get_future().get() == 0,
+        "the login failed");
+}
+
+class Benchmark {
+ public:
+  explicit Benchmark(const Effort& effort) : effort_(effort), far_side_(effort.transfer_size) {}
+
+  Figures run() {
+    const double memory_before = resident_memory();
+    figures_.start_seconds =
+        seconds_of([] { check(YRN_API_InitEnv() == 0, "the environment did not start"); });
+    figures_.login_seconds = seconds_of(log_in);
+    check(yrn_http_init() == 0, "the HTTP client did not start");
+    figures_.idle_load = idle_load(effort_.idle_time);
+
+    for (size_t round = 0; round < effort_.rounds; ++round) {
+      measure_streams();
+      measure_exchanges();
+      figures_.peak_memory = std::max(figures_.peak_memory, peak_memory() - memory_before);
+      figures_.http.add(http_rate(effort_.transfer_size));
+      restart_peak_memory();
+      figures_.memory_after_round.push_back(resident_memory());
+    }
+    check(far_side_.gateway_account().udp_packets == effort_.rounds * effort_.exchanges,
+          "datagrams did not take the UDP channel");
+    return figures_;
+  }
+
+ private:
+  template <typename Measure>
+  void contest(Contest& figure, Measure measure) {
+    figure.library.add(measure(library_));
+    figure.kernel.add(measure(kernel_));
+  }
+
+  void measure_one_stream(const Dialer& dial, Direction direction, Samples& rate, Samples& load) {
+    const double busy_before = far_side_.gateway_account().busy_seconds;
+    const double seconds =
+        seconds_of([&] { rate.add(stream_rate(dial, direction, effort_.transfer_size, 1)); });
+    load.add(100 * (far_side_.gateway_account().busy_seconds - busy_before) / seconds);
+  }
+
+  void measure_direction(Direction direction, Contest& one, Contest& many, Contest& gateway_load) {
+    measure_one_stream(library_, direction, one.library, gateway_load.library);
+    measure_one_stream(kernel_, direction, one.kernel, gateway_load.kernel);
+    many.library.add(stream_rate(library_, direction, effort_.transfer_size, kManyStreams));
+  }
+
+  void measure_streams() {
+    Figures& f = figures_;
+    measure_direction(Direction::kDown, f.down, f.many_down, f.gateway_load_down);
+    measure_direction(Direction::kUp, f.up, f.many_up, f.gateway_load_up);
+  }
+
+  void measure_exchanges() {
+    Figures& f = figures_;
+    contest(f.round_trip, [&](const Dialer& dial) { return round_trip(dial, effort_.exchanges); });
+    f.udp_round_trip.add(round_trip(library_dialer(YRN_SOCK_DGRAM), effort_.exchanges));
+    f.crowded_round_trip.add(crowded_round_trip(library_, effort_.exchanges));
+    contest(f.connections,
+            [&](const Dialer& dial) { return connection_rate(dial, effort_.connections); });
+  }
+
+  const Effort effort_;
+  const FarSide far_side_;
+  const Dialer library_ = library_dialer(YRN_SOCK_STREAM);
+  const Dialer kernel_ = kernel_dialer(far_side_.yardstick_network());
+  Figures figures_;
+};
+
+Row against_kernel(const char* name, const char* unit, const Contest& figure,
+                   std::optional<Target> target = {}) {
+  return {name, unit, figure.library.median(), "kernel", figure.kernel.median(), target};
+}
+
+std::vector<Row> rows_of(const Figures& f) {
+  using enum Target::Kind;
+  const double down = f.down.library.median();
+  const double up = f.up.library.median();
+  const double trip = f.round_trip.library.median();
+  const std::vector<double>& memory = f.memory_after_round;
+  const double growth = memory.back() - memory[memory.size() / 2];
+  return {
+      against_kernel("One stream, down", "MB/s", f.down, {{kAtLeast, 0.6}}),
+      against_kernel("One stream, up", "MB/s", f.up, {{kAtLeast, 0.6}}),
+      {"16 streams, down",
+       "MB/s",
+       f.many_down.library.median(),
+       "one stream",
+       down,
+       {{kAtLeast, 1}}},
+      {"16 streams, up", "MB/s", f.many_up.library.median(), "one stream", up, {{kAtLeast, 1}}},
+      {"HTTP download", "MB/s", f.http.median(), "one stream", down, {{kAtLeast, 0.8}}},
+      against_kernel("TCP round trip, 64 bytes", "us", f.round_trip, {{kAtMost, 2}}),
+      {"  beside 1000 idle sockets",
+       "us",
+       f.crowded_round_trip.median(),
+       "alone",
+       trip,
+       {{kAtMost, 1.25}}},
+      {"UDP round trip, UDP channel", "us", f.udp_round_trip.median(), "TCP", trip, {{kAtMost, 1}}},
+      against_kernel("Short connections", "/s", f.connections),
+      {"Idle tunnel, of one core", "%", f.idle_load, "", {}, {{kAtMost, 0.5}}},
+      {"Peak memory, pool included", "MB", f.peak_memory, "", {}, {{kAtMost, 16}}},
+      {"  growth in the second half", "MB", growth, "", {}, {{kAtMost, 1}}},
+      {"Start to online", "ms", 1000 * (f.start_seconds + f.login_seconds)},
+      {"  of which the login", "ms", 1000 * f.login_seconds},
+      against_kernel("Gateway busy, one stream down", "%", f.gateway_load_down),
+      against_kernel("Gateway busy, one stream up", "%", f.gateway_load_up),
+  };
+}
+
+// The servers hold a descriptor for each idle connection.
+void allow_many_descriptors() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+void fail_on_hang() {
+  std::this_thread::sleep_for(kHangLimit);
+  std::fputs("bench: a call hangs\n", stderr);
+  _exit(1);
+}
+
+void run_benchmark(const Effort& effort) {
+  isolate_network();
+  allow_many_descriptors();
+  Benchmark benchmark(effort);
+  std::thread(fail_on_hang).detach();
+  std::printf("Medians of %zu rounds, %zu MB a transfer, on %u cores.\n\n", effort.rounds,
+              effort.transfer_size / kMegabyte, std::thread::hardware_concurrency());
+  std::fflush(stdout);
+  print_table(rows_of(benchmark.run()));
+}
+
+}  // namespace
+}  // namespace yrn::test
+
+int main(int argc, char** argv) try {
+  const bool quick = argc == 2 && std::string_view(argv[1]) == "quick";
+  if (argc > 1 && !quick) {
+    std::fputs("usage: yrn_bench [quick]\n", stderr);
+    return 2;
+  }
+  yrn::test::run_benchmark(quick ? yrn::test::kQuick : yrn::test::kFull);
+  return 0;
+} catch (const std::exception& error) {
+  std::fprintf(stderr, "bench: %s\n", error.what());
+  return 1;
+}
