@@ -27,7 +27,7 @@ enum {
   YRN_TUNNEL_ERR_CONNECT = -1,        /* the gateway's name or TCP port cannot be reached */
   YRN_TUNNEL_ERR_PROXY = -2,          /* the proxy cannot be reached, or would not connect */
   YRN_TUNNEL_ERR_PROXY_AUTH = -3,     /* the proxy refused the credentials; an unknown proxy type */
-  YRN_TUNNEL_ERR_HANDSHAKE = -4,      /* the TLS handshake failed */
+  YRN_TUNNEL_ERR_HANDSHAKE = -4,      /* TLS failed; also a client certificate refused at once */
   YRN_TUNNEL_ERR_PASSWORD = -5,       /* wrong user name or password */
   YRN_TUNNEL_ERR_NO_ADDRESS = -6,     /* the gateway has no address to give */
   YRN_TUNNEL_ERR_USER_LIMIT = -7,     /* the gateway has too many users */
@@ -37,7 +37,7 @@ enum {
   YRN_TUNNEL_ERR_KICKED = -11,        /* the gateway closed the tunnel */
   YRN_TUNNEL_ERR_UDP_DETECT = -12,    /* neither UDP nor the fallback to TLS worked */
   YRN_TUNNEL_ERR_GATEWAY_CERT = -13,  /* the gateway's certificate was not verified */
-  YRN_TUNNEL_ERR_CLIENT_CERT = -14,   /* the gateway refused the client certificate */
+  YRN_TUNNEL_ERR_CLIENT_CERT = -14,   /* a client certificate refused in a renegotiation */
   YRN_TUNNEL_ERR_USER_LOCKED = -15,   /* the account is locked */
   YRN_TUNNEL_ERR_AUTH_ID = -16,       /* wrong authentication ID; a callback gets -100 */
   YRN_TUNNEL_ERR_GATEWAY_FAULT = -99, /* the gateway failed */

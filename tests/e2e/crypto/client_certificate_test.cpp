@@ -101,6 +101,25 @@ TEST_F(ClientCertificate, StaysForAResumeAndGoesWithAFailedOrEmptyImport) {
   expect_refusal_by_the_gateway();
 }
 
+TEST_F(ClientCertificate, OneRefusedAfterTheRegisterRequestEndsTheLoginWithItsOwnCode) {
+  gateway.change_script([](GatewayScript& script) { script = {.unanswered = {Msg::kRegister}}; });
+  ASSERT_EQ(import({"alice.pem"}), YRN_CERT_OK);
+  const TunnelRegisterInfo info = login_info();
+  ASSERT_EQ(YRN_API_CreateTunnel(&info), 0U);
+  ASSERT_TRUE(gateway.await(Msg::kRegister));
+
+  gateway.demand_certificate();
+  EXPECT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_CLIENT_CERT));
+  EXPECT_EQ(client.status(), offline(YRN_TUNNEL_ERR_CLIENT_CERT));
+
+  // The broken renegotiation hides nothing of the next tunnel.
+  gateway.change_script([](GatewayScript& script) { script = {}; });
+  ASSERT_TRUE(log_in());
+  gateway.reset_connections();
+  EXPECT_EQ(client.next_report(), kConnecting);
+  EXPECT_EQ(client.next_report(), kOnline);
+}
+
 TEST_F(ClientCertificate, EachFaultHasItsCode) {
   issue("server.pem", "/CN=Alice", "-addext extendedKeyUsage=serverAuth");
   issue("unit.pem", "/O=Corp/OU=Sales/OU=Support");

@@ -59,7 +59,6 @@ TEST_P(RealProxies, CarryTheLoginAndTheResumeOfTheRightUser) {
   ASSERT_TRUE(client.log_in(through(setting.type)));
   break_and_resume();
   EXPECT_TRUE(eventually([&] { return proxy.connects() == 2; }));
-  EXPECT_EQ(client.count_in_log(kProxyPassword), 0U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,6 +106,38 @@ TEST_F(Proxy, NtlmLetsOnlyTheRightPasswordThrough) {
   ASSERT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
   break_and_resume();
   YRN_API_DestroyTunnel();
+}
+
+TEST_F(Proxy, NoPasswordIsLoggedAtAnyLevel) {
+  const TempDir logs;
+  ASSERT_EQ(YRN_API_SetLogParam(logs.path().c_str(), YRN_LOG_DEBUG), 0U);
+  const auto visit = [&](uint16_t type) {
+    ASSERT_TRUE(client.log_in(through(type)));
+    gateway.kick();
+    ASSERT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_KICKED));
+  };
+  {
+    const NtlmProxy proxy;
+    visit(YRN_PROXY_HTTP);
+  }
+  {
+    const RealProxy proxy(ProxyProgram::kTinyproxy, true);
+    visit(YRN_PROXY_HTTP);
+  }
+  take_over_proxy_port();
+  const RealProxy proxy(ProxyProgram::kDante, true);
+  visit(YRN_PROXY_SOCKS5);
+  ASSERT_EQ(YRN_API_CleanEnv(), 0U);
+
+  const std::string log = client.log() + read_file(logs / "debug_quor_ic_log.txt");
+  for (const char* line : {"name[joe]", "NTLM auth was ok", "Basic auth was ok", "Level[DEBUG]"}) {
+    EXPECT_TRUE(log.find(line) != std::string::npos) << line;
+  }
+  constexpr const char* kBasicCredentials = "am9lOnMzY3JldA";
+  const TunnelRegisterInfo info = login_info();
+  for (const char* secret : {kProxyPassword, kBasicCredentials, info.password}) {
+    EXPECT_TRUE(log.find(secret) == std::string::npos) << secret;
+  }
 }
 
 TEST_F(Proxy, ADeadOrUnknownProxyIsReported) {

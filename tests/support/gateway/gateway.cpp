@@ -237,6 +237,14 @@ void Gateway::reset_connections() { server_->on_each_stream(&RecordStream::reset
 void Gateway::close_connections_cleanly() { server_->on_each_stream(&RecordStream::close_cleanly); }
 void Gateway::renegotiate() { server_->on_each_stream(&RecordStream::renegotiate); }
 
+void Gateway::demand_certificate() {
+  server_->on_each_stream([](RecordStream& stream) {
+    SSL_set_verify(stream.tls(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    SSL_set_options(stream.tls(), SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+    stream.renegotiate();
+  });
+}
+
 void Gateway::send_record(View record) {
   server_->on_each_stream([&](RecordStream& stream) { stream.write(record); });
 }
@@ -268,6 +276,13 @@ void Gateway::offer_to_compress(const RtpFlow& flow) {
     session.flows_offered[flow.id] = flow;
     session.send(flow.announcement(Msg::kDecompressFlow));
   });
+}
+
+// A connected socket takes datagrams from its peer alone.
+void Gateway::close_udp_port() {
+  const sockaddr_in self = endpoint(kLoopback, udp_port());
+  require(connect(server_->udp.get(), reinterpret_cast<const sockaddr*>(&self), sizeof self) == 0,
+          "connect");
 }
 
 void Gateway::send_packet(View packet) {

@@ -115,6 +115,8 @@ class Gateway {
   void reset_connections();
   void close_connections_cleanly();
   void renegotiate();
+  // Renegotiates for a client certificate, which must be from `client_ca_file`.
+  void demand_certificate();
   void send_record(View record);
 
   // These act on every session.
@@ -127,6 +129,9 @@ class Gateway {
   void ask_to_compress(const RtpFlow& flow);
   // Compresses a flow toward the client, once the client has acknowledged it.
   void offer_to_compress(const RtpFlow& flow);
+
+  // From now on the kernel answers datagrams with "port unreachable".
+  void close_udp_port();
 
   // Sends an IP packet to the client at its destination, as though the kernel had.
   void send_packet(View packet);
