@@ -56,8 +56,8 @@ uint32_t CSWM_API_GetConnCount();
 // The largest IP packet that may take the UDP channel; 0 before the first connection.
 uint32_t CSWM_API_GetMaxUdpPacketSize();
 
-// The handshake-failure flag: the TLS connection broke in the middle of a renegotiation. The resume
-// that follows is not reported to the application. A login clears the flag.
+// The handshake-failure flag: the TLS connection broke in the middle of a renegotiation. The owner
+// clears it when the resume has succeeded, and a login clears it too.
 bool CSWM_API_IsHandshakeFailed();
 void CSWM_API_ClearHandshakeFailed();
 

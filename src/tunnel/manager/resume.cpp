@@ -16,15 +16,21 @@ namespace {
 
 // A resume after a failed renegotiation is not the application's business.
 void CMTM_API_ChangeStatus(TunnelLock lock, TunnelStatus status) {
+  CMTM_NOTICE("Change the status to [%u]!", static_cast<uint32_t>(status));
   if (!CSWM_API_IsHandshakeFailed()) return CMTM_Notify(std::move(lock), status);
 
+  if (tunnel_online()) tunnel().resume_hidden = true;
   set_status(lock, status);
-  if (status == TunnelStatus::kOnline) {
-    CMTM_NOTICE("Forbide to call back online when resume ok after renegotiate!");
-    CSWM_API_ClearHandshakeFailed();
-  } else {
-    CMTM_NOTICE("Forbide to call back [%u] when handshake start!", static_cast<uint32_t>(status));
+  CMTM_NOTICE("Forbide to call back [%u] when handshake start!", static_cast<uint32_t>(status));
+}
+
+// An application that is waiting for the online report gets it, whatever broke last.
+void come_back_online(TunnelLock lock) {
+  if (!tunnel().resume_hidden.exchange(false)) {
+    return CMTM_Notify(std::move(lock), TunnelStatus::kOnline);
   }
+  set_status(lock, TunnelStatus::kOnline);
+  CMTM_NOTICE("Forbide to call back online when resume ok after renegotiate!");
 }
 
 MmtpResult judge(const ResumeResponseInfo& response) {
@@ -55,7 +61,6 @@ void retry_udp(const TunnelLock& lock) {
 void begin_resume() {
   TunnelLock lock;
   if (!lock.wanted()) return;
-  CMTM_NOTICE("Change the status to [%d]!", YRN_TUNNEL_CONNECTING);
   tunnel().resuming = true;
   CMTM_API_ChangeStatus(std::move(lock), TunnelStatus::kConnecting);
 }
@@ -76,6 +81,7 @@ void CMTM_ProcTunnelResumeResponseMsg(TunnelLock lock, const TunnelMsgHdr& heade
   }
 
   tunnel().resuming = false;
+  CSWM_API_ClearHandshakeFailed();
   Diagnose_API_AddReconnectSuccTimes();
   if (CMTM_ReSendRegisterRequest() != VOS_OK) {
     CMTM_WARN("Failure to resend port register request after tunnel resumed!");
@@ -84,9 +90,9 @@ void CMTM_ProcTunnelResumeResponseMsg(TunnelLock lock, const TunnelMsgHdr& heade
               response->mask);
 
   // A login that is still trying the UDP channel comes online when that is settled.
-  if (tunnel().stage == LoginStage::kDetecting) return CSWM_API_ClearHandshakeFailed();
+  if (tunnel().stage == LoginStage::kDetecting) return;
   retry_udp(lock);
-  CMTM_API_ChangeStatus(std::move(lock), TunnelStatus::kOnline);
+  come_back_online(std::move(lock));
 }
 
 }  // namespace yrn

@@ -72,6 +72,7 @@ void forget_registration() {
   TunnelContext& context = tunnel();
   context.stage = LoginStage::kNone;
   context.resuming = false;
+  context.resume_hidden = false;
   context.session = kNoSession;
   context.mode = TunnelMode::kUdp;
   context.address = kNoAddress;

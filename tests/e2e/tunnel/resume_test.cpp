@@ -18,6 +18,15 @@ class Online : public TunnelTest {
     EXPECT_EQ(client.next_report(), kConnecting);
     return client.next_report();
   }
+
+  void break_in_a_renegotiation() {
+    const size_t handshakes = client.count_in_log("Handshake start");
+    gateway.change_script([](GatewayScript& script) { script.stop_reading = true; });
+    gateway.renegotiate();
+    ASSERT_TRUE(client.await_log("Handshake start", handshakes + 1));
+    gateway.reset_connections();
+    gateway.change_script([](GatewayScript& script) { script = {}; });
+  }
 };
 
 TEST_F(Online, ResumesAfterAResetAndAfterACleanClose) {
@@ -44,6 +53,24 @@ TEST_F(Online, RebuildsTheConnectionWhenAResumeGoesUnanswered) {
   EXPECT_EQ(client.next_report(), kConnecting);
   EXPECT_EQ(client.next_report(), kOnline);
   EXPECT_EQ(gateway.journal().connections_accepted, 3U);
+}
+
+TEST_F(Online, AResumeAfterABrokenRenegotiationIsNotReported) {
+  break_in_a_renegotiation();
+  ASSERT_TRUE(gateway.await(Msg::kResume));
+  ASSERT_TRUE(client_has_caught_up());
+  EXPECT_EQ(client.status(), kOnline);
+  EXPECT_THAT(client.take_reports(), IsEmpty());
+  EXPECT_EQ(outcome_of_a_resume(), kOnline);
+}
+
+TEST_F(Online, AnOutageThatWasReportedIsReportedOverDespiteABrokenRenegotiation) {
+  gateway.change_script([](GatewayScript& script) { script.unanswered = {Msg::kResume}; });
+  gateway.reset_connections();
+  EXPECT_EQ(client.next_report(), kConnecting);
+  ASSERT_TRUE(gateway.await(Msg::kResume));
+  break_in_a_renegotiation();
+  EXPECT_EQ(client.next_report(), kOnline);
 }
 
 TEST_F(Online, EndsWhenAResumeIsRefusedOrGivesAnotherAddress) {
