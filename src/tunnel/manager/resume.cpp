@@ -7,6 +7,7 @@
 #include "tunnel/manager/control.h"
 #include "tunnel/manager/errors.h"
 #include "tunnel/manager/ports.h"
+#include "tunnel/manager/register_info.h"
 #include "tunnel/manager/reports.h"
 #include "tunnel/manager/teardown.h"
 #include "tunnel/udp/detection.h"
@@ -50,7 +51,13 @@ MmtpResult judge(const ResumeResponseInfo& response) {
 
 // The path may have changed, so a tunnel that had fallen back to TLS gives UDP another try.
 void retry_udp(const TunnelLock& lock) {
-  if ((CSWM_API_GetConnTypeMask() & kConnTypeUdp) == 0) return;
+  if (register_info().tunnel_mode != YRN_TUNNEL_MODE_UDP) return;
+  if ((CSWM_API_GetConnTypeMask() & kConnTypeUdp) == 0) {
+    // The news that the channel is gone may have been lost with the old connection's queue.
+    tunnel().mode = TunnelMode::kTls;
+    CMTM_SendSwitchTunnelMsg(TunnelMode::kTls);
+    return;
+  }
   CMTM_API_SwitchMode(lock, TunnelMode::kUdp);
   CSWM_NOTICE("Udp resume need detect when created new tls connect!");
   redetect_udp(lock);

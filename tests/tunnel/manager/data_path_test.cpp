@@ -140,6 +140,23 @@ TEST_F(DataPath, ThirteenUnansweredDetectionsAfterAResumeSwitchToTlsAndALateAnsw
   EXPECT_THAT(client.take_reports(), IsEmpty());
 }
 
+TEST_F(DataPath, AChannelGivenUpDuringAnOutageIsAnnouncedAfterTheResume) {
+  ASSERT_TRUE(log_in(YRN_TUNNEL_MODE_UDP));
+  gateway.change_script([](GatewayScript& script) { script.stall_handshake = true; });
+  gateway.reset_connections();
+  ASSERT_EQ(client.next_report(), kConnecting);
+  gateway.close_udp_port();
+  ASSERT_TRUE(eventually([&] {
+    CMTM_API_ProcPacketFromVsock(packet_to(kPrivateHost, pattern(20)));
+    return client.count_in_log("Send switch tunnel msg ok") != 0;
+  }));
+
+  gateway.change_script([](GatewayScript& script) { script.stall_handshake = false; });
+  ASSERT_EQ(client.next_report(), kOnline);
+  ASSERT_TRUE(settled());
+  EXPECT_THAT(numbers(Msg::kSwitchMode, Tag::kMode), ElementsAre(YRN_TUNNEL_MODE_TLS));
+}
+
 TEST_F(DataPath, ABreakDuringLoginDetectionGivesOneOnlineReport) {
   gateway.change_script([](GatewayScript& script) { script.block_udp = true; });
   const TunnelRegisterInfo info = login_info(YRN_TUNNEL_MODE_UDP);
