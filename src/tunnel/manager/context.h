@@ -38,9 +38,9 @@ struct TunnelContext {
   std::atomic<int32_t> error{YRN_TUNNEL_ERR_DISABLED};
   std::atomic<LoginId> login{kNoLogin};  // none from the moment a restore begins
   std::atomic<LoginStage> stage{LoginStage::kNone};
-  std::atomic<bool> resuming{false};    // the TLS connection broke and is not yet answered again
+  std::atomic<bool> resuming{false};       // the TLS connection broke and is not yet answered again
   std::atomic<bool> resume_hidden{false};  // and the application takes the tunnel to be online
-  std::atomic<bool> destroying{false};  // from a destroy request until the restore has ended
+  std::atomic<bool> destroying{false};     // from a destroy request until the restore has ended
   std::atomic<bool> restoring{false};
   std::atomic<bool> wrong_address{false};  // a packet from address 0 has asked for the end
 

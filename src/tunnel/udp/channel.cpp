@@ -102,14 +102,13 @@ uint32_t send_on_udp_channel(ByteView packet, const IpHeader& ip, BypassAddrType
 
 bool open_enciphered_packet(MutableBytes packet, Origin origin, HostEndpoint sender) {
   const bool bypass = CMTM_API_IsBypassEnabled() && (packet[0] & kMarkBypassKey) != 0;
-  const bool stranger = origin == Origin::kStranger;
-  if (stranger && !bypass) return false;
+  if (origin == Origin::kStranger && !bypass) return false;
 
   if (decipher_packet(packet, bypass ? PacketKey::kBypass : PacketKey::kData) != VOS_OK) {
     CMTM_ERR("Failed to decrypt the recv data!");
     return false;
   }
-  return !stranger || is_from_bypass_peer(packet, sender);
+  return !bypass || is_from_bypass_peer(packet, sender);
 }
 
 }  // namespace yrn

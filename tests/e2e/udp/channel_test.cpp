@@ -172,8 +172,10 @@ TEST_F(Channel, AStrangersDatagramsChangeNothing) {
   EXPECT_EQ(journal.messages.size() - journal.of_type(Msg::kKeepAlive).size(), 2U);
 }
 
-TEST_F(Channel, EvenTheGatewaysDatagramsCarryNoControlMessageAndNothingInClear) {
-  ASSERT_NO_FATAL_FAILURE(go_online());
+TEST_F(Channel, EvenFromTheGatewaysEndpointOnlyWhatIsUnderADataKeyCounts) {
+  ASSERT_NO_FATAL_FAILURE(go_online({.bypass = true}));
+  gateway.send_datagram(
+      DataKey::bypass().seal(udp_packet(kInward, pattern(10)), kMarkBypass | kMarkSlotOne));
   gateway.send_datagram(Message{Msg::kClose, UINT64_MAX}.encode());
   gateway.send_datagram(udp_packet(kInward, pattern(10)));
   EXPECT_TRUE(echoes(pattern(50)));
