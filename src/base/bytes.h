@@ -32,7 +32,8 @@ inline std::string_view text_of(ByteView bytes) {
 
 // The text in a fixed field, which need not be terminated.
 inline std::string_view field_text(std::span<const char> field) {
-  return {field.data(), strnlen(field.data(), field.size())};
+  const std::string_view all(field.data(), field.size());
+  return all.substr(0, all.find('\0'));
 }
 
 // Between host and network order, either way.

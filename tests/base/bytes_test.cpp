@@ -33,5 +33,12 @@ TEST(Bytes, WriterAddsNothingAfterAFieldThatDoesNotFit) {
   EXPECT_EQ(test::to_hex(writer.written()), "0102030441");
 }
 
+TEST(Bytes, AFieldsTextEndsAtItsTerminatorOrWithTheField) {
+  const std::array field{'a', 'b', '\0', 'c'};
+  EXPECT_EQ(field_text(field), "ab");
+  EXPECT_EQ(field_text(std::span(field).first(1)), "a");
+  EXPECT_EQ(field_text({}), "");
+}
+
 }  // namespace
 }  // namespace yrn
