@@ -73,8 +73,6 @@ uint32_t YRN_API_CleanEnv() {
   return result;
 }
 
-const char* YRN_API_GetVersion() { return "2.2.1070.1"; }
-
 void YRN_API_SetWorkingDir(const char* directory) { VOS_SetWorkingDir(directory); }
 
 void YRN_API_SetNetState(uint32_t state) { CMTM_NOTICE("API set netstate[%u]!", state); }

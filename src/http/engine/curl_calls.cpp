@@ -77,6 +77,9 @@ void curl_easy_cleanup(CURL* easy) {
   libcurl().cleanup(easy);
 }
 
+// The signatures are libcurl's, whose enumerations are as wide as an int: promotion changes nothing.
+#pragma GCC diagnostic ignored "-Wvarargs"
+
 CURLcode(curl_easy_setopt)(CURL* easy, CURLoption option, ...) {
   va_list arguments;
   va_start(arguments, option);

@@ -1,4 +1,5 @@
-// The exported calls of <yrn/tunnel.h>. They run in the application's thread.
+// The exported calls of <yrn/tunnel.h>, and the version that a login logs. They run in the
+// application's thread.
 
 #include <yrn/environment.h>
 #include <yrn/tunnel.h>
@@ -63,6 +64,8 @@ uint32_t start_login(const TunnelRegisterInfo& info, LoginId login) {
 }
 
 }  // namespace
+
+extern "C" const char* YRN_API_GetVersion() { return "2.2.1070.1"; }
 
 extern "C" uint32_t YRN_API_CreateTunnel(const TunnelRegisterInfo* info) {
   const LoginId login = ++login_sequence;

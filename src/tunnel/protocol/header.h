@@ -35,8 +35,9 @@ enum class MessageType : uint8_t {
   kPortUnregisterResponse = 222,
 };
 
-// The two words by which the gateway knows a tunnel; all ones until it has named them.
-struct SessionId {
+// The two words by which the gateway knows a tunnel; all ones until it has named them. They are
+// aligned as one, so that every compiler makes an atomic of them without a lock.
+struct alignas(uint64_t) SessionId {
   uint32_t high = UINT32_MAX;
   uint32_t low = UINT32_MAX;
 
