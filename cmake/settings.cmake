@@ -17,3 +17,4 @@ set(YRN_PASSWORD_KEY "yrn-pass" CACHE STRING "The 8-byte key of the configuratio
 # For developers; the presets set them.
 option(YRN_BUILD_TESTS "Build the tests, and trust a throwaway CA unless YRN_CA_FILES is set" OFF)
 set(YRN_SANITIZE "" CACHE STRING "The sanitizers to build with, as -fsanitize= takes them")
+option(YRN_FUZZ "Instrument the library for libFuzzer and build the fuzz targets; needs clang" OFF)

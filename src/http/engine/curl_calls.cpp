@@ -77,7 +77,8 @@ void curl_easy_cleanup(CURL* easy) {
   libcurl().cleanup(easy);
 }
 
-// The signatures are libcurl's, whose enumerations are as wide as an int: promotion changes nothing.
+// The signatures are libcurl's, whose enumerations are as wide as an int: promotion changes
+// nothing.
 #pragma GCC diagnostic ignored "-Wvarargs"
 
 CURLcode(curl_easy_setopt)(CURL* easy, CURLoption option, ...) {
