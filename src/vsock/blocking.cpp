@@ -162,7 +162,7 @@ void block_select(VsockEvent& event) {
   serve_all(members);
 }
 
-int32_t start_watch(VsockSocket& socket, uint32_t conditions, ReadySignal signal) {
+int32_t start_watch(VsockSocket& socket, uint32_t conditions, const ReadySignal& signal) {
   const int32_t holding = SOCK_Watch(socket.fd, conditions);
   socket.watched = holding == 0 ? conditions : 0;
   socket.signal = signal;

@@ -19,7 +19,7 @@ void block_select(VsockEvent& event);
 Deadline deadline_after(const YRN_TimeVal* timeout);
 
 // The task's half of watch_socket.
-int32_t start_watch(VsockSocket& socket, uint32_t conditions, ReadySignal signal);
+int32_t start_watch(VsockSocket& socket, uint32_t conditions, const ReadySignal& signal);
 
 // Goes on with the calls on those sockets that the stack has reported, if it has `reported` any,
 // and ends the calls that are due.

@@ -70,7 +70,7 @@ int32_t yrn_setusetls(int32_t fd) {
   return request(kSetusetls, fd, ntohs(local.sin_port));
 }
 
-int32_t watch_socket(int32_t fd, uint32_t conditions, ReadySignal signal) {
+int32_t watch_socket(int32_t fd, uint32_t conditions, const ReadySignal& signal) {
   return request(kWatch, fd, conditions, &signal);
 }
 

@@ -6,6 +6,7 @@
 #include <yrn/socket.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "net/socket/calls.h"
 
@@ -24,6 +25,7 @@ int32_t yrn_setusetls(int32_t fd);
 struct ReadySignal {
   void (*raise)(void* context) = nullptr;
   void* context = nullptr;
+  std::shared_ptr<void> owner;  // of the context; held for as long as the signal may be raised
 };
 
 // For a thread that sleeps on something else, such as host descriptors. Returns those of the
@@ -31,7 +33,8 @@ struct ReadySignal {
 // 0, the signal is raised once, as soon as one of them holds or the tunnel or the environment ends.
 //
 // A socket has one watch. The next call replaces it and yrn_close ends it: the old signal is not
-// raised after either has returned.
-int32_t watch_socket(int32_t fd, uint32_t conditions, ReadySignal signal);
+// raised after either has succeeded. Once the environment is ending both fail, with the signal
+// still to come: hence its owner.
+int32_t watch_socket(int32_t fd, uint32_t conditions, const ReadySignal& signal);
 
 }  // namespace yrn

@@ -10,7 +10,7 @@ void Alarm::hang_up() {
 }
 
 ReadySignal Alarm::signal() {
-  return {[](void* alarm) { static_cast<Alarm*>(alarm)->ring(); }, this};
+  return {[](void* alarm) { static_cast<Alarm*>(alarm)->ring(); }, this, shared_from_this()};
 }
 
 bool Alarm::sleep(Deadline deadline, host::Readiness also) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "host/local_stream.h"
 #include "host/monotonic_clock.h"
@@ -12,7 +13,7 @@
 
 namespace yrn {
 
-class Alarm {
+class Alarm : public std::enable_shared_from_this<Alarm> {
  public:
   // False when no descriptor was to be had.
   explicit operator bool() const { return static_cast<bool>(wake_); }
@@ -22,7 +23,7 @@ class Alarm {
   void hang_up();
   bool hung_up() const { return hung_up_; }
 
-  // For watch_socket.
+  // For watch_socket. It keeps the alarm alive.
   ReadySignal signal();
 
   // Sleeps until it rings or `also` is ready. False when the deadline has passed instead.

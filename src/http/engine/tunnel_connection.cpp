@@ -71,7 +71,7 @@ TunnelConnection::~TunnelConnection() {
     Curl_yrn_closesocket(socket_);
     return;
   }
-  // The application may keep the socket for longer than the alarm lives.
+  // The application may keep the socket, which would keep the alarm and its descriptor.
   watch_socket(socket_, 0, {[](void*) {}});
   settings_.socket.close(settings_.socket.close_data, socket_);
 }
