@@ -34,7 +34,7 @@ std::vector<RawStep> decode_steps(Input input) {
   return steps;
 }
 
-void mutate(Bytes& bytes) {
+void change_by_engine(Bytes& bytes, std::minstd_rand& /*random*/) {
   constexpr size_t kGrowth = 32;
   const size_t size = bytes.size();
   bytes.resize(size + kGrowth);
@@ -51,7 +51,9 @@ void change_one_byte(Bytes& bytes, std::minstd_rand& random) {
   bytes[offset] = values[random() % std::size(values)];
 }
 
-void mutate(std::vector<RawStep>& steps, std::minstd_rand& random) {
+using Change = void (*)(Bytes& bytes, std::minstd_rand& random);
+
+void change_steps(std::vector<RawStep>& steps, Change change, std::minstd_rand& random) {
   static const std::vector<Bytes> seeds = kFuzzTarget.seeds();
   const auto any = [&](auto& all) { return all.begin() + random() % all.size(); };
   const auto insert = [&](RawStep step) {
@@ -72,10 +74,17 @@ void mutate(std::vector<RawStep>& steps, std::minstd_rand& random) {
     case 4:
     case 5:
     case 6:
-      return mutate(any(steps)->operands);
+      return change(any(steps)->operands, random);
     default:
       return change_one_byte(any(steps)->operands, random);
   }
+}
+
+void mutate(Bytes& input, Change change, std::minstd_rand& random) {
+  if (!kFuzzTarget.has_steps) return change(input, random);
+  std::vector<RawStep> steps = decode_steps(Input(input));
+  change_steps(steps, change, random);
+  input = encode_steps(steps);
 }
 
 int run_one(const uint8_t* data, size_t size) {
@@ -104,10 +113,20 @@ void fuzzing_task() {
   std::exit(LLVMFuzzerRunDriver(&argument_count, &arguments, run_one));
 }
 
-void write_seeds(const std::filesystem::path& directory) {
+// The variations owe nothing to coverage, which other threads disturb: they are always the same.
+void write_seeds(const std::filesystem::path& directory, size_t variations) {
+  constexpr size_t kMostChanges = 12;
+  std::minstd_rand random;
+  std::vector<Bytes> inputs = kFuzzTarget.seeds();
+  const size_t seed_count = inputs.size();
+  for (size_t i = 0; i < variations; ++i) {
+    Bytes& input = inputs.emplace_back(Bytes(inputs[i % seed_count]));
+    for (size_t left = 1 + random() % kMostChanges; left > 0; --left) {
+      mutate(input, change_one_byte, random);
+    }
+  }
   std::filesystem::create_directories(directory);
-  for (const Bytes& seed : kFuzzTarget.seeds())
-    write_file(directory / digest_of(seed), to_text(seed));
+  for (const Bytes& input : inputs) write_file(directory / digest_of(input), to_text(input));
 }
 
 }  // namespace
@@ -119,11 +138,9 @@ void expect(bool holds, const char* what) {
 }
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t room, unsigned seed) {
-  if (!kFuzzTarget.has_steps) return LLVMFuzzerMutate(data, size, room);
   std::minstd_rand random(seed);
-  std::vector<RawStep> steps = decode_steps(Input({data, size}));
-  mutate(steps, random);
-  const Bytes bytes = encode_steps(steps);
+  Bytes bytes(data, data + size);
+  mutate(bytes, change_by_engine, random);
   return std::copy_n(bytes.begin(), std::min(bytes.size(), room), data) - data;
 }
 
@@ -131,8 +148,8 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t roo
 
 int main(int count, char** arguments) {
   using namespace yrn;
-  if (count == 3 && std::string_view(arguments[1]) == "--seeds") {
-    test::write_seeds(arguments[2]);
+  if (count == 4 && std::string_view(arguments[1]) == "--seeds") {
+    test::write_seeds(arguments[2], std::stoul(arguments[3]));
     return 0;
   }
   test::argument_count = count;

@@ -1,9 +1,9 @@
 // What the fuzz targets share. Each is a program that takes libFuzzer's arguments, or writes its
-// seeds with `--seeds DIRECTORY`.
+// seeds and so many variations of them with `--seeds DIRECTORY COUNT`.
 //
-// A target runs as the only task of the environment, in the place of the SOCK task, so an input
-// does the same every time. It fails by a sanitizer's report, by `expect`, or by leaving the pool
-// fuller than it found it.
+// A target runs as the only task of the environment, in the place of the SOCK task, so that no
+// other runs the stack meanwhile. It fails by a sanitizer's report, by `expect`, or by leaving the
+// pool fuller than it found it.
 
 #pragma once
 
