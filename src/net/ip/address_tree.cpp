@@ -9,8 +9,8 @@
 namespace yrn {
 namespace {
 
-// For an entry whose subnet holds the address.
-bool conflicts(const IP_IFADDR_S& entry, uint32_t address, uint32_t mask, uint32_t kind,
+// Whether an entry whose subnet holds the address conflicts with it.
+bool IP_AddrTreeCheckNode(const IP_IFADDR_S& entry, uint32_t address, uint32_t mask, uint32_t kind,
                uint32_t mask_limit) {
   const uint32_t entry_mask = swap32(entry.subnet_mask);
   const bool encloses = entry_mask <= swap32(mask);
@@ -24,34 +24,34 @@ bool conflicts(const IP_IFADDR_S& entry, uint32_t address, uint32_t mask, uint32
 
 }  // namespace
 
-bool AddressTree::insert(const IP_IFADDR_S& entry) {
+bool IP_AddrTreeInsert(AddressTree& tree, const IP_IFADDR_S& entry) {
   if (IP_IsBadMask(swap32(entry.subnet_mask))) return false;
   try {
-    entries_.emplace(Prefix(entry.subnet, entry.subnet_mask), &entry);
+    tree.entries.emplace(AddressTree::Prefix(entry.subnet, entry.subnet_mask), &entry);
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
 
-bool AddressTree::remove(const IP_IFADDR_S& entry) {
-  const auto [first, last] = entries_.equal_range(Prefix(entry.subnet, entry.subnet_mask));
-  const auto found = std::find_if(first, last, [&](const Node& it) { return it.second == &entry; });
+bool IP_AddrTreeRemove(AddressTree& tree, const IP_IFADDR_S& entry) {
+  const auto [first, last] = tree.entries.equal_range(AddressTree::Prefix(entry.subnet, entry.subnet_mask));
+  const auto found = std::find_if(first, last, [&](const auto& it) { return it.second == &entry; });
   if (found == last) return false;
-  entries_.erase(found);
+  tree.entries.erase(found);
   return true;
 }
 
-const IP_IFADDR_S* AddressTree::find_conflict(const IP_CTL_S* asker, uint32_t address,
+const IP_IFADDR_S* IP_AddrTreeLookup(const AddressTree& tree, const IP_CTL_S* asker, uint32_t address,
                                               uint32_t mask, uint32_t kind,
-                                              uint32_t mask_limit) const {
+                                              uint32_t mask_limit) {
   if (!asker) kind = kConflictAddressOnly;
   for (uint32_t length = 32; length > 0; --length) {
     const uint32_t prefix_mask = IP_LenToMask(length);
-    auto [node, last] = entries_.equal_range(Prefix(address & prefix_mask, prefix_mask));
+    auto [node, last] = tree.entries.equal_range(AddressTree::Prefix(address & prefix_mask, prefix_mask));
     for (; node != last; ++node) {
       const IP_IFADDR_S& entry = *node->second;
-      if (entry.owner != asker && conflicts(entry, address, mask, kind, mask_limit)) return &entry;
+      if (entry.owner != asker && IP_AddrTreeCheckNode(entry, address, mask, kind, mask_limit)) return &entry;
     }
   }
   return nullptr;
@@ -59,7 +59,7 @@ const IP_IFADDR_S* AddressTree::find_conflict(const IP_CTL_S* asker, uint32_t ad
 
 bool IP_CheckAddrConflict(const IP_CTL_S& control, uint32_t address, uint32_t mask, uint32_t kind) {
   if (!VOS_Assert_X(IF_GetIfByIndex(control.if_index) && control.address_tree)) return true;
-  return control.address_tree->find_conflict(&control, address, mask, kind, swap32(mask)) !=
+  return IP_AddrTreeLookup(*control.address_tree, &control, address, mask, kind, swap32(mask)) !=
          nullptr;
 }
 

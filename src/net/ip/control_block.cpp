@@ -45,8 +45,15 @@ PoolPtr<IP_IFADDR_S> IP_NewIfAddr(IP_CTL_S& control, uint32_t address, uint32_t 
 }
 
 void IP_FreeIfAddr(IP_CTL_S& control) {
-  if (control.address && control.address_tree) control.address_tree->remove(*control.address);
+  if (control.address && control.address_tree) {
+IP_AddrTreeRemove(*control.address_tree, *control.address);
+}
   control.address.reset();
+}
+
+void IP_FreeIpCtl(PoolPtr<IP_CTL_S> control) {
+  IP_DelAllIfAddr(*control);
+  IP_FreeIfMultiAddr(*control);
 }
 
 // The result of IP_AddIfAddr when the conflict check settles it. The peer of an address that the
@@ -79,9 +86,7 @@ uint32_t IP_AttachIf(IFNET_S* interface) {
 
 uint32_t IP_DetachIf(IFNET_S* interface) {
   if (!interface || !interface->if_pstIpCtl) return 1;
-  const PoolPtr<IP_CTL_S> control(std::exchange(interface->if_pstIpCtl, nullptr));
-  IP_DelAllIfAddr(*control);
-  IP_FreeIfMultiAddr(*control);
+  IP_FreeIpCtl(PoolPtr<IP_CTL_S>(std::exchange(interface->if_pstIpCtl, nullptr)));
   return 0;
 }
 

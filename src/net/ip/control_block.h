@@ -15,7 +15,7 @@ namespace yrn {
 
 struct IFNET_S;
 struct IP_CTL_S;
-class AddressTree;
+struct AddressTree;
 
 struct IP_IFADDR_S {
   IP_CTL_S* owner;

@@ -19,7 +19,7 @@ constexpr uint32_t kMemRoute = 0x1380000;
 constexpr uint32_t kMemReply = 0x1240000;
 
 // Route tracers probe the ports above this one.
-constexpr uint16_t kLastOrdinaryPort = 30000;
+constexpr uint16_t kLastPortBelowProbes = 30000;
 
 void count_sent(const MBUF_S& packet, int32_t change) {
   const uint16_t type = packet.info.stPktFlow.source_port;
@@ -44,7 +44,7 @@ bool refuses_route_probe(const MBUF_S& packet, const IpHeader& ip) {
   const std::optional<IpHeader> quoted = parse_ip_header(reader.rest());
   if (!quoted) return false;
   reader.skip(quoted->header_length + sizeof(uint16_t));
-  return reader.be16() > kLastOrdinaryPort;
+  return reader.be16() > kLastPortBelowProbes;
 }
 
 // A unicast is answered from the address it went to, all else from the interface's own.

@@ -22,11 +22,6 @@ constexpr uint32_t kMemValidation = 0x1110000;
 constexpr uint32_t kNetworkLayer = 2;
 constexpr size_t kTotalLengthAt = 2;
 
-std::nullopt_t refuse(uint32_t& counter) {
-  ++counter;
-  return std::nullopt;
-}
-
 bool gather_header(MBUF_S& packet, size_t length) {
   if (pull_up(packet, length, kMemValidation)) return true;
   ++g_stIpStat.not_contiguous;

@@ -80,7 +80,8 @@ Entries::iterator entry_for(const IpHeader& ip) {
   return entries.begin();
 }
 
-Entry take_entry(Entries::iterator place) {
+// Its fragments are freed unless the caller keeps the result.
+Entry IP_UnlinkReassEntry(Entries::iterator place) {
   state->fragment_count -= place->fragments.size();
   Entry entry = std::move(*place);
   state->entries.erase(place);
@@ -129,13 +130,13 @@ PacketPtr IP_Reass(PacketPtr fragment, IpHeader& ip) {
 
   add_fragment(*entry, std::move(fragment), ip);
   if (state->fragment_count > kMaxFragments) {
-    take_entry(entry);
+    IP_UnlinkReassEntry(entry);
     send_info(kInfoTooManyFragments, {});
     return nullptr;
   }
   if (!entry->complete()) return nullptr;
 
-  PacketPtr datagram = join(take_entry(entry));
+  PacketPtr datagram = join(IP_UnlinkReassEntry(entry));
   if (datagram) {
     ip = ip_header_of(*datagram);
   } else {
@@ -150,14 +151,14 @@ void IP_SlowTimo() {
     const auto entry = next++;
     if (--entry->ticks_left > 0) continue;
     ++g_stIpStat.reassembly_timeouts;
-    take_entry(entry);
+    IP_UnlinkReassEntry(entry);
   }
 }
 
 void IP_Drain() {
   while (!state->entries.empty()) {
     ++g_stIpStat.fragments_dropped;
-    take_entry(state->entries.begin());
+    IP_UnlinkReassEntry(state->entries.begin());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace yrn {
 
@@ -56,5 +57,11 @@ struct ICMPSTAT_S {
 
 inline constinit IPSTAT_S g_stIpStat{};
 inline constinit ICMPSTAT_S g_stIcmpStat{};
+
+// For a parser that gives up on a packet: counts the reason.
+inline std::nullopt_t refuse(uint32_t& counter) {
+  ++counter;
+  return std::nullopt;
+}
 
 }  // namespace yrn

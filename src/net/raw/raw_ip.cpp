@@ -61,7 +61,7 @@ int32_t accept_supplied_header(MBUF_S& packet) {
       ip.total_length > packet.total_length) {
     return kEInval;
   }
-  MBUF_CutTail(packet, packet.total_length - ip.total_length);
+  cut_to_datagram(packet, ip);
   if (ip.id == 0) ip.id = next_ip_id();
   write_ip_header(ip, packet);
   ++g_stIpStat.raw_out;

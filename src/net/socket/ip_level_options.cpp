@@ -5,6 +5,7 @@
 
 #include "net/ip/header.h"
 #include "net/ip/multicast.h"
+#include "net/ip/option_reader.h"
 #include "net/ip/output.h"
 #include "net/socket/pcb.h"
 
@@ -87,7 +88,7 @@ int32_t IP_SetPcbOptions(PacketPtr& stored, std::optional<ByteView> bytes) {
 
   StoredOptions buffer{};
   std::ranges::copy(*bytes, buffer.begin() + kIpFirstHopSize);
-  const size_t padded = (bytes->size() + 3) / 4 * 4;
+  const size_t padded = bytes->size() + option_padding(bytes->size());
   stored = MBUF_CreateByCopyBuffer(0, {buffer.data(), kIpFirstHopSize + padded},
                                    MbufType::kOptionValue, kMemIpOptions);
   return stored ? 0 : kENoBufs;

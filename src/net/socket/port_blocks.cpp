@@ -33,6 +33,13 @@ uint32_t next_id() {
   return id;
 }
 
+void SOCK_PortBlockLink(Link& link, Link block) {
+  block->pstNext = std::move(link);
+  link = std::move(block);
+}
+
+void SOCK_PortBlockUnlink(Link& link) { link = std::move(link->pstNext); }
+
 // Links the block in at the top of the highest gap that holds it.
 bool place(Link block) {
   uint32_t gap_end = kPortsEnd;
@@ -42,8 +49,7 @@ bool place(Link block) {
   }
   if (gap_end - block->usPortCount <= kLastOrdinaryPort) return false;
   block->usBasePort = static_cast<uint16_t>(gap_end - block->usPortCount);
-  block->pstNext = std::move(*link);
-  *link = std::move(block);
+  SOCK_PortBlockLink(*link, std::move(block));
   return true;
 }
 
@@ -51,7 +57,7 @@ bool place(Link block) {
 
 void SOCK_InitPortBlocks() {
   const GlobalSection section;
-  while (Link first = std::move(*g_blocks)) *g_blocks = std::move(first->pstNext);
+  while (*g_blocks) SOCK_PortBlockUnlink(*g_blocks);
 }
 
 int32_t SOCK_RegPortBlock(int32_t family, uint32_t count, uint16_t mode,
@@ -78,7 +84,7 @@ int32_t SOCK_UnregPortBlock(uint32_t id) {
   const GlobalSection section;
   Link& link = link_to_block(id);
   if (!link) return kPortsUnknown;
-  link = std::move(link->pstNext);
+  SOCK_PortBlockUnlink(link);
   return 0;
 }
 

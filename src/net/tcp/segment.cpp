@@ -4,6 +4,7 @@
 
 #include "net/ip/checksum.h"
 #include "net/ip/output.h"
+#include "net/ip/statistics.h"
 #include "net/tcp/connection.h"
 #include "net/tcp/signature.h"
 
@@ -14,11 +15,6 @@ constexpr uint32_t kMemSegment = 0x03920022;
 
 constexpr uint32_t kHeadRoom = kIpMaxHeaderSize + kTcpHeaderSize + kTcpMaxOptionsSize;
 static_assert(kHeadRoom + kTcpMss <= kMbufBlockSize);
-
-std::nullopt_t refuse(uint32_t& counter) {
-  ++counter;
-  return std::nullopt;
-}
 
 // Puts both headers in front of the data. `ip` comes with the TTL and the type of service.
 bool add_headers(MBUF_S& packet, const Endpoints& ends, IpHeader ip, TcpHeader header,

@@ -36,6 +36,8 @@ void set_retransmit_timeout(TCPCB& tcb) {
                                     kMaxRetransmitTicks);
 }
 
+void TCP_CancelTimers(TCPCB& tcb) { tcb.asTimer = {}; }
+
 bool has_own_keep_alive(const SOCKET_S& socket) {
   return socket.has_option(kSoSetKeepAlive) && socket.so_usKaInterval != 0 &&
          socket.so_usKaCount != 0;
@@ -210,7 +212,7 @@ void start_fin_wait_timer(TCPCB& tcb) {
 
 void enter_time_wait(TCPCB& tcb) {
   tcb.sState = TcpState::kTimeWait;
-  tcb.asTimer = {};
+  TCP_CancelTimers(tcb);
   tcb.asTimer[k2MslTimer] = kTimeWaitTicks;
   ++tcb.ulTimeWaitTrig;
   SO_IsDisconnected(tcb.socket());

@@ -110,7 +110,7 @@ TEST_F(Addresses, UnfitAddressesAndMasksAreRefused) {
 TEST_F(Addresses, TreeFindsConflictsOfTheKindAskedFor) {
   ASSERT_EQ(IP_AddIfAddr(net_order(10, 1, 0, 1), IP_LenToMask(16), 0, interface, 0), 0);
   AddressTree tree;
-  ASSERT_TRUE(tree.insert(*control.address));
+  ASSERT_TRUE(IP_AddrTreeInsert(tree, *control.address));
   const IP_CTL_S other;
   const std::tuple<uint32_t, uint32_t, uint32_t, bool> cases[] = {
       {net_order(10, 1, 0, 1), 8, kConflictAddressOnly, true},
@@ -123,12 +123,12 @@ TEST_F(Addresses, TreeFindsConflictsOfTheKindAskedFor) {
       {net_order(10, 2, 0, 1), 16, kConflictOverlap, false},
   };
   for (const auto& [address, length, kind, conflict] : cases) {
-    EXPECT_EQ(tree.find_conflict(&other, address, IP_LenToMask(length), kind) != nullptr, conflict)
+    EXPECT_EQ(IP_AddrTreeLookup(tree, &other, address, IP_LenToMask(length), kind) != nullptr, conflict)
         << dotted(swap32(address)) << '/' << length << " kind " << kind;
-    EXPECT_EQ(tree.find_conflict(&control, address, IP_LenToMask(length), kind), nullptr);
+    EXPECT_EQ(IP_AddrTreeLookup(tree, &control, address, IP_LenToMask(length), kind), nullptr);
   }
-  EXPECT_TRUE(tree.remove(*control.address));
-  EXPECT_EQ(tree.find_conflict(&other, control.address->address, 0, kConflictOverlap), nullptr);
+  EXPECT_TRUE(IP_AddrTreeRemove(tree, *control.address));
+  EXPECT_EQ(IP_AddrTreeLookup(tree, &other, control.address->address, 0, kConflictOverlap), nullptr);
 }
 
 }  // namespace

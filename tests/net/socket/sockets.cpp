@@ -9,6 +9,7 @@
 #include "os/kernel/queues.h"
 #include "os/memory/level.h"
 #include "os/task_table.h"
+#include "support/crafted.h"
 #include "support/library/os_fixture.h"
 #include "support/wait.h"
 
@@ -63,14 +64,7 @@ void datagram_arrives(uint16_t port, std::string_view text, uint32_t destination
 }
 
 Bytes ip_packet(uint8_t protocol, View payload) {
-  Bytes packet = from_hex("4500 0000 0001 0000 4000 0000");
-  put_be(packet, 4, kFarAddress);
-  put_be(packet, 4, kStackAddress);
-  packet[9] = protocol;
-  set_be(packet, 2, 2, packet.size() + payload.size());
-  set_be(packet, 10, 2, checksum(packet));
-  put(packet, payload);
-  return packet;
+  return ip_packet({kFarAddress, kStackAddress, protocol}, payload);
 }
 
 int32_t bind_to(int32_t fd, uint16_t port, uint32_t address) {
