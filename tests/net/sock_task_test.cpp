@@ -5,6 +5,7 @@
 #include <atomic>
 #include <vector>
 
+#include "net/iface/interface.h"
 #include "net/tunnel_input.h"
 #include "os/global_section.h"
 #include "os/kernel/queues.h"
@@ -93,6 +94,13 @@ TEST_F(SockTask, AQueueThatNeverEmptiesHoldsUpNeitherTimersNorTheExit) {
   for (uint32_t i = 0; i < 2 * kBudget; ++i) QUE_TestInputPacket();
   ASSERT_TRUE(timer_.start(5, kTimerPeriodic, tick));
   EXPECT_TRUE(test::eventually([] { return ticks >= 3; }));
+}
+
+TEST_F(SockTask, DiscardsWhatADriverDelivers) {
+  const uint32_t blocks = pool_blocks_in_use();
+  EXPECT_EQ(IF_GetInputFunc()(MBUF_Create(0, 20, MbufType::kData, kMemPlatform)), 0U);
+  EXPECT_TRUE(test::eventually([blocks] { return pool_blocks_in_use() == blocks; }));
+  EXPECT_EQ(handled, 0U);
 }
 
 TEST_F(SockTask, RefusesAndCountsPacketsWhileMemoryIsLow) {

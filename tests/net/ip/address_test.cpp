@@ -6,6 +6,7 @@
 #include "net/ip/address_checks.h"
 #include "net/ip/address_commands.h"
 #include "net/ip/address_tree.h"
+#include "support/crafted.h"
 #include "support/library/log_lines.h"
 #include "support/library/pool.h"
 #include "support/library/stack.h"
@@ -45,6 +46,25 @@ TEST_F(Addresses, NewVirtualAddressReplacesTheOldOneOrLeavesItWhenMemoryFails) {
   const FailingAllocations no_memory;
   EXPECT_EQ(IP_SetVirtualIfAddr(kStackAddress, kStackMask), 3);
   EXPECT_EQ(IP_GetIfMainAddr(&interface), 0x0A010203);
+}
+
+TEST_F(Addresses, QuestionsAreAnsweredFromTheOneAddressUntilItIsDeleted) {
+  constexpr uint32_t kSubnet = kStackAddress & kStackMask;
+  EXPECT_TRUE(IP_IsIfNetAddr(kSubnet, &control));
+  EXPECT_TRUE(IP_IfNetMatch(&interface, kPeerAddress, kSubnet));
+  EXPECT_FALSE(IP_IfNetMatch(&interface, kPeerAddress + 256, kSubnet));
+  const auto packet_to = [](uint32_t destination) {
+    return MBUF_CreateByCopyBuffer(0, ip_packet({0, destination}, {}), MbufType::kData, 0);
+  };
+  EXPECT_TRUE(IP_IsSubnetBroadcastPkt(*packet_to(kSubnet + 255)));
+  EXPECT_FALSE(IP_IsNetBroadcastPkt(*packet_to(kSubnet + 255)));
+  EXPECT_TRUE(IP_IsNetBroadcastPkt(*packet_to(UINT32_MAX)));
+  EXPECT_TRUE(IP_IsMulticastPkt(*packet_to(ipv4(224, 0, 0, 1))));
+
+  EXPECT_EQ(IP_DelIfAddr(kStackAddress, UINT32_MAX, interface), 0);
+  EXPECT_EQ(IP_GetIfAddrMask(&interface, kStackAddress), kStackMask);
+  EXPECT_EQ(IP_DelIfAddr(kStackAddress, kStackMask, interface), 0);
+  EXPECT_EQ(IP_GetIfAddrMask(&interface, kStackAddress), 0);
 }
 
 TEST_F(Addresses, FirstAddressDependsOnTheWholeFlagsWord) {

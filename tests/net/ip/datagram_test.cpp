@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <sys/socket.h>
 
+#include "log/info_center.h"
 #include "net/iface/index_table.h"
 #include "net/ip/control_block.h"
 #include "net/ip/domain.h"
@@ -16,6 +17,7 @@
 #include "net/ip/reassembly.h"
 #include "net/ip/source_route.h"
 #include "net/socket/errors.h"
+#include "os/host_services.h"
 #include "support/crafted.h"
 #include "support/library/pool.h"
 #include "support/library/stack.h"
@@ -179,6 +181,19 @@ TEST_F(Datagrams, ReassemblyIsBoundedInSizeTimeAndNumber) {
   EXPECT_EQ(g_stIpStat.reassembled, 0);
 }
 
+TEST(Reassembly, DatagramThatPassesTheFragmentLimitIsGivenUpAndReported) {
+  set_memory_size_megabytes(40);
+  ScriptedPeer peer;
+  const ExpectNoPoolLeak no_leak;
+  const Bytes whole = echo_request(65000);
+  const uint32_t items = info_counts().dropped;  // no task takes them here
+  for (size_t i = 0; i < 5000; ++i) peer.inject(fragment_of(whole, 8 * i, 8 * i + 8));
+  EXPECT_EQ(info_counts().dropped, items);
+  peer.inject(fragment_of(whole, 40'000, whole.size()));
+  EXPECT_EQ(info_counts().dropped, items + 1);
+  EXPECT_EQ(g_stIpStat.reassembled, 0);
+}
+
 TEST_F(Datagrams, FragmentsRepeatOnlyTheOptionsMarkedForIt) {
   const GlobalSection section;
   const Bytes payload = pattern(1480);
@@ -294,6 +309,10 @@ TEST_F(Datagrams, ErrorReportQuotesItsCauseUnlessThatMustNotBeAnswered) {
   const Bytes report = reply();
   EXPECT_EQ(to_hex(View(report).subspan(20, 2)), "0304");
   EXPECT_EQ(to_hex(View(report).subspan(24)), "00000578" + to_hex(View(cause).first(28)));
+
+  const uint32_t items = info_counts().dropped;
+  for (const uint32_t reason : {6, 7}) ICMP_LogError(reason);
+  EXPECT_EQ(info_counts().dropped, items + 2);
 }
 
 TEST(ProtocolSwitch, FindsRowsAndAnswersSysctl) {

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "net/socket/descriptors.h"
 #include "os/global_section.h"
 #include "sockets.h"
 #include "support/library/os_fixture.h"
@@ -94,6 +95,19 @@ STACK_TEST(Async, PeerCloseThatFoundTheQueueFullComesLater) {
   ASSERT_TRUE(eventually([&] { return SOCK_GetConnState(pair.server) == kConnectionReceiveShut; }));
   EXPECT_EQ(messages.next(), message(ASYN_READ, pair.server));
   EXPECT_EQ(messages.next(), message(ASYN_PEERCLOSE, pair.server));
+}
+
+STACK_TEST(Async, HookRunsAndTheOwnerIsSignalledWhenASideWakes) {
+  static int calls = 0;
+  const AsyncMessages messages;
+  const int32_t fd = udp_socket();
+  messages.subscribe(fd);
+  with_socket(fd, [](SOCKET_S& socket) {
+    socket.so_pfAsynHook = [] { ++calls; };
+    return SO_Shutdown(socket, kShutSend);
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(SOCK_WaitEvent(kSockEventMessage, 1), 0);
 }
 
 // Keeps what a callback socket is given, as "<flags>:<bytes>".

@@ -1,3 +1,6 @@
+#include "net/iface/index_table.h"
+#include "net/ip/input.h"
+#include "net/socket/descriptors.h"
 #include "net/socket/events.h"
 #include "sockets.h"
 
@@ -87,6 +90,45 @@ STACK_TEST(Options, IpLevelOnesShapeTheHeader) {
   EXPECT_EQ(sent[0][8], 9);
   EXPECT_EQ(to_hex(View(sent[0]).subspan(20, 8)), "0101010101000000");
   EXPECT_EQ(sent[1][0], 0x45);
+}
+
+STACK_TEST(Options, LinkLevelOnesReachTheInterfaceWithThePacket) {
+  static PacketInfo seen;
+  const GlobalSection section;
+  IF_GetIfByIndex(kStackIfIndex)->if_pfOutput = [](PacketPtr packet) {
+    seen = packet->info;
+    return 0U;
+  };
+  const int32_t fd = SOCK_Socket(kAfInet, kSockRaw, 89);
+  set_option(fd, kSoSndByDstMac, SockLinkAddress{{1, 2, 3, 4, 5, 6, 7, 8}, 6});
+  set_option(fd, kSoSendByIfNextHop, SockInterfaceAddress{129, swap32(kPeerAddress)});
+  send_to(fd, to_bytes("data"));
+  EXPECT_TRUE(seen.has_destination_mac);
+  EXPECT_EQ(to_hex(seen.destination_mac), "01020304050600");
+  EXPECT_EQ(seen.ulSndIfIndex, 129U);
+}
+
+STACK_TEST(Queries, DatagramSocketRemembersWhereItsLastDatagramCameIn) {
+  const int32_t fd = udp_socket_on(700);
+  const GlobalSection section;
+  const Bytes bytes = udp_packet({kFarAddress, kFarPort, kStackAddress, 700}, to_bytes("x"));
+  PacketPtr packet = MBUF_CreateByCopyBuffer(0, bytes, MbufType::kData, 0);
+  packet->info.ulRcvIfIndex = 129;
+  IP_Input(std::move(packet));
+  EXPECT_EQ(poll_text(fd), "x");
+  uint32_t word = 0;
+  EXPECT_EQ(SOCK_GetRcvIfWord(fd, word), 0);
+  EXPECT_EQ(word, 129U);
+  EXPECT_EQ(SOCK_GetRcvIfWord(tcp_socket(), word), kEOpNotSupp);
+}
+
+STACK_TEST(Queries, RequestsThatNoProtocolServesChangeNothing) {
+  const int32_t fd = udp_socket_on(700);
+  EXPECT_EQ(SOCK_UnBind(fd, nullptr, 0), 0);
+  EXPECT_EQ(port_of(fd), 700);
+  EXPECT_EQ(with_socket(fd, [](SOCKET_S& it) { return SO_Connect2(it, it); }), kEOpNotSupp);
+  EXPECT_EQ(SOCK_SysCtl(std::array{4, 2, 17, 1}, {}), 1);
+  EXPECT_EQ(SOCK_SysCtl({}, {}), kEIsDir);
 }
 
 STACK_TEST(Ioctl, CommandsAnswerWithAndWithoutADescriptor) {

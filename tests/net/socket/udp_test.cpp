@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "net/ip/control_block.h"
+#include "net/ip/domain.h"
 #include "net/socket/port_blocks.h"
 #include "os/global_section.h"
 #include "sockets.h"
@@ -169,7 +170,7 @@ STACK_TEST(Udp, UnreachablePortBecomesTheErrorOfThatConversation) {
   EXPECT_EQ(get_option(other, kSoError), 0);
 
   const GlobalSection section;
-  UDP_CtlInput(PRC_HOSTDEAD, stack_endpoint(kFarAddress, 0), nullptr);
+  PF_CtlInput(PRC_HOSTDEAD, stack_endpoint(kFarAddress, 0));
   for (const int32_t fd : {refused, other}) EXPECT_EQ(poll_text(fd), "-65");
 }
 

@@ -105,6 +105,24 @@ TEST(TcpInput, SegmentsOutOfPlaceAreAnsweredAndLeaveTheConnectionAlone) {
   });
 }
 
+TEST(TcpInput, OldTimestampIsRefusedUntilTheRememberedOneMayHaveWrapped) {
+  const auto stamped = [](TcpFields fields, uint32_t time) {
+    fields.options = from_hex("0101080a 00000000 00000000");
+    set_be(fields.options, 4, 4, time);
+    return fields;
+  };
+  run_script([&](Script& script, ScriptedPeer&) {
+    script.establish();
+    script.play(stamped(text_at(1, "a"), 500));
+    script.play(stamped(text_at(2, "?"), 499));
+    EXPECT_THAT(script.sent(), ElementsAre("A 1 ack 2"));
+    EXPECT_EQ(g_stTcpStat.ulPawsDrop, 1);
+    g_tcp->now += 25 * 24 * 3600 * 2;
+    script.play(stamped(text_at(2, "b"), 499));
+    EXPECT_EQ(to_text(receive_bytes(script.fd)), "ab");
+  });
+}
+
 TEST(TcpInput, MalformedPacketsAreCountedAndLeaveTheConnectionAlone) {
   run_script([](Script& script, ScriptedPeer& peer) {
     script.establish();
