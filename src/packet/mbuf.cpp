@@ -67,6 +67,15 @@ PacketPtr MBUF_CreateByCopyBuffer(size_t head_room, ByteView bytes, MbufType typ
   return packet;
 }
 
+PacketPtr make_fitted_packet(ByteView bytes, MbufType type, uint32_t module) {
+  const auto length = static_cast<uint32_t>(bytes.size());
+  PacketPtr packet = new_header(module);
+  if (!packet || !attach_block(packet->first, length, type, module)) return nullptr;
+  std::ranges::copy(bytes, packet->first.data);
+  packet->first.length = packet->total_length = length;
+  return packet;
+}
+
 PacketPtr MBUF_CreateByDataBlock(const MBUF_BLOCK_S& source, size_t offset, size_t length,
                                  uint32_t module) {
   if (!range_fits(offset, length, source.length)) return nullptr;

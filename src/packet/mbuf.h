@@ -67,6 +67,8 @@ using PacketPtr = Owned<MBUF_S, MBUF_Destroy>;
 PacketPtr MBUF_Create(size_t head_room, size_t length, MbufType type, uint32_t module);
 // A copy of any number of bytes behind a head room of at most 2048.
 PacketPtr MBUF_CreateByCopyBuffer(size_t head_room, ByteView bytes, MbufType type, uint32_t module);
+// A copy of a few bytes that will not grow, in a block of just their size.
+PacketPtr make_fitted_packet(ByteView bytes, MbufType type, uint32_t module);
 // Shares a range of one descriptor.
 PacketPtr MBUF_CreateByDataBlock(const MBUF_BLOCK_S& source, size_t offset, size_t length,
                                  uint32_t module);

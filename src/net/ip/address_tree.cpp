@@ -11,7 +11,7 @@ namespace {
 
 // Whether an entry whose subnet holds the address conflicts with it.
 bool IP_AddrTreeCheckNode(const IP_IFADDR_S& entry, uint32_t address, uint32_t mask, uint32_t kind,
-               uint32_t mask_limit) {
+                          uint32_t mask_limit) {
   const uint32_t entry_mask = swap32(entry.subnet_mask);
   const bool encloses = entry_mask <= swap32(mask);
   if (entry.address == address) return true;
@@ -35,23 +35,26 @@ bool IP_AddrTreeInsert(AddressTree& tree, const IP_IFADDR_S& entry) {
 }
 
 bool IP_AddrTreeRemove(AddressTree& tree, const IP_IFADDR_S& entry) {
-  const auto [first, last] = tree.entries.equal_range(AddressTree::Prefix(entry.subnet, entry.subnet_mask));
+  const auto [first, last] =
+      tree.entries.equal_range(AddressTree::Prefix(entry.subnet, entry.subnet_mask));
   const auto found = std::find_if(first, last, [&](const auto& it) { return it.second == &entry; });
   if (found == last) return false;
   tree.entries.erase(found);
   return true;
 }
 
-const IP_IFADDR_S* IP_AddrTreeLookup(const AddressTree& tree, const IP_CTL_S* asker, uint32_t address,
-                                              uint32_t mask, uint32_t kind,
-                                              uint32_t mask_limit) {
+const IP_IFADDR_S* IP_AddrTreeLookup(const AddressTree& tree, const IP_CTL_S* asker,
+                                     uint32_t address, uint32_t mask, uint32_t kind,
+                                     uint32_t mask_limit) {
   if (!asker) kind = kConflictAddressOnly;
   for (uint32_t length = 32; length > 0; --length) {
     const uint32_t prefix_mask = IP_LenToMask(length);
-    auto [node, last] = tree.entries.equal_range(AddressTree::Prefix(address & prefix_mask, prefix_mask));
+    auto [node, last] =
+        tree.entries.equal_range(AddressTree::Prefix(address & prefix_mask, prefix_mask));
     for (; node != last; ++node) {
       const IP_IFADDR_S& entry = *node->second;
-      if (entry.owner != asker && IP_AddrTreeCheckNode(entry, address, mask, kind, mask_limit)) return &entry;
+      if (entry.owner != asker && IP_AddrTreeCheckNode(entry, address, mask, kind, mask_limit))
+        return &entry;
     }
   }
   return nullptr;

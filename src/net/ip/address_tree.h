@@ -35,8 +35,9 @@ bool IP_AddrTreeRemove(AddressTree& tree, const IP_IFADDR_S& entry);
 
 // An entry of another control block than `asker` that conflicts, or null. Without an asker only
 // the same address does. `mask_limit` is in host order.
-const IP_IFADDR_S* IP_AddrTreeLookup(const AddressTree& tree, const IP_CTL_S* asker, uint32_t address,
-                                     uint32_t mask, uint32_t kind, uint32_t mask_limit = 0);
+const IP_IFADDR_S* IP_AddrTreeLookup(const AddressTree& tree, const IP_CTL_S* asker,
+                                     uint32_t address, uint32_t mask, uint32_t kind,
+                                     uint32_t mask_limit = 0);
 
 // Where there is no tree to ask, nothing can be shown to be free, so that too is a conflict.
 bool IP_CheckAddrConflict(const IP_CTL_S& control, uint32_t address, uint32_t mask, uint32_t kind);

@@ -46,8 +46,8 @@ PoolPtr<IP_IFADDR_S> IP_NewIfAddr(IP_CTL_S& control, uint32_t address, uint32_t 
 
 void IP_FreeIfAddr(IP_CTL_S& control) {
   if (control.address && control.address_tree) {
-IP_AddrTreeRemove(*control.address_tree, *control.address);
-}
+    IP_AddrTreeRemove(*control.address_tree, *control.address);
+  }
   control.address.reset();
 }
 

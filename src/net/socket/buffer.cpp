@@ -74,8 +74,9 @@ AppendResult SB_AppendAddr(SOCKET_S& socket, const SockAddrIn& source, PacketPtr
   if (!has_room(socket.so_stRcv, kSockAddrInLength + length_of(control) + length_of(packet))) {
     return AppendResult::kNoRoom;
   }
-  PacketPtr record = MBUF_CreateByCopyBuffer(0, bytes_at(&source, sizeof source), MbufType::kName,
-                                             kMemRecordAppend);
+  // With a whole block for each address, one buffer of tiny datagrams would drain the pool.
+  PacketPtr record =
+      make_fitted_packet(bytes_at(&source, sizeof source), MbufType::kName, kMemRecordAppend);
   if (!record) return AppendResult::kNoRoom;
   record->info.set_receiving_interface(packet->info.ulRcvIfIndex);
   if (!join(*record, std::move(control)) || !join(*record, std::move(packet))) {

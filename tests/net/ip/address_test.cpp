@@ -143,12 +143,14 @@ TEST_F(Addresses, TreeFindsConflictsOfTheKindAskedFor) {
       {net_order(10, 2, 0, 1), 16, kConflictOverlap, false},
   };
   for (const auto& [address, length, kind, conflict] : cases) {
-    EXPECT_EQ(IP_AddrTreeLookup(tree, &other, address, IP_LenToMask(length), kind) != nullptr, conflict)
+    EXPECT_EQ(IP_AddrTreeLookup(tree, &other, address, IP_LenToMask(length), kind) != nullptr,
+              conflict)
         << dotted(swap32(address)) << '/' << length << " kind " << kind;
     EXPECT_EQ(IP_AddrTreeLookup(tree, &control, address, IP_LenToMask(length), kind), nullptr);
   }
   EXPECT_TRUE(IP_AddrTreeRemove(tree, *control.address));
-  EXPECT_EQ(IP_AddrTreeLookup(tree, &other, control.address->address, 0, kConflictOverlap), nullptr);
+  EXPECT_EQ(IP_AddrTreeLookup(tree, &other, control.address->address, 0, kConflictOverlap),
+            nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "net/ip/domain.h"
 #include "net/socket/port_blocks.h"
 #include "os/global_section.h"
+#include "packet/low_memory.h"
 #include "sockets.h"
 #include "support/library/log_lines.h"
 #include "support/library/os_fixture.h"
@@ -123,6 +124,13 @@ STACK_TEST(Udp, FaultyDatagramsMoveTheirCounter) {
   for (const char* text : {"large", "fits", ""}) datagram_arrives(700, text);
   EXPECT_EQ(counters().ulRcvFullSock, 2U);
   EXPECT_EQ(poll_text(fd), "fits");
+}
+
+STACK_TEST(Udp, UnreadSocketFullOfTinyDatagramsLeavesMemoryForOtherTraffic) {
+  udp_socket_on(700);
+  for (int i = 0; i < 3000; ++i) datagram_arrives(700, "x");
+  EXPECT_FALSE(Diagnose_IsMemoryLow(packet_memory_threshold()));
+  EXPECT_EQ(counters().ulRcvFullSock, 3000 - kUdpReceiveSpace / (kSockAddrInLength + 1));
 }
 
 STACK_TEST(Udp, BroadcastReachesEverySocketThatSharesThePort) {
