@@ -23,7 +23,7 @@
  *   most 45. CURLOPT_RESOLVE has no effect; CURLOPT_CONNECT_TO has.
  * - The proxy variables of the environment are ignored. A proxy set on the handle is reached
  *   through the tunnel; a SOCKS proxy is always given the name to resolve. CURLOPT_NOPROXY is
- *   compared with the transfer's first URL only.
+ *   compared with CURLOPT_URL only, not with the target of a redirect.
  * - The open-socket, socket-option and close-socket callbacks deal in tunnel sockets (yrn_socket),
  *   and run in a thread that the library keeps for the connection. CURLINFO_ACTIVESOCKET is a local
  *   descriptor that is good for waiting on.
@@ -44,7 +44,9 @@ extern "C" {
 #endif
 
 /* A long: not 0 sends new connections through the tunnel, 0 (the default) uses the host's sockets.
- * curl_easy_reset keeps it; curl_easy_duphandle does not copy it. */
+ * It is read when a transfer starts, which curl_multi_add_handle does too, and a transfer reuses
+ * only connections of its own kind. curl_easy_reset keeps it; curl_easy_duphandle does not copy it.
+ */
 #define CURLOPT_MTM ((CURLoption)40001)
 
 /* A long: not 0 makes the request an OPTIONS request, 0 a GET. CURLOPT_CUSTOMREQUEST and

@@ -7,6 +7,9 @@
 #include "http/engine/handle.h"
 #include "http/engine/libcurl.h"
 
+// libcurl has fixed these signatures, with an enumeration before the variable arguments.
+#pragma GCC diagnostic ignored "-Wvarargs"
+
 namespace yrn {
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "http/engine/handle.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -35,6 +36,15 @@ int log_verbose_line(CURL* /*easy*/, curl_infotype type, char* text, size_t size
 
 // An empty name starts libcurl's cookie engine and reads nothing.
 CURLcode start_cookie_engine(CURL* easy) { return libcurl().setopt(easy, CURLOPT_COOKIEFILE, ""); }
+
+// These lead a transfer to the relay. Set in the middle of one, they must wait for the next.
+bool steers_to_relay(int32_t option) {
+  constexpr std::array kOptions{
+      CURLOPT_PRE_PROXY,          CURLOPT_PROXY,          CURLOPT_NOPROXY,
+      CURLOPT_OPENSOCKETFUNCTION, CURLOPT_OPENSOCKETDATA, CURLOPT_SOCKOPTFUNCTION,
+      CURLOPT_CLOSESOCKETFUNCTION};
+  return std::ranges::count(kOptions, option) != 0;
+}
 
 CURLcode pass_on(CURL* easy, int32_t option, OptionValue value) {
   switch (option) {
@@ -96,9 +106,11 @@ void EngineHandle::take_over_options() {
 
 CURLcode EngineHandle::set_option(int32_t option, OptionValue value) {
   if (is_tunnel_option(option)) attach();
-  const CURLcode result =
-      attached_ ? pass_on(easy_, option, value) : set_in_libcurl(easy_, option, value);
-  if (result != CURLE_OK) return result;
+  if (!tunnelled_ || !steers_to_relay(option)) {
+    const CURLcode result =
+        attached_ ? pass_on(easy_, option, value) : set_in_libcurl(easy_, option, value);
+    if (result != CURLE_OK) return result;
+  }
   settings_.remember(option, value);
 
   if (option == CURLOPT_HTTPOPTIONS) {

@@ -114,6 +114,7 @@ void Settings::remember(int32_t option, OptionValue value) {
     case CURLOPT_COOKIEFILE:          return add_cookie_file(cookies, value.text());
     case CURLOPT_COOKIEJAR:           return assign(cookies.jar, value);
     case CURLOPT_COOKIESESSION:       return assign(cookies.new_session, value);
+    case CURLOPT_URL:                 return assign(url, value);
     case CURLOPT_NOBODY:              return assign(no_body, value);
     case CURLOPT_CUSTOMREQUEST:       return assign(custom_request, value);
     case CURLOPT_VERBOSE:             return assign(verbose, value);

@@ -68,6 +68,7 @@ struct Settings {
   ProxySettings proxy;
   CookieSettings cookies;
 
+  std::optional<std::string> url;
   bool options_request = false;
   bool no_body = false;
   std::optional<std::string> custom_request;

@@ -75,8 +75,7 @@ CURLcode EngineHandle::begin_transfer() {
 }
 
 CURLcode EngineHandle::use_tunnel() {
-  const auto route =
-      plan_route(settings_.proxy, ask_libcurl<const char*>(easy_, CURLINFO_EFFECTIVE_URL));
+  const auto route = plan_route(settings_.proxy, text_or_null(settings_.url));
   if (!route) {
     Curl_failf(settings_.error_buffer, "Unsupported proxy syntax");
     return CURLE_COULDNT_RESOLVE_PROXY;
