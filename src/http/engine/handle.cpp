@@ -39,10 +39,9 @@ CURLcode start_cookie_engine(CURL* easy) { return libcurl().setopt(easy, CURLOPT
 
 // These lead a transfer to the relay. Set in the middle of one, they must wait for the next.
 bool steers_to_relay(int32_t option) {
-  constexpr std::array kOptions{
-      CURLOPT_PRE_PROXY,          CURLOPT_PROXY,          CURLOPT_NOPROXY,
-      CURLOPT_OPENSOCKETFUNCTION, CURLOPT_OPENSOCKETDATA, CURLOPT_SOCKOPTFUNCTION,
-      CURLOPT_CLOSESOCKETFUNCTION};
+  constexpr std::array kOptions{CURLOPT_PRE_PROXY,      CURLOPT_PROXY,
+                                CURLOPT_NOPROXY,        CURLOPT_OPENSOCKETFUNCTION,
+                                CURLOPT_OPENSOCKETDATA, CURLOPT_CLOSESOCKETFUNCTION};
   return std::ranges::count(kOptions, option) != 0;
 }
 
@@ -52,6 +51,8 @@ CURLcode pass_on(CURL* easy, int32_t option, OptionValue value) {
       return value.pointer ? start_cookie_engine(easy) : set_in_libcurl(easy, option, value);
     case CURLOPT_COOKIEJAR:
       return start_cookie_engine(easy);
+    case CURLOPT_SOCKOPTFUNCTION:
+    case CURLOPT_SOCKOPTDATA:
     case CURLOPT_DEBUGFUNCTION:
     case CURLOPT_ERRORBUFFER:
       return CURLE_OK;

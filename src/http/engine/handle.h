@@ -50,6 +50,7 @@ class EngineHandle {
 
  private:
   static curl_socket_t on_open_socket(void* handle, curlsocktype purpose, curl_sockaddr* address);
+  static int on_host_socket(void* handle, curl_socket_t socket, curlsocktype purpose);
 
   void take_over_options();
   void obey_cookie_command(const char* command);
@@ -58,6 +59,7 @@ class EngineHandle {
   CURLcode use_host();
   CURLcode run_transfer();
   bool is_cancelled();
+  bool is_connected() const;
   std::optional<ConnectionFacts> current_connection() const;
 
   CURL* const easy_;
@@ -74,6 +76,7 @@ class EngineHandle {
   ConnectionSettings connection_settings_;
   std::array<char, CURL_ERROR_SIZE> libcurl_error_{};
   std::optional<long> response_code_;
+  std::vector<curl_socket_t> host_sockets_;
 
   std::vector<std::shared_ptr<ConnectionRecord>> connections_;
   std::array<char, INET_ADDRSTRLEN> peer_text_{};

@@ -65,6 +65,7 @@ CURLcode EngineHandle::begin_transfer() {
   started_ = MonotonicClock::now();
   tunnelled_ = settings_.tunnel.enabled;
   response_code_.reset();
+  host_sockets_.clear();
   libcurl_error_[0] = '\0';
   if (settings_.error_buffer) settings_.error_buffer[0] = '\0';
 
@@ -106,7 +107,8 @@ CURLcode EngineHandle::use_host() {
   set(CURLOPT_NOPROXY, text_or_null(settings_.proxy.exceptions));
   set(CURLOPT_OPENSOCKETFUNCTION, settings_.socket.open);
   set(CURLOPT_OPENSOCKETDATA, settings_.socket.open_data);
-  set(CURLOPT_SOCKOPTFUNCTION, settings_.socket.configure);
+  set(CURLOPT_SOCKOPTFUNCTION, on_host_socket);
+  set(CURLOPT_SOCKOPTDATA, this);
   set(CURLOPT_CLOSESOCKETFUNCTION, settings_.socket.close);
   return set.result();
 }
@@ -121,6 +123,15 @@ curl_socket_t EngineHandle::on_open_socket(void* handle, curlsocktype /*purpose*
   return socket;
 } catch (const std::bad_alloc&) {
   return CURL_SOCKET_BAD;
+}
+
+int EngineHandle::on_host_socket(void* handle, curl_socket_t socket, curlsocktype purpose) try {
+  auto& self = *static_cast<EngineHandle*>(handle);
+  self.host_sockets_.push_back(socket);
+  const SocketSettings& own = self.settings_.socket;
+  return own.configure ? own.configure(own.configure_data, socket, purpose) : CURL_SOCKOPT_OK;
+} catch (const std::bad_alloc&) {
+  return CURL_SOCKOPT_ERROR;
 }
 
 // curl_easy_perform would keep the cache of connections out of reach, and ask no cancel callback.
@@ -159,13 +170,17 @@ CURLcode EngineHandle::run_transfer() {
 }
 
 bool EngineHandle::is_cancelled() {
-  if (!settings_.cancel) return false;
-  const auto connection = current_connection();
-  const bool connected = connection
-                             ? connection->phase == ConnectionPhase::kConnected
-                             : ask_libcurl<curl_off_t>(easy_, CURLINFO_CONNECT_TIME_T) > 0 ||
-                                   ask_libcurl<curl_off_t>(easy_, CURLINFO_PRETRANSFER_TIME_T) > 0;
-  return connected && settings_.cancel(easy_, settings_.cancel_data) != 0;
+  return settings_.cancel && is_connected() && settings_.cancel(easy_, settings_.cancel_data) != 0;
+}
+
+// libcurl tells of a new connection only after its TLS handshake, which a silent peer never ends.
+bool EngineHandle::is_connected() const {
+  if (const auto facts = current_connection()) return facts->phase == ConnectionPhase::kConnected;
+  return ask_libcurl<curl_off_t>(easy_, CURLINFO_PRETRANSFER_TIME_T) > 0 ||
+         std::ranges::any_of(host_sockets_, [](curl_socket_t socket) {
+           HostEndpoint peer;
+           return host::peer_endpoint(socket, peer) == 0;
+         });
 }
 
 CURLcode EngineHandle::end_transfer(CURLcode result) {
