@@ -7,8 +7,8 @@
 #include "log/log.h"
 #include "net/ip/header.h"
 #include "os/error.h"
+#include "os/kernel/environment_hold.h"
 #include "os/kernel/ipc.h"
-#include "os/kernel/sdk_state.h"
 #include "os/memory/allocate.h"
 #include "tunnel/manager/context.h"
 
@@ -55,7 +55,8 @@ Posting post(const DiagnoseRequest& request) {
 }  // namespace
 
 extern "C" uint32_t YRN_API_Ping(uint32_t address, uint32_t size, DiagnoseResultCallback callback) {
-  if (!environment_ready()) return VOS_ERR;
+  const EnvironmentHold environment;
+  if (!environment) return VOS_ERR;
   if (!callback) {
     DIAG_ERR("Ping callback pointer is NULL.");
     return VOS_ERR;
@@ -72,7 +73,8 @@ extern "C" uint32_t YRN_API_Ping(uint32_t address, uint32_t size, DiagnoseResult
 }
 
 extern "C" uint32_t YRN_API_Traceroute(uint32_t address, DiagnoseResultCallback callback) {
-  if (!environment_ready()) return VOS_ERR;
+  const EnvironmentHold environment;
+  if (!environment) return VOS_ERR;
   if (!callback) {
     DIAG_ERR("Traceroute callback pointer is NULL. ");
     return VOS_ERR;

@@ -6,6 +6,7 @@
 #include "net/iface/stack_interface.h"
 #include "net/udp/udp.h"
 #include "os/environment.h"
+#include "os/kernel/environment_hold.h"
 #include "os/kernel/product.h"
 #include "os/kernel/service_tasks.h"
 #include "os/memory/checker.h"
@@ -32,7 +33,7 @@ void fill_platform_slots() {
   slots.init_kernel.set(init_router_kernel);
   slots.root.set(ZANTO_Root);
   slots.notify_exit.set(wake_tasks_for_exit);
-  slots.free_common_resources.set(ZEP_FreeCommonResource);
+  slots.free_common_resources.set([] { after_last_hold(ZEP_FreeCommonResource); });
   memory_warning_slot.set(VOS_SendWarningInfo);
 }
 

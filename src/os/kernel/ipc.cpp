@@ -102,6 +102,12 @@ bool notify(uint32_t application, IpcEvent event, uint32_t node, uint32_t peer, 
   return true;
 }
 
+bool IPC_ReceiveNotify(IpcMessage copy) {
+  const IPC_MSG_HEAD_S head = head_of(copy.data());
+  return notify(head.destination & kApplicationMask, IpcEvent::kReceived, head.source_node,
+                head.source, std::move(copy));
+}
+
 bool IPC_Send2Self(const IpcMessage& message) {
   const IPC_MSG_HEAD_S& head = head_of(message.data());
   IpcMessage copy = IPC_AllocMsg(head.length, kMemIpc);
@@ -112,8 +118,7 @@ bool IPC_Send2Self(const IpcMessage& message) {
   head_of(copy.data()) = head;
   head_of(copy.data()).capacity = head.length;
   std::memcpy(copy.data(), message.data(), head.length);
-  return notify(head.destination & kApplicationMask, IpcEvent::kReceived, head.source_node,
-                head.source, std::move(copy));
+  return IPC_ReceiveNotify(std::move(copy));
 }
 
 uint32_t IPC_SendFinishNotify(IpcMessage& message, bool delivered) {
@@ -260,8 +265,8 @@ bool IpcMailbox::open(uint32_t application, const char* queue_name, uint32_t cap
 void IpcMailbox::close() {
   if (queue_ == 0) return;
   IPC_Delete(application_);
-  while (receive(kVosNoWait)) {
-  }
+  IPC_QUE_MSG_S unread{};
+  while (VOS_Que_Read(queue_, unread, kVosNoWait) == 0) IPC_FreeMsg(unread.message);
   VOS_Que_Delete(std::exchange(queue_, 0));
 }
 
@@ -269,6 +274,13 @@ IpcMessage IpcMailbox::receive(uint32_t flags, uint32_t timeout_ms) const {
   IPC_QUE_MSG_S notice{};
   VOS_Que_Read(queue_, notice, flags, timeout_ms);
   return IpcMessage(notice.message);
+}
+
+void wake_ipc_mailbox(uint32_t application) {
+  if (check_application(application) != 0) return;
+  const std::lock_guard lock(applications->mutex);
+  const std::optional<IPC_APP_S>& row = applications->rows[application];
+  if (row && row->mode == IpcMode::kQueue) VOS_Que_Write(row->queue, IPC_QUE_MSG_S{}, kVosNoWait);
 }
 
 }  // namespace yrn

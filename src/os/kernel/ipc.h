@@ -108,13 +108,17 @@ class IpcMailbox {
   // Withdraws the application, frees the messages that nobody has read and deletes the queue.
   void close();
 
-  // The next message; none when the queue is empty (kVosNoWait), at the time-out or after close().
+  // The next message; none when the queue is empty (kVosNoWait), at the time-out, when woken or
+  // after close().
   IpcMessage receive(uint32_t flags = kVosWait, uint32_t timeout_ms = kVosForever) const;
 
  private:
   uint32_t application_ = 0;
   uint32_t queue_ = 0;
 };
+
+// Has a mailbox's receive() give no message, once. Unlike a send, this needs no memory.
+void wake_ipc_mailbox(uint32_t application);
 
 // For the files of the IPC layer.
 

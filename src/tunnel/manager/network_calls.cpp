@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "os/error.h"
 #include "os/host_socket.h"
+#include "os/kernel/environment_hold.h"
 #include "os/kernel/sdk_state.h"
 #include "tunnel/link/link.h"
 #include "tunnel/manager/keep_alive.h"
@@ -13,7 +14,8 @@
 namespace yrn {
 
 extern "C" uint32_t YRN_API_KeepAliveTimeout() {
-  if (!environment_ready()) return VOS_ERR;
+  const EnvironmentHold environment;
+  if (!environment) return VOS_ERR;
   CMTM_KeepAliveTimeout();
   return VOS_OK;
 }

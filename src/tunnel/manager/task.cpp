@@ -90,11 +90,12 @@ uint32_t CMTM_SendIpcMsg(IpcType type, uint32_t destination, LoginId login) {
 
 void CMTM_API_NotifyTasksExit() {
   TunnelLock().wake_waiters();
-  CMTM_SendIpcMsg(IpcType::kExit, kIpcCswm);
+  // CMTM comes last, for these messages are sent in the name of its mailbox.
+  for (const uint32_t receiver : {kIpcCswm, kIpcDiagnose, kIpcCmtm}) {
+    // An exhausted pool must not keep a task asleep.
+    if (CMTM_SendIpcMsg(IpcType::kExit, receiver) != VOS_OK) wake_ipc_mailbox(receiver);
+  }
   CSWM_API_WakeUp();
-  CMTM_SendIpcMsg(IpcType::kExit, kIpcDiagnose);
-  // Last, for these messages are sent in the name of the CMTM task's mailbox.
-  CMTM_SendIpcMsg(IpcType::kExit, kIpcCmtm);
 }
 
 void CMTM_TaskEntry() {

@@ -10,6 +10,7 @@
 #include "log/info_center.h"
 #include "log/log.h"
 #include "os/error.h"
+#include "os/kernel/environment_hold.h"
 #include "os/kernel/ipc.h"
 #include "os/kernel/sdk_state.h"
 #include "tunnel/link/link.h"
@@ -69,7 +70,8 @@ extern "C" const char* YRN_API_GetVersion() { return "2.2.1070.1"; }
 
 extern "C" uint32_t YRN_API_CreateTunnel(const TunnelRegisterInfo* info) {
   const LoginId login = ++login_sequence;
-  if (!environment_ready()) {
+  const EnvironmentHold environment;
+  if (!environment) {
     CMTM_ERR("Creat tunnel failed due to component hasn't been initialized.");
     return VOS_ERR;
   }
@@ -99,7 +101,8 @@ extern "C" uint32_t YRN_API_CreateTunnelEx(const TunnelRegisterInfo* info) {
 }
 
 extern "C" uint32_t YRN_API_DestroyTunnel() {
-  if (!environment_ready()) return VOS_ERR;
+  const EnvironmentHold environment;
+  if (!environment) return VOS_ERR;
   TunnelLock lock;
   if (tunnel_offline()) {
     CMTM_WARN("API destroy tunnel,tunnel is not created yet!");
@@ -149,7 +152,8 @@ extern "C" uint32_t YRN_API_AddServer(const char* host, uint16_t port) {
 
 extern "C" uint32_t YRN_API_ParseURL(const char* name, uint32_t length, DnsResultCallback callback,
                                      void* data) {
-  if (!environment_ready()) return VOS_ERR;
+  const EnvironmentHold environment;
+  if (!environment) return VOS_ERR;
   if (name == nullptr || length == 0 || callback == nullptr) {
     CMTM_ERR("Parse URL parameter error!");
     return VOS_ERR;
