@@ -36,7 +36,11 @@ uint32_t YRN_API_InitEnvEx(uint32_t flags, const int32_t* options);
  * gateway: destroy the tunnel first. Do not call it from one of the library's callbacks.
  * Blocks until the threads have ended. Gives 0, also when the environment is not ready and there is
  * nothing to do; 1 when a thread is still busy after 10 seconds, in which case nothing is freed.
- * A process may also end without this call. */
+ * Other threads may be inside the library meanwhile; the memory goes when the last has left.
+ *
+ * A process may also end without this call. To that end, loading the library initialises OpenSSL
+ * with OPENSSL_INIT_NO_ATEXIT. A program that has used OpenSSL before it loads the library with
+ * dlopen must either have given that flag itself or make this call. */
 uint32_t YRN_API_CleanEnv(void);
 
 /* The library's version, as a constant text. Works at any time. */

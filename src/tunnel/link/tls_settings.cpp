@@ -12,6 +12,12 @@ namespace {
 
 std::atomic<bool> g_ca_checking_waived{false};
 
+// Left to itself, OpenSSL frees its state when main() returns, under a task that may be in the
+// middle of a handshake. Only its first caller in the process can forbid that, hence at load time.
+[[gnu::constructor]] void keep_openssl_until_the_process_ends() {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
+
 }  // namespace
 
 void CSWM_SSL_LibInit() {
