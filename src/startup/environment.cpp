@@ -2,6 +2,8 @@
 
 #include <yrn/environment.h>
 
+#include <new>
+
 #include "log/log.h"
 #include "os/environment.h"
 #include "os/host_services.h"
@@ -26,10 +28,14 @@ uint32_t seconds_now() {
   return seconds;
 }
 
+bool start_platform() try { return VOS_EnvStartup() == 0; } catch (const std::bad_alloc&) {
+  return false;
+}
+
 bool start_environment() {
   fill_slots();
   CSWM_SSL_LibInit();
-  const bool started = VOS_EnvStartup() == 0;
+  const bool started = start_platform();
   sdk_state().start_time = seconds_now();
   sdk_state().environment = started ? EnvironmentState::kReady : EnvironmentState::kFailed;
   if (started) load_built_in_cas();

@@ -122,7 +122,7 @@ uint32_t Diagnose_API_CapPktEx(ByteView buffer) {
   });
 }
 
-uint32_t Diagnose_API_WriteCapFile() {
+uint32_t Diagnose_API_WriteCapFile() try {
   if (g_capture->writing.exchange(true)) {
     DIAG_NOTICE("The cap file is being writen.");
     return VOS_ERR;
@@ -134,6 +134,8 @@ uint32_t Diagnose_API_WriteCapFile() {
   const std::string directory = g_capture->directory;
   lock.unlock();
   return !records.empty() && write_capture_file(directory, records) ? VOS_OK : VOS_ERR;
+} catch (const std::bad_alloc&) {
+  return VOS_ERR;  // the end of the tunnel must go on
 }
 
 uint32_t CAPT_Init() {

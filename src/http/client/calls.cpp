@@ -123,9 +123,11 @@ uint32_t HTTPAPI_DownloadFile(uint32_t handle, const char* path, HTTP_RSP_NOTIFY
 
 using namespace yrn;
 
-uint32_t yrn_http_init() {
+uint32_t yrn_http_init() try {
   const HttpTrace trace;
   return start_http_sdk({});
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
 }
 
 uint32_t yrn_http_cleanup() {

@@ -50,7 +50,7 @@ void VOS_MemDumpPrintf(const char* format, ...) {
 
 void VOS_MemDumpOutput(const char* text) { VOS_ConsolePrintf("%s", text); }
 
-void VOS_DumpMemHex(const uint8_t* start, size_t length) {
+void VOS_DumpMemHex(const uint8_t* start, size_t length) try {
   constexpr size_t kPerLine = 16;
   for (size_t line = 0; line < length; line += kPerLine) {
     std::string digits;
@@ -64,6 +64,8 @@ void VOS_DumpMemHex(const uint8_t* start, size_t length) {
                       characters.c_str());
   }
   VOS_MemDumpOutput("\r\n");
+} catch (const std::bad_alloc&) {
+  // A free may dump, and destructors free.
 }
 
 void VOS_DumpTaskStack(uintptr_t frame) {

@@ -20,11 +20,13 @@ constinit std::atomic<uint32_t> gate1_percent{10};
 
 uint32_t one_percent() { return std::max(pool->total.get() / 100, 1U); }
 
-void report_gate(const char* severity, int gate) {
+void report_gate(const char* severity, int gate) try {
   const PhyMemBlock* block = pool->ram.mc_pCurBlock;
   VOS_MemUsageReport(format_text(
       "\r\n %s: memory exhausted!! GATE%d detected!\r\n\t Total:%u bytes\r\n\t Free:%u bytes",
       severity, gate, pool->ram.mc_ulTotal, block ? block->free_area() : 0));
+} catch (const std::bad_alloc&) {
+  // An allocation fails by its result alone.
 }
 
 // The modules of the platform itself, whose failures at gate 2 record no error.

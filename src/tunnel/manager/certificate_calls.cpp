@@ -61,7 +61,7 @@ uint32_t YRN_API_DoCAChecking() { return switch_ca_checking(true); }
 
 extern "C" uint32_t YRN_API_UndoCAChecking() { return switch_ca_checking(false); }
 
-uint32_t YRN_API_LoadCACertFile(const char* pem, const char* tag) {
+uint32_t YRN_API_LoadCACertFile(const char* pem, const char* tag) try {
   if (pem == nullptr || tag == nullptr) {
     CMTM_ERR("API load CA certfile parameter error!");
     return 1;
@@ -75,6 +75,8 @@ uint32_t YRN_API_LoadCACertFile(const char* pem, const char* tag) {
   const uint32_t result = CSWM_API_AddCAToTable(text);
   if (result != 0) CMTM_ERR("Load CA file to table error!");
   return result;
+} catch (const std::bad_alloc&) {
+  return 1;
 }
 
 uint32_t YRN_API_DeleteCACertFile(const char* pem, uint32_t tag) {
@@ -115,7 +117,7 @@ void load_built_in_cas() {
 }
 
 extern "C" uint32_t YRN_API_ImportCert(const ClientCertImportInfo* info, uint32_t /*reserved*/,
-                                       const char* expected_subject) {
+                                       const char* expected_subject) try {
   if (!may_add_certificate()) return YRN_CERT_ERR_FAILED;
   CMTM_API_CleanClientCert();
   if (info == nullptr) return YRN_CERT_OK;
@@ -127,6 +129,8 @@ extern "C" uint32_t YRN_API_ImportCert(const ClientCertImportInfo* info, uint32_
     CMTM_ERR("YRN import client  cert error!");
   }
   return result;
+} catch (const std::bad_alloc&) {
+  return YRN_CERT_ERR_FAILED;
 }
 
 }  // namespace yrn
