@@ -21,7 +21,8 @@ Value read_field(TaskId id, Field field, Value fallback, CallSite where = CallSi
   return task->*field;
 }
 
-uint32_t priority_level(uint32_t priority) {
+// The host's seven levels, each given as the lowest priority that it stands for.
+uint32_t OSAL_MapPriority(uint32_t priority) {
   constexpr uint32_t kStep = 32;
   constexpr uint32_t kHighest = 192;
   return priority == kVosInvalid ? kVosInvalid : std::min(priority / kStep * kStep, kHighest);
@@ -152,11 +153,11 @@ uint32_t VOS_SetTaskPrio(TaskId id, uint32_t priority, uint32_t& previous) {
 }
 
 uint32_t VOS_GetTaskPrio(TaskId id) {
-  return priority_level(read_field(id, &TCB::current_priority, kVosInvalid));
+  return OSAL_MapPriority(read_field(id, &TCB::current_priority, kVosInvalid));
 }
 
 uint32_t VOS_GetCurrentTaskPrio() {
-  return priority_level(read_field(kSelf, &TCB::current_priority, kVosInvalid));
+  return OSAL_MapPriority(read_field(kSelf, &TCB::current_priority, kVosInvalid));
 }
 
 uint32_t VOS_GetTaskBasePrio(TaskId id) { return read_field(id, &TCB::base_priority, kVosInvalid); }

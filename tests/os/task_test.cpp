@@ -165,6 +165,17 @@ TEST(Tasks, SleepFollowsTheMovedClock) {
   task.join();
 }
 
+TEST(Tasks, AreListedOnTheConsole) {
+  TestTask task(idle, "IDLE");
+  task.wait_until_blocked();
+  EXPECT_THAT(test::printed_by([] { VOS_ShowTaskInfo(0); }),
+              testing::AllOf(testing::HasSubstr("\r\nCurrent task number in system:1\r\n"),
+                             testing::HasSubstr("Status, InDispatching\r\n"),
+                             testing::ContainsRegex("IDLE,.* 41,.* eventblock 0\n")));
+  EXPECT_EQ(test::printed_by([] { VOS_ShowTaskInfo(kMaxTasks); }), "Invalid TID!");
+  EXPECT_EQ(test::printed_by([] { VOS_ShowTaskInfo(kMaxTasks + 1); }), "");
+}
+
 TEST(Tasks, KeepPrioritiesModeAndRegisters) {
   test::run_in_task([] {
     uint32_t previous = 0;

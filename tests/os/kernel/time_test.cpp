@@ -76,6 +76,15 @@ TEST(RouterTime, ConvertsTheRouterForms) {
   EXPECT_EQ(seconds, 1715976550U);
 }
 
+TEST(RouterTime, TheShortDivisionLeavesWhatItsQuotientCannotHold) {
+  uint64_t value = 0x5'0000'0007;
+  EXPECT_EQ(VOS_Tm_Div64(value, 0x1'0000'0000), 5);
+  EXPECT_EQ(value, 7U);
+  value = 0x30000;
+  EXPECT_EQ(VOS_Tm_Div64(value, 2), 0xFFFF);
+  EXPECT_EQ(value, 0x10002U);
+}
+
 TEST(RouterTime, TheTickCatchUpLosesNoFractionAndAdvancesTheDateBy16SecondsAtMost) {
   ASSERT_TRUE(test::start_services());
   EXPECT_EQ(kept_utc_time(), (VOS_SYS_TIME_S{2000, 4, 1, 23, 55, 0, 6}));

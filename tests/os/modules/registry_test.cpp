@@ -186,6 +186,44 @@ TEST(Modules, AnEndedTaskIsForgottenBeforeItsIdIsReused) {
   EXPECT_EQ(VOS_DeleteSelfTask(kOtherGroup, slot), kModuleNoTask);
 }
 
+TEST(Modules, TakeNewFunctionsAndPrioritiesWhileTheyRun) {
+  start_receiver(kReceiver, [](VOS_MSG_HEAD_S&) { ADD_FAILURE(); });
+  ASSERT_EQ(VOS_ModifyPIDInfo(kReceiver, note_value), VOS_OK);
+  VOS_SendMsg(kSender, make_message(1));
+  ASSERT_TRUE(all_units_return());
+  EXPECT_THAT(seen, ElementsAre(1));
+
+  static std::atomic<uint32_t> events{0};
+  VOS_RegisterEventFunction(kGroup, [](uint32_t) { ADD_FAILURE(); });
+  VOS_RegisterEventTaskPrio(kGroup, 1);
+  ASSERT_EQ(VOS_ModifyEventFunction(kGroup, [](uint32_t bits) { events = bits; }), VOS_OK);
+  const TaskId event_task = Module_GetEventTaskOfFID(kGroup);
+  VOS_EventWrite(event_task, 0x5);
+  EXPECT_TRUE(eventually([] { return events == 0x5; }));
+
+  const uint32_t slot = VOS_RegisterAndCreateSelfTask(kGroup, wait_for_an_event, 6);
+  EXPECT_EQ(VOS_ModifySelfTaskPrio(kGroup, slot, 13), VOS_OK);
+  EXPECT_EQ(VOS_GetTaskRunPrio(VOS_GetTaskID("S020")), 193U);
+
+  EXPECT_EQ(Module_DeleteTaskFromFIDTable(event_task), VOS_OK);
+  EXPECT_EQ(Module_GetFIDOfTask(event_task), kNoFid);
+  EXPECT_EQ(VOS_DeleteEventFunction(kGroup), kModuleNothingToDelete);
+}
+
+TEST(Modules, AGroupIsChargedTheTimeOfItsTasks) {
+  start_receiver(kReceiver, note_value);
+  advance_monotonic_clock(1000h);
+  {
+    const GlobalSection section;
+    find_task(Module_GetMsgTaskOfPID(kReceiver))->cpu_used = MonotonicClock::duration(305h).count();
+  }
+  EXPECT_THAT(test::printed_by(Module_ShowFIDCpuUsage),
+              testing::StartsWith("FID:2 \t,30%\nFIDTotal:0003e6"));
+  EXPECT_THAT(test::printed_by(Module_ShowFIDCpuRuntime), testing::StartsWith("FID:2 \t,30%\n"));
+  EXPECT_THAT(test::printed_by(Module_ShowFIDCpuRuntime),
+              testing::StartsWith("FIDRuntime:0000000000000000\tSYStem:"));
+}
+
 TEST(Modules, TheirRunTimeIsBookedAndShown) {
   start_receiver(kReceiver, [](VOS_MSG_HEAD_S&) { advance_monotonic_clock(305h); });
   advance_monotonic_clock(695h);
