@@ -141,6 +141,10 @@ uint32_t VOS_InetAddr(const char* text) {
 
 std::string VOS_InetNtoa(uint32_t address) { return VOS_IpAddrToStr(swap32(address)); }
 
+std::string endpoint_text(HostEndpoint endpoint) {
+  return VOS_IpAddrToStr(endpoint.address) + ':' + std::to_string(endpoint.port);
+}
+
 std::optional<uint32_t> VOS_GetHostByName(const char* name) {
   return name ? host::resolve_name(name) : std::nullopt;
 }

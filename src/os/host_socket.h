@@ -29,6 +29,7 @@ inline constexpr int32_t kHostWouldBlock = 35;  // also a connect that has just 
 inline constexpr int32_t kHostInProgress = 36;
 inline constexpr int32_t kHostAlreadyConnecting = 37;
 inline constexpr int32_t kHostConnectionReset = 54;
+inline constexpr int32_t kHostNoBufferSpace = 55;
 inline constexpr int32_t kHostIsConnected = 56;
 inline constexpr int32_t kHostTimedOut = 60;
 inline constexpr int32_t kHostConnectionRefused = 61;
@@ -121,6 +122,9 @@ inline constexpr uint32_t kNoInetAddress = 0xFFFFFFFF;
 // Between dotted text and an address in NETWORK order; kNoInetAddress for a text that is none.
 uint32_t VOS_InetAddr(const char* text);
 std::string VOS_InetNtoa(uint32_t address);
+
+// "address:port", dotted and in decimal.
+std::string endpoint_text(HostEndpoint endpoint);
 
 // The first IPv4 address of a name, in host order. Blocks while the host's resolver works.
 std::optional<uint32_t> VOS_GetHostByName(const char* name);

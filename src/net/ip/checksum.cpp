@@ -27,6 +27,10 @@ uint64_t sum_of_range(const MBUF_S& packet, size_t offset, size_t length) {
   return sum;
 }
 
+uint64_t sum_of(const PseudoHeader& pseudo) {
+  return uint64_t{pseudo.source} + pseudo.destination + pseudo.protocol + pseudo.length;
+}
+
 }  // namespace
 
 uint16_t IN_SumBuffer(ByteView bytes) { return swap16(sum_in_memory_order(bytes)); }
@@ -42,8 +46,11 @@ uint16_t IN_Cksum(const MBUF_S& packet, size_t length, size_t offset) {
 }
 
 uint16_t transport_checksum(const PseudoHeader& pseudo, const MBUF_S& packet, size_t offset) {
-  return complement(sum_of_range(packet, offset, pseudo.length) + pseudo.source +
-                    pseudo.destination + pseudo.protocol + pseudo.length);
+  return complement(sum_of(pseudo) + sum_of_range(packet, offset, pseudo.length));
+}
+
+uint16_t transport_checksum(const PseudoHeader& pseudo, ByteView segment) {
+  return complement(sum_of(pseudo) + IN_SumBuffer(segment));
 }
 
 }  // namespace yrn

@@ -31,5 +31,6 @@ struct PseudoHeader {
 
 // Of the pseudo-header and its `length` bytes of the packet from `offset` on.
 uint16_t transport_checksum(const PseudoHeader& pseudo, const MBUF_S& packet, size_t offset);
+uint16_t transport_checksum(const PseudoHeader& pseudo, ByteView segment);
 
 }  // namespace yrn

@@ -58,7 +58,7 @@ uint32_t decrypt_for_app(ByteView data, MutableBytes out, uint32_t& length) {
   const ByteView blocks = data.first(data.size() - kFillCountSize);
   const uint8_t fill = data.back();
   const bool well_formed = blocks.size() % AES_BLOCK_SIZE == 0 && fill < AES_BLOCK_SIZE;
-  const uint32_t result = well_formed ? CMTM_CryptoDecrypt(blocks, out, ctx) : kCryptoBadParameter;
+  const uint32_t result = well_formed ? CMTM_CryptoDecrypt(blocks, out, ctx) : uint32_t{YRN_CRYPTO_BAD_PARAMETER};
   if (result != 0) {
     CMTM_ERR("APP decrypt error!");
     return result;

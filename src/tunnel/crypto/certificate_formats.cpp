@@ -1,6 +1,5 @@
 #include "tunnel/crypto/certificate_formats.h"
 
-#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <strings.h>
@@ -16,13 +15,6 @@ namespace yrn {
 namespace {
 
 constexpr size_t kMaxNameSize = 67;
-
-// A form that does not fit leaves errors in the queue of the application's thread, where they
-// would spoil its own next TLS call.
-auto drop_new_errors() {
-  ERR_set_mark();
-  return ScopeExit([] { ERR_pop_to_mark(); });
-}
 
 BioPtr reader_of(ByteView data) {
   if (data.empty() || data.size() > INT32_MAX) return nullptr;
@@ -91,7 +83,7 @@ std::string telling_attribute(const X509_NAME* name) {
 }  // namespace
 
 X509Ptr CSWM_SSL_GetX509FromBuf(ByteView data) {
-  const auto tidy = drop_new_errors();
+  const OpensslErrorScope errors;
   const unsigned char* next = data.data();
   if (X509Ptr certificate{d2i_X509(nullptr, &next, std::ssize(data))}) return certificate;
 
@@ -104,7 +96,7 @@ X509Ptr CSWM_SSL_GetX509FromBuf(ByteView data) {
 }
 
 KeyPtr CMTM_GetPrivateKeyFromBuf(ByteView data, const char* password) {
-  const auto tidy = drop_new_errors();
+  const OpensslErrorScope errors;
   const unsigned char* next = data.data();
   if (KeyPtr key{d2i_AutoPrivateKey(nullptr, &next, std::ssize(data))}) return key;
 
@@ -117,7 +109,7 @@ KeyPtr CMTM_GetPrivateKeyFromBuf(ByteView data, const char* password) {
 }
 
 std::optional<ClientIdentity> CMTM_DecomposeClientPFXCert(ByteView data, const char* password) {
-  const auto tidy = drop_new_errors();
+  const OpensslErrorScope errors;
   const auto opened = open_bundle(data, password);
   if (!opened || !CMTM_CheckCertSignAlg(*opened->certificate)) return std::nullopt;
 

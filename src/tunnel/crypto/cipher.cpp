@@ -1,11 +1,10 @@
 #include "tunnel/crypto/cipher.h"
 
-#include <openssl/err.h>
+#include <yrn/crypto.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "base/scope_exit.h"
 #include "log/log.h"
 #include "os/error.h"
 
@@ -41,10 +40,7 @@ UdpsKeyInfo make_key_info(uint32_t cipher_nid, ByteView key, ByteView iv) {
 }
 
 uint32_t CMTM_CryptoKeyInit(const UdpsKeyInfo& info, CryptoCtx& ctx) {
-  // The thread may be the application's, whose OpenSSL errors are its own.
-  ERR_set_mark();
-  const ScopeExit drop_errors([] { ERR_pop_to_mark(); });
-
+  const OpensslErrorScope errors;
   CryptoCtx made{CipherContextPtr(EVP_CIPHER_CTX_new()), CipherContextPtr(EVP_CIPHER_CTX_new()),
                  info.iv};
   if (!made.encrypt || !made.decrypt) {
@@ -76,12 +72,12 @@ size_t fill_to_blocks(size_t length, size_t block_size) {
 uint32_t CMTM_EncryptFill(ByteView data, size_t block_size, MutableBytes out, size_t& length) {
   if (data.size() > out.size()) {
     CMTM_ERR("Not enough memory before fill:Out [%zu] ;in [%zu]!", out.size(), data.size());
-    return kCryptoOutputTooShort;
+    return YRN_CRYPTO_OUTPUT_TOO_SHORT;
   }
   const size_t filled = data.size() + fill_to_blocks(data.size(), block_size);
   if (filled > out.size()) {
     CMTM_ERR("Not enough memory after fill:Out [%zu] ;need [%zu]!", out.size(), filled);
-    return kCryptoOutputTooShort;
+    return YRN_CRYPTO_OUTPUT_TOO_SHORT;
   }
   if (!data.empty() && data.data() != out.data()) {
     std::memmove(out.data(), data.data(), data.size());
@@ -108,7 +104,7 @@ uint32_t CMTM_CryptoDecrypt(ByteView data, MutableBytes out, CryptoCtx& ctx) {
   if (data.size() > out.size()) {
     CMTM_ERR("Not enough memory to decrypt out:in len is [%zu];max out len is [%zu]", data.size(),
              out.size());
-    return kCryptoOutputTooShort;
+    return YRN_CRYPTO_OUTPUT_TOO_SHORT;
   }
   if (!ctx.decrypt) {
     CMTM_ERR("Decrypt ctx parameter error!");

@@ -1,5 +1,5 @@
 // Block ciphers as the tunnel uses them: every buffer is a run of its own from the key's IV, filled
-// with zeros to whole blocks, with no padding block. Results are 0, 1, or the two codes below.
+// with zeros to whole blocks, with no padding block. Results are those of <yrn/crypto.h>.
 
 #pragma once
 
@@ -11,9 +11,6 @@
 #include "host/openssl.h"
 
 namespace yrn {
-
-inline constexpr uint32_t kCryptoBadParameter = 2000;
-inline constexpr uint32_t kCryptoOutputTooShort = 2001;
 
 // The cipher uses as much of the key and the IV as it needs.
 struct UdpsKeyInfo {

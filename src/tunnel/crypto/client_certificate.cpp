@@ -1,6 +1,5 @@
 #include "tunnel/crypto/client_certificate.h"
 
-#include <openssl/err.h>
 #include <openssl/x509v3.h>
 #include <strings.h>
 
@@ -67,10 +66,8 @@ bool CMTM_CheckSubject(const X509& certificate, std::string_view expected) {
 }
 
 bool CMTM_CheckPrivateKey(const ClientIdentity& identity) {
-  ERR_set_mark();
-  const bool matches = X509_check_private_key(identity.certificate.get(), identity.key.get()) == 1;
-  ERR_pop_to_mark();
-  return matches;
+  const OpensslErrorScope errors;
+  return X509_check_private_key(identity.certificate.get(), identity.key.get()) == 1;
 }
 
 uint32_t check_and_save(ClientIdentity identity, const char* expected_subject) {

@@ -17,8 +17,14 @@ enum class Placement : uint8_t {
   kBack = 1,
 };
 
-// The `sendFlag` of a probe to a peer that may well be unreachable: a failed send is no fault.
-inline constexpr uint16_t kSendFlagProbe = 1;
+enum class SendKind : uint16_t {
+  kData = 0,
+  kBypassDetect = 1,  // to a peer that may well be unreachable: a failed send is no fault
+  kUdpDetect = 3,
+};
+
+// The most that one TLS record holds, and that a received datagram may.
+inline constexpr size_t kMaxRecordSize = 16384;
 
 // The bytes follow the record in the same block.
 struct OutputIOBuf {
@@ -26,7 +32,7 @@ struct OutputIOBuf {
   uint32_t length = 0;  // may be lowered once the bytes are filled in, never raised
   uint32_t sent = 0;
   HostEndpoint destination;  // UDP only
-  uint16_t sendFlag = 0;     // UDP only
+  SendKind sendFlag = SendKind::kData;     // UDP only
   Placement placement = Placement::kBack;
 
   MutableBytes data() { return {reinterpret_cast<uint8_t*>(this + 1), length}; }

@@ -11,6 +11,7 @@
 #include "tunnel/crypto/client_certificate.h"
 #include "tunnel/link/ca_table.h"
 #include "tunnel/link/tls_settings.h"
+#include "tunnel/link/output_buffer.h"
 
 namespace yrn {
 namespace {

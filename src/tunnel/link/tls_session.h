@@ -15,8 +15,6 @@
 
 namespace yrn {
 
-inline constexpr size_t kMaxRecordSize = 16384;
-
 // A login tries these in order, and a resume keeps the one that worked. TLS 1.3 is not offered: a
 // gateway asks for the client's certificate by renegotiating.
 enum class TlsMethod : uint32_t {

@@ -14,11 +14,6 @@ namespace {
 // Each way in one pass, so that neither starves the other or the TLS connection.
 constexpr int kDatagramsPerPass = 64;
 constexpr uint32_t kFailuresBeforeSwitch = 3;
-constexpr int32_t kHostNoBufferSpace = 55;
-
-std::string dotted(HostEndpoint endpoint) {
-  return VOS_InetNtoa(swap32(endpoint.address)) + ':' + std::to_string(endpoint.port);
-}
 
 // Where datagrams for the gateway go, and where its own come from.
 HostEndpoint next_hop(const CswmConn& conn) {
@@ -43,7 +38,7 @@ void check_reachability(CswmConn& conn) {
 
   if (++conn.failures < kFailuresBeforeSwitch) {
     CSWM_ERR("Receive UDP data error , ready to resume! err:%d, from %s",
-             host::bsd_error_number(*error), dotted(next_hop(conn)).c_str());
+             host::bsd_error_number(*error), endpoint_text(next_hop(conn)).c_str());
     return;
   }
   CSWM_ERR(" Ready to switch mode!");
@@ -112,7 +107,7 @@ int32_t CSWM_SendUDPData(const CswmConn& conn, OutputIOBuf& buffer) {
 
 // A full queue at the interface loses the datagram, as a router's would.
 bool breaks_connection(const CswmConn& conn, const OutputIOBuf& buffer, int32_t error) {
-  const bool is_probe = buffer.sendFlag == kSendFlagProbe && buffer.destination != conn.remote();
+  const bool is_probe = buffer.sendFlag == SendKind::kBypassDetect && buffer.destination != conn.remote();
   return error != 0 && error != kHostNoBufferSpace && !is_probe;
 }
 
@@ -135,7 +130,7 @@ void send_batch(CswmConn& conn) {
     }
     if (breaks_connection(conn, *buffer, error)) {
       CSWM_ERR("Send UDP data error , ready to resume! err:%d, to %s", error,
-               dotted(buffer->destination).c_str());
+               endpoint_text(buffer->destination).c_str());
       ++g_counters.udp_send_errors;
       conn.mark_broken();
     }

@@ -6,13 +6,12 @@
 
 #include "base/bytes.h"
 #include "host/socket.h"
+#include "tunnel/link/output_buffer.h"
 
 namespace yrn {
 
 // Which of a bypass peer's addresses a packet is meant for.
 enum class BypassAddrType : uint32_t { kNone, kPrivate, kPublic, kThird, kUnknown };
-
-enum class SendKind : uint16_t { kData = 0, kBypassDetect = 1, kUdpDetect = 3 };
 
 // Copies an IPv4 packet to the TLS connection or the UDP channel. Returns 0 when it is queued or
 // may be dropped in silence, 1 when it is refused. Any thread, also inside the global section.

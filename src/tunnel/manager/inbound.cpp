@@ -23,8 +23,6 @@
 namespace yrn {
 namespace {
 
-constexpr size_t kLargestRecord = 16384;
-
 // The IPv4 packet without the cipher's fill; nothing when it claims more bytes than came.
 std::optional<ByteView> cut_to_total_length(ByteView bytes) {
   const auto ip = parse_ip_header(bytes);
@@ -39,7 +37,7 @@ uint32_t receive_compressed(ByteView record) {
   const auto flow = id ? CMTM_ProcDecompressionId(*id) : std::nullopt;
   if (!flow) return VOS_ERR;
 
-  std::array<uint8_t, kLargestRecord + kRtpCompressionGain> buffer;
+  std::array<uint8_t, kMaxRecordSize + kRtpCompressionGain> buffer;
   const auto packet = CMTM_RTPDecompression(record, *flow, buffer);
   if (!packet) {
     CMTM_ERR("Failed to decompress the recv data!");

@@ -11,6 +11,7 @@
 #include "tunnel/manager/context.h"
 #include "tunnel/udp/bypass_messages.h"
 #include "tunnel/udp/bypass_table.h"
+#include "os/host_socket.h"
 
 namespace yrn {
 namespace {
@@ -31,7 +32,7 @@ std::string arrow(uint32_t from, uint32_t to) {
 }
 
 std::string arrow(HostEndpoint from, HostEndpoint to) {
-  return log_text(from) + " -> " + log_text(to);
+  return endpoint_text(from) + " -> " + endpoint_text(to);
 }
 
 bool is_known(HostEndpoint endpoint) { return endpoint.address != 0 && endpoint.port != 0; }

@@ -12,6 +12,7 @@
 #include "os/kernel/timers.h"
 #include "tunnel/manager/context.h"
 #include "tunnel/udp/bypass_messages.h"
+#include "os/host_socket.h"
 
 namespace yrn {
 namespace {
@@ -83,7 +84,7 @@ void age(BypassSession& session) {
     session.expire -= kTickSeconds;
   } else if (session.status == BypassStatus::kDone || session.status == BypassStatus::kFailed) {
     CMTM_NOTICE("Expire NO.%d -- %s [0.0.0.0:0]->[%s], same:0, st:%d, next:%s, exp:%u",
-                slot_of(session), pair_text(session).c_str(), log_text(session.remote_real).c_str(),
+                slot_of(session), pair_text(session).c_str(), endpoint_text(session.remote_real).c_str(),
                 static_cast<int>(session.status), log_text(session.next_try).c_str(),
                 session.expire);
     session = {};
@@ -221,10 +222,10 @@ void CMTM_API_ShowBypassSession() {
     CMTM_NOTICE(
         "NO.%d -- vip%s;real[0.0.0.0:0]->[%s];SameGateway:[0];st[%d];type[%d];private:->[%s]"
         "third: [%s]->[%s];NextTryTime:[%s];ExpireTime[%u]",
-        slot_of(session), pair_text(session).c_str(), log_text(session.remote_real).c_str(),
+        slot_of(session), pair_text(session).c_str(), endpoint_text(session.remote_real).c_str(),
         static_cast<int>(session.status), static_cast<int>(session.type),
-        log_text(session.remote_private).c_str(), log_text(session.local_third).c_str(),
-        log_text(session.remote_third).c_str(), log_text(session.next_try).c_str(), session.expire);
+        endpoint_text(session.remote_private).c_str(), endpoint_text(session.local_third).c_str(),
+        endpoint_text(session.remote_third).c_str(), log_text(session.next_try).c_str(), session.expire);
   }
 }
 
@@ -235,10 +236,6 @@ void forget_bypass_peers() {
   CMTM_API_ClearBypassSession();
   CMTM_API_SetLocalPrivateIP(0);
   CMTM_API_SetLocalPrivatePort(0);
-}
-
-std::string log_text(HostEndpoint endpoint) {
-  return VOS_IpAddrToStr(endpoint.address) + ":" + std::to_string(endpoint.port);
 }
 
 std::string log_text(MonotonicClock::time_point time) {

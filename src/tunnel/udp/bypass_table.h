@@ -83,8 +83,7 @@ void CMTM_API_ShowBypassSession();
 // At the end of a tunnel: the sessions, the announcements, the segments and the local endpoint.
 void forget_bypass_peers();
 
-// For the log: "address:port" and "seconds:microseconds".
-std::string log_text(HostEndpoint endpoint);
+// For the log: "seconds:microseconds".
 std::string log_text(MonotonicClock::time_point time);
 
 }  // namespace yrn

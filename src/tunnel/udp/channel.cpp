@@ -53,7 +53,7 @@ uint32_t CMTM_SendByUdp(ByteView datagram, Placement placement, HostEndpoint des
     return VOS_ERR;
   }
   buffer->destination = destination;
-  buffer->sendFlag = static_cast<uint16_t>(kind);
+  buffer->sendFlag = kind;
   const uint32_t result = CSWM_API_AddOutputIOBufToUDPConn(std::move(buffer));
   if (result != VOS_OK) CMTM_ERR("Add to udp error!");
   return result;

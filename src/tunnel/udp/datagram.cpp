@@ -1,7 +1,5 @@
 #include "tunnel/udp/datagram.h"
 
-#include <array>
-
 #include "net/ip/checksum.h"
 #include "net/ip/header.h"
 
@@ -11,14 +9,8 @@ namespace {
 constexpr uint8_t kVersionAndLength = kIpVersion << 4 | kIpHeaderSize / 4;
 
 uint16_t CMTM_CalcUdpChecksum(ByteView segment, uint32_t source, uint32_t destination) {
-  std::array<uint8_t, 14> pseudo_header_and_sum{};
-  ByteWriter out(pseudo_header_and_sum);
-  out.be32(source);
-  out.be32(destination);
-  out.be16(kIpProtocolUdp);
-  out.be16(static_cast<uint16_t>(segment.size()));
-  out.be16(IN_SumBuffer(segment));
-  return IN_CksumBuffer(pseudo_header_and_sum);
+  const auto length = static_cast<uint16_t>(segment.size());
+  return transport_checksum({source, destination, kIpProtocolUdp, length}, segment);
 }
 
 }  // namespace

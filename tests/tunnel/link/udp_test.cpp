@@ -9,10 +9,10 @@ class UdpChannel : public Link {
  protected:
   UdpChannel() { require(CSWM_API_CreateUDPConnect("127.0.0.1", gateway.port) == 0, "UDP"); }
 
-  static void send(std::string_view text, HostEndpoint to, uint16_t flag = 0) {
+  static void send(std::string_view text, HostEndpoint to, SendKind kind = SendKind::kData) {
     OutputIOBufPtr buffer = copy_into_output_buffer(bytes_of(text), Placement::kBack);
     buffer->destination = to;
-    buffer->sendFlag = flag;
+    buffer->sendFlag = kind;
     CSWM_API_AddOutputIOBufToUDPConn(std::move(buffer));
   }
 
@@ -70,8 +70,8 @@ TEST_F(UdpChannel, TellsTheGatewayFromStrangersAndShrugsOffEmptyDatagrams) {
 
 TEST_F(UdpChannel, ProbesToDeadPeersCostTheGatewayNoDatagram) {
   for (int i = 0; i < 20; ++i) {
-    send("closed port", {kLoopback, 9}, kSendFlagProbe);
-    send("no route", {ipv4(192, 0, 2, 1), 9}, kSendFlagProbe);
+    send("closed port", {kLoopback, 9}, SendKind::kBypassDetect);
+    send("no route", {ipv4(192, 0, 2, 1), 9}, SendKind::kBypassDetect);
     send(std::to_string(i), gateway);
   }
   for (int i = 0; i < 20; ++i) ASSERT_EQ(receive(), std::to_string(i));

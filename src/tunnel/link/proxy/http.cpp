@@ -7,6 +7,7 @@
 #include "host/ntlm.h"
 #include "log/log.h"
 #include "tunnel/link/proxy/http_response.h"
+#include "base/numbers.h"
 
 namespace yrn {
 namespace {
@@ -25,11 +26,11 @@ bool is_success(const ProxyResponse& response) {
 // ---- Requests
 
 std::string gateway_text(const ProxyRoute& route) {
-  return VOS_InetNtoa(swap32(route.gateway.address));
+  return VOS_IpAddrToStr(route.gateway.address);
 }
 
 std::string request_start(const ProxyRoute& route) {
-  return "CONNECT " + gateway_text(route) + ':' + std::to_string(route.gateway.port) +
+  return "CONNECT " + endpoint_text(route.gateway) +
          " HTTP/1.0\r\n"
          "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)\r\n";
 }

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "log/log.h"
+#include "tunnel/link/output_buffer.h"
 
 namespace yrn {
 namespace {
@@ -16,7 +17,6 @@ constexpr uint8_t kIpv4 = 1;
 enum class Command : uint8_t { kConnect = 1, kUdpAssociate = 3 };
 
 constexpr std::chrono::seconds kAnswerTimeout{30};
-constexpr size_t kMaxPayloadSize = 16384;
 
 // The request, its reply and the header of a datagram all are three bytes and an address.
 constexpr size_t kFrameSize = 10;
@@ -135,7 +135,7 @@ std::optional<Socks5Association> Socks5_UDP_Open(const ProxyRoute& route, HostSo
 }
 
 int32_t Socks5_udp_Send(const Socks5Association& association, int udp_socket, ByteView data) {
-  std::array<uint8_t, kFrameSize + kMaxPayloadSize> datagram;
+  std::array<uint8_t, kFrameSize + kMaxRecordSize> datagram;
   ByteWriter writer(datagram);
   writer.bytes(make_frame(kWholeDatagramLead, association.gateway));
   writer.bytes(data);
