@@ -58,7 +58,8 @@ uint32_t decrypt_for_app(ByteView data, MutableBytes out, uint32_t& length) {
   const ByteView blocks = data.first(data.size() - kFillCountSize);
   const uint8_t fill = data.back();
   const bool well_formed = blocks.size() % AES_BLOCK_SIZE == 0 && fill < AES_BLOCK_SIZE;
-  const uint32_t result = well_formed ? CMTM_CryptoDecrypt(blocks, out, ctx) : uint32_t{YRN_CRYPTO_BAD_PARAMETER};
+  const uint32_t result =
+      well_formed ? CMTM_CryptoDecrypt(blocks, out, ctx) : uint32_t{YRN_CRYPTO_BAD_PARAMETER};
   if (result != 0) {
     CMTM_ERR("APP decrypt error!");
     return result;
@@ -117,11 +118,11 @@ uint32_t CMTM_CalculateMD5(ByteView data, MutableBytes out, uint32_t& length) {
 uint32_t CMTM_Hash(ByteView data, MutableBytes out, uint32_t& length) {
   if (out.size() < SHA256_DIGEST_LENGTH) {
     CMTM_ERR("Hash out len error[%zu]!", out.size());
-    return 1;
+    return YRN_CRYPTO_FAILED;
   }
   std::ranges::fill(out, 0);
-  return EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_sha256(), nullptr) == 1 ? 0
-                                                                                               : 1;
+  const int done = EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_sha256(), nullptr);
+  return done == 1 ? YRN_CRYPTO_OK : YRN_CRYPTO_FAILED;
 }
 
 }  // namespace yrn

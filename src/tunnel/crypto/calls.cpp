@@ -53,51 +53,51 @@ extern "C" uint32_t YRN_API_Decrypt(const void* data, uint32_t length, void* out
 
 extern "C" uint32_t YRN_API_AES256_Encrypt(const void* data, uint32_t length, void* out,
                                            uint32_t* out_length, const void* key, const void* iv) {
-  if (!environment_ready()) return 1;
+  if (!environment_ready()) return YRN_CRYPTO_FAILED;
   if (data == nullptr || out == nullptr || out_length == nullptr || key == nullptr ||
       iv == nullptr) {
     CMTM_ERR("AES256 encrypt parameter error!");
-    return 1;
+    return YRN_CRYPTO_FAILED;
   }
   if (length == 0) {
     CMTM_ERR("AES256 encrypt in len is zero!");
-    return 1;
+    return YRN_CRYPTO_FAILED;
   }
   if (*out_length < length + kAes256SpareOutput) {
     CMTM_ERR("Not enough memory to output!");
-    return 1;
+    return YRN_CRYPTO_FAILED;
   }
   CryptoCtx ctx;
-  if (!init_aes256_key(key, iv, ctx)) return 1;
+  if (!init_aes256_key(key, iv, ctx)) return YRN_CRYPTO_FAILED;
   const MutableBytes output = mutable_bytes_at(out, *out_length);
   std::ranges::fill(output, 0);
   size_t filled = 0;
   if (CMTM_CryptoEncrypt(bytes_at(data, length), output, filled, ctx) != 0) {
     CMTM_ERR("AES256 encrypt error!");
-    return 1;
+    return YRN_CRYPTO_FAILED;
   }
   *out_length = static_cast<uint32_t>(filled);
-  return 0;
+  return YRN_CRYPTO_OK;
 }
 
 extern "C" uint32_t YRN_API_AES256_Decrypt(const void* data, void* out, uint32_t length,
                                            const void* key, const void* iv) {
-  if (!environment_ready()) return 1;
+  if (!environment_ready()) return YRN_CRYPTO_FAILED;
   if (data == nullptr || out == nullptr || key == nullptr || iv == nullptr) {
     CMTM_ERR("AES256 decrypt parameter error!");
-    return 1;
+    return YRN_CRYPTO_FAILED;
   }
   if (length == 0) {
     CMTM_ERR("AES256 decrypt in len is zero!");
-    return 1;
+    return YRN_CRYPTO_FAILED;
   }
   CryptoCtx ctx;
-  if (!init_aes256_key(key, iv, ctx)) return 1;
+  if (!init_aes256_key(key, iv, ctx)) return YRN_CRYPTO_FAILED;
   if (CMTM_CryptoDecrypt(bytes_at(data, length), mutable_bytes_at(out, length), ctx) != 0) {
     CMTM_ERR("AES256 decrypt error!");
-    return 1;
+    return YRN_CRYPTO_FAILED;
   }
-  return 0;
+  return YRN_CRYPTO_OK;
 }
 
 extern "C" uint32_t YRN_API_MD5(const void* data, uint32_t length, char* out,

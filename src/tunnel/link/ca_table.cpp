@@ -6,6 +6,7 @@
 
 #include "host/immortal.h"
 #include "log/log.h"
+#include "os/error.h"
 #include "os/mutex.h"
 #include "tunnel/crypto/certificate_formats.h"
 
@@ -36,19 +37,19 @@ uint32_t CSWM_API_AddCAToTable(std::string_view text) {
   X509Ptr certificate = CSWM_SSL_GetX509FromBuf(bytes_of(text));
   if (!certificate) {
     CSWM_ERR("Error to get X509 from buf");
-    return 1;
+    return VOS_ERR;
   }
   const MutexLock lock(g_table->mutex);
   if (g_table->entries.size() == kMaxCAs) {
     CSWM_ERR("CA number is overflow!");
-    return 1;
+    return VOS_ERR;
   }
   if (CSWM_FindCASessionInTable(text) != g_table->entries.end()) {
     CSWM_NOTICE("CA is duplicate!");
-    return 0;
+    return VOS_OK;
   }
   g_table->entries.push_back({std::string{text}, std::move(certificate)});
-  return 0;
+  return VOS_OK;
 }
 
 uint32_t CSWM_API_DelCAFromTable(std::string_view text) {
@@ -56,10 +57,10 @@ uint32_t CSWM_API_DelCAFromTable(std::string_view text) {
   const auto entry = CSWM_FindCASessionInTable(text);
   if (entry == g_table->entries.end()) {
     CSWM_ERR("Can't find the CA session in table.");
-    return 1;
+    return VOS_ERR;
   }
   g_table->entries.erase(entry);
-  return 0;
+  return VOS_OK;
 }
 
 void CSWM_API_DestroyCATable() {
@@ -78,10 +79,10 @@ uint32_t CSWM_AddCAFromTable(X509_STORE& store) {
   for (const CswmCASession& entry : g_table->entries) {
     if (X509_STORE_add_cert(&store, entry.certificate.get()) != 1) {
       CSWM_ERR("Add CA cert error.");
-      return 1;
+      return VOS_ERR;
     }
   }
-  return 0;
+  return VOS_OK;
 }
 
 }  // namespace yrn

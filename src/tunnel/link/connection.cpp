@@ -5,6 +5,7 @@
 #include "host/immortal.h"
 #include "log/log.h"
 #include "os/environment.h"
+#include "os/error.h"
 #include "os/kernel/sdk_state.h"
 #include "traffic/counters.h"
 #include "traffic/rtp_timing.h"
@@ -51,16 +52,16 @@ uint32_t CSWM_AddOutputIOBufToConn(ConnType type, OutputIOBufPtr buffer) {
         cswm().connList, [type](const auto& listed) { return listed->type == type; });
     lock.unlock();
     CSWM_ERR("%s", dying ? "Add to conn error for DELETE flag" : "Parameter error! at add IOBuf.");
-    return 1;
+    return VOS_ERR;
   }
-  if (conn->has_any(kConnClosing)) return 0;
+  if (conn->has_any(kConnClosing)) return VOS_OK;
 
   ++(type == ConnType::kTls ? g_counters.tls_buffers_queued : g_counters.udp_buffers_queued);
   const bool is_news = conn->outQueue.empty();
   conn->outQueue.push(std::move(buffer));
   lock.unlock();
   if (is_news) wake_poll_if_asleep();
-  return 0;
+  return VOS_OK;
 }
 
 OutputIOBufPtr CSWM_DelOutputIOBufFromConn(CswmConn& conn) {
@@ -212,7 +213,7 @@ uint32_t CSWM_API_GetYrnUdpInfo(HostEndpoint& gateway) {
   const OutputLock lock(cswm().output_mutex);
   const CswmConn* const conn = cswm().udpConn;
   gateway = conn != nullptr ? conn->remote() : HostEndpoint{};
-  return conn != nullptr ? 0 : 1;
+  return conn != nullptr ? VOS_OK : VOS_ERR;
 }
 
 uint32_t CSWM_API_GetConnTypeMask() {

@@ -31,8 +31,8 @@ struct OutputIOBuf {
   OutputIOBuf* next = nullptr;
   uint32_t length = 0;  // may be lowered once the bytes are filled in, never raised
   uint32_t sent = 0;
-  HostEndpoint destination;  // UDP only
-  SendKind sendFlag = SendKind::kData;     // UDP only
+  HostEndpoint destination;             // UDP only
+  SendKind sendFlag = SendKind::kData;  // UDP only
   Placement placement = Placement::kBack;
 
   MutableBytes data() { return {reinterpret_cast<uint8_t*>(this + 1), length}; }

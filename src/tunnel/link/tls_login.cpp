@@ -3,6 +3,7 @@
 #include <yrn/tunnel.h>
 
 #include "log/log.h"
+#include "os/error.h"
 #include "tunnel/link/link.h"
 #include "tunnel/link/proxy/dispatch.h"
 #include "tunnel/link/tls_channel.h"
@@ -16,7 +17,7 @@ int32_t open_transport(CswmSslCtx& tls, HostEndpoint gateway) {
   const ProxySettings proxy = link_owner().proxy_settings();
   if (proxy.type == ProxyType::kNone) {
     tls.sock = CSWM_TcpNonBlockConnect(gateway, is_login_abandoned);
-    if (tls.sock) return 0;
+    if (tls.sock) return YRN_TUNNEL_OK;
     CSWM_ERR("TcpNonBlockConnect was failed ! err:%d[%s]", VOS_GetSocketError(),
              host_error_text(VOS_GetSocketError()));
     return YRN_TUNNEL_ERR_CONNECT;
@@ -30,7 +31,7 @@ int32_t open_transport(CswmSslCtx& tls, HostEndpoint gateway) {
   const uint32_t packet_size = learn_max_udp_packet_size(tls.sock.get());
   CSWM_NOTICE("When login with proxy, the max packet size for UDPS tunnel is %u.", packet_size);
   CSWM_NOTICE("Proxy successful!");
-  return 0;
+  return YRN_TUNNEL_OK;
 }
 
 bool await_gateway(const CswmSslCtx& tls) {
@@ -54,7 +55,7 @@ int32_t CSWM_TLSHandShake(CswmSslCtx& tls) {
 
   if (step.progress == Progress::kDone) {
     CSWM_NOTICE("HandShake to YRN was done");
-    return 0;
+    return YRN_TUNNEL_OK;
   }
   CSWM_ERR("iConnectSSL was smaller than zero! HandShake was failed! %d, %d, %d", step.result,
            step.error, tls.socket_error);
@@ -102,23 +103,23 @@ void tell_local_ip(const CswmSslCtx& tls, const char* occasion) {
 uint32_t CSWM_API_CreateSSLConnect(const char* server, uint16_t port, int32_t& error) {
   if (!require_context()) {
     error = YRN_TUNNEL_ERR_SYSTEM;
-    return 1;
+    return VOS_ERR;
   }
   const auto address = CSWM_GetIpAddressByName(server);
   if (!address) {
     CSWM_ERR("Failed for get IP Address!!");
     error = YRN_TUNNEL_ERR_CONNECT;
-    return 1;
+    return VOS_ERR;
   }
   auto conn = std::make_unique<CswmConn>(ConnType::kTls, HostEndpoint{*address, port});
   if (const int32_t result = CSWM_CreateSSLConnect(conn->sslCtx, conn->remote()); result != 0) {
     CSWM_ERR("SSL Connect unsuccessful: the value of errcode is %d", result);
     error = result;
-    return 1;
+    return VOS_ERR;
   }
   tell_local_ip(conn->sslCtx, "login");
   CSWM_AddConnToCTX(std::move(conn));
-  return 0;
+  return VOS_OK;
 }
 
 }  // namespace yrn

@@ -20,7 +20,7 @@ void check_resume_answer(CswmConn& conn) {
   CSWM_ERR("TunnelResumeReq Resend!");
 }
 
-void begin_resume(CswmConn& conn) {
+void abandon_session(CswmConn& conn) {
   conn.change_flags(kConnUsable | kConnBroken | kConnHandshaking, kConnReconnect);
   CSWM_FreeResource(conn);
   link_owner().set_local_ip(0);
@@ -79,7 +79,7 @@ Progress request_resume(CswmConn& conn) {
 }
 
 Progress advance_resume(CswmConn& conn) {
-  if (conn.has_any(kConnBroken)) begin_resume(conn);
+  if (conn.has_any(kConnBroken)) abandon_session(conn);
   if (conn.is_ending()) return Progress::kPending;  // the application's answer to the report
 
   if (conn.has_any(kConnReconnect)) {

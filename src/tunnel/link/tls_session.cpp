@@ -10,8 +10,8 @@
 #include "traffic/counters.h"
 #include "tunnel/crypto/client_certificate.h"
 #include "tunnel/link/ca_table.h"
-#include "tunnel/link/tls_settings.h"
 #include "tunnel/link/output_buffer.h"
+#include "tunnel/link/tls_settings.h"
 
 namespace yrn {
 namespace {

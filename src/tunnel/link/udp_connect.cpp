@@ -1,6 +1,7 @@
 // Gives the UDP connection its socket: at login in the CMTM task, and anew in the CSWM task.
 
 #include "log/log.h"
+#include "os/error.h"
 #include "tunnel/link/link.h"
 #include "tunnel/link/udp_channel.h"
 
@@ -29,24 +30,24 @@ bool CSWM_CreateUdpConnect(CswmConn& conn, const GiveUp& give_up) {
 }  // namespace
 
 uint32_t CSWM_API_CreateUDPConnect(const char* server, uint16_t port) {
-  if (!require_context()) return 1;
+  if (!require_context()) return VOS_ERR;
   if ((CSWM_API_GetConnTypeMask() & kConnTypeUdp) != 0) {
     CSWM_NOTICE("Can't create duplicate udp conn!");
-    return 0;
+    return VOS_OK;
   }
   const auto address = CSWM_GetIpAddressByName(server);
   if (!address) {
     CSWM_ERR("Failed to get IP Address!!");
-    return 1;
+    return VOS_ERR;
   }
   auto conn = std::make_unique<CswmConn>(ConnType::kUdp, HostEndpoint{*address, port});
   if (!CSWM_CreateUdpConnect(*conn, is_login_abandoned)) {
     CSWM_ERR("UDP Connect unsuccessful: the value of errocode is %d", 1);
-    return 1;
+    return VOS_ERR;
   }
   cswm().local_port_told = false;
   CSWM_AddConnToCTX(std::move(conn));
-  return 0;
+  return VOS_OK;
 }
 
 void watch_udp_resume(const CswmConn& conn, PollWait& wait) {

@@ -107,7 +107,8 @@ int32_t CSWM_SendUDPData(const CswmConn& conn, OutputIOBuf& buffer) {
 
 // A full queue at the interface loses the datagram, as a router's would.
 bool breaks_connection(const CswmConn& conn, const OutputIOBuf& buffer, int32_t error) {
-  const bool is_probe = buffer.sendFlag == SendKind::kBypassDetect && buffer.destination != conn.remote();
+  const bool is_probe =
+      buffer.sendFlag == SendKind::kBypassDetect && buffer.destination != conn.remote();
   return error != 0 && error != kHostNoBufferSpace && !is_probe;
 }
 

@@ -14,6 +14,7 @@
 #include "tunnel/crypto/client_certificate.h"
 #include "tunnel/link/ca_table.h"
 #include "tunnel/manager/context.h"
+#include "os/error.h"
 
 namespace yrn {
 namespace {
@@ -33,19 +34,19 @@ std::string pem_of(ByteView der) {
 }
 
 uint32_t switch_ca_checking(bool on) {
-  if (!environment_ready()) return 1;
+  if (!environment_ready()) return VOS_ERR;
   if (sdk_state().check_ca == on) {
     CMTM_NOTICE("Already set %sto check CA!", on ? "" : "not ");
-    return 0;
+    return VOS_OK;
   }
   if (!tunnel_offline()) {
     const LogLevel level = on ? LogLevel::kErr : LogLevel::kWarn;
     LOG_WITH_ID(sdk_log_id(LogModule::kCmtm, level), level,
                 "Can't set CA checking flag when tunnel is not offline!");
-    return 1;
+    return VOS_ERR;
   }
   sdk_state().check_ca = on;
-  return 0;
+  return VOS_OK;
 }
 
 bool may_add_certificate() {
@@ -64,16 +65,16 @@ extern "C" uint32_t YRN_API_UndoCAChecking() { return switch_ca_checking(false);
 uint32_t YRN_API_LoadCACertFile(const char* pem, const char* tag) try {
   if (pem == nullptr || tag == nullptr) {
     CMTM_ERR("API load CA certfile parameter error!");
-    return 1;
+    return VOS_ERR;
   }
-  if (!may_add_certificate()) return 1;
+  if (!may_add_certificate()) return VOS_ERR;
   const std::string_view text{pem};
   if (text.size() >= kLoadedTextLimit) {
     CMTM_ERR("CA file[%zu] is too long", text.size());
-    return 1;
+    return VOS_ERR;
   }
   const uint32_t result = CSWM_API_AddCAToTable(text);
-  if (result != 0) CMTM_ERR("Load CA file to table error!");
+  if (result != VOS_OK) CMTM_ERR("Load CA file to table error!");
   return result;
 } catch (const std::bad_alloc&) {
   return 1;
@@ -82,20 +83,20 @@ uint32_t YRN_API_LoadCACertFile(const char* pem, const char* tag) try {
 uint32_t YRN_API_DeleteCACertFile(const char* pem, uint32_t tag) {
   if (pem == nullptr || tag == 0) {
     CMTM_ERR("API delete CA certfile parameter error!");
-    return 1;
+    return VOS_ERR;
   }
-  if (!environment_ready()) return 1;
+  if (!environment_ready()) return VOS_ERR;
   if (!tunnel_offline()) {
     CMTM_WARN("Can't delete CA from table when tunnel is not offline!");
-    return 1;
+    return VOS_ERR;
   }
   const std::string_view text{pem};
   if (text.size() >= kDeletedTextLimit) {
     CMTM_WARN("CA file[%zu] is too long", text.size());
-    return 1;
+    return VOS_ERR;
   }
   const uint32_t result = CSWM_API_DelCAFromTable(text);
-  if (result != 0) CMTM_WARN("Delete CA file from table error!");
+  if (result != VOS_OK) CMTM_WARN("Delete CA file from table error!");
   return result;
 }
 
@@ -103,7 +104,7 @@ uint32_t YRN_API_LoadCACertFromPath(const char* path) {
   FileHandle file = path != nullptr ? host::open_for_reading(path) : nullptr;
   std::array<uint8_t, kLoadedTextLimit> buffer{};  // a file that fills it is too long in any form
   uint32_t size = 0;
-  if (!file || VOS_ReadFile(file, buffer, size) != 0 || size == 0) return 1;
+  if (!file || VOS_ReadFile(file, buffer, size) != 0 || size == 0) return VOS_ERR;
 
   const ByteView content = ByteView{buffer}.first(size);
   const std::string pem =

@@ -27,7 +27,7 @@ struct Received {
 };
 
 void on_register_response(Received& message) {
-  process_register_response(std::move(message.lock), message.header, message.tlvs);
+  CMTM_ProcTunnelRegisterResponseMsg(std::move(message.lock), message.header, message.tlvs);
 }
 
 void on_resume_response(Received& message) {

@@ -136,7 +136,8 @@ uint32_t run_login(LoginId login) {
   return VOS_ERR;
 }
 
-void process_register_response(TunnelLock lock, const TunnelMsgHdr& header, TlvReader tlvs) {
+void CMTM_ProcTunnelRegisterResponseMsg(TunnelLock lock, const TunnelMsgHdr& header,
+                                        TlvReader tlvs) {
   if (!lock.wanted() || tunnel().stage != LoginStage::kRegistering) return;
   tunnel().stage = LoginStage::kRegistered;
   tunnel().resuming = false;

@@ -13,7 +13,8 @@ namespace yrn {
 // Blocks until the register request is queued.
 uint32_t run_login(LoginId login);
 
-void process_register_response(TunnelLock lock, const TunnelMsgHdr& header, TlvReader tlvs);
+void CMTM_ProcTunnelRegisterResponseMsg(TunnelLock lock, const TunnelMsgHdr& header,
+                                        TlvReader tlvs);
 
 // Blocks for up to 7 seconds, and falls back to TLS when UDP does not get through.
 uint32_t run_login_detection(LoginId login);

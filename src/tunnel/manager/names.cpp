@@ -111,8 +111,8 @@ DnsRequests CMTM_CreateDNSRequestNode(const std::string& name, DnsRequestCallbac
 
 // The caller holds the mutex throughout, so that not even an instant answer finds nothing recorded.
 // A name that is already outstanding is asked for again, and the first answer serves both.
-bool send_and_record(std::string_view wire_name, const std::string& name,
-                     DnsRequestCallback callback) {
+bool CMTM_AddDNSRequest(std::string_view wire_name, const std::string& name,
+                        DnsRequestCallback callback) {
   const auto outstanding = find_request(name);
   DnsRequests made;
   if (outstanding == resolver->requests.end()) {
@@ -172,7 +172,7 @@ uint32_t CMTM_API_SendDNSRequestMsg(std::string_view name, DnsResultCallback cal
   std::unique_lock lock(resolver->mutex);
   wait_until(lock, resolver->gate, kNoDeadline,
              [] { return !resolver->old_gateway || resolver->requests.empty(); });
-  if (!send_and_record(name, text, {callback, data})) {
+  if (!CMTM_AddDNSRequest(name, text, {callback, data})) {
     CMTM_ERR("CMTM_AddDNSRequest err,pucURL =%s,self =0,GatewayLock =%d", text.c_str(),
              resolver->old_gateway);
     return VOS_ERR;

@@ -47,7 +47,7 @@ void CMTM_DeletePortRegisterAction(PortRegisterAction request) {
             request.port, static_cast<int>(request.action));
 }
 
-uint32_t send_request(PortRegisterAction request) {
+uint32_t CMTM_SendPortRegisterRequestMsg(PortRegisterAction request) {
   const MessageType type = request.action == PortAction::kRegister
                                ? MessageType::kPortRegisterRequest
                                : MessageType::kPortUnregisterRequest;
@@ -68,7 +68,7 @@ uint32_t begin(PortRegisterAction request) {
   CMTM_WARN("Begin %s%s port: port=[%d]", request.action == PortAction::kRegister ? "to " : "",
             name, request.port);
   CMTM_AddPortRegisterAction(request);
-  const uint32_t result = send_request(request);
+  const uint32_t result = CMTM_SendPortRegisterRequestMsg(request);
   if (result != VOS_OK) CMTM_ERR("Failure to %s port: send port %s request failed!", name, name);
   return result;
 }
@@ -99,7 +99,7 @@ uint32_t CMTM_ProcPortRegisterResponseMsg(TlvReader tlvs, PortAction action) {
 uint32_t CMTM_ReSendRegisterRequest() {
   const std::lock_guard lock(pending->mutex);
   for (const PortRegisterAction request : pending->actions) {
-    if (send_request(request) == VOS_OK) continue;
+    if (CMTM_SendPortRegisterRequestMsg(request) == VOS_OK) continue;
     CMTM_ERR("Failure to resend port register request: port=[%d], action=[%d]!", request.port,
              static_cast<int>(request.action));
     return VOS_ERR;

@@ -40,12 +40,8 @@ void CMTM_ExNotifyCallback(Report report) {
   report.callback.extended(YRN_EVENT_WRONG_PASSWORD, &report.info, &report.remaining_attempts);
 }
 
-void make_report(const Report& report) {
-  if (report.extended) {
-    CMTM_ExNotifyCallback(report);
-  } else {
-    report.callback.plain(report.info.status, report.info.error);
-  }
+void CMTM_PlainNotifyCallback(Report report) {
+  report.callback.plain(report.info.status, report.info.error);
 }
 
 // A callback that destroys the tunnel comes back here, and has its offline report at once.
@@ -61,7 +57,7 @@ void make_waiting_reports(TunnelLock& lock) {
     // An offline report is its tunnel's last, and must not hold up those of the next.
     if (report.info.status != YRN_TUNNEL_OFFLINE) reports->reporter = self;
     lock.unlock();
-    make_report(report);
+    report.extended ? CMTM_ExNotifyCallback(report) : CMTM_PlainNotifyCallback(report);
     lock.lock();
   }
 }

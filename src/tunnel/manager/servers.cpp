@@ -23,6 +23,10 @@ struct Servers {
 };
 Immortal<Servers> servers;
 
+bool CMTM_IsServerAdded(const ServerInfo& server) {
+  return std::ranges::count(servers->pending, server) != 0;
+}
+
 }  // namespace
 
 uint32_t CMTM_AddServerInfo(std::string_view host, uint16_t port) {
@@ -36,7 +40,7 @@ uint32_t CMTM_AddServerInfo(std::string_view host, uint16_t port) {
     CMTM_ERR("Add server info: server count limit!");
     return VOS_ERR;
   }
-  if (std::ranges::count(servers->pending, server) != 0) {
+  if (CMTM_IsServerAdded(server)) {
     CMTM_NOTICE("Server with the same URL and port has been added!");
     return VOS_ERR;
   }

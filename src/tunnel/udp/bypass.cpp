@@ -8,10 +8,10 @@
 #include "log/log.h"
 #include "os/error.h"
 #include "os/global_section.h"
+#include "os/host_socket.h"
 #include "tunnel/manager/context.h"
 #include "tunnel/udp/bypass_messages.h"
 #include "tunnel/udp/bypass_table.h"
-#include "os/host_socket.h"
 
 namespace yrn {
 namespace {

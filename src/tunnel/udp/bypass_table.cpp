@@ -9,10 +9,10 @@
 #include "host/immortal.h"
 #include "log/log.h"
 #include "os/global_section.h"
+#include "os/host_socket.h"
 #include "os/kernel/timers.h"
 #include "tunnel/manager/context.h"
 #include "tunnel/udp/bypass_messages.h"
-#include "os/host_socket.h"
 
 namespace yrn {
 namespace {
@@ -84,9 +84,9 @@ void age(BypassSession& session) {
     session.expire -= kTickSeconds;
   } else if (session.status == BypassStatus::kDone || session.status == BypassStatus::kFailed) {
     CMTM_NOTICE("Expire NO.%d -- %s [0.0.0.0:0]->[%s], same:0, st:%d, next:%s, exp:%u",
-                slot_of(session), pair_text(session).c_str(), endpoint_text(session.remote_real).c_str(),
-                static_cast<int>(session.status), log_text(session.next_try).c_str(),
-                session.expire);
+                slot_of(session), pair_text(session).c_str(),
+                endpoint_text(session.remote_real).c_str(), static_cast<int>(session.status),
+                log_text(session.next_try).c_str(), session.expire);
     session = {};
   } else {
     session.enter(BypassStatus::kFailed);
@@ -225,7 +225,8 @@ void CMTM_API_ShowBypassSession() {
         slot_of(session), pair_text(session).c_str(), endpoint_text(session.remote_real).c_str(),
         static_cast<int>(session.status), static_cast<int>(session.type),
         endpoint_text(session.remote_private).c_str(), endpoint_text(session.local_third).c_str(),
-        endpoint_text(session.remote_third).c_str(), log_text(session.next_try).c_str(), session.expire);
+        endpoint_text(session.remote_third).c_str(), log_text(session.next_try).c_str(),
+        session.expire);
   }
 }
 

@@ -42,7 +42,7 @@ int32_t CSWM_ConnectWithProxy(HostSocket& socket, HostEndpoint gateway,
 
   const ProxyClient client = client_for(settings.type);
   const ProxyResult result = client.connect(*route, socket);
-  if (result == ProxyResult::kConnected) return 0;
+  if (result == ProxyResult::kConnected) return YRN_TUNNEL_OK;
   CSWM_ERR("Connect with %s %s Failed!", client.name, client.verb);
   if (result == ProxyResult::kFailed) return YRN_TUNNEL_ERR_PROXY;
   CSWM_ERR("Connect with %s need to authenticate!", client.name);

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "base/numbers.h"
 #include "host/ntlm.h"
 #include "log/log.h"
 #include "tunnel/link/proxy/http_response.h"
-#include "base/numbers.h"
 
 namespace yrn {
 namespace {
@@ -25,9 +25,7 @@ bool is_success(const ProxyResponse& response) {
 
 // ---- Requests
 
-std::string gateway_text(const ProxyRoute& route) {
-  return VOS_IpAddrToStr(route.gateway.address);
-}
+std::string gateway_text(const ProxyRoute& route) { return VOS_IpAddrToStr(route.gateway.address); }
 
 std::string request_start(const ProxyRoute& route) {
   return "CONNECT " + endpoint_text(route.gateway) +
