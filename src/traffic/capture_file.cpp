@@ -2,10 +2,10 @@
 
 #include "base/format.h"
 #include "log/log.h"
+#include "os/dated_name.h"
 #include "os/error.h"
 #include "os/files.h"
 #include "os/kernel/product.h"
-#include "os/kernel/time.h"
 
 namespace yrn {
 namespace {
@@ -28,13 +28,11 @@ constexpr std::string_view kSourceMac = "000016";
 constexpr uint16_t kEtherTypeIp = 0x0800;
 
 std::string new_file_path(std::string_view directory) {
-  VOS_TM_DATE_S date{};
-  VOS_TM_TIME_S time{};
-  uint32_t milliseconds = 0;
-  VOS_Tm_Get(date, time, milliseconds);
-  return std::string(directory) + (directory.ends_with('/') ? "" : "/") +
-         format_text("yrn_%4u-%u-%u__%u_%u_%u.cap", date.year, date.month, date.day, time.hour,
-                     time.minute, time.second);
+  return unused_dated_name([directory](VOS_DATE_S date, VOS_TIME_S time) {
+    return std::string(directory) + (directory.ends_with('/') ? "" : "/") +
+           format_text("yrn_%4u-%u-%u__%u_%u_%u.cap", date.year, date.month, date.day, time.hour,
+                       time.minute, time.second);
+  });
 }
 
 // Empty on failure.

@@ -81,6 +81,14 @@ TEST_F(Capture, RacingThreadsFillExactly2048RecordsAndNothingLeaks) {
   EXPECT_EQ(pool_blocks_in_use(), blocks);
 }
 
+TEST_F(Capture, TunnelsThatEndWithinASecondEachKeepTheirFile) {
+  for (int tunnel = 0; tunnel < 3; ++tunnel) {
+    capture_packet(datagram(12));
+    EXPECT_EQ(Diagnose_API_WriteCapFile(), 0);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(captures_), {}), 3);
+}
+
 TEST_F(Capture, NothingIsKeptDuringTeardownAndNoEmptyFileIsMade) {
   g_traffic_sources.is_tunnel_restoring.set([] { return true; });
   EXPECT_EQ(capture_packet(datagram(1)), 1);
