@@ -7,6 +7,7 @@
 #include "base/scope_exit.h"
 #include "files/state.h"
 #include "http/client/calls.h"
+#include "os/environment.h"
 
 namespace yrn {
 namespace {
@@ -32,6 +33,7 @@ uint32_t prepare(uint32_t handle, const GatewayRequest& request) {
   const HTTP_REQUEST_LINE_S line{request.method, request.url.c_str()};
   uint32_t result = yrn_http_setrequestline(handle, &line);
   if (result == YRN_HTTP_OK) result = yrn_setopt_mtm(handle, kHostSockets);
+  if (result == YRN_HTTP_OK) result = give_up_transfers_when(handle, VOS_IsExiting);
   if (result != YRN_HTTP_OK || request.content_type == nullptr) return result;
 
   const HTTP_BODY_S body{request.body.data(), static_cast<uint32_t>(request.body.size())};

@@ -1,5 +1,6 @@
 // One HTTPS request to the gateway, beside the tunnel, on a handle of its own. It blocks the
-// calling thread. The gateway's certificate and name are always verified.
+// calling thread, but not beyond the environment's exit. The gateway's certificate and name are
+// always verified.
 
 #pragma once
 

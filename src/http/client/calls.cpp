@@ -7,6 +7,7 @@
 #include "base/scope_exit.h"
 #include "http/client/manager.h"
 #include "http/client/masking.h"
+#include "http/client/options.h"
 #include "http/client/paths.h"
 #include "http/client/request.h"
 #include "http/client/send.h"
@@ -87,6 +88,22 @@ uint32_t yrn_setopt_mtm(uint32_t handle, uint32_t value) {
   if (result != YRN_HTTP_OK)
     HTTP_ERROR("HTTP_SetMtmMode fail, handle: %u, ret: %u !", handle, result);
   return result;
+}
+
+uint32_t give_up_transfers_when(uint32_t handle, bool (*give_up)()) {
+  if (const uint32_t refusal = check_handle(handle)) return refusal;
+  // The engine's cancel callback is not asked while a connection is being made.
+  const curl_xferinfo_callback ask = [](void* condition, curl_off_t, curl_off_t, curl_off_t,
+                                        curl_off_t) {
+    return reinterpret_cast<decltype(give_up)>(condition)() ? 1 : 0;
+  };
+  return with_session(handle, [&](HTTP_SESSION_CB_S& session) {
+    return set_options(
+        session,
+        {{CURLOPT_XFERINFOFUNCTION, ask, "CURLOPT_XFERINFOFUNCTION  fail!"},
+         {CURLOPT_XFERINFODATA, reinterpret_cast<void*>(give_up), "CURLOPT_XFERINFODATA  fail!"},
+         {CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS  fail!"}});
+  });
 }
 
 uint32_t HTTPAPI_UploadFile(uint32_t handle, const char* path, HTTP_RSP_NOTIFY_FUNC notify) try {

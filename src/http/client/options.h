@@ -12,7 +12,7 @@ namespace yrn {
 
 // libcurl reads its values from a variable argument list, where an int would be the wrong size.
 // Its read and write callbacks have the same type.
-using OptionValue = std::variant<long, const void*, curl_write_callback>;
+using OptionValue = std::variant<long, const void*, curl_write_callback, curl_xferinfo_callback>;
 
 struct EngineOption {
   int32_t id;

@@ -10,6 +10,7 @@
 #include "files/watchlog/log_files.h"
 #include "files/watchlog/records.h"
 #include "host/parker.h"
+#include "http/client/manager.h"
 #include "os/kernel/service_tasks.h"
 #include "support/library/os_fixture.h"
 #include "tunnel/manager/context.h"
@@ -128,6 +129,39 @@ TEST_F(WatchUpload, RecordsWrittenMeanwhileArriveExactlyOnce) {
   const std::string all = std::accumulate(uploads.begin(), uploads.end(), std::string());
   EXPECT_EQ(std::ranges::count(all, '1'), kEach);
   EXPECT_EQ(std::ranges::count(all, '2'), kEach);
+}
+
+TEST_F(WatchUpload, ARecordThatWaitsForItsKeyHoldsUpNoOtherAndIsNotSentHalfWritten) {
+  ASSERT_EQ(go_online(), 0);
+  // As in a notify function: the other thread cannot ask for its key until this one is done.
+  std::unique_lock notifying(http_manager_mutex());
+  std::jthread other([] { EXPECT_TRUE(WatchLog_WritLog("waiting")); });
+  EXPECT_TRUE(test::eventually(
+      [&] { return std::filesystem::exists(folder) && !std::filesystem::is_empty(folder); }));
+
+  EXPECT_TRUE(WatchLog_WritLog("passing"));
+  EXPECT_TRUE(WatchLog_Upload());
+  notifying.unlock();
+  other.join();
+  EXPECT_TRUE(WatchLog_Upload());
+  EXPECT_THAT(site.uploads(), ElementsAre("passing", "waiting"));
+}
+
+TEST_F(WatchUpload, CleaningUpEndsAnUploadThatGetsNoAnswerAndKeepsItsRecords) {
+  const test::Fd silent = test::listen_tcp(9443);
+  TunnelRegisterInfo info = test::Client::login_info(8000);
+  test::set_field(info.server_url, "127.0.0.1:9443");
+  ASSERT_EQ(CMTM_SetRegisterInfo(info), 0U);
+  add_file("record");
+  test::wait_until_asleep(service_task_id(Service::kWlog));
+  advance_monotonic_clock(5min);
+  const test::Fd upload = test::accept_tcp(silent);
+  ASSERT_TRUE(upload);
+
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+  ASSERT_FALSE(is_watch_log_on()) << "the task's exit function has not run";
+  set_watch_log_folder(folder);
+  EXPECT_THAT(log_files(), ElementsAre("record"));
 }
 
 TEST_F(WatchUpload, TheTaskUploadsAfterFiveMinutesAndThenAtTheInterval) {
