@@ -91,7 +91,7 @@ int32_t FSM_Decrypt_OnLine(ByteView input, MutableBytes output, uint32_t& plain_
   if (input.size() < kFsmTailSize + kFsmBlockSize) return kFsmBadLength;
   const FsmFileTail tail = decode_tail(input.last<kFsmTailSize>());
   const ByteView ciphertext = input.first(input.size() - kFsmTailSize);
-  if (const int32_t error = decipher(key_named_by(tail), ciphertext, output, plain_length)) {
+  if (const int32_t error = decipher(key_record(tail.identity), ciphertext, output, plain_length)) {
     return error;
   }
   FSM_DEBUG("FSM_Decrypt_OnLine => [END] len<%u>, tail len<%u>", plain_length,

@@ -5,9 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "base/bytes.h"
 #include "files/log.h"
-#include "files/names.h"
 #include "files/removal.h"
 #include "files/results.h"
 #include "files/secure_folders.h"
@@ -97,17 +95,6 @@ int32_t FSM_OpenDir(const FsmDirOps& ops, const char* path, FsmDirPtr& directory
   if (const int32_t error = FSM_Tool_CreateDirHandle(ops, host.path.c_str(), directory))
     return error;
   directory->context = context;
-  return kFsmOk;
-}
-
-int32_t FSM_ReadDir(const FsmDirOps& ops, FsmDirHandle& directory, FsmDirEntry& entry) {
-  if (const int32_t error = ops.read(directory, entry)) return error;
-  const std::string_view stored = field_text(entry.name);
-  if (!directory.context.names_enciphered || !may_be_enciphered(stored)) return kFsmOk;
-  std::string plain;
-  if (const int32_t error = FSM_Tool_DecFolder(stored, plain)) return error;
-  entry.name = {};
-  plain.copy(entry.name.data(), entry.name.size() - 1);
   return kFsmOk;
 }
 

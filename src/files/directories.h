@@ -21,9 +21,6 @@ int32_t FSM_Access(const FsmPathOps& ops, const char* path, uint32_t mode);
 int32_t FSM_Stat(const FsmPathOps& ops, const char* path, FsmStat& status);
 
 int32_t FSM_OpenDir(const FsmDirOps& ops, const char* path, FsmDirPtr& directory);
-// A name that cannot be an enciphered one comes as it is stored. One that could be, but does not
-// decode, fails this read only.
-int32_t FSM_ReadDir(const FsmDirOps& ops, FsmDirHandle& directory, FsmDirEntry& entry);
 int32_t FSM_CloseDir(const FsmDirOps& ops, FsmDirPtr directory);
 
 }  // namespace yrn

@@ -34,8 +34,7 @@ int32_t give_new_key(FsmFileContext& context, FsmFolderType type, const FsmKeyPa
 int32_t give_stored_key(FsmFileContext& context, const FsmFileTail& tail,
                         const FsmKeyParam& param) {
   if (param.flag == kFsmLayerKey) {
-    context.key = key_named_by(tail);
-    if (const int32_t error = FSM_Tool_AchieveKey(context.key)) {
+    if (const int32_t error = FSM_Tool_FileAchieveKey(tail.identity, context)) {
       DIAG_ERR("FSM_Tool_ParseFile => FSM_Tool_FileAchieveKey ERROR key cycle<%d>",
                static_cast<int32_t>(tail.identity.cycle));
       return error;

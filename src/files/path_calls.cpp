@@ -8,6 +8,7 @@
 #include "files/directories.h"
 #include "files/last_error.h"
 #include "files/log.h"
+#include "files/plain_names.h"
 #include "files/watchlog/records.h"
 
 namespace yrn {

@@ -4,16 +4,28 @@
 
 #include "files/names.h"
 #include "files/results.h"
-#include "files/state.h"
+#include "files/sandbox.h"
 
 namespace yrn {
 namespace {
 
 const char* skip_sandbox(const char* host_path) {
-  const std::string name = LockedFsmState()->sandbox_name;
-  const std::string prefix = std::string(kFsmSandboxRoot) + '/' + name;
-  const bool inside = !name.empty() && std::string_view(host_path).starts_with(prefix);
-  return inside ? host_path + prefix.size() : host_path;
+  const std::string prefix = sandbox_prefix();
+  return std::string_view(host_path).starts_with(prefix) ? host_path + prefix.size() : host_path;
+}
+
+// `decipher` is asked only about a name that can be an enciphered one.
+template <typename Decipher>
+int32_t read_entry(const FsmDirOps& ops, FsmDirHandle& directory, FsmDirEntry& entry,
+                   Decipher decipher) {
+  if (const int32_t result = ops.read(directory, entry)) return result;
+  const std::string_view stored = entry.name.data();
+  if (!directory.context.names_enciphered || !may_be_enciphered(stored)) return kFsmOk;
+  std::string plain;
+  if (const int32_t failure = decipher(stored, plain)) return failure;
+  entry.name = {};
+  plain.copy(entry.name.data(), entry.name.size() - 1);
+  return kFsmOk;
 }
 
 }  // namespace
@@ -36,15 +48,15 @@ int32_t FSM_Tool_DecPath(std::string_view stored, std::string& plain, const FsmU
   return stored.empty() ? kFsmBadArgument : decipher_names(record.key, stored, plain);
 }
 
+int32_t FSM_ReadDir(const FsmDirOps& ops, FsmDirHandle& directory, FsmDirEntry& entry) {
+  return read_entry(ops, directory, entry, FSM_Tool_DecFolder);
+}
+
 int32_t FSM_Tool_ReadDecDir(const FsmDirOps& ops, FsmDirHandle& handle, FsmDirEntry& entry,
                             const FsmUserKey& record) {
-  if (const int32_t result = ops.read(handle, entry)) return result;
-  if (!handle.context.names_enciphered || !may_be_enciphered(entry.name.data())) return kFsmOk;
-  std::string plain;
-  if (const int32_t failure = FSM_Tool_DecPath(entry.name.data(), plain, record)) return failure;
-  entry.name = {};
-  plain.copy(entry.name.data(), entry.name.size() - 1);
-  return kFsmOk;
+  return read_entry(ops, handle, entry, [&record](std::string_view stored, std::string& plain) {
+    return FSM_Tool_DecPath(stored, plain, record);
+  });
 }
 
 FsmFolderType FSM_Tool_GetFolderType(std::string_view path) {

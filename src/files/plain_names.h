@@ -18,7 +18,10 @@ int32_t FSM_Tool_GetPlainPath(const char* host_path, std::string& plain);
 // Deciphers a relative path under any key. After a failure the output holds the names before it.
 int32_t FSM_Tool_DecPath(std::string_view stored, std::string& plain, const FsmUserKey& record);
 
-// Reads the next entry and deciphers its name under any key, if it can be an enciphered one.
+// The next entry under its plain name. A name that cannot be an enciphered one comes as it is
+// stored. One that could be, but does not decode, fails this read only.
+int32_t FSM_ReadDir(const FsmDirOps& ops, FsmDirHandle& directory, FsmDirEntry& entry);
+// Likewise under any key.
 int32_t FSM_Tool_ReadDecDir(const FsmDirOps& ops, FsmDirHandle& handle, FsmDirEntry& entry,
                             const FsmUserKey& record);
 

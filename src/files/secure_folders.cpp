@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "files/keys/key_tools.h"
 #include "files/log.h"
 #include "files/names.h"
 #include "files/results.h"
@@ -10,7 +11,7 @@ namespace yrn {
 namespace {
 
 FsmFolderType secure_folder_type() {
-  return LockedFsmState()->ulOnlineFlag ? FsmFolderType::kOnline : FsmFolderType::kOffline;
+  return FSM_Tool_IsOfflineMode() ? FsmFolderType::kOffline : FsmFolderType::kOnline;
 }
 
 bool has_steady_key() { return LockedFsmState()->ulSteadyKeySet; }

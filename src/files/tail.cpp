@@ -60,13 +60,7 @@ int32_t read_resting_tail(FsmFileHandle& file, FsmFileTail& tail, uint32_t& ciph
 }  // namespace
 
 FsmFileTail tail_naming(const FsmUserKey& key, uint32_t plaintext_length) {
-  return {.identity = {.index = key.index, .cycle = key.cycle, .center = key.center},
-          .plaintext_length = plaintext_length};
-}
-
-FsmUserKey key_named_by(const FsmFileTail& tail) {
-  return {
-      .cycle = tail.identity.cycle, .index = tail.identity.index, .center = tail.identity.center};
+  return {.identity = identity_of(key), .plaintext_length = plaintext_length};
 }
 
 void encode_tail(const FsmFileTail& tail, std::span<uint8_t, kFsmTailSize> bytes) {

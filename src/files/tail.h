@@ -29,8 +29,6 @@ struct FsmFileTail {
 
 // A tail that names the key but does not prove it.
 FsmFileTail tail_naming(const FsmUserKey& key, uint32_t plaintext_length);
-// The record to give to FSM_Tool_AchieveKey.
-FsmUserKey key_named_by(const FsmFileTail& tail);
 
 void encode_tail(const FsmFileTail& tail, std::span<uint8_t, kFsmTailSize> bytes);
 // Does not look at the markers.

@@ -10,10 +10,6 @@
 namespace yrn {
 namespace {
 
-FsmKeyInfo identity_of(const FsmUserKey& record) {
-  return {.index = record.index, .cycle = record.cycle, .center = record.center};
-}
-
 int32_t tool_code(int32_t failure) {
   return failure == kFsmNoSteadyKey ? failure : kFsmKeyServiceFailed;
 }
@@ -24,7 +20,7 @@ int32_t FSM_Tool_GetEncodeKey(FsmKeyInfo info, FsmUserKey& record) {
     DIAG_ERR("FSM_Tool_GetEncodeKey => [ERROR] FSM_GetEncodeKey");
     return tool_code(failure);
   }
-  record = {.cycle = info.cycle, .index = info.index, .center = info.center, .key = key};
+  record = key_record(info, key);
   return kFsmOk;
 }
 
@@ -36,7 +32,7 @@ int32_t FSM_Tool_GetDecodeKey(FsmKeyInfo info, FsmUserKey& record) {
   }
   // A reply without an index must not make the next tail name the steady key.
   if (info.index == kFsmSteadyKeyIndex) info.index = record.index;
-  record = {.cycle = info.cycle, .index = info.index, .center = info.center, .key = key};
+  record = key_record(info, key);
   return kFsmOk;
 }
 
@@ -75,6 +71,11 @@ int32_t FSM_Tool_AchieveKey(FsmUserKey& record) {
   const int32_t result = FSM_Tool_GetDecodeKey(identity_of(record), record);
   if (result != kFsmOk) DIAG_ERR("FSM_Tool_AchieveKey => [ERROR]: achieve key[%d]", result);
   return result;
+}
+
+int32_t FSM_Tool_FileAchieveKey(const FsmKeyInfo& identity, FsmFileContext& context) {
+  context.key = key_record(identity);
+  return FSM_Tool_AchieveKey(context.key);
 }
 
 int32_t FSM_Tool_UpdateKey(FsmFileContext& context) {

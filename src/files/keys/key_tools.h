@@ -24,6 +24,9 @@ int32_t FSM_Tool_ApplyKey(FsmFolderType type, FsmUserKey& record);
 // For the identity in the record. That of a caller's key gives kFsmHostFailed.
 int32_t FSM_Tool_AchieveKey(FsmUserKey& record);
 
+// Gives the context the key that a tail names.
+int32_t FSM_Tool_FileAchieveKey(const FsmKeyInfo& identity, FsmFileContext& context);
+
 // Fills the context's newest key, which is of a later cycle than its own if that has expired.
 int32_t FSM_Tool_UpdateKey(FsmFileContext& context);
 

@@ -30,4 +30,12 @@ struct FsmUserKey {
   FsmKey key{};
 };
 
+constexpr FsmKeyInfo identity_of(const FsmUserKey& record) {
+  return {.index = record.index, .cycle = record.cycle, .center = record.center};
+}
+
+constexpr FsmUserKey key_record(const FsmKeyInfo& identity, const FsmKey& key = {}) {
+  return {.cycle = identity.cycle, .index = identity.index, .center = identity.center, .key = key};
+}
+
 }  // namespace yrn

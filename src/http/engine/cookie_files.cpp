@@ -20,6 +20,14 @@ CookieFile Curl_yrn_cookie_fopen(const std::string& name, const char* mode) {
   return CookieFile(g_cookie_file_calls.open(name.c_str(), mode));
 }
 
+size_t Curl_yrn_cookie_fgets(std::span<char> buffer, const CookieFile& file) {
+  return g_cookie_file_calls.read_line(buffer, file.get());
+}
+
+bool Curl_yrn_cookie_fputs(std::string_view text, const CookieFile& file) {
+  return text.empty() || g_cookie_file_calls.write(text, file.get());
+}
+
 // Empty when the line is not in the Netscape form.
 std::string_view expiry_of(std::string_view line) {
   constexpr int kFieldsBeforeExpiry = 4;
@@ -42,7 +50,7 @@ void load_cookie_file(CURL* easy, const std::string& name, bool new_session) {
   const CookieFile file = Curl_yrn_cookie_fopen(name, "r");
   if (!file) return;
   std::array<char, kMaxCookieLine> buffer{};
-  while (const size_t length = g_cookie_file_calls.read_line(buffer, file.get())) {
+  while (const size_t length = Curl_yrn_cookie_fgets(buffer, file)) {
     const std::string line(buffer.data(), length);
     if (!is_cookie(line) || (new_session && is_session_cookie(line))) continue;
     libcurl().setopt(easy, CURLOPT_COOKIELIST, line.c_str());
@@ -71,7 +79,7 @@ bool save_cookie_jar(CURL* easy, CookieSettings& settings) {
     if (!is_session_cookie(cookie->data)) text.append(cookie->data).append("\n");
   }
   CookieFile file = Curl_yrn_cookie_fopen(*settings.jar, "w");
-  return file && (text.empty() || g_cookie_file_calls.write(text, file.get())) &&
+  return file && Curl_yrn_cookie_fputs(text, file) &&
          Curl_yrn_cookie_fclose(file.release());
 }
 
