@@ -65,6 +65,11 @@ void zero_counters() {
   }
 }
 
+void Diagnose_UpdateMemStatistic(StatisticInfo& info) {
+  info.free_memory_kb = VOS_MemAvailable() / kKilobyte;
+  info.used_memory_kb = memory_size_megabytes() * kKilobyte - info.free_memory_kb;
+}
+
 bool switch_on() {
   SockTimer& timer = g_statistics->rate_timer;
   if (!timer.started()) {
@@ -116,8 +121,7 @@ void record_rtp_delay(Flow flow, uint32_t milliseconds) {
 
 StatisticInfo read_statistics() {
   const Statistics& all = *g_statistics;
-  const uint32_t free_kb = VOS_MemAvailable() / kKilobyte;
-  return {.bytes_received = all.received.bytes.get(),
+  StatisticInfo info{.bytes_received = all.received.bytes.get(),
           .bytes_sent = all.sent.bytes.get(),
           .datagrams_received = all.received.datagrams.get(),
           .datagrams_sent = all.sent.datagrams.get(),
@@ -130,9 +134,9 @@ StatisticInfo read_statistics() {
           .reconnects = all.reconnects.get(),
           .resumes = all.resumes.get(),
           .rtp_receive_delay_ms = all.received.rtp_delay_ms.get(),
-          .rtp_send_delay_ms = all.sent.rtp_delay_ms.get(),
-          .free_memory_kb = free_kb,
-          .used_memory_kb = memory_size_megabytes() * kKilobyte - free_kb};
+          .rtp_send_delay_ms = all.sent.rtp_delay_ms.get()};
+  Diagnose_UpdateMemStatistic(info);
+  return info;
 }
 
 void Diagnose_InitStatistic() {

@@ -17,13 +17,13 @@ VsockBlkEvtMgr& manager() { return VSOCK_GlobalInfo().blocking; }
 bool is_select(const VsockEvent& event) { return event.type == VsockEventType::kSelect; }
 
 // A select goes in front: it only looks, and a parked call may take what there is to see.
-void list_on_socket(VsockEvent& event, VsockSocket& socket, uint32_t conditions) {
+void VSOCK_SocketPendEvt_Insert(VsockSocket& socket, VsockEvent& event, uint32_t conditions) {
   event.blocked_on.push_back(&socket);
   socket.pending.insert(is_select(event) ? socket.pending.begin() : socket.pending.end(),
                         {&event, conditions});
 }
 
-void unlist(VsockEvent& event) {
+void VSOCK_SocketPendEvt_Remove(VsockEvent& event) {
   for (VsockSocket* socket : event.blocked_on) {
     std::erase_if(socket->pending,
                   [&](const PendingEvent& entry) { return entry.event == &event; });
@@ -32,8 +32,8 @@ void unlist(VsockEvent& event) {
 }
 
 void complete(VsockEvent& event, int32_t result) {
-  unlist(event);
-  event.notify(result);
+  VSOCK_SocketPendEvt_Remove(event);
+  VSOCK_EvtNotify(event, result);
 }
 
 void end_select(VsockEvent& event) {
@@ -92,7 +92,7 @@ void serve_all(const SockFdSet& descriptors) {
   }
 }
 
-void end_overdue_calls() {
+void VSOCK_SocketPendEvt_TimeCheck() {
   const auto& blocked = manager().blocked;
   while (!blocked.empty() && blocked.begin()->first <= VSOCK_GlobalInfo().now) {
     VsockEvent& event = *blocked.begin()->second;
@@ -113,7 +113,7 @@ bool try_to_block(VsockEvent& event, List list) {
     list();
     return true;
   } catch (const std::bad_alloc&) {
-    unlist(event);
+    VSOCK_SocketPendEvt_Remove(event);
     VSOCK_WARN("Event insert to pending queue failed!");
     return false;
   }
@@ -137,8 +137,8 @@ Deadline deadline_after(const YRN_TimeVal* timeout) {
 void VSOCK_PendEvtManager_Handle(VsockSocket& socket, VsockEvent& event) {
   const BlockingCall& call = blocking_call(event.type);
   event.deadline = deadline_after(call.timeout ? &(socket.*call.timeout) : nullptr);
-  if (!try_to_block(event, [&] { list_on_socket(event, socket, call.direction); })) {
-    return event.notify(kEWouldBlock);
+  if (!try_to_block(event, [&] { VSOCK_SocketPendEvt_Insert(socket, event, call.direction); })) {
+    return VSOCK_EvtNotify(event, kEWouldBlock);
   }
   VSOCK_DEBUG("%s", call.parked_text);
   serve(socket);
@@ -153,12 +153,12 @@ void block_select(VsockEvent& event) {
       for (int32_t fd = 0; (fd = set.next_after(fd)) != 0 && fd <= select.width;) {
         VsockSocket* socket = VSOCK_GlobalInfo().sockets.find(fd);
         if (!socket) continue;
-        list_on_socket(event, *socket, kSelectConditions[i]);
+        VSOCK_SocketPendEvt_Insert(*socket, event, kSelectConditions[i]);
         members.add(fd);
       }
     }
   });
-  if (!blocked) return event.notify(kENoMem);
+  if (!blocked) return VSOCK_EvtNotify(event, kENoMem);
   serve_all(members);
 }
 
@@ -172,7 +172,7 @@ int32_t start_watch(VsockSocket& socket, uint32_t conditions, const ReadySignal&
 void VSOCK_BlkEvt_Polling(bool reported) {
   if (const auto stalled = std::exchange(manager().stalled, std::nullopt)) serve_all(*stalled);
   if (reported) serve_all(SOCK_TakeReady());
-  end_overdue_calls();
+  VSOCK_SocketPendEvt_TimeCheck();
 }
 
 Deadline next_blocking_deadline() {

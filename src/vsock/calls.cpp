@@ -26,7 +26,7 @@ int32_t request(VsockEventType type, Args... arguments) {
   if (!environment_ready()) return kEPerm;
   VsockEvent event(type, arguments...);
   const int32_t error = VSOCK_EvtEnque(event);
-  return error != 0 ? error : event.wait();
+  return error != 0 ? error : VSOCK_EvtWait(event);
 }
 
 template <typename... Args>

@@ -59,15 +59,15 @@ class VsockEvent {
   int32_t socket() const { return from_word<int32_t>(words_[0]); }
 
   // The caller's half: gives the result once there is one.
-  int32_t wait() {
-    completed_.wait();
-    return result_;
+  friend int32_t VSOCK_EvtWait(VsockEvent& event) {
+    event.completed_.wait();
+    return event.result_;
   }
 
   // The task's half, and its last use of the event.
-  void notify(int32_t result) {
-    result_ = result;
-    completed_.open();
+  friend void VSOCK_EvtNotify(VsockEvent& event, int32_t result) {
+    event.result_ = result;
+    event.completed_.open();
   }
 
   const VsockEventType type;

@@ -59,7 +59,7 @@ const std::vector<VsockEvent*>& VSOCK_EvtDeque() {
 
 void VSOCK_EvtQueue_Delete() {
   set_open(false);
-  for (VsockEvent* event : VSOCK_EvtDeque()) event->notify(kEIntr);
+  for (VsockEvent* event : VSOCK_EvtDeque()) VSOCK_EvtNotify(*event, kEIntr);
 }
 
 }  // namespace yrn

@@ -174,9 +174,9 @@ int32_t handle_watch(const VsockEvent& event) {
 void handle_blocking_call(VsockEvent& event) {
   const BlockingCall& call = blocking_call(event.type);
   VsockSocket* socket = socket_of(event, call.name);
-  if (!socket) return event.notify(kENotSock);
-  if ((socket->directions & call.direction) == 0) return event.notify(call.when_shut_down);
-  if (const Outcome result = call.attempt(*socket, event)) return event.notify(*result);
+  if (!socket) return VSOCK_EvtNotify(event, kENotSock);
+  if ((socket->directions & call.direction) == 0) return VSOCK_EvtNotify(event, call.when_shut_down);
+  if (const Outcome result = call.attempt(*socket, event)) return VSOCK_EvtNotify(event, *result);
   VSOCK_PendEvtManager_Handle(*socket, event);
 }
 
@@ -184,7 +184,7 @@ void handle_send(VsockEvent& event) {
   if (network_suspended()) {
     ++g_counters.vsock_drops;
     const auto [fd, buffer, length] = event.arguments<int32_t, const void*, int32_t>();
-    return event.notify(length);
+    return VSOCK_EvtNotify(event, length);
   }
   note_traffic();
   handle_blocking_call(event);
@@ -194,36 +194,36 @@ void VSOCK_PubEvt_Select(VsockEvent& event) {
   event.deadline = deadline_after(SelectArguments(event).timeout);
   const bool only_looks = event.deadline <= VSOCK_GlobalInfo().now;
   if (const Outcome result = VSOCK_EvtHandle_Select(event, only_looks))
-    return event.notify(*result);
+    return VSOCK_EvtNotify(event, *result);
   block_select(event);
 }
 
 void dispatch(VsockEvent& event) {
   switch (event.type) {
     case kSocket:
-      return event.notify(VSOCK_PubEvt_Socket(event));
+      return VSOCK_EvtNotify(event, VSOCK_PubEvt_Socket(event));
     case kSetsockopt:
-      return event.notify(VSOCK_PubEvt_Setsockopt(event));
+      return VSOCK_EvtNotify(event, VSOCK_PubEvt_Setsockopt(event));
     case kGetsockopt:
-      return event.notify(VSOCK_PubEvt_Getsockopt(event));
+      return VSOCK_EvtNotify(event, VSOCK_PubEvt_Getsockopt(event));
     case kIoctl:
-      return event.notify(VSOCK_PubEvt_Ioctl(event));
+      return VSOCK_EvtNotify(event, VSOCK_PubEvt_Ioctl(event));
     case kBind:
-      return event.notify(pass_to_stack(SOCK_Bind, event));
+      return VSOCK_EvtNotify(event, pass_to_stack(SOCK_Bind, event));
     case kListen:
-      return event.notify(pass_to_stack(SOCK_Listen, event));
+      return VSOCK_EvtNotify(event, pass_to_stack(SOCK_Listen, event));
     case kClose:
-      return event.notify(VSOCK_PubEvt_Close(event));
+      return VSOCK_EvtNotify(event, VSOCK_PubEvt_Close(event));
     case kShutdown:
-      return event.notify(VSOCK_PubEvt_Shutdown(event));
+      return VSOCK_EvtNotify(event, VSOCK_PubEvt_Shutdown(event));
     case kGetsockname:
-      return event.notify(pass_to_stack(SOCK_GetSockName, event));
+      return VSOCK_EvtNotify(event, pass_to_stack(SOCK_GetSockName, event));
     case kGetpeername:
-      return event.notify(pass_to_stack(SOCK_GetPeerName, event));
+      return VSOCK_EvtNotify(event, pass_to_stack(SOCK_GetPeerName, event));
     case kSetusetls:
-      return event.notify(VSOCK_PubEvt_Setusetls(event));
+      return VSOCK_EvtNotify(event, VSOCK_PubEvt_Setusetls(event));
     case kWatch:
-      return event.notify(handle_watch(event));
+      return VSOCK_EvtNotify(event, handle_watch(event));
     case kAccept:
     case kConnect:
     case kRecv:
@@ -243,7 +243,7 @@ void VSOCK_PubEvt_PreHandle(VsockEvent& event) {
   const bool has_tunnel = environment_ready() && !tunnel_restoring() && !tunnel_offline();
   if (has_tunnel || event.type == kClose) return dispatch(event);
   ++g_counters.vsock_drops;
-  event.notify(kEOpNotSupp);
+  VSOCK_EvtNotify(event, kEOpNotSupp);
 }
 
 }  // namespace yrn

@@ -18,8 +18,8 @@ TEST(EventQueue, IsBoundedAndInterruptsWhatIsLeftWhenItCloses) {
   EXPECT_EQ(enqueue(), kENoMem);
 
   VSOCK_EvtQueue_Delete();
-  EXPECT_EQ(events.front().wait(), kEIntr);
-  EXPECT_EQ(events[kEventQueueCapacity - 1].wait(), kEIntr);
+  EXPECT_EQ(VSOCK_EvtWait(events.front()), kEIntr);
+  EXPECT_EQ(VSOCK_EvtWait(events[kEventQueueCapacity - 1]), kEIntr);
   EXPECT_EQ(enqueue(), kEPerm);
 }
 
