@@ -74,7 +74,7 @@ bool ping(uint32_t address, uint32_t size, const DiagnoseReport& report) {
     return false;
   }
   const ProbeSocket socket = ProbeSocket::raw_icmp();
-  if (!socket) return false;
+  if (!socket || !socket.stop_blocking()) return false;
 
   const auto identifier = static_cast<uint16_t>(VOS_GetCurrentTaskID());
   for (uint16_t sequence = 0; sequence < kRequests; ++sequence) {

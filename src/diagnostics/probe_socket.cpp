@@ -5,6 +5,7 @@
 #include "os/environment.h"
 #include "os/kernel/events.h"
 #include "os/kernel/product.h"
+#include "vsock/socket_table.h"
 
 namespace yrn {
 
@@ -12,14 +13,7 @@ using std::chrono::milliseconds;
 
 ProbeSocket ProbeSocket::raw_icmp() {
   const int32_t fd = SOCK_Socket(kAfInet, kSockRaw, kIpProtocolIcmp);
-  int32_t on = 1;
-  if (fd < 0) {
-    DIAG_ERR("Failed to create raw socket!\n");
-  } else if (const int32_t error = SOCK_Ioctl(fd, kFioNbio, &on); error < 0) {
-    DIAG_ERR(" Setting raw socket as nonblocking mode was failed.\n ");
-    SOCK_Close(fd);
-    return ProbeSocket(error);
-  }
+  if (fd < 0) DIAG_ERR("Failed to create raw socket!\n");
   return ProbeSocket(fd);
 }
 
@@ -31,6 +25,12 @@ ProbeSocket ProbeSocket::udp() {
 
 ProbeSocket::~ProbeSocket() {
   if (*this) SOCK_Close(fd_);
+}
+
+bool ProbeSocket::stop_blocking() const {
+  if (make_non_blocking(fd_) >= 0) return true;
+  DIAG_ERR(" Setting raw socket as nonblocking mode was failed.\n ");
+  return false;
 }
 
 bool ProbeSocket::set_time_to_live(int32_t hops) const {

@@ -27,6 +27,8 @@ class ProbeSocket {
 
   explicit operator bool() const { return fd_ > 0; }
 
+  // For a socket that is to receive. A failure is logged.
+  [[nodiscard]] bool stop_blocking() const;
   [[nodiscard]] bool set_time_to_live(int32_t hops) const;
   [[nodiscard]] bool send(ByteView message, uint32_t address, uint16_t port = 0) const;
 

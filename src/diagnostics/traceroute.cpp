@@ -118,6 +118,10 @@ bool trace_hops(uint32_t address, const DiagnoseReport& report) {
   if (!raw) return false;
   const ProbeSocket udp = ProbeSocket::udp();
   if (!udp) return false;
+  if (!raw.stop_blocking()) {
+    report.say("Error occurs, and tracert end!\n");
+    return false;
+  }
 
   for (int32_t number = 1; number <= kMaxHops; ++number) {
     if (!udp.set_time_to_live(number)) {
