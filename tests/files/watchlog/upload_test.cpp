@@ -81,6 +81,14 @@ TEST_F(WatchUpload, BatchesHoldWholeFilesAndNoFileBlocksTheOthers) {
   EXPECT_THAT(log_files(), ElementsAre("unreadable"));
 }
 
+TEST_F(WatchUpload, AFullBatchThatDoesNotShrinkIsSentAsItIs) {
+  const std::string noise = test::to_text(test::pattern(kWatchLogLimit - 1));
+  add_file(noise);
+  EXPECT_TRUE(WatchLog_Upload());
+  const std::filesystem::directory_iterator inbox(site.server().path("../inbox"));
+  EXPECT_TRUE(test::read_file(inbox->path()) == noise);
+}
+
 TEST_F(WatchUpload, ARefusedBatchIsKeptAsOneFileAndGoesAgain) {
   add_file("a");
   ASSERT_TRUE(WatchLog_WritLog("b"));
