@@ -43,8 +43,13 @@ void write_payload(const std::string& path, size_t size) {
   }
 }
 
+// The library has some 4000 ports and meets an old one within seconds. A server that still held it
+// in TIME_WAIT after an upload would ignore the first SYN.
+void forget_closed_connections() { std::ofstream("/proc/sys/net/ipv4/tcp_max_tw_buckets") << 0; }
+
 void serve(const Fd& lifeline, const NetworkNamespace& yardstick_network, size_t web_file_size) {
   const Gateway gateway({}, kGatewayPort);
+  gateway.network().run(forget_closed_connections);
   const WebServer web(gateway.network());
   write_payload(web.path(kWebFile), web_file_size);
   const EchoServer echo(gateway.network(), kEchoPort);

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "host/held_wakes.h"
+
 namespace yrn {
 namespace {
 
@@ -62,6 +64,8 @@ void futex(const void* word, int operation, uint32_t value, const timespec* unti
   errno = saved;
 }
 
+void wake_sleeper(const void* word) { futex(word, FUTEX_WAKE_PRIVATE, 1); }
+
 }  // namespace
 
 MonotonicClock::time_point MonotonicClock::now() {
@@ -89,7 +93,7 @@ void Parker::park_until(Deadline deadline) {
 
 void Parker::wake(const Parker* parker) {
   static_assert(sizeof(Parker) == sizeof(uint32_t), "a Parker is its futex word");
-  futex(parker, FUTEX_WAKE_PRIVATE, 1);
+  give_wake({wake_sleeper, parker});
 }
 
 void Latch::wait() {
@@ -100,7 +104,7 @@ void Latch::wait() {
 
 void Latch::open() {
   static_assert(sizeof(Latch) == sizeof(uint32_t), "a Latch is its futex word");
-  if (state_.exchange(kOpen) == kAwaited) futex(this, FUTEX_WAKE_PRIVATE, 1);
+  if (state_.exchange(kOpen) == kAwaited) wake_sleeper(this);
 }
 
 void advance_monotonic_clock(MonotonicClock::duration step) {

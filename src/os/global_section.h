@@ -2,7 +2,8 @@
 // tables of the OS layer. It is usable from load to process end, and free of system calls while
 // nobody contends for it.
 //
-// Its holder may make any call of the OS layer that does not wait.
+// Its holder may make any call of the OS layer that does not wait. The tasks that it wakes get up
+// when it leaves.
 
 #pragma once
 

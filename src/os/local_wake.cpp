@@ -1,6 +1,8 @@
 #include "os/local_wake.h"
 
+#include <cerrno>
 #include <mutex>
+#include <shared_mutex>
 
 #include "host/immortal.h"
 #include "os/error.h"
@@ -9,11 +11,11 @@
 namespace yrn {
 namespace {
 
-// The mutex keeps a late sender from writing to a descriptor that was closed and reused.
+// The mutex keeps a late sender from writing to a descriptor that was closed and reused. It is
+// shared, since the poll may be up and draining before the sender's call has returned.
 struct WakeChannel {
-  std::mutex mutex;
+  std::shared_mutex mutex;
   int descriptor = kNoHostSocket;
-  bool pending = false;  // spares all but the first of many senders a system call
 };
 constinit Immortal<WakeChannel> g_channel;
 
@@ -25,12 +27,11 @@ int open_channel() {
   return g_channel->descriptor;
 }
 
-uint32_t set_pending(bool pending, int (*tell_host)(int descriptor)) {
-  const std::lock_guard lock(g_channel->mutex);
+uint32_t use_channel(int (*call)(int descriptor)) {
+  const std::shared_lock lock(g_channel->mutex);
   if (g_channel->descriptor == kNoHostSocket) return VOS_ERR;
-  if (g_channel->pending != pending && tell_host(g_channel->descriptor) < 0) return VOS_ERR;
-  g_channel->pending = pending;
-  return VOS_OK;
+  const int result = call(g_channel->descriptor);
+  return result >= 0 || result == -EAGAIN ? VOS_OK : VOS_ERR;
 }
 
 }  // namespace
@@ -43,11 +44,10 @@ void VOS_CloseLocalSocket() {
   const std::lock_guard lock(g_channel->mutex);
   if (g_channel->descriptor != kNoHostSocket) host::close_descriptor(g_channel->descriptor);
   g_channel->descriptor = kNoHostSocket;
-  g_channel->pending = false;
 }
 
 int VOS_GetLocalWakeSocket() {
-  const std::lock_guard lock(g_channel->mutex);
+  const std::shared_lock lock(g_channel->mutex);
   return g_channel->descriptor;
 }
 
@@ -55,8 +55,8 @@ uint32_t VOS_LocalWakeCheck() {
   return VOS_GetLocalWakeSocket() == kNoHostSocket ? VOS_ERR : VOS_OK;
 }
 
-uint32_t VOS_LocalWakeSend() { return set_pending(true, host::signal_wake_descriptor); }
+uint32_t VOS_LocalWakeSend() { return use_channel(host::signal_wake_descriptor); }
 
-uint32_t VOS_LocalWakeRecv() { return set_pending(false, host::drain_wake_descriptor); }
+uint32_t VOS_LocalWakeRecv() { return use_channel(host::drain_wake_descriptor); }
 
 }  // namespace yrn

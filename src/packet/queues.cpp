@@ -1,13 +1,19 @@
 // Producers append to a queue's pending list, which alone has a limit. A pass moves that list to
 // the work list in one step, and serves the work list.
+//
+// The pending lists have a lock of their own, so that the next packets can arrive while the SOCK
+// task, inside the global section, is busy with the last.
 
 #include "packet/queues.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <span>
+#include <utility>
 
+#include "host/brief_mutex.h"
 #include "host/immortal.h"
 #include "os/global_section.h"
 #include "os/kernel/assert.h"
@@ -25,6 +31,9 @@ constexpr uint32_t kMaxLimit = 10000;
 constexpr int32_t kMaxBudget = 1024;
 constexpr size_t kTestPacketLength = 100;
 
+// A third of a full TCP window: the tasks then work side by side on the parts of one.
+constexpr uint32_t kPacketsPerWake = 16;
+
 enum class State { kFree, kRegistered, kActive };
 
 struct QUE_CTRL_S {
@@ -39,10 +48,15 @@ struct QUE_CTRL_S {
 
 struct Queues {
   std::array<QUE_CTRL_S, kQueueCount> by_id;  // from id 1
+  BriefMutex<> pending_mutex;                 // over `pending`, and to change `limit`
   std::atomic<bool> schedule_requested{false};
 };
 
 Immortal<Queues> queues;
+
+using PendingLock = std::lock_guard<BriefMutex<>>;
+
+thread_local constinit PacketBurst* t_burst = nullptr;
 
 QUE_CTRL_S* find_queue(PacketQueue id) {
   const uint32_t index = static_cast<uint32_t>(id) - 1;
@@ -55,13 +69,14 @@ QUE_CTRL_S* find_registered(PacketQueue id) {
 }
 
 void request_schedule() {
-  queues->schedule_requested = true;
+  if (queues->schedule_requested.exchange(true)) return;
   VOS_Ev_Write(service_task_id(Service::kSock), kEventPacketQueued);
 }
 
 // A queue that is behind takes nothing on, so that its limit holds the producers back.
 void take_on_pending_packets() {
   const GlobalSection section;
+  const PendingLock lock(queues->pending_mutex);
   for (QUE_CTRL_S& queue : queues->by_id) {
     if (queue.state == State::kActive && queue.work.size() <= queue.budget) {
       queue.work.append(queue.pending);
@@ -99,6 +114,7 @@ uint32_t move_limit(PacketQueue id, int64_t step) {
 
 void QUE_Init() {
   const GlobalSection section;
+  const PendingLock lock(queues->pending_mutex);
   for (QUE_CTRL_S& queue : queues->by_id) queue = {};
   queues->schedule_requested = false;
 }
@@ -109,6 +125,7 @@ uint32_t QUE_Register(PacketQueue id, uint32_t budget, PacketHandler handler, Pa
   QUE_CTRL_S* queue = find_queue(id);
   if (!queue) return 1;
   VOS_Assert_X(handler != nullptr);
+  const PendingLock lock(queues->pending_mutex);
   if (limit >= 1 && limit <= kMaxLimit) *queue = {.limit = limit};
   queue->state = State::kRegistered;
   queue->budget = budget;
@@ -134,6 +151,7 @@ uint32_t QUE_Activate(PacketQueue id) {
   if (!queue || !VOS_Assert_X(queue->state == State::kRegistered)) return 1;
   queue->state = State::kActive;
   // The pass that these packets asked for went by while the queue was inactive.
+  const PendingLock lock(queues->pending_mutex);
   if (!queue->pending.empty() || !queue->work.empty()) request_schedule();
   return 0;
 }
@@ -149,16 +167,24 @@ uint32_t QUE_Deactivate(PacketQueue id) {
 uint32_t QUE_Enqueue(PacketPtr packet) {
   QUE_CTRL_S* queue = find_queue(PacketQueue{packet->info.ulQueueId});
   if (!queue) return 0;
-  bool first_of_burst = false;
   {
-    const GlobalSection section;
+    const PendingLock lock(queues->pending_mutex);
     if (queue->pending.size() >= queue->limit) return 0;
-    first_of_burst = queue->pending.empty();
     queue->pending.push_back(std::move(packet));
   }
-  // Outside the section, which the SOCK task needs as soon as it wakes.
-  if (first_of_burst) request_schedule();
+  PacketBurst::count_packet();
   return 0;
+}
+
+PacketBurst::PacketBurst() : outer_(std::exchange(t_burst, this)) {}
+
+PacketBurst::~PacketBurst() {
+  t_burst = outer_;
+  if (packets_ % kPacketsPerWake != 0) request_schedule();
+}
+
+void PacketBurst::count_packet() {
+  if (!t_burst || ++t_burst->packets_ % kPacketsPerWake == 0) request_schedule();
 }
 
 void enqueue(PacketQueue id, PacketPtr packet) {
@@ -181,6 +207,7 @@ uint32_t QUE_PurgeMatched(PacketQueue id, uintptr_t first, uintptr_t second) {
   if (!queue) return 1;
   if (queue->filter) {
     purge(queue->work, queue->filter, first, second);
+    const PendingLock lock(queues->pending_mutex);
     purge(queue->pending, queue->filter, first, second);
   }
   return 0;
@@ -196,6 +223,7 @@ uint32_t QUE_SetMaxLen(PacketQueue id, uint32_t limit) {
   const GlobalSection section;
   QUE_CTRL_S* queue = find_registered(id);
   if (!queue) return 1;
+  const PendingLock lock(queues->pending_mutex);
   if (limit <= kMaxLimit) queue->limit = limit;
   return 0;
 }

@@ -1,6 +1,6 @@
 // The five queues through which packets enter the stack. Any thread may add a packet; the SOCK task
 // runs the handlers, at most a budget of packets a queue and pass, so that neither one queue nor
-// all of them can starve its timers. The calls take the global section.
+// all of them can starve its timers. All calls but those that add take the global section.
 //
 // Unless said otherwise a result is 0, or 1 for a bad id or a queue in the wrong state.
 
@@ -37,6 +37,23 @@ uint32_t QUE_Deactivate(PacketQueue id);
 // finds no room, or no such queue, is freed.
 uint32_t QUE_Enqueue(PacketPtr packet);
 void enqueue(PacketQueue id, PacketPtr packet);
+
+// While one lives, the packets that its thread adds wake the SOCK task several at a time, and the
+// last of them when it ends. A wake-up costs more than a packet does.
+class PacketBurst {
+ public:
+  [[nodiscard]] PacketBurst();
+  PacketBurst(const PacketBurst&) = delete;
+  PacketBurst& operator=(const PacketBurst&) = delete;
+  ~PacketBurst();
+
+ private:
+  friend uint32_t QUE_Enqueue(PacketPtr packet);
+  static void count_packet();
+
+  PacketBurst* const outer_;
+  uint32_t packets_ = 0;
+};
 
 // To the IP input queue: the given packet, or one of 100 zero bytes.
 void QUE_InputPacket(PacketPtr packet);

@@ -69,6 +69,19 @@ TEST_F(PacketQueues, APassServesEachQueueItsBudgetInTheOrderOfTheIds) {
   EXPECT_THAT(next_pass(), ElementsAre(22, 51));
 }
 
+TEST_F(PacketQueues, ABurstAsksForPassesOnTheWayAndLeavesNoPacketBehind) {
+  open(kIp, 100);
+  {
+    const PacketBurst burst;
+    add(kIp, {1});
+    EXPECT_THAT(next_pass(), IsEmpty());
+    for (int i = 0; i < 40; ++i) add(kIp, {i});
+    EXPECT_EQ(next_pass().size(), 41U);
+    add(kIp, {2});
+  }
+  EXPECT_THAT(next_pass(), ElementsAre(2));
+}
+
 TEST_F(PacketQueues, AQueueThatIsBehindTakesNothingOnAndDropsAtItsLimit) {
   open(kIp, 1, 3);
   add(kIp, {1, 2, 3, -1});

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 
+#include "host/brief_mutex.h"
 #include "host/immortal.h"
 #include "os/memory/layout.h"
 
@@ -158,7 +159,7 @@ struct Pool {
 };
 
 inline constinit Immortal<Pool> pool;
-inline constinit Immortal<std::recursive_mutex> pool_mutex;
+inline constinit Immortal<BriefMutex<std::recursive_mutex>> pool_mutex;
 
 class PoolLock {
  public:

@@ -16,7 +16,7 @@
 namespace yrn {
 namespace {
 
-using OutputLock = std::lock_guard<std::mutex>;
+using OutputLock = std::lock_guard<BriefMutex<>>;
 
 // How long a connection that is marked for deletion may go on writing.
 constexpr std::chrono::seconds kDrainTime{3};

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/brief_mutex.h"
 #include "host/monotonic_clock.h"
 #include "os/host_socket.h"
 #include "tunnel/link/output_buffer.h"
@@ -78,7 +79,7 @@ struct CswmConn {
 };
 
 struct CswmCtx {
-  std::mutex output_mutex;
+  BriefMutex<> output_mutex;
   std::vector<std::unique_ptr<CswmConn>> connList;  // with those marked for deletion
   CswmConn* sslConn = nullptr;
   CswmConn* udpConn = nullptr;

@@ -1,6 +1,7 @@
 // Moves records over a usable TLS connection: one packet or message in each.
 
 #include "log/log.h"
+#include "packet/queues.h"
 #include "traffic/counters.h"
 #include "tunnel/link/tls_channel.h"
 
@@ -44,6 +45,7 @@ MutableBytes CSWM_ReadRemote(CswmConn& conn, MutableBytes buffer) {
 }
 
 void deliver_records(CswmConn& conn) {
+  const PacketBurst burst;
   while (conn.has_any(kConnUsable) && conn.sslCtx.has_input()) {
     const MutableBytes record = CSWM_ReadRemote(conn, cswm().recvBuf);
     if (record.empty()) break;

@@ -3,6 +3,7 @@
 
 #include "host/datagram_errors.h"
 #include "log/log.h"
+#include "packet/queues.h"
 #include "traffic/counters.h"
 #include "traffic/rtp_timing.h"
 #include "traffic/statistics.h"
@@ -76,6 +77,7 @@ void deliver(CswmConn& conn, const Datagram& datagram) {
 }
 
 void receive_batch(CswmConn& conn) {
+  const PacketBurst burst;
   for (int i = 0; i < kDatagramsPerPass && conn.has_any(kConnUsable); ++i) {
     const auto datagram = CSWM_RecvUDPData(conn, cswm().recvBuf);
     if (!datagram) {

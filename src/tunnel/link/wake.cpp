@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "host/held_wakes.h"
 #include "os/local_wake.h"
 #include "tunnel/link/link.h"
 
@@ -22,7 +23,8 @@ void wake_poll_if_asleep() {
 }
 
 void CSWM_API_WakeUp() {
-  if (g_state.exchange(PollState::kWanted) == PollState::kAsleep) VOS_LocalWakeSend();
+  if (g_state.exchange(PollState::kWanted) != PollState::kAsleep) return;
+  give_wake({[](const void* /*target*/) { VOS_LocalWakeSend(); }});
 }
 
 }  // namespace yrn
