@@ -20,6 +20,11 @@ TEST_F(CleanUp, EndsTheTasksThoughThePoolIsExhausted) {
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 
+TEST_F(CleanUp, EndsTheTasksThoughThereIsRoomForAMessageAndNotForItsCopy) {
+  memory_hooks.refuse.set([](uint32_t module, size_t) { return module != kMemCmtm; });
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
 TEST_F(CleanUp, LeavesThePoolToACallThatHoldsABlock) {
   ASSERT_TRUE(log_in());
   // A ping's first block is its request, and the second is the copy for the DIAG task.

@@ -92,8 +92,9 @@ void CMTM_API_NotifyTasksExit() {
   TunnelLock().wake_waiters();
   // CMTM comes last, for these messages are sent in the name of its mailbox.
   for (const uint32_t receiver : {kIpcCswm, kIpcDiagnose, kIpcCmtm}) {
-    // An exhausted pool must not keep a task asleep.
-    if (CMTM_SendIpcMsg(IpcType::kExit, receiver) != VOS_OK) wake_ipc_mailbox(receiver);
+    CMTM_SendIpcMsg(IpcType::kExit, receiver);
+    // An exhausted pool must not keep a task asleep, and at exit a lost message counts as sent.
+    wake_ipc_mailbox(receiver);
   }
   CSWM_API_WakeUp();
 }
