@@ -2,9 +2,13 @@
 #include <yrn/environment.h>
 
 #include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "build_settings.h"
+#include "log/log.h"
 #include "os/debug_log.h"
 #include "os/host_services.h"
 #include "os/kernel/events.h"
@@ -13,6 +17,7 @@
 #include "os/kernel/service_tasks.h"
 #include "os/memory/level.h"
 #include "os/memory/pool_ptr.h"
+#include "tunnel/link/ca_table.h"
 
 namespace yrn {
 namespace {
@@ -24,12 +29,7 @@ TEST(Environment, StartsTheServiceTasksInTheirOrderAndEndsThemAll) {
   for (TaskId task = ZEP_GetFirstStartupTask(); task != 0; task = ZEP_GetNextExitTask(task)) {
     names.emplace_back(VOS_GetTaskName(task));
   }
-  const std::array order{"INFO", "SOCK", "CSWM", "CMTM", "VSOC", "DIAG", "WLOG"};
-  std::vector<std::string> expected;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (service_task_id(static_cast<Service>(i)) != 0) expected.emplace_back(order[i]);
-  }
-  EXPECT_EQ(names, expected);
+  EXPECT_THAT(names, testing::ElementsAre("INFO", "SOCK", "CSWM", "CMTM", "VSOC", "DIAG", "WLOG"));
 
   PoolBlock held_by_the_application(kMemPlatform, 100);
   ASSERT_EQ(YRN_API_CleanEnv(), 0U);
@@ -53,7 +53,20 @@ TEST(Environment, OptionsAreCheckedBeforeAnythingChanges) {
   EXPECT_EQ(sdk_state().handshake_timeout_s, 20);
   EXPECT_EQ(YRN_API_InitEnvEx(kBoth, std::array{40, 30}.data()), 0U);
   EXPECT_EQ(sdk_state().handshake_timeout_s, 30);
+  EXPECT_EQ(memory_size_megabytes(), 3U) << "the statistics count from this";
   EXPECT_EQ(YRN_API_InitEnvEx(0, nullptr), 0U);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+// A login that came first would have them refused, for the rest of the process.
+TEST(Environment, IsReadyForOtherThreadsOnlyOnceItHasItsCas) {
+  static std::optional<bool> ready_before_loading;
+  Diagnose_SetLogCallback([](const char* line, uint32_t, uint32_t) {
+    if (std::strstr(line, "Already set to check CA!")) ready_before_loading = environment_ready();
+  });
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  EXPECT_EQ(ready_before_loading, false);
+  EXPECT_EQ(ca_table_size(), build_settings::kCaCertificates.size());
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 

@@ -9,12 +9,12 @@
 #include "base/base64.h"
 #include "build_settings.h"
 #include "log/log.h"
+#include "os/error.h"
 #include "os/files.h"
 #include "os/kernel/sdk_state.h"
 #include "tunnel/crypto/client_certificate.h"
 #include "tunnel/link/ca_table.h"
 #include "tunnel/manager/context.h"
-#include "os/error.h"
 
 namespace yrn {
 namespace {
@@ -34,7 +34,6 @@ std::string pem_of(ByteView der) {
 }
 
 uint32_t switch_ca_checking(bool on) {
-  if (!environment_ready()) return VOS_ERR;
   if (sdk_state().check_ca == on) {
     CMTM_NOTICE("Already set %sto check CA!", on ? "" : "not ");
     return VOS_OK;
@@ -56,19 +55,7 @@ bool may_add_certificate() {
   return false;
 }
 
-}  // namespace
-
-uint32_t YRN_API_DoCAChecking() { return switch_ca_checking(true); }
-
-extern "C" uint32_t YRN_API_UndoCAChecking() { return switch_ca_checking(false); }
-
-uint32_t YRN_API_LoadCACertFile(const char* pem, const char* tag) try {
-  if (pem == nullptr || tag == nullptr) {
-    CMTM_ERR("API load CA certfile parameter error!");
-    return VOS_ERR;
-  }
-  if (!may_add_certificate()) return VOS_ERR;
-  const std::string_view text{pem};
+uint32_t add_ca(std::string_view text) try {
   if (text.size() >= kLoadedTextLimit) {
     CMTM_ERR("CA file[%zu] is too long", text.size());
     return VOS_ERR;
@@ -77,7 +64,23 @@ uint32_t YRN_API_LoadCACertFile(const char* pem, const char* tag) try {
   if (result != VOS_OK) CMTM_ERR("Load CA file to table error!");
   return result;
 } catch (const std::bad_alloc&) {
-  return 1;
+  return VOS_ERR;
+}
+
+}  // namespace
+
+uint32_t YRN_API_DoCAChecking() { return environment_ready() ? switch_ca_checking(true) : VOS_ERR; }
+
+extern "C" uint32_t YRN_API_UndoCAChecking() {
+  return environment_ready() ? switch_ca_checking(false) : VOS_ERR;
+}
+
+uint32_t YRN_API_LoadCACertFile(const char* pem, const char* tag) {
+  if (pem == nullptr || tag == nullptr) {
+    CMTM_ERR("API load CA certfile parameter error!");
+    return VOS_ERR;
+  }
+  return may_add_certificate() ? add_ca(pem) : VOS_ERR;
 }
 
 uint32_t YRN_API_DeleteCACertFile(const char* pem, uint32_t tag) {
@@ -113,8 +116,8 @@ uint32_t YRN_API_LoadCACertFromPath(const char* path) {
 }
 
 void load_built_in_cas() {
-  YRN_API_DoCAChecking();
-  for (const char* const pem : build_settings::kCaCertificates) YRN_API_LoadCACertFile(pem, pem);
+  switch_ca_checking(true);
+  for (const char* const pem : build_settings::kCaCertificates) add_ca(pem);
 }
 
 extern "C" uint32_t YRN_API_ImportCert(const ClientCertImportInfo* info, uint32_t /*reserved*/,

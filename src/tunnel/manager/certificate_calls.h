@@ -18,7 +18,8 @@ uint32_t YRN_API_DeleteCACertFile(const char* pem, uint32_t tag);
 // Adds the certificate in a PEM or DER file.
 uint32_t YRN_API_LoadCACertFromPath(const char* path);
 
-// The last step of the environment's start: switches checking on and adds the build's CAs.
+// Switches checking on and adds the build's CAs. The last step before the environment is ready, so
+// that no other thread's login can come first.
 void load_built_in_cas();
 
 }  // namespace yrn
