@@ -4,9 +4,9 @@
 
 #include <atomic>
 
+#include "os/debug_log.h"
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
-#include "os/memory/level.h"
 #include "support/library/os_fixture.h"
 #include "support/library/services.h"
 #include "support/wait.h"
@@ -86,13 +86,13 @@ TEST(SockTimers, AOneShotThatRestartsItselfLeavesNothingBehind) {
   EXPECT_FALSE(timer.start(1, kTimerOnce, again)) << "there is no SOCK task yet";
 
   ASSERT_TRUE(test::start_services({{Service::kSock, "SOCK", serve_timers, [] {}}}));
-  const uint32_t blocks = pool_blocks_in_use();
   ASSERT_TRUE(timer.start(1, kTimerOnce, again));
   ASSERT_TRUE(test::eventually([] { return rounds > 20; }));
   EXPECT_TRUE(timer.started());
   timer.stop();
   EXPECT_FALSE(timer.started());
-  EXPECT_EQ(pool_blocks_in_use(), blocks);
+  debug_log_sink().set([](std::string_view text) { ADD_FAILURE() << text; });
+  VOS_Timer_ShowAll();
 }
 
 }  // namespace
