@@ -4,6 +4,9 @@
  * YRN_API_CleanEnv, most other calls fail. The environment starts once in a process: one that has
  * failed or was cleaned cannot be started again.
  *
+ * The library's threads, in which most callbacks run, block every signal but those of a fault. They
+ * do not survive fork: the child of a process that has started them must not call the library.
+ *
  * Unless said otherwise a call gives 0 for success and 1 for failure, may be made from any thread
  * and does not block.
  */
@@ -19,7 +22,10 @@ extern "C" {
 
 /* Starts the environment and loads the CA certificates that the library was built with. Blocks for
  * about a second. Gives 0 when the environment is ready, also if it was already; 1 when the start
- * fails, has failed, is under way in another thread, or the environment was cleaned. */
+ * fails, has failed, is under way in another thread, or the environment was cleaned.
+ *
+ * Some shortages at the start, such as of the library's memory, its first threads or a descriptor,
+ * end the process with status 238 instead. */
 uint32_t YRN_API_InitEnv(void);
 
 /* The flags of YRN_API_InitEnvEx, and the option that each makes it read. */
@@ -29,7 +35,8 @@ enum {
 };
 
 /* YRN_API_InitEnv with options. `options` may be NULL when `flags` is 0. Gives 1, and changes and
- * starts nothing, when it is missing or the memory size is out of range. */
+ * starts nothing, when it is missing or the memory size is out of range. The memory size counts
+ * only in the call that starts the environment. */
 uint32_t YRN_API_InitEnvEx(uint32_t flags, const int32_t* options);
 
 /* Ends the library's threads, writes pending log lines and frees its memory. It does not tell the
@@ -46,8 +53,8 @@ uint32_t YRN_API_CleanEnv(void);
 /* The library's version, as a constant text. Works at any time. */
 const char* YRN_API_GetVersion(void);
 
-/* Sets the library's working directory, of which 511 characters are kept. NULL does nothing. Works
- * at any time. */
+/* Keeps the first 511 characters of a directory's name. No file of the library goes there, and the
+ * process's own directory stays as it is. NULL does nothing. Works at any time. */
 void YRN_API_SetWorkingDir(const char* directory);
 
 /* Writes the application's view of the network to the log. Works at any time. */

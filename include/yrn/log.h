@@ -8,7 +8,8 @@
  * "a_quor_ic_log.txt", which becomes "b_quor_ic_log.txt" at 1 MB. Debug lines go to
  * "debug_quor_ic_log.txt", which starts afresh at 2 MB. Lines are collected in memory and reach the
  * files when a tunnel ends or cannot be created, at YRN_API_CleanEnv, and (debug lines aside)
- * whenever 32 KB have gathered. */
+ * whenever 32 KB have gathered. Debug lines beyond 1 MB since the last writing are lost, and so is
+ * whatever is still in memory when the process ends without YRN_API_CleanEnv. */
 
 #ifndef YRN_LOG_H
 #define YRN_LOG_H
