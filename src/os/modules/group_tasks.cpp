@@ -84,7 +84,7 @@ void deliver(Pid pid, const PidRecord& module, VOS_MSG_HEAD_S& message) {
 void Module_DispatchMsg(Fid fid, VOS_MSG_HEAD_S& message) {
   // Also when the task is deleted meanwhile.
   const ScopeExit finish([&] {
-    if (VOS_SysFreeMsg(&message) != VOS_OK) report(Report::kMessageNotFreed);
+    if (release_received_message(message) != VOS_OK) report(Report::kMessageNotFreed);
     message_hooks.message_end(VOS_GetCurrentTaskID());
   });
   const ProceedLock lock;

@@ -16,7 +16,8 @@ enum class UnitStatus : uint32_t { kFree, kAllocated, kSent, kReceived, kBad, kC
 
 struct MessageUnit {
   UnitStatus status = UnitStatus::kFree;
-  uint64_t stamp = 0;  // the CPU tick of the allocation
+  uint64_t stamp = 0;         // the CPU tick of the allocation
+  TaskId receiver = kNoTask;  // the last task that took the message off a queue
 };
 
 // The caller of these holds the global section.

@@ -174,6 +174,7 @@ VOS_MSG_HEAD_S* VOS_GetMsg(Fid fid) {
     return nullptr;
   }
   MSG_ModifyMsgStatus(message, UnitStatus::kReceived);
+  MSG_GetUnitTable()[*unit].receiver = VOS_GetCurrentTaskID();
   return message;
 }
 
@@ -203,6 +204,13 @@ uint32_t VOS_SysFreeMsg(VOS_MSG_HEAD_S* message) {
   message_hooks.freed(*unit);
   MSG_FreeUnits(*unit);
   return VOS_OK;
+}
+
+uint32_t release_received_message(VOS_MSG_HEAD_S& message) {
+  const GlobalSection section;
+  const auto unit = MSG_UnitIndex(&message);
+  if (unit && MSG_GetUnitTable()[*unit].receiver != VOS_GetCurrentTaskID()) return VOS_OK;
+  return VOS_SysFreeMsg(&message);
 }
 
 }  // namespace yrn

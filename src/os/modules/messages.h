@@ -87,4 +87,8 @@ uint32_t VOS_FreeMsg(Pid sender, VOS_MSG_HEAD_S* message);
 // Frees a received message, unless the receiver has sent it on.
 uint32_t VOS_SysFreeMsg(VOS_MSG_HEAD_S* message);
 
+// The same for the task that took the message with VOS_GetMsg. One that it has sent on may by now
+// be the next receiver's, or be freed and allocated anew, and is left alone.
+uint32_t release_received_message(VOS_MSG_HEAD_S& message);
+
 }  // namespace yrn

@@ -147,6 +147,26 @@ TEST(Modules, PassMessagesOnBetweenTasksWithoutLosingUnitsOrNodes) {
   EXPECT_EQ(sys_queue_count(kFreeNodeQueue), 5000U);
 }
 
+TEST(Modules, AMessageSentOnIsNotFreedUnderItsNextReceiver) {
+  static std::atomic<uint32_t> dispatches{0};
+  message_hooks.message_end.set([](TaskId) { ++dispatches; });
+  start_receiver(kOtherReceiver, [](VOS_MSG_HEAD_S&) {
+    EXPECT_TRUE(eventually([] { return dispatches == 1; }));
+    EXPECT_EQ(MSG_GetFreeUnitNum(), kUnits - 1);
+  });
+  start_receiver(kReceiver, [](VOS_MSG_HEAD_S& message) {
+    message.receiver_pid = kOtherReceiver;
+    VOS_SendMsg(kReceiver, &message);
+    EXPECT_TRUE(eventually([&] {
+      const GlobalSection section;
+      return MSG_GetUnitStatus(MSG_UnitIndex(&message).value()) == UnitStatus::kReceived;
+    }));
+  });
+  VOS_SendMsg(kSender, make_message(1));
+  ASSERT_TRUE(eventually([] { return dispatches == 2; }));
+  EXPECT_EQ(MSG_GetFreeUnitNum(), kUnits);
+}
+
 TEST(Modules, TheLastOneCanDeleteItselfWithItsTaskAndQueues) {
   start_receiver(kReceiver, [](VOS_MSG_HEAD_S&) { VOS_DeletePIDInfo(kReceiver); });
   VOS_SendMsg(kSender, make_message(1));
