@@ -26,11 +26,16 @@ struct Settings {
 };
 constinit Settings settings;
 
+uint32_t DosMemTakeDesc(DosHead& head) {
+  const uint32_t index = head.first_spare;
+  if (index != kNoDescriptor) head.first_spare = head.descriptors[index].next;
+  return index;
+}
+
 // Makes a spare descriptor a free block behind `previous`. kNoDescriptor when there is none.
 uint32_t add_free_block(DosHead& head, MemArea area, uint32_t previous) {
-  const uint32_t index = head.first_spare;
+  const uint32_t index = DosMemTakeDesc(head);
   if (index == kNoDescriptor) return index;
-  head.first_spare = head.descriptors[index].next;
 
   uint32_t& link = previous == kNoDescriptor ? head.first_block : head.descriptors[previous].next;
   head.descriptors[index] = {DosState::kFree, area.start, area.size, previous, link};
@@ -227,6 +232,7 @@ uint32_t show_blocks_of(DosHead& head, uint32_t owner) {
 
 void DosMemReleaseDesc(DosHead& head, uint32_t index) {
   DosDescriptor& descriptor = head.descriptors[index];
+  if (head.rover == index) head.rover = kNoDescriptor;
   descriptor.state = DosState::kSpare;
   descriptor.next = std::exchange(head.first_spare, index);
 }

@@ -223,5 +223,15 @@ TEST_F(Dos, TheCheckRepairsWhatItCan) {
   }
 }
 
+TEST_F(Dos, TheSearchDoesNotStartFromADescriptorThatARepairReleased) {
+  create(DosFit::kNext);
+  block_of(256);
+  head().rover = head().descriptors[0].next;
+  head().descriptors[0].next = kNoDescriptor;
+  EXPECT_EQ(check(), 0x20000371U);
+  EXPECT_EQ(head().rover, kNoDescriptor);
+  EXPECT_EQ(block_of(256), nullptr);
+}
+
 }  // namespace
 }  // namespace yrn
