@@ -1,5 +1,7 @@
 #include "packet/descriptor.h"
 
+#include "os/memory/layout.h"
+
 namespace yrn {
 
 bool MBUF_BLOCK_S::is_shared() const {
@@ -33,7 +35,11 @@ PacketPtr new_header(uint32_t module) {
 }
 
 bool attach_block(MBUF_BLOCK_S& descriptor, uint32_t block_size, MbufType type, uint32_t module) {
-  auto* block = static_cast<uint8_t*>(VOS_RawMalloc_X(module | kSubBlock, {}, block_size));
+  // While another class lacks slices, the raw call would pass over the free ones of this size.
+  const uint32_t info = module | kSubBlock;
+  auto* block =
+      static_cast<uint8_t*>(block_size > kLargestSlice ? VOS_RawMalloc_X(info, {}, block_size)
+                                                       : VOS_Malloc_X(info, block_size));
   if (block == nullptr) return false;
   descriptor = {.type = type, .block_size = block_size, .data = block, .block = block};
   return true;

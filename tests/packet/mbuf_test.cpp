@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "os/memory/allocate.h"
+#include "os/memory/layout.h"
+#include "os/memory/pool_ptr.h"
 #include "os/memory/setup.h"
 #include "packet/packet_list.h"
 #include "support/library/pool.h"
@@ -148,6 +150,16 @@ TEST_F(Mbuf, MergingTakesTheSmallestBlockAndSplittingBoundsTheDescriptors) {
   EXPECT_EQ(MBUF_SplitLongBlocks(*packet, 2, kModule, 1600), kMbufOk);
   EXPECT_THAT(lengths(*packet), ElementsAre(1600, 1400));
   EXPECT_EQ(packet->first.block, packet->first.next->block);
+}
+
+TEST_F(Mbuf, AFreeSliceServesAsBlockEvenWhenTheHeaderFindsNone) {
+  std::vector<PoolBlock> held;
+  while (type_of(held.emplace_back(kModule, kMbufBlockSize).data()) == BlockType::kRamSlice) {
+  }
+  const uint8_t* const slice = std::exchange(held.front(), {}).data();
+  const PacketPtr packet = packet_of(100);
+  EXPECT_EQ(type_of(packet.get()), BlockType::kRaw);
+  EXPECT_EQ(packet->first.block, slice);
 }
 
 TEST_F(Mbuf, AListKeepsItsOrderAndFreesWhatItStillHolds) {
