@@ -116,8 +116,9 @@ uint32_t GetLogLevelName(uint32_t level, std::span<char> buffer) {
 
 uint32_t GetLogModuleName(uint32_t module_code, std::span<char> buffer) {
   for (const ModuleDescriptions& module : kModules) {
-    if (info_module_id(module.rows[0].info_id) == module_code)
+    if (info_module_id(module.rows[0].info_id) == module_code) {
       return copy_name(module.name, buffer);
+    }
   }
   return VOS_ERR;
 }

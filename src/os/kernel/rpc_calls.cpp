@@ -56,17 +56,20 @@ uint32_t admit(RpcRequest request, CallPtr& call) {
   return call ? 0 : kRpcNoMemory;
 }
 
+void RPC_InsertTimer(CallPtr call) {
+  const auto place = std::ranges::upper_bound(calls->outstanding, call->deadline, {},
+                                              [](const CallPtr& other) { return other->deadline; });
+  calls->outstanding.insert(place, std::move(call));
+}
+
 // Sends the request and moves the call to the list. A call that cannot be sent stays with `call`.
 uint32_t launch(CallPtr& call) {
   RpcRequest& request = call->request;
   const RPC_HEAD_S head{RpcType::kRequest, request.priority, request.caller_word, request.procedure,
                         call->sequence};
   const uint32_t result = send_rpc_message(request.node, kIpcSynchronous, head, request.arguments);
-  if (result != 0) return result;
-  const auto place = std::ranges::upper_bound(calls->outstanding, call->deadline, {},
-                                              [](const CallPtr& other) { return other->deadline; });
-  calls->outstanding.insert(place, std::move(call));
-  return 0;
+  if (result == 0) RPC_InsertTimer(std::move(call));
+  return result;
 }
 
 template <typename Predicate>
@@ -79,12 +82,16 @@ CallPtr take_call(Predicate matches) {
   return call;
 }
 
+void RPC_WakeCaller(WaitingCaller& caller, RpcOutcome outcome, RpcData reply) {
+  caller.outcome = outcome;
+  caller.reply = std::move(reply);
+  VOS_Sm_V(caller.semaphore);
+}
+
 // The caller holds the global section, which a callback runs without.
 void end_call(CallPtr call, RpcOutcome outcome = RpcOutcome::kNoAnswer, RpcData reply = {}) {
-  if (WaitingCaller* caller = call->caller) {
-    caller->outcome = outcome;
-    caller->reply = std::move(reply);
-    VOS_Sm_V(caller->semaphore);
+  if (call->caller) {
+    RPC_WakeCaller(*call->caller, outcome, std::move(reply));
   } else if (call->callback) {
     const GlobalSectionPause pause;
     call->callback(outcome, call->request, std::move(reply), call->user_word);

@@ -190,6 +190,17 @@ void VP_TaskEntry() {
   }
 }
 
+uint32_t VP_CreateTask() {
+  TaskId task = kNoTask;
+  if (const uint32_t error = VOS_T_Create("VP", kTaskPriority, 0, 0, {},
+                                          without_arguments<VP_TaskEntry>, nullptr, task)) {
+    return error;
+  }
+  std::ranges::for_each(service->reassemblies, VP_DropFragments);
+  service->packet_id = 0;
+  return 0;
+}
+
 }  // namespace
 
 void VP_FreeMsg(uint8_t* data) {
@@ -219,15 +230,9 @@ uint8_t* VP_AttachHead(MutableBytes data) {
 
 uint32_t VP_Init() {
   const GlobalSection section;
-  TaskId task = kNoTask;
-  if (const uint32_t error = VOS_T_Create("VP", kTaskPriority, 0, 0, {},
-                                          without_arguments<VP_TaskEntry>, nullptr, task)) {
-    return error;
-  }
-  std::ranges::for_each(service->reassemblies, VP_DropFragments);
+  if (const uint32_t error = VP_CreateTask()) return error;
   service->slots = {};
   service->link = {};
-  service->packet_id = 0;
   return 0;
 }
 

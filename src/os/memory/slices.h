@@ -24,16 +24,28 @@ bool reclaim_top_group();
 [[nodiscard]] void* malloc_slice(BlockType preferred, uint32_t info, size_t size,
                                  CallSite where = CallSite::here());
 
-// The fixed-class allocators: VOS_RamMalloc<32> to VOS_SramMalloc<4096>.
-template <uint32_t Size>
-concept ClassSize = Size <= kLargestSlice&& Size == class_size(class_for(Size));
+template <BlockType Preferred, uint32_t Size>
+void* malloc_fixed(uint32_t info) {
+  return malloc_slice(Preferred, info, Size);
+}
 
-template <uint32_t Size>
-requires ClassSize<Size>
-void* VOS_RamMalloc(uint32_t info) { return malloc_slice(BlockType::kRamSlice, info, Size); }
+// The fixed-class allocators. Each takes a module information word.
+inline constexpr auto VOS_RamMalloc32 = malloc_fixed<BlockType::kRamSlice, 32>;
+inline constexpr auto VOS_RamMalloc64 = malloc_fixed<BlockType::kRamSlice, 64>;
+inline constexpr auto VOS_RamMalloc128 = malloc_fixed<BlockType::kRamSlice, 128>;
+inline constexpr auto VOS_RamMalloc256 = malloc_fixed<BlockType::kRamSlice, 256>;
+inline constexpr auto VOS_RamMalloc512 = malloc_fixed<BlockType::kRamSlice, 512>;
+inline constexpr auto VOS_RamMalloc1024 = malloc_fixed<BlockType::kRamSlice, 1024>;
+inline constexpr auto VOS_RamMalloc2048 = malloc_fixed<BlockType::kRamSlice, 2048>;
+inline constexpr auto VOS_RamMalloc4096 = malloc_fixed<BlockType::kRamSlice, 4096>;
 
-template <uint32_t Size>
-requires ClassSize<Size>
-void* VOS_SramMalloc(uint32_t info) { return malloc_slice(BlockType::kSramSlice, info, Size); }
+inline constexpr auto VOS_SramMalloc32 = malloc_fixed<BlockType::kSramSlice, 32>;
+inline constexpr auto VOS_SramMalloc64 = malloc_fixed<BlockType::kSramSlice, 64>;
+inline constexpr auto VOS_SramMalloc128 = malloc_fixed<BlockType::kSramSlice, 128>;
+inline constexpr auto VOS_SramMalloc256 = malloc_fixed<BlockType::kSramSlice, 256>;
+inline constexpr auto VOS_SramMalloc512 = malloc_fixed<BlockType::kSramSlice, 512>;
+inline constexpr auto VOS_SramMalloc1024 = malloc_fixed<BlockType::kSramSlice, 1024>;
+inline constexpr auto VOS_SramMalloc2048 = malloc_fixed<BlockType::kSramSlice, 2048>;
+inline constexpr auto VOS_SramMalloc4096 = malloc_fixed<BlockType::kSramSlice, 4096>;
 
 }  // namespace yrn

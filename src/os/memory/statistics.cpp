@@ -9,6 +9,14 @@
 namespace yrn {
 namespace {
 
+// The most rows of each table.
+constexpr size_t kSliceCountRows = 256;
+constexpr size_t kRawModuleRows = 100;
+constexpr size_t kModuleBytesRows = 255;
+constexpr size_t kFileLineRows = 170;
+constexpr size_t kAgeBytesRows = 255;
+constexpr size_t kAgeListRows = 204;
+
 // The row that `matches`, else a new one that begins as `fresh`; null when the table is full.
 template <typename Row, typename Matches>
 Row* row_for(std::vector<Row>& table, size_t limit, const Row& fresh, Matches matches) {
@@ -111,7 +119,8 @@ std::vector<ModuleAmount> VOS_SliceCountByModule(uint32_t size) {
   for_each_group(pool->ram, [&](PageGroupHead& group) {
     if (group.pg_ulUsedNum == 0 || class_size(group.pg_ucSliceType) != size) return;
     for_each_slice(group, [&table](const SliceHead& slice) {
-      if (slice.sh_usRefCount != 0) add_to_module(table, 256, {module_part(slice.sh_ulInfo), 1});
+      if (slice.sh_usRefCount == 0) return;
+      add_to_module(table, kSliceCountRows, {module_part(slice.sh_ulInfo), 1});
     });
   });
   return table;
@@ -157,7 +166,7 @@ std::vector<RawModuleUsage> VOS_GetRawMemByModule() {
   for_each_raw_slice([&table](const RawSliceHead& slice) {
     const uint32_t id = module_id(slice.rs_ulInfo);
     const auto same = [id](const RawModuleUsage& row) { return row.module_id == id; };
-    if (RawModuleUsage* row = row_for(table, 100, {id}, same)) {
+    if (RawModuleUsage* row = row_for(table, kRawModuleRows, {id}, same)) {
       ++row->count;
       row->length += slice.rs_ulLen;
     }
@@ -178,7 +187,7 @@ MemoryByModule VOS_GetMemByModule() {
 std::vector<ModuleAmount> VOS_MemBytesByModule() {
   std::vector<ModuleAmount> table;
   for_each_used_block([&table](const BlockUsage& block) {
-    add_to_module(table, 255, {block.module, block.bytes});
+    add_to_module(table, kModuleBytesRows, {block.module, block.bytes});
   });
   return table;
 }
@@ -186,22 +195,23 @@ std::vector<ModuleAmount> VOS_MemBytesByModule() {
 std::vector<BlockUsage> VOS_MemBytesByFileLine(uint32_t module) {
   std::vector<BlockUsage> table;
   for_each_used_block([&](const BlockUsage& block) {
-    if (module_id(block.module) == module) add_to_place(table, 170, block);
+    if (module_id(block.module) == module) add_to_place(table, kFileLineRows, block);
   });
   return table;
 }
 
 std::vector<BlockUsage> VOS_MemBytesByAge(uint32_t min_age, uint32_t max_age) {
   std::vector<BlockUsage> table;
-  for_each_used_block(min_age, max_age,
-                      [&table](const BlockUsage& block) { add_to_place(table, 255, block); });
+  for_each_used_block(min_age, max_age, [&table](const BlockUsage& block) {
+    add_to_place(table, kAgeBytesRows, block);
+  });
   return table;
 }
 
 std::vector<BlockUsage> VOS_MemListByAge(uint32_t min_age, uint32_t max_age) {
   std::vector<BlockUsage> table;
   for_each_used_block(min_age, max_age, [&table](const BlockUsage& block) {
-    if (table.size() < 204) table.push_back(block);
+    if (table.size() < kAgeListRows) table.push_back(block);
   });
   return table;
 }

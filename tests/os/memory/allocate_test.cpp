@@ -331,7 +331,7 @@ TEST_F(SeveralBlocks, ServeAsOnePoolThatKeepsRunningFull) {
       free_all(rest);
     }
     for (int round = 0; round < 2; ++round) {
-      void* fast = VOS_SramMalloc<64>(kOwner);
+      void* fast = VOS_SramMalloc64(kOwner);
       EXPECT_EQ(type_of(fast), BlockType::kSramSlice);
       EXPECT_EQ(VOS_Free_X(fast), kMemOk);
     }
