@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <yrn/environment.h>
+#include <yrn/log.h>
 
 #include <array>
 #include <cstring>
@@ -15,8 +16,11 @@
 #include "os/kernel/queues.h"
 #include "os/kernel/sdk_state.h"
 #include "os/kernel/service_tasks.h"
+#include "os/memory/checker.h"
 #include "os/memory/level.h"
 #include "os/memory/pool_ptr.h"
+#include "os/memory/pool_scan.h"
+#include "support/temp_dir.h"
 #include "tunnel/link/ca_table.h"
 
 namespace yrn {
@@ -68,6 +72,20 @@ TEST(Environment, IsReadyForOtherThreadsOnlyOnceItHasItsCas) {
   EXPECT_EQ(ready_before_loading, false);
   EXPECT_EQ(ca_table_size(), build_settings::kCaCertificates.size());
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+TEST(Environment, WhatTheMemoryCheckerFindsReachesTheLogFile) {
+  const test::TempDir logs;
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  ASSERT_EQ(YRN_API_SetLogParam(logs.path().c_str(), YRN_LOG_NOTICE), 0U);
+  {
+    const PoolLock lock;
+    VOS_MemErrRecStore({DamagedPart::kGroupHead});
+  }
+  report_memory_damage();
+  ASSERT_EQ(YRN_API_CleanEnv(), 0U);
+  EXPECT_THAT(test::read_file(logs / "a_quor_ic_log.txt"),
+              testing::HasSubstr("Memory type : PAGE GROUP HEAD"));
 }
 
 void wait_for_exit() { wait_for_any_event(kEventExit); }

@@ -85,6 +85,15 @@ TEST_F(Ticks, FireRelativeTimersAtTheirTickAlsoAcrossAJumpLongerThanTheWheel) {
   EXPECT_THAT(fired_within(1), ElementsAre(5001));
 }
 
+TEST_F(Ticks, AreNotHandledByAThreadThatIsNoTask) {
+  static std::atomic<uint32_t> reported{0};
+  error_report_hook().set([](uint32_t module, uint16_t code) {
+    if (module == 0x20000900) reported = code;
+  });
+  TIMER_TickTask();
+  EXPECT_EQ(reported, 0x8102U);
+}
+
 TEST_F(Ticks, FollowTheClockUntilTheExit) {
   TestTask task(TIMER_TickTask);
   TestTask source(TIMER_TickSourceTask);

@@ -254,6 +254,7 @@ TEST(Modules, TheirRunTimeIsBookedAndShown) {
   EXPECT_THAT(test::printed_by(Module_ShowPIDCpuRuntime),
               testing::StartsWith("PIDRuntime:0000000000000000\tSYStem:"));
   EXPECT_THAT(test::printed_by(Module_ShowPIDCpuUsage), testing::StartsWith("PID:7\t,30%\n"));
+  EXPECT_EQ(fine_cpu_tick_share(VOS_GetCpuTickSinceStart() / 3), 3333U);
 }
 
 TEST(Messages, TakeWholeUnitsFromABoundedPool) {
