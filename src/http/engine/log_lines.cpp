@@ -9,7 +9,6 @@
 namespace yrn {
 namespace {
 
-constexpr SdkLogId kVerboseLogId = 0xDDCD9002;
 constexpr size_t kMaxVerboseLine = 2048;
 constexpr std::string_view kMask = "***";
 
@@ -42,7 +41,7 @@ void Curl_infof(bool verbose, const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(line.data(), line.size(), format, arguments);
   va_end(arguments);
-  LOG_WITH_ID(kVerboseLogId, LogLevel::kNotice, "%s", line.data());
+  ZANTO_NOTICE("%s", line.data());
 }
 
 void Curl_failf(char* error_buffer, const std::string& line) {
