@@ -44,7 +44,8 @@ class LinkOwner {
   // The new TLS connection stands: queues the resume request. False breaks the connection again.
   virtual bool send_resume_request() = 0;
 
-  // The UDP socket was closed after an error: the bypass sessions are void.
+  // The UDP socket was closed after an error: the bypass sessions are void. There may never be
+  // another, so detection starts, and takes the tunnel to TLS if it stays unanswered.
   virtual void udp_socket_lost() = 0;
   // A new UDP socket has taken its place: detection starts again.
   virtual void udp_socket_renewed() = 0;

@@ -11,7 +11,7 @@ namespace yrn {
 void watch_udp(const CswmConn& conn, PollWait& wait);
 void CSWM_UDPServe(CswmConn& conn, SocketEvents events);
 
-// Gives a broken connection a new socket. Its queue is kept.
+// Gives a broken connection a new socket. Its queue is kept, unless that fails.
 void watch_udp_resume(const CswmConn& conn, PollWait& wait);
 void CSWM_UDPResume(CswmConn& conn);
 

@@ -70,6 +70,7 @@ void CSWM_UDPResume(CswmConn& conn) {
     if (!conn.is_ending()) link_owner().udp_socket_renewed();
   } else {
     CSWM_ERR("Create UDP socket is failed!");
+    discard_output(conn);  // or it would fill the pool while a proxy goes on refusing
     conn.next_attempt = MonotonicClock::now() + kResumePause;
   }
   mark_stage(LinkStage::kAfterUdpResume);

@@ -42,7 +42,10 @@ class Manager final : public LinkOwner {
   }
   bool send_resume_request() override { return CMTM_API_SendResumeTunnelRequestMsg() == VOS_OK; }
 
-  void udp_socket_lost() override { CMTM_API_ClearBypassSession(); }
+  void udp_socket_lost() override {
+    CMTM_API_ClearBypassSession();
+    CMTM_API_SetUdpDetectStatus();
+  }
   void udp_socket_renewed() override { CMTM_API_SetUdpDetectStatus(); }
   void udp_given_up() override {
     const TunnelLock lock;

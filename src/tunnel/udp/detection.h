@@ -24,7 +24,7 @@ uint32_t CMTM_UdpDetect(TunnelLock& lock);
 // False for a packet that is not an answer, and goes on its way.
 bool CMTM_ProcUdpDetectResponsePackage(ByteView packet);
 
-// Start a resume detection: after the TLS connection was resumed, and on a new UDP socket.
+// Start a resume detection: after the TLS connection was resumed, and on a change of UDP socket.
 void redetect_udp(const TunnelLock& lock);
 void CMTM_API_SetUdpDetectStatus();
 

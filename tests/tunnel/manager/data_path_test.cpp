@@ -6,6 +6,7 @@
 #include "os/global_section.h"
 #include "support/rtp.h"
 #include "traffic/counters.h"
+#include "tunnel/manager/register_info.h"
 
 namespace yrn::test {
 namespace {
@@ -155,6 +156,22 @@ TEST_F(DataPath, AChannelGivenUpDuringAnOutageIsAnnouncedAfterTheResume) {
   ASSERT_EQ(client.next_report(), kOnline);
   ASSERT_TRUE(settled());
   EXPECT_THAT(numbers(Msg::kSwitchMode, Tag::kMode), ElementsAre(YRN_TUNNEL_MODE_TLS));
+}
+
+TEST_F(DataPath, AChannelThatGetsNoNewSocketHoardsNothingAndGivesWayToTls) {
+  ASSERT_TRUE(log_in(YRN_TUNNEL_MODE_UDP));
+  CMTM_API_SetProxyType(ProxyType::kHttp);  // which refuses every socket from now on
+  gateway.close_udp_port();
+  EXPECT_EQ(CMTM_API_ProcPacketFromVsock(packet(100)), 0U);
+  ASSERT_TRUE(client.await_log("Create UDP socket is failed!"));
+
+  EXPECT_EQ(CMTM_API_ProcPacketFromVsock(packet(100)), 0U);
+  ASSERT_TRUE(eventually([&] {
+    advance_clock(100ms);
+    return gateway.count(Msg::kSwitchMode) != 0 &&
+           g_counters.udp_buffers_dequeued.get() == g_counters.udp_buffers_queued.get();
+  }));
+  EXPECT_EQ(road_of(packet(100)), kTls);
 }
 
 TEST_F(DataPath, ABreakDuringLoginDetectionGivesOneOnlineReport) {
