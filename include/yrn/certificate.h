@@ -29,7 +29,7 @@ enum {
 };
 
 typedef struct ClientCertImportInfo {
-  const void* certificate;
+  const void* certificate;     /* of a chain, only the client's own is presented */
   const void* private_key;     /* not used with YRN_CERT_PKCS12, nor are its length and type */
   uint32_t certificate_length; /* at most 3072 */
   uint32_t private_key_length;

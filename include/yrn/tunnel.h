@@ -26,7 +26,7 @@ enum {
   YRN_TUNNEL_OK = 0,
   YRN_TUNNEL_ERR_CONNECT = -1,        /* the gateway's name or TCP port cannot be reached */
   YRN_TUNNEL_ERR_PROXY = -2,          /* the proxy cannot be reached, or would not connect */
-  YRN_TUNNEL_ERR_PROXY_AUTH = -3,     /* the proxy refused the credentials; an unknown proxy type */
+  YRN_TUNNEL_ERR_PROXY_AUTH = -3,     /* the proxy wanted a login, then refused; an unknown type */
   YRN_TUNNEL_ERR_HANDSHAKE = -4,      /* TLS failed; also a client certificate refused at once */
   YRN_TUNNEL_ERR_PASSWORD = -5,       /* wrong user name or password */
   YRN_TUNNEL_ERR_NO_ADDRESS = -6,     /* the gateway has no address to give */
@@ -47,7 +47,7 @@ enum {
 /* TunnelRegisterInfo.tunnel_mode */
 enum {
   YRN_TUNNEL_MODE_TLS = 1, /* everything travels in the TLS connection */
-  YRN_TUNNEL_MODE_UDP = 3  /* datagrams travel over UDP for as long as UDP gets through */
+  YRN_TUNNEL_MODE_UDP = 3  /* datagrams travel over UDP if a test at login or resume gets through */
 };
 
 /* TunnelProxyInfo.type */
@@ -55,7 +55,7 @@ enum {
   YRN_PROXY_NONE = 0,
   YRN_PROXY_HTTP = 1, /* CONNECT; it carries no UDP */
   YRN_PROXY_SOCKS5 = 2,
-  YRN_PROXY_AUTO = 3 /* SOCKS5 first, then HTTP */
+  YRN_PROXY_AUTO = 3 /* SOCKS5 first, for up to 30 seconds, then HTTP */
 };
 
 /* TunnelRegisterInfo.mode_flag. Any other value logs in with neither of the two names. */
@@ -76,7 +76,7 @@ typedef struct TunnelStatusNotifyInfo {
 } TunnelStatusNotifyInfo;
 
 /* Reports a change of status; `error` is 0 unless the tunnel is offline. Every accepted creation
- * ends in exactly one offline report, and a tunnel's reports come in order.
+ * ends in exactly one offline report (or in YRN_API_CleanEnv), and its reports come in order.
  *
  * The callback runs in one of the library's threads or inside YRN_API_DestroyTunnel, with no lock
  * held. It may create or destroy a tunnel. It must not wait for traffic or for a later report:

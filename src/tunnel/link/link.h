@@ -14,8 +14,8 @@ namespace yrn {
 
 // Resolves the gateway, connects (through the proxy, if one is set) and completes the handshake.
 // Blocks, and gives up within 100 ms once the owner is destroying, the network is suspended or the
-// environment exits. On failure `error` is -1 (name or TCP), -2 or -3 (proxy), -4 (handshake),
-// -13 (the gateway's certificate) or -100.
+// environment exits, except inside the host's resolver. On failure `error` is -1 (name or TCP),
+// -2 or -3 (proxy), -4 (handshake), -13 (the gateway's certificate) or -100.
 uint32_t CSWM_API_CreateSSLConnect(const char* server, uint16_t port, int32_t& error);
 
 // Opens the UDP channel to the gateway's UDP port; 0 also when it is open already. Blocks like the
