@@ -16,6 +16,7 @@
 #include "files/gateway_request.h"
 #include "files/log.h"
 #include "files/watchlog/log_files.h"
+#include "http/client/masking.h"
 #include "os/environment.h"
 #include "tunnel/manager/context.h"
 #include "tunnel/manager/register_info.h"
@@ -80,7 +81,7 @@ bool WatchLog_UploadContent(const Batch& batch) {
     return false;
   }
   const std::string url = upload_url();
-  DIAG_ERR("=====post url:%s===========", url.c_str());
+  DIAG_ERR("=====post url:%s===========", masked_url(url).c_str());
   const bool accepted = WatchLog_PostLog(batch.records, url);
   if (accepted || store_log_file(batch.records)) delete_files(batch.files);
   return accepted;

@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kMask = "***";
 constexpr std::array kSecretHeaders{"Authorization", "Proxy-Authorization", "Cookie", "Set-Cookie"};
+// Below this, the gateway's paths hold the session identity, with which a tunnel can be resumed.
+constexpr std::string_view kSessionPath = "/mdm/";
 
 }  // namespace
 
@@ -19,6 +21,9 @@ std::string masked_url(std::string_view url) {
   std::string shown(url);
   if (const size_t query = url.find('?'); query != std::string_view::npos) {
     shown.replace(query + 1, std::string::npos, kMask);
+  }
+  if (const size_t path = shown.find(kSessionPath); path != std::string::npos) {
+    shown.replace(path + kSessionPath.size(), std::string::npos, kMask);
   }
   const UrlParts parts = split_url(shown);
   if (const size_t at = parts.host.rfind('@'); at != std::string_view::npos) {

@@ -7,7 +7,7 @@
 
 namespace yrn {
 
-// The URL with "***" for its user information and for its query.
+// The URL with "***" for its user information, its query and a path that names a gateway session.
 std::string masked_url(std::string_view url);
 
 // The value, or "***" for a header that carries credentials or cookies.

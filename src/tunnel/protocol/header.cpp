@@ -64,8 +64,9 @@ std::optional<TunnelMsgHdr> MMTP_API_DecoderMsgHdr(ByteView record) {
 
 bool MMTP_CheckTunnelSessionID(SessionId own, SessionId theirs) {
   if (own == kNoSession || own == theirs) return true;
-  CMTM_ERR("SessionID is error;session id is [%u][%u],local sessionId is [%u][%u]", theirs.high,
-           theirs.low, own.high, own.low);
+  // Whoever knows our identity can resume the tunnel.
+  CMTM_ERR("SessionID is error;session id is [%u][%u],local sessionId is [***][***]", theirs.high,
+           theirs.low);
   return false;
 }
 

@@ -6,9 +6,6 @@
 
 #include "files/keys/key_tools.h"
 #include "files/keys/online_key.h"
-#include "http/client/log.h"
-#include "log/info_center.h"
-#include "log/log.h"
 #include "support/library/gateway_files.h"
 #include "support/process.h"
 
@@ -102,24 +99,14 @@ TEST_F(KeyService, AsksOnlyForKeysThatAreNotCached) {
 }
 
 TEST_F(KeyService, NoLogAtAnyLevelHoldsAKey) {
-  const std::string logs = outside("logs");
-  Diagnose_SetLogCallback(nullptr);
-  ASSERT_EQ(YRN_API_SetLogParam(logs.c_str(), YRN_LOG_DEBUG), 0U);
-  ASSERT_EQ(HTTP_LogInit(HttpLogLevel::kDebug, 1, logs.c_str()), 0U);
-  ASSERT_EQ(go_online(), 0);
-  ASSERT_TRUE(test::store_file(secure("file"), "text"));
-  for (const char* flaw : {"<errorcode>1</errorcode>", "</KeyIndex>", "<userkey>"}) {
-    site.answer_key_requests(flaw + test::key_reply(7));
-    EXPECT_FALSE(test::store_file(secure("file"), "text")) << flaw;
-  }
-  DIAG_ERR("the last line");
-
-  std::string log;
-  ASSERT_TRUE(test::eventually([&] {
-    IC_RequestLogFlush();
-    log = test::must_run("find " + logs + " -type f -exec cat {} +");
-    return log.find("the last line") != std::string::npos;
-  }));
+  const std::string log = debug_log_of([this] {
+    ASSERT_EQ(go_online(), 0);
+    ASSERT_TRUE(test::store_file(secure("file"), "text"));
+    for (const char* flaw : {"<errorcode>1</errorcode>", "</KeyIndex>", "<userkey>"}) {
+      site.answer_key_requests(flaw + test::key_reply(7));
+      EXPECT_FALSE(test::store_file(secure("file"), "text")) << flaw;
+    }
+  });
   EXPECT_THAT(log, HasSubstr("VelDorn get userkey end!"));
   EXPECT_THAT(log, Not(HasSubstr(test::key_of_cycle(7).substr(0, 12))));
 }

@@ -68,6 +68,18 @@ TEST_F(WatchLogOfALogin, ReachesTheGatewayRecordForRecord) {
   EXPECT_EQ(site.uploads().size(), 1U);
 }
 
+TEST_F(WatchLogOfALogin, NoLogAtAnyLevelHoldsTheSessionOfItsUrl) {
+  const test::Gateway gateway;
+  ASSERT_TRUE(client.log_in(test::Client::login_info(gateway.port())));
+  const std::string log = debug_log_of([] {
+    EXPECT_TRUE(WatchLog_WritLog("record"));
+    EXPECT_TRUE(WatchLog_Upload());
+  });
+  EXPECT_THAT(log, testing::ContainsRegex("=====post url:https://[^/]+/mdm/"));
+  EXPECT_THAT(log, testing::ContainsRegex("url is: https://[^/]+/mdm/"));
+  EXPECT_THAT(log, testing::Not(testing::ContainsRegex("/mdm/[-0-9]")));
+}
+
 TEST_F(WatchUpload, BatchesHoldWholeFilesAndNoFileBlocksTheOthers) {
   add_file("under another key");
   ASSERT_EQ(YRN_API_SetSteadyKey("alice", "terminal-2"), 0);
