@@ -1,6 +1,7 @@
 #include "http/engine/cookie_files.h"
 
 #include <array>
+#include <utility>
 
 #include "host/owned.h"
 #include "http/engine/libcurl.h"
@@ -50,8 +51,13 @@ void load_cookie_file(CURL* easy, const std::string& name, bool new_session) {
   const CookieFile file = Curl_yrn_cookie_fopen(name, "r");
   if (!file) return;
   std::array<char, kMaxCookieLine> buffer{};
+  bool in_long_line = false;
   while (const size_t length = Curl_yrn_cookie_fgets(buffer, file)) {
     const std::string line(buffer.data(), length);
+    // No piece of a line that is too long counts: a server could make one look like a line of its
+    // own, and so set a cookie for any other.
+    const bool is_cut = length == buffer.size() - 1 && !line.ends_with('\n');
+    if (std::exchange(in_long_line, is_cut) || is_cut) continue;
     if (!is_cookie(line) || (new_session && is_session_cookie(line))) continue;
     libcurl().setopt(easy, CURLOPT_COOKIELIST, line.c_str());
   }
@@ -79,8 +85,7 @@ bool save_cookie_jar(CURL* easy, CookieSettings& settings) {
     if (!is_session_cookie(cookie->data)) text.append(cookie->data).append("\n");
   }
   CookieFile file = Curl_yrn_cookie_fopen(*settings.jar, "w");
-  return file && Curl_yrn_cookie_fputs(text, file) &&
-         Curl_yrn_cookie_fclose(file.release());
+  return file && Curl_yrn_cookie_fputs(text, file) && Curl_yrn_cookie_fclose(file.release());
 }
 
 }  // namespace yrn

@@ -57,6 +57,14 @@ TEST_F(CookieFiles, LinesAreCookiesOrHeadersButNeverCommands) {
   EXPECT_EQ(visit(secure("old"), secure("jar"), 1), "header=2");
 }
 
+TEST_F(CookieFiles, ALineThatIsTooLongCannotSmuggleInAnother) {
+  std::string text = "elsewhere.test\tFALSE\t/";
+  text.resize(4999, 'p');
+  text += "Set-Cookie: forged=1; Domain=127.0.0.1\n127.0.0.1\tFALSE\t/\tFALSE\t0\tnext\t2\n";
+  ASSERT_TRUE(store_file(secure("old"), text));
+  EXPECT_EQ(visit(secure("old"), secure("jar")), "next=2");
+}
+
 TEST_F(CookieFiles, JarThatCannotBeSavedIsWarnedOf) {
   limit_device(64 << 10);
   fill_device();
