@@ -1,7 +1,5 @@
 #include "files/directories.h"
 
-#include <unistd.h>
-
 #include <string>
 #include <utility>
 
@@ -9,6 +7,7 @@
 #include "files/removal.h"
 #include "files/results.h"
 #include "files/secure_folders.h"
+#include "host/native_path.h"
 
 namespace yrn {
 namespace {
@@ -21,7 +20,7 @@ int32_t map_path(const char* operation, const char* path, FsmHostPath& host) {
 }
 
 int32_t create_if_missing(const FsmPathOps& ops, const std::string& host_path) {
-  if (ops.access(host_path.c_str(), F_OK) == kFsmOk) return kFsmOk;
+  if (ops.access(host_path.c_str(), host::native::kExists) == kFsmOk) return kFsmOk;
   FSM_DEBUG("FSM_CreateDirEx => subpath unexist: subpath<%s>", host_path.c_str());
   return ops.create_dir(host_path.c_str());
 }

@@ -1,9 +1,8 @@
 // The stream and descriptor calls. A handle knows its table, so the two families differ only in how
 // they open and in the shape of their results.
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +15,7 @@
 #include "files/open.h"
 #include "files/state.h"
 #include "files/watchlog/records.h"
+#include "host/native_path.h"
 
 namespace yrn {
 namespace {
@@ -66,7 +66,7 @@ FsmFileHandle* yrn_fopen(const char* path, const char* mode) {
   if (!watched) text.erase(unwatched, 1);
   if (!succeeded(text.size() <= kMaxModeLength ? kFsmOk : kFsmBadLength)) return nullptr;
 
-  const bool existed = watched && yrn_access(path, F_OK) == 0;
+  const bool existed = watched && yrn_access(path, host::native::kExists) == 0;
   FsmFilePtr file;
   if (!succeeded(FSM_OpenFile(FSM_GetLibcFileOps(), path, {.text = text}, file))) return nullptr;
   uint32_t size = 0;
@@ -147,7 +147,7 @@ int32_t yrn_getfilesize(const char* path) {
 FsmFileHandle* yrn_open(const char* path, int32_t flags, uint32_t mode) {
   if (!may_proceed(path)) return nullptr;
   const bool watched = (mode & kFsmNoWatchRecord) == 0;
-  const bool existed = watched && yrn_access(path, F_OK) == 0;
+  const bool existed = watched && yrn_access(path, host::native::kExists) == 0;
   const int32_t size = existed ? std::max(yrn_getfilesize(path), 0) : 0;
   FsmFilePtr file;
   const FsmOpenMode host_mode{.flags = flags, .permissions = mode & ~kFsmNoWatchRecord};

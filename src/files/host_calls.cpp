@@ -1,15 +1,12 @@
 #include "files/host_calls.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "host/file.h"
+#include "host/native_path.h"
 #include "log/log.h"
 
 namespace yrn {
@@ -19,9 +16,9 @@ constexpr size_t kCopyPiece = 1024;
 
 // Asked first, because opening the target empties it.
 bool can_copy(const char* source, const char* target) {
-  std::error_code ignored;
-  return !std::filesystem::is_directory(source, ignored) &&
-         !std::filesystem::equivalent(source, target, ignored);
+  const auto status = host::native::status_of(source);
+  const bool is_directory = status && host::native::is_directory_mode(status->mode);
+  return !is_directory && !host::native::is_same_file(source, target);
 }
 
 bool copy_bytes(const host::Stream& from, const host::Stream& to) {
@@ -55,13 +52,13 @@ bool FSM_Tool_LibcCopyFile(const char* source, const char* target) {
 }
 
 bool FSM_Tool_LibcAccess(const char* path) {
-  if (::access(path, F_OK) == 0) return true;
+  if (host::native::is_accessible(path, host::native::kExists)) return true;
   DIAG_ERR("FSM_Tool_LibcAccess ==> call access err path:<%s>, errno:<%d>", path, errno);
   return false;
 }
 
 bool FSM_Tool_LibcRename(const char* old_path, const char* new_path) {
-  if (host::rename_native(old_path, new_path)) return true;
+  if (host::native::rename(old_path, new_path)) return true;
   DIAG_ERR("FSM_Tool_LibcRename ==> call rename err oldpath:<%s>, newpath:<%s>, errno = %d",
            old_path, new_path, errno);
   return false;

@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include <dirent.h>
-
 #include <cstdint>
+
+struct dirent;
 
 namespace yrn {
 

@@ -1,7 +1,5 @@
 #include "files/mapping.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -21,7 +19,7 @@ int32_t FSM_Tool_CreateMapHandle(const FsmMapOps& ops, FsmFileHandle& file, uint
   context.file = &file;
   context.begin = begin;
   context.plaintext_length = file.context.plaintext_length;
-  context.writes_through = (param.protection & PROT_WRITE) != 0 && (param.flags & MAP_SHARED) != 0;
+  context.writes_through = host::writes_through(param.protection, param.flags);
   if (file.context.encrypted) {
     if (const int32_t error = FSM_Tool_Malloc(length, context.cache)) return error;
   }

@@ -14,7 +14,7 @@
 namespace yrn {
 
 struct FsmMapContext {
-  HostMapping host;
+  host::FileMapping host;
   FsmBuffer cache;  // only of an encrypted file
   uint8_t* pvOperator = nullptr;
   FsmFileHandle* file = nullptr;

@@ -1,7 +1,5 @@
 // The path and listing calls.
 
-#include <sys/stat.h>
-
 #include <utility>
 
 #include "files/calls.h"
@@ -10,6 +8,7 @@
 #include "files/log.h"
 #include "files/plain_names.h"
 #include "files/watchlog/records.h"
+#include "host/native_path.h"
 
 namespace yrn {
 
@@ -25,7 +24,7 @@ int32_t yrn_rename(const char* old_path, const char* new_path) {
   if (!may_proceed(old_path, new_path)) return -1;
   if (!succeeded(FSM_Rename(FSM_GetLibcPathOps(), old_path, new_path))) return -1;
   FsmStat status;
-  if (yrn_stat(new_path, &status) == 0 && !S_ISDIR(status.mode)) {
+  if (yrn_stat(new_path, &status) == 0 && !host::native::is_directory_mode(status.mode)) {
     WatchLog_Api_WriteLog(WatchOperation::kRenamed, new_path, status.size);
   }
   return 0;

@@ -1,7 +1,5 @@
 #include "files/removal.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "files/plain_names.h"
 #include "files/results.h"
 #include "files/watchlog/records.h"
+#include "host/native_path.h"
 
 namespace yrn {
 namespace {
@@ -75,7 +74,7 @@ class TreeRemoval {
 
 int32_t FSM_Tool_PathRemove(const FsmPathOps& ops, const char* host_path) {
   FsmStat status;
-  if (FSM_Tool_LibcStat(host_path, status) == 0 && !S_ISDIR(status.mode)) {
+  if (FSM_Tool_LibcStat(host_path, status) == 0 && !host::native::is_directory_mode(status.mode)) {
     std::string name;
     if (FSM_Tool_GetPlainPath(host_path, name) != kFsmOk) name = host_path;
     WatchLog_Api_WriteLog(WatchOperation::kDeleted, name.c_str(), status.size);

@@ -3,8 +3,9 @@
 #include <utility>
 
 #include "files/results.h"
-#include "files/tables/successor.h"
+#include "files/tables/host_failure.h"
 #include "files/tail.h"
+#include "host/successor.h"
 
 namespace yrn {
 
@@ -14,21 +15,23 @@ int32_t replace_content(FsmFileHandle& file, const FsmUserKey& key,
   copy.context.encrypted = true;
   copy.context.key = key;
 
-  Successor successor;
-  int32_t result =
-      successor.create(file.host, file.host_path.c_str(), kFsmTemporaryPrefix, copy.host);
-  if (result == kFsmOk) result = fill(copy);
-  if (result == kFsmOk) result = write_tail(copy);
-  if (result == kFsmOk) result = successor.complete(copy.host);
+  const char* path = file.host_path.c_str();
+  host::Successor successor;
+  copy.host.descriptor = successor.create(file.host.descriptor, path, kFsmTemporaryPrefix);
+  if (copy.host.descriptor < 0) return HOST_FAILURE("Successor => create[%d]: path<%s>", path);
+  if (const int32_t error = fill(copy)) return error;
+  if (const int32_t error = write_tail(copy)) return error;
+  if (!successor.complete(copy.host.descriptor)) {
+    return HOST_FAILURE("Successor => complete[%d]: path<%s>", path);
+  }
 
   // Opened before it takes over, so that nothing can fail afterwards.
   FsmFilePtr reopened;
-  if (result == kFsmOk) {
-    const FsmOpenMode mode = file.ops.reopen_mode(file.mode);
-    result = FSM_Tool_CreateFileHandle(file.ops, successor.path(), mode, reopened);
+  const FsmOpenMode mode = file.ops.reopen_mode(file.mode);
+  if (const int32_t error = FSM_Tool_CreateFileHandle(file.ops, successor.path(), mode, reopened)) {
+    return error;
   }
-  if (result == kFsmOk) result = successor.take_over();
-  if (result != kFsmOk) return result;
+  if (!successor.take_over()) return HOST_FAILURE("Successor => take over[%d]: path<%s>", path);
 
   std::swap(file.host, reopened->host);
   file.context.key = copy.context.key;

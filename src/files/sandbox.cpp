@@ -5,23 +5,25 @@
 #include "files/log.h"
 #include "files/state.h"
 #include "files/tables/path_ops.h"
-#include "host/file.h"
+#include "host/native_path.h"
 
 namespace yrn {
 namespace {
+
+bool exists(const std::string& path) { return host::native::status_of(path.c_str()).has_value(); }
 
 bool FSM_Tool_CreateSandboxDir(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return true;
   const std::string parent = path.substr(0, slash);
-  if (!host::path_exists(parent)) {
+  if (!exists(parent)) {
     DIAG_ERR("FSM_Tool_CreateSandboxDir => orignal dir:[%s] is not exsit!", parent.c_str());
     return false;
   }
   const std::string mirror = sandbox_prefix() + parent;
-  if (host::path_exists(mirror)) return true;
+  if (exists(mirror)) return true;
   FSM_Tool_CreateSandboxDir(parent);
-  if (host::make_directory(mirror)) return true;
+  if (host::native::make_directory(mirror.c_str())) return true;
   DIAG_ERR("FSM_Tool_CreateSandboxDir => create dir:[%s] errno:[%d]", mirror.c_str(), errno);
   return false;
 }

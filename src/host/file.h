@@ -38,8 +38,6 @@ bool remove_directory(std::string_view path);
 bool remove_file(std::string_view path);
 // Never replaces what is at `to`.
 bool rename_file(std::string_view from, std::string_view to);
-// The same for paths in which a backslash is a letter like any other.
-bool rename_native(const char* from, const char* to);
 
 }  // namespace host
 }  // namespace yrn

@@ -8,9 +8,6 @@
 
 namespace yrn {
 
-// Linux opens a directory for reading as if it were a file. False, with errno set, for one.
-bool is_not_directory(int descriptor);
-
 // A host offset or size as the layer's word. False, with errno set, for -1 or one that is too big.
 bool narrow_offset(int64_t offset, uint32_t& narrowed);
 

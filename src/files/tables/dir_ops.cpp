@@ -1,10 +1,7 @@
 #include "files/tables/dir_ops.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <string_view>
+#include <optional>
 #include <utility>
 
 #include "files/results.h"
@@ -14,29 +11,20 @@ namespace yrn {
 namespace {
 
 int32_t posixOpenDir(const char* path, FsmDirHandle& handle) {
-  handle.directory.reset(::opendir(path));
+  handle.directory = host::open_listing(path);
   return handle.directory ? kFsmOk : HOST_FAILURE("posixOpenDir => opendir[%d]: path<%s>", path);
 }
 
-bool is_folder(DIR* directory, const char* name) {
-  struct stat status {};
-  return ::fstatat(::dirfd(directory), name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISDIR(status.st_mode);
-}
-
 int32_t posixReadDir(FsmDirHandle& handle, FsmDirEntry& entry) {
-  DIR* directory = handle.directory.get();
-  errno = 0;
-  const dirent* found = ::readdir(directory);  // NOLINT(concurrency-mt-unsafe): safe per stream
-  if (found == nullptr) return errno == 0 ? kFsmEnd : HOST_FAILURE("posixReadDir => readdir[%d]");
-  entry = {.type =
-               is_folder(directory, found->d_name) ? FsmEntryType::kFolder : FsmEntryType::kFile};
-  std::string_view(found->d_name).copy(entry.name.data(), entry.name.size() - 1);
+  const std::optional<host::ListedEntry> found = host::next_entry(handle.directory);
+  if (!found) return errno == 0 ? kFsmEnd : HOST_FAILURE("posixReadDir => readdir[%d]");
+  entry = {.type = found->is_directory ? FsmEntryType::kFolder : FsmEntryType::kFile};
+  found->name.copy(entry.name.data(), entry.name.size() - 1);
   return kFsmOk;
 }
 
 int32_t posixCloseDir(FsmDirHandle& handle) {
-  if (!handle.directory || ::closedir(handle.directory.release()) == 0) return kFsmOk;
+  if (host::close_listing(std::move(handle.directory))) return kFsmOk;
   return HOST_FAILURE("posixCloseDir => closedir[%d]");
 }
 

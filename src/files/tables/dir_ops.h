@@ -3,13 +3,11 @@
 
 #pragma once
 
-#include <dirent.h>
-
 #include <array>
 #include <cstdint>
 #include <memory>
 
-#include "host/owned.h"
+#include "host/listing.h"
 
 namespace yrn {
 
@@ -27,7 +25,7 @@ struct FsmDirContext {
 
 // Dropping a handle closes its directory.
 struct FsmDirHandle {
-  Owned<DIR, closedir> directory;
+  host::Listing directory;
   FsmDirContext context;
 };
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/bytes.h"
 #include "files/tables/file_ops.h"
+#include "host/file_mapping.h"
 
 namespace yrn {
 
@@ -16,19 +16,14 @@ struct FsmMapParam {
   int32_t flags = 0;
 };
 
-struct HostMapping {
-  MutableBytes pages;   // from the page that holds the offset
-  MutableBytes origin;  // the bytes asked for
-};
-
 struct FsmMapOps {
   // The offset need not be that of a page.
   int32_t (*map)(HostFile& file, uint32_t length, uint32_t offset, FsmMapParam param,
-                 HostMapping& mapping);
+                 host::FileMapping& mapping);
   // Releases all of the mapping; doing so twice does nothing.
-  int32_t (*unmap)(HostMapping& mapping);
+  int32_t (*unmap)(host::FileMapping& mapping);
   // Writes back the first `length` bytes, or as many as there are.
-  int32_t (*sync)(HostMapping& mapping, uint32_t length, int32_t flags);
+  int32_t (*sync)(host::FileMapping& mapping, uint32_t length, int32_t flags);
 };
 
 const FsmMapOps& FSM_GetMapOps();

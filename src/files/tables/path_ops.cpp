@@ -1,38 +1,32 @@
 #include "files/tables/path_ops.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "files/results.h"
 #include "files/tables/host_failure.h"
-#include "host/file.h"
+#include "host/native_path.h"
 
 namespace yrn {
 namespace {
 
-constexpr mode_t kDirectoryMode = 0777;
-
 int32_t libcCreateDir(const char* path) {
-  if (::mkdir(path, kDirectoryMode) == 0 || errno == EEXIST) return kFsmOk;
+  if (host::native::make_directory(path) || errno == EEXIST) return kFsmOk;
   return HOST_FAILURE("libcCreateDir => mkdir[%d]");
 }
 
 int32_t libcRename(const char* old_path, const char* new_path) {
-  if (host::rename_native(old_path, new_path)) return kFsmOk;
+  if (host::native::rename(old_path, new_path)) return kFsmOk;
   return HOST_FAILURE("libcRename => rename[%d]: old<%s>, new<%s>", old_path, new_path);
 }
 
 int32_t libcRemove(const char* path) {
-  if (std::remove(path) == 0) return kFsmOk;
+  if (host::native::remove(path)) return kFsmOk;
   return HOST_FAILURE("libcRemove => remove[%d]: path<%s>", path);
 }
 
 int32_t libcAccess(const char* path, uint32_t mode) {
-  if (::access(path, static_cast<int>(mode)) == 0) return kFsmOk;
+  if (host::native::is_accessible(path, mode)) return kFsmOk;
   return HOST_FAILURE("libcAccess => access[%d]: path<%s>, mode:<%u>", path, mode);
 }
 
@@ -55,14 +49,14 @@ const FsmPathOps& FSM_GetLibcPathOps() {
 }
 
 int32_t FSM_Tool_LibcStat(const char* path, FsmStat& status) {
-  struct stat host {};
-  if (::stat(path, &host) != 0) return -1;
+  const auto found = host::native::status_of(path);
+  if (!found) return -1;
   status = {
-      .mode = static_cast<uint16_t>(host.st_mode),
-      .change_time = static_cast<uint32_t>(host.st_ctime),
-      .modification_time = static_cast<uint32_t>(host.st_mtime),
-      .access_time = static_cast<uint32_t>(host.st_atime),
-      .size = static_cast<uint32_t>(std::clamp<off_t>(host.st_size, 0, UINT32_MAX)),
+      .mode = static_cast<uint16_t>(found->mode),
+      .change_time = static_cast<uint32_t>(found->change_time),
+      .modification_time = static_cast<uint32_t>(found->modification_time),
+      .access_time = static_cast<uint32_t>(found->access_time),
+      .size = static_cast<uint32_t>(std::clamp<int64_t>(found->size, 0, UINT32_MAX)),
   };
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "files/tables/descriptors.h"
 #include "files/tables/file_ops.h"
 #include "files/tables/host_failure.h"
+#include "host/open_file.h"
 
 namespace yrn {
 namespace {
@@ -35,8 +36,8 @@ int32_t libcCloseFile(HostFile& file) {
 bool open_stream(const char* path, const FsmOpenMode& mode, HostFile& file) {
   file.stream = std::fopen(path, host_mode(mode).c_str());
   if (file.stream == nullptr) return false;
-  file.descriptor = ::fileno(file.stream);
-  if (is_not_directory(file.descriptor) && std::setvbuf(file.stream, nullptr, _IONBF, 0) == 0) {
+  file.descriptor = host::file_descriptor_of(file.stream);
+  if (file.descriptor >= 0 && std::setvbuf(file.stream, nullptr, _IONBF, 0) == 0) {
     return true;
   }
   const int error = errno;

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gmock/gmock.h>
 
 #include <filesystem>
