@@ -15,4 +15,8 @@ uint32_t capture_memory_threshold();  // 20 per cent: packets are no longer capt
 // Whether fewer bytes than the threshold are free.
 bool Diagnose_IsMemoryLow(uint32_t threshold);
 
+// Whether less than 40 per cent is free. Backlogs then stop growing, because the packets that would
+// clear them could not pass once they had brought the pool down to the packet threshold.
+bool is_memory_tight();
+
 }  // namespace yrn

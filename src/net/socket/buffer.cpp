@@ -5,12 +5,17 @@
 #include "net/socket/events.h"
 #include "net/socket/socket.h"
 #include "os/kernel/queues.h"
+#include "packet/low_memory.h"
 
 namespace yrn {
 namespace {
 
 constexpr uint32_t kMemStreamAppend = 0x0392000D;
 constexpr uint32_t kMemRecordAppend = 0x0392000F;
+
+// What a buffer may still hold while memory is tight: enough to keep its traffic moving.
+constexpr uint32_t kLeanDatagramBlocks = 32;
+constexpr int32_t kLeanSendBytes = 4096;
 
 // Joins the records of a stream that a shortage of memory has kept apart.
 bool join_stream(PacketList& records) {
@@ -34,6 +39,17 @@ bool join(MBUF_S& record, PacketPtr part) {
 
 bool has_room(const SOCKBUF_S& buffer, int64_t length) { return length <= SB_Space(buffer); }
 
+// A datagram pins whole pool blocks however few bytes it has, so the capacity is no bound on them.
+bool hoards_memory(const SOCKBUF_S& buffer) {
+  if (!is_memory_tight()) return false;
+  uint32_t blocks = 0;
+  for (const MBUF_S* record = buffer.sb_pstMb.front(); record; record = record->next_packet) {
+    blocks += record->block_count;
+    if (blocks >= kLeanDatagramBlocks) return true;
+  }
+  return false;
+}
+
 bool can_take_message(uint32_t queue) {
   uint32_t count = 0;
   uint32_t capacity = 0;
@@ -46,6 +62,15 @@ int32_t wait_on(const SOCKBUF_S& buffer, uint32_t event) {
 }
 
 }  // namespace
+
+int32_t send_space(const SOCKET_S& socket) {
+  const SOCKBUF_S& buffer = socket.so_stSnd;
+  const bool takes_pieces = !socket.protocol_has(PR_ATOMIC) && !socket.has_option(kSoSendWhole);
+  if (!takes_pieces || !is_memory_tight()) return SB_Space(buffer);
+  // An empty buffer must have room: no acknowledgement would come to wake its sender.
+  const int32_t capacity = std::max(kLeanSendBytes, buffer.sb_lLoWat);
+  return std::min(SB_Space(buffer), capacity - static_cast<int32_t>(buffer.sb_ulCc));
+}
 
 bool SB_Reserve(SOCKBUF_S& buffer, uint32_t size) {
   if (size > kSocketBufferCeiling) return false;
@@ -71,10 +96,10 @@ const MBUF_S* stream_of(SOCKBUF_S& buffer) {
 
 AppendResult SB_AppendAddr(SOCKET_S& socket, const SockAddrIn& source, PacketPtr packet,
                            PacketPtr control) {
-  if (!has_room(socket.so_stRcv, kSockAddrInLength + length_of(control) + length_of(packet))) {
+  if (!has_room(socket.so_stRcv, kSockAddrInLength + length_of(control) + length_of(packet)) ||
+      hoards_memory(socket.so_stRcv)) {
     return AppendResult::kNoRoom;
   }
-  // With a whole block for each address, one buffer of tiny datagrams would drain the pool.
   PacketPtr record =
       make_fitted_packet(bytes_at(&source, sizeof source), MbufType::kName, kMemRecordAppend);
   if (!record) return AppendResult::kNoRoom;

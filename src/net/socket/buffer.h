@@ -49,6 +49,9 @@ inline int32_t SB_Space(const SOCKBUF_S& buffer) {
   return static_cast<int32_t>(buffer.sb_ulHiWat - buffer.sb_ulCc);
 }
 
+// The room that a send may use: of a stream's buffer, only a little while memory is tight.
+int32_t send_space(const SOCKET_S& socket);
+
 // Sets the capacity; false above the ceiling.
 bool SB_Reserve(SOCKBUF_S& buffer, uint32_t size);
 
@@ -68,7 +71,8 @@ enum class AppendResult {
   kDropped = 2,  // the owner of an asynchronous socket could not be told
 };
 
-// Appends a datagram to the receive buffer. `control` may be null.
+// Appends a datagram to the receive buffer, which takes only a few while memory is tight. `control`
+// may be null.
 AppendResult SB_AppendAddr(SOCKET_S& socket, const SockAddrIn& source, PacketPtr packet,
                            PacketPtr control);
 

@@ -21,7 +21,8 @@ bool is_readable(const SOCKET_S& socket) {
 
 bool is_writable(const SOCKET_S& socket) {
   const SOCKBUF_S& buffer = socket.so_stSnd;
-  const bool has_room = SB_Space(buffer) >= std::max(buffer.sb_lLoWat, 1) || buffer.sb_ulHiWat == 0;
+  const bool has_room =
+      send_space(socket) >= std::max(buffer.sb_lLoWat, 1) || buffer.sb_ulHiWat == 0;
   const bool has_peer = socket.in_state(SS_ISCONNECTED) || !socket.protocol_has(PR_CONNREQUIRED);
   return (has_room && has_peer) || socket.in_state(SS_CANTSENDMORE) || socket.so_sError != 0;
 }

@@ -18,7 +18,8 @@ struct Sending {
   SOCKET_S& socket;
   Transfer* transfer;
   Outgoing packets;
-  bool atomic;  // all must go to the protocol as one record
+  bool atomic;        // all must go to the protocol as one record
+  int32_t space = 0;  // the room for data, as it was last measured
 
   int32_t residue() const {
     if (transfer) return transfer->iResid;
@@ -29,10 +30,8 @@ struct Sending {
   }
   bool has_flag(uint16_t flag) const { return (packets.flags & flag) != 0; }
 
-  // The room for data.
-  int32_t space() const {
-    return SB_Space(socket.so_stSnd) + (has_flag(kMsgOob) ? kUrgentAllowance : 0) -
-           control_length();
+  void measure_space() {
+    space = send_space(socket) + (has_flag(kMsgOob) ? kUrgentAllowance : 0) - control_length();
   }
 };
 
@@ -54,16 +53,17 @@ int32_t check_can_send(const Sending& send) {
 }
 
 bool has_room_for_a_piece(const Sending& send) {
-  return !send.atomic && send.space() > 0 &&
-         send.space() + send.control_length() >= send.socket.so_stSnd.sb_lLoWat;
+  return !send.atomic && send.space > 0 &&
+         send.space + send.control_length() >= send.socket.so_stSnd.sb_lLoWat;
 }
 
 // Waits until all or a worthwhile piece fits.
-int32_t SS_CheckSpace(const Sending& send) {
+int32_t SS_CheckSpace(Sending& send) {
   SOCKET_S& socket = send.socket;
   for (;;) {
     if (const int32_t error = check_can_send(send)) return error;
-    if (!send.transfer || send.space() >= send.residue()) return 0;
+    send.measure_space();
+    if (!send.transfer || send.space >= send.residue()) return 0;
 
     const bool may_sleep = !socket.in_state(SS_NBIO | SS_ASYNC);
     const bool all_or_nothing = !may_sleep && socket.has_option(kSoSendWhole);
@@ -110,7 +110,7 @@ int32_t SS_PassPro(Sending& send) {
 // The transfer advances only when the protocol takes the piece.
 int32_t send_piece(Sending& send) {
   Transfer advanced = *send.transfer;
-  send.packets.data = SS_CopyData(advanced, std::min(send.residue(), send.space()),
+  send.packets.data = SS_CopyData(advanced, std::min(send.residue(), send.space),
                                   send.atomic ? kRecordHeadRoom : 0);
   if (!send.packets.data) return kENoBufs;
   const int32_t error = SS_PassPro(send);

@@ -4,6 +4,7 @@
 #include "net/socket/async.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/timers.h"
+#include "packet/low_memory.h"
 
 namespace yrn {
 namespace {
@@ -24,7 +25,8 @@ void hand_to_socket(SOCKET_S& socket, PacketPtr data) {
 
 // Queues a segment that may be out of order. True when the stream has reached its FIN.
 bool TCP_Reass(TCPCB& tcb, Segment& segment) {
-  if (tcb.out_of_order.size() >= kMaxQueuedSegments && segment.seq != tcb.ulRcvNxt) return false;
+  const bool may_wait = tcb.out_of_order.size() < kMaxQueuedSegments && !is_memory_tight();
+  if (!may_wait && segment.seq != tcb.ulRcvNxt) return false;
   Piece piece{segment.seq, segment.length, segment.has(kFin), std::move(segment.data),
               segment.taken_out};
   switch (tcb.out_of_order.insert(piece)) {

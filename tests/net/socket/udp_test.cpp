@@ -126,11 +126,15 @@ STACK_TEST(Udp, FaultyDatagramsMoveTheirCounter) {
   EXPECT_EQ(poll_text(fd), "fits");
 }
 
-STACK_TEST(Udp, UnreadSocketFullOfTinyDatagramsLeavesMemoryForOtherTraffic) {
-  udp_socket_on(700);
-  for (int i = 0; i < 3000; ++i) datagram_arrives(700, "x");
-  EXPECT_FALSE(Diagnose_IsMemoryLow(packet_memory_threshold()));
-  EXPECT_EQ(counters().ulRcvFullSock, 3000 - kUdpReceiveSpace / (kSockAddrInLength + 1));
+STACK_TEST(Udp, UnreadSocketsFullOfTinyDatagramsLeaveMemoryForOtherTraffic) {
+  for (uint16_t port = 700; port < 704; ++port) {
+    udp_socket_on(port);
+    for (int i = 0; i < 3000; ++i) datagram_arrives(port, "x");
+    ASSERT_FALSE(Diagnose_IsMemoryLow(packet_memory_threshold()));
+  }
+  const int32_t reader = udp_socket_on(800);
+  for (int i = 0; i < 10; ++i) datagram_arrives(800, "news");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(poll_text(reader), "news");
 }
 
 STACK_TEST(Udp, BroadcastReachesEverySocketThatSharesThePort) {

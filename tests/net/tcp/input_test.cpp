@@ -73,6 +73,18 @@ TEST(TcpInput, TinySegmentsBehindAGapCannotDrainThePool) {
   });
 }
 
+TEST(TcpInput, OnlyTheSegmentThatIsNextIsKeptWhileMemoryIsTight) {
+  run_script([](Script& script, ScriptedPeer&) {
+    script.establish();
+    script.play(text_at(2, "b"));
+    PacketList ballast;
+    while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+    script.play(text_at(3, "c"));
+    script.play(text_at(1, "a"));
+    EXPECT_THAT(script.sent(), ElementsAre("A 1 ack 1", "A 1 ack 1", "A 1 ack 3"));
+  });
+}
+
 TEST(TcpInput, SegmentsOutOfPlaceAreAnsweredAndLeaveTheConnectionAlone) {
   struct Case {
     const char* name;

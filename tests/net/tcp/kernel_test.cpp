@@ -10,6 +10,7 @@
 #include "net/tcp/connection.h"
 #include "net/tcp/stack_stream.h"
 #include "os/memory/level.h"
+#include "packet/low_memory.h"
 #include "support/library/os_fixture.h"
 #include "support/wait.h"
 
@@ -236,6 +237,35 @@ TEST(TcpWithKernel, EightTasksClose200ConnectionsUnderTraffic) {
   tasks.clear();
   expect_pool_back_at(blocks);
   EXPECT_EQ(snapshot(g_stTcpStat).ulClosed, 200);
+}
+
+TEST(TcpWithKernel, TwoHundredUploadsThatFillTheirBuffersInAnOutageAllFinish) {
+  KernelPeer kernel(Pace::kHurried);
+  run_in_task([&] {
+    const Bytes data = pattern(65536);
+    const std::vector<Connection> connections(200);
+    std::vector<int32_t> taken;
+    {
+      const GlobalSection no_acknowledgements;
+      for (const Connection& connection : connections) {
+        uint32_t on = 1;
+        SOCK_Ioctl(connection.fd, kFioNbio, &on);
+        taken.push_back(SOCK_Send(connection.fd, data.data(), data.size(), 0));
+        ASSERT_GT(taken.back(), 0);
+      }
+      ASSERT_FALSE(Diagnose_IsMemoryLow(packet_memory_threshold()));
+      // Or a caller that waits for room would spin.
+      EXPECT_EQ(SOCK_Watch(connections.back().fd, kWritable), 0);
+    }
+    for (size_t i = connections.size(); i-- > 0;) {
+      uint32_t off = 0;
+      SOCK_Ioctl(connections[i].fd, kFioNbio, &off);
+      const Bytes rest(data.begin() + taken[i], data.end());
+      auto received = in_background([&] { return receive_up_to(connections[i].far, data.size()); });
+      EXPECT_EQ(send_bytes(connections[i].fd, rest), rest.size());
+      ASSERT_TRUE(received.get() == data);
+    }
+  });
 }
 
 TEST(TcpWithKernel, UrgentBytesPassBothWays) {
