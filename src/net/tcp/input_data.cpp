@@ -13,9 +13,10 @@ namespace {
 // would leave the tunnel too little memory to take any packet, even the one that fills the gap.
 constexpr size_t kMaxQueuedSegments = 256;
 
-// A segment may have held nothing but a FIN or the urgent byte.
+// A segment may have held nothing but a FIN or the urgent byte. A shutdown has thrown the unread
+// data away, so what comes later would follow a gap.
 void hand_to_socket(SOCKET_S& socket, PacketPtr data) {
-  if (data->total_length == 0) return;
+  if (data->total_length == 0 || socket.in_state(SS_CANTRCVMORE)) return;
   if (socket.in_state(SS_RECALL)) {
     SOCK_CallbackDeliver(socket, std::move(data));
   } else {

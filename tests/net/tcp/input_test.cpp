@@ -351,6 +351,18 @@ TEST(TcpInput, ShutdownDuringTheHandshakeSendsItsFinAfterIt) {
   });
 }
 
+TEST(TcpInput, DataAfterAShutdownOfReceivingAreTakenAndDropped) {
+  run_script([](Script& script, ScriptedPeer&) {
+    script.establish();
+    script.play(text_at(1, "unread"));
+    SOCK_Shutdown(script.fd, kShutReceive);
+    script.play(text_at(7, "late"));
+    EXPECT_EQ(script.tcb().ulRcvNxt - script.tcb().ulIrs, 11);
+    std::array<char, 16> buffer;
+    EXPECT_EQ(SOCK_Recv(script.fd, buffer.data(), buffer.size(), 0), 0);
+  });
+}
+
 TEST(TcpInput, ConnectionThatHasEndedNeitherConnectsNorListensAgain) {
   run_script([](Script& script, ScriptedPeer& peer) {
     script.establish();
