@@ -18,6 +18,7 @@ namespace {
 
 enum class Do : uint8_t {
   kAnswer,  // adds to all that the proxy says on one connection
+  kFiller,  // adds one byte many times
   kNextConnection,
   kConnectByHttp,
   kConnectBySocks5,
@@ -28,6 +29,9 @@ enum class Do : uint8_t {
 
 constexpr HostEndpoint kGateway{ipv4(192, 0, 2, 7), 443};
 
+// Longer than any head, and short enough for the socket to take at once.
+constexpr size_t kLongestAnswer = 20000;
+
 Fd listener;
 
 // The clients ask whether to give up before each wait, which is the proxy's turn.
@@ -37,7 +41,9 @@ class Proxy {
     for (Fd& connection : connections_) reset_connection(std::move(connection));
   }
 
-  void add_to_answer(View bytes) { put(answers_.back(), bytes); }
+  void add_to_answer(View bytes) {
+    put(answers_.back(), Input(bytes).take(kLongestAnswer - answers_.back().size()));
+  }
   void begin_next_answer() { answers_.emplace_back(); }
 
   ProxyRoute route() {
@@ -84,6 +90,10 @@ void run(Input input) {
     switch (step) {
       case Do::kAnswer:
         return proxy.add_to_answer(in.rest());
+      case Do::kFiller: {
+        const size_t count = in.u16();
+        return proxy.add_to_answer(Bytes(count, in.u8()));
+      }
       case Do::kNextConnection:
         return proxy.begin_next_answer();
       case Do::kConnectByHttp:
@@ -118,6 +128,8 @@ std::vector<Bytes> seeds() {
                         say(demand + "NTLM TlRMTVNTUAACAAAAAAAAAAAAAAABAgAAASNFZ4mrze8=\r\n\r\n"),
                         ok,
                         {Do::kConnectByHttp}}),
+      encode_steps<Do>(
+          {say(demand + "NTLM "), {Do::kFiller, "0100 41"}, say("\r\n\r\n"), {Do::kConnectByHttp}}),
       encode_steps<Do>({{Do::kChallenge,
                          "4e544c4d53535000 02000000 0000000000000000 01028000"
                          "0123456789abcdef 0000000000000000 1600160030000000"

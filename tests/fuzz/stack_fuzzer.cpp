@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "diagnostics/probe_socket.h"
 #include "fuzz/harness.h"
 #include "net/iface/stack_interface.h"
 #include "net/ip/control_block.h"
@@ -50,6 +51,7 @@ enum class Do : uint8_t {
   // The host.
   kTick,
   kStarve,
+  kAbandon,  // all sockets are closed, and the peer says no more
   kCount
 };
 
@@ -115,6 +117,14 @@ Bytes header_options(Input& in) {
   return options;
 }
 
+// What ping and traceroute do with a packet from a raw socket.
+void parse_as_probe_reply(View packet) {
+  const Bytes copy(packet.begin(), packet.end());
+  if (const auto icmp = parse_icmp_packet(copy)) parse_quoted_datagram(icmp->body);
+}
+
+bool has_connections() { return g_tcp->pcbs.inp_pstNext != &g_tcp->pcbs; }
+
 class Scene {
  public:
   Scene() {
@@ -126,8 +136,7 @@ class Scene {
   ~Scene() {
     starvation_.reset();
     SOCK_ReleaseTask();
-    while (g_tcp->pcbs.inp_pstNext != &g_tcp->pcbs)
-      TCP_Drop(*g_tcp->pcbs.inp_pstNext->inp_pPpcb, 0);
+    while (has_connections()) TCP_Drop(*g_tcp->pcbs.inp_pstNext->inp_pPpcb, 0);
     IP_Drain();
     run_queues();
   }
@@ -159,6 +168,8 @@ class Scene {
         return tick(in);
       case Do::kStarve:
         return starve(in);
+      case Do::kAbandon:
+        return abandon();
       default:
         return call(step, 1 + in.u8() % kSockets, in);
     }
@@ -279,12 +290,14 @@ class Scene {
     payload.take(offset);
     const size_t size = in.u16() % kLargestPayload;
     Bytes piece = payload.copy(size);
-    if (offset > held_payload_.size()) piece.resize(size);
+    if (offset >= held_payload_.size()) piece.resize(size);
 
+    const NextPacket next = std::exchange(next_, {});
     IpFields ip = held_ip_;
     ip.fragment = word;
     ip.id += in.u8();
-    input(ip_packet(ip, piece), Input(std::exchange(next_, {}).damage));
+    if (offset > 0) ip.options = next.ip.options;
+    input(ip_packet(ip, piece), Input(next.damage));
   }
 
   void input(Bytes packet, Input damage) {
@@ -370,8 +383,10 @@ class Scene {
     SockMsgHdr message{&from, sizeof from,    &piece,
                        1,     control.data(), static_cast<int16_t>(control.size())};
     const int32_t count = SOCK_RecvMsg(fd, message, flags);
-    if (count <= 0 || !socket.stream || forged_input_) return;
+    if (count <= 0) return;
     data.resize(count);
+    if (!socket.stream) return parse_as_probe_reply(data);
+    if (forged_input_) return;
     expect(data == stream_bytes(1 + socket.received, count), "a stream gives the bytes that came");
     if ((flags & kMsgPeek) == 0) socket.received += count;
   }
@@ -401,6 +416,18 @@ class Scene {
     const uint8_t successes = in.u8();
     starvation_.reset();
     starvation_.emplace(successes, in.u8());
+  }
+
+  // Whatever state a peer has led it into, a connection must not hold its memory for ever.
+  void abandon() {
+    constexpr int kLongestEndTicks = 6000;
+    starvation_.reset();
+    for (const auto& [fd, socket] : sockets_) SOCK_Close(fd);
+    for (int ticks = 0; has_connections(); ++ticks) {
+      expect(ticks < kLongestEndTicks, "a closed connection ends by itself");
+      PF_FastTimo();
+      PF_SlowTimo();
+    }
   }
 
   std::map<std::pair<uint16_t, uint16_t>, Flow> flows_;
@@ -434,18 +461,35 @@ void run(Input input) {
   });
 }
 
+// Each fragment is in bounds, but the first one's options make the whole too long.
+Bytes overlong_datagram_seed() {
+  std::vector<Step<Do>> steps{
+      {Do::kEnvelope, "01 00 01010100"}, {Do::kHold}, {Do::kDatagram, "00 00 3df8"}};
+  for (const char* piece : {"2000 3e00", "27c0 3e00", "2f80 3e00", "3740 3e00", "1f00 07eb"}) {
+    steps.emplace_back(Do::kFragment, piece);
+  }
+  return encode_steps(steps);
+}
+
 // A segment is: far port, near port, flags, size, window, two distances, urgent pointer, options.
 std::vector<Bytes> seeds() {
+  const Step<Do> syn_ack{Do::kSegment, "00 00 12 0000 ffff"};
   const Step<Do> ack{Do::kSegment, "00 00 10 0000 ffff"};
   const Step<Do> data{Do::kSegment, "00 00 18 0200 ffff"};
   const Step<Do> fin{Do::kSegment, "00 00 11 0000 ffff"};
   const Step<Do> duplicate{Do::kSegment, "00 00 10 0000 ffff 000000 f55000"};
   const Step<Do> read{Do::kReceive, "00 4000 00 20"};
+  const auto timed = [](const std::string& flags_and_size, const std::string& time) {
+    const std::string hex = "00 00" + flags_and_size + "ffff 000000 000000 0000 080a 000000" + time;
+    return Step<Do>(Do::kSegment, (hex + "00000000").c_str());
+  };
+  Bytes long_echo = from_hex("08 00 00010001");
+  put(long_echo, pattern(1600));
   return {
       // A connection made, through loss and a closed window to its end.
       encode_steps<Do>({{Do::kOpen},
                         {Do::kConnect},
-                        {Do::kSegment, "00 00 12 0000 ffff"},
+                        syn_ack,
                         {Do::kSend, "00 4000"},
                         ack,
                         duplicate,
@@ -461,7 +505,8 @@ std::vector<Bytes> seeds() {
                         {Do::kTick, "20"},
                         ack,
                         fin,
-                        {Do::kTick, "ff"}}),
+                        {Do::kTick, "ff"},
+                        {Do::kAbandon}}),
       // One accepted, with options and urgent data.
       encode_steps<Do>({{Do::kOpen, "00 00 02 01"},
                         {Do::kOption, "00 02 01000000"},
@@ -478,7 +523,8 @@ std::vector<Bytes> seeds() {
                         {Do::kSend, "01 0100 01"},
                         fin,
                         {Do::kClose, "01"},
-                        ack}),
+                        ack,
+                        {Do::kAbandon}}),
       // Multicast and fragments.
       encode_steps<Do>({{Do::kOpen, "01"},
                         {Do::kOption, "00 0e e0010203 0a090002"},
@@ -516,6 +562,37 @@ std::vector<Bytes> seeds() {
                         {Do::kConnect},
                         {Do::kSend, "00 0010"},
                         {Do::kIcmpAboutLastSent, "03 03 00000000 1c"}}),
+      // Timestamps, one of them old, and then silence until the keep-alive gives up.
+      encode_steps<Do>({{Do::kOpen, "00 00 00 01"},
+                        {Do::kOption, "00 02 01000000"},
+                        {Do::kConnect},
+                        timed("12 0000", "10"),
+                        {Do::kSend, "00 0100"},
+                        timed("10 0010", "11"),
+                        timed("10 0010", "01"),
+                        {Do::kTick, "ff"},
+                        {Do::kTick, "ff"},
+                        {Do::kTick, "ff"}}),
+      // Data and the FIN already in the SYN, beyond a small window.
+      encode_steps<Do>({{Do::kOpen},
+                        {Do::kOption, "00 00 00040000"},
+                        {Do::kConnect},
+                        {Do::kSegment, "00 00 13 0800 ffff"},
+                        read}),
+      // Reading is given up, and more comes.
+      encode_steps<Do>(
+          {{Do::kOpen}, {Do::kConnect}, syn_ack, data, {Do::kShutdown, "00 01"}, data, read}),
+      // Reports about a connection that is being made.
+      encode_steps<Do>({{Do::kOpen, "02"},
+                        {Do::kOpen},
+                        {Do::kConnect, "01"},
+                        {Do::kIcmpAboutLastSent, "0b 00 00000000 1c"},
+                        {Do::kTick, "60"},
+                        {Do::kIcmpAboutLastSent, "03 01 00000000 1c"},
+                        read}),
+      overlong_datagram_seed(),
+      // An echo with options, which goes back in fragments.
+      encode_steps<Do>({{Do::kEnvelope, "01 00 070704 00000000 82040000"}, {Do::kIcmp, long_echo}}),
       // A signed connection.
       encode_steps<Do>({{Do::kOpen},
                         {Do::kOption, "00 0b 6b6579"},

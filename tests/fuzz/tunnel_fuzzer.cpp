@@ -12,6 +12,7 @@
 #include "host/parker.h"
 #include "net/iface/stack_interface.h"
 #include "net/ip/reassembly.h"
+#include "net/ip/statistics.h"
 #include "os/global_section.h"
 #include "os/kernel/ipc.h"
 #include "os/kernel/timers.h"
@@ -20,6 +21,7 @@
 #include "support/library/pool.h"
 #include "support/rtp.h"
 #include "traffic/statistics.h"
+#include "tunnel/crypto/packet_cipher.h"
 #include "tunnel/link/connection.h"
 #include "tunnel/link/link.h"
 #include "tunnel/link/sockets.h"
@@ -29,6 +31,7 @@
 #include "tunnel/manager/names.h"
 #include "tunnel/manager/ports.h"
 #include "tunnel/manager/push.h"
+#include "tunnel/manager/register_info.h"
 #include "tunnel/manager/teardown.h"
 #include "tunnel/udp/bypass_table.h"
 
@@ -42,6 +45,8 @@ enum class Do : uint8_t {
   // its marks.
   kLogIn,
   kRecord,
+  kMessage,      // its type, and for each field a tag, a size and the first four bytes
+  kLengthen,     // fills the next packet up to a size, in either direction
   kOtherCipher,  // a new key with a true check block, for any cipher that OpenSSL knows
   kDatagram,
   kSealedDatagram,
@@ -69,6 +74,7 @@ constexpr size_t kShortestSealed = 16;
 IpcMailbox cmtm_mailbox;
 LoginId login = kNoLogin;
 bool name_outstanding = false;
+size_t next_packet_size = 0;
 
 Message acceptance(bool bypass, bool tcp_over_udp) {
   Message response{Msg::kRegisterResponse};
@@ -90,11 +96,41 @@ Message acceptance(bool bypass, bool tcp_over_udp) {
   return response;
 }
 
+void run_packet_queues() {
+  while (take_schedule_request()) QUE_Schedule();
+}
+
 void record_arrives(Bytes record) { link_owner().record_received(record); }
+
+// Sound in form, with fields of any size: changes to the bytes of a record seldom get that far.
+Message message_from(Input& in) {
+  Message message{static_cast<Msg>(in.u8())};
+  while (!in.empty()) {
+    const auto tag = static_cast<Tag>(in.u8());
+    const size_t size = in.u16() % (kMaxTlvLength + 2);
+    Bytes value = in.copy(4);
+    value.resize(size, 'x');
+    message.add(tag, value);
+  }
+  return message;
+}
+
+Bytes packet_from(Input& in) {
+  Bytes packet = in.rest();
+  packet.resize(std::max(packet.size(), std::exchange(next_packet_size, 0)));
+  return packet;
+}
+
+void register_for(uint16_t mode) {
+  TunnelRegisterInfo info{.server_url = "192.0.2.7", .server_port = kGateway.port};
+  info.tunnel_mode = mode;
+  info.status_callback.plain = [](auto, auto) {};
+  require(CMTM_SetRegisterInfo(info) == 0, "store the register information");
+}
 
 void log_in(uint8_t choices) {
   if (tunnel().stage != LoginStage::kRegistering) return;
-  tunnel().mode = (choices & 1) != 0 ? TunnelMode::kTls : TunnelMode::kUdp;
+  if ((choices & 1) != 0) register_for(YRN_TUNNEL_MODE_TLS);
   record_arrives(acceptance((choices & 2) == 0, (choices & 4) != 0).encode());
 }
 
@@ -129,15 +165,20 @@ void change_cipher(uint8_t choice) {
 Bytes sealed(Input& in) {
   static const std::array keys{DataKey::numbered(0), DataKey::numbered(1), DataKey::bypass()};
   const uint8_t marks = in.u8() & (kMarkBypass | kMarkSlotOne);
-  Bytes packet = in.rest();
+  Bytes packet = packet_from(in);
   if (packet.size() < kShortestSealed) packet.resize(kShortestSealed);
   return keys[(marks & kMarkBypass) != 0 ? 2 : marks != 0].seal(packet, marks);
 }
 
 void datagram_arrives(Input& in, bool seal) {
   const HostEndpoint sender = in.one_of(kSenders);
-  Bytes datagram = seal ? sealed(in) : in.rest();
+  Bytes datagram = seal ? sealed(in) : packet_from(in);
+  const bool may_enter = !datagram.empty() && (datagram[0] & kMarkEnciphered) != 0 &&
+                         (sender == kGateway || (datagram[0] & kMarkBypass) != 0);
+  const uint32_t entered = g_stIpStat.received;
   link_owner().datagram_received(datagram, sender, sender == kGateway);
+  run_packet_queues();
+  expect(may_enter || g_stIpStat.received == entered, "no datagram enters without its key");
 }
 
 void break_connection(uint8_t how) {
@@ -176,7 +217,12 @@ void play(Do step, Input& in, std::optional<FailingAllocations>& starvation) {
     case Do::kLogIn:
       return log_in(in.u8());
     case Do::kRecord:
-      return record_arrives(in.rest());
+      return record_arrives(packet_from(in));
+    case Do::kMessage:
+      return record_arrives(message_from(in).encode());
+    case Do::kLengthen:
+      next_packet_size = in.u16() % (kMaxRecordSize + 1);
+      return;
     case Do::kOtherCipher:
       return change_cipher(in.u8());
     case Do::kDatagram:
@@ -189,7 +235,7 @@ void play(Do step, Input& in, std::optional<FailingAllocations>& starvation) {
       if (tunnel().stage == LoginStage::kDetecting) run_login_detection(login);
       return;
     case Do::kSend:
-      CMTM_API_ProcPacketFromVsock(in.rest());
+      CMTM_API_ProcPacketFromVsock(packet_from(in));
       return;
     case Do::kAskName:
       return ask_name(in.rest());
@@ -205,10 +251,6 @@ void play(Do step, Input& in, std::optional<FailingAllocations>& starvation) {
   }
 }
 
-void run_packet_queues() {
-  while (take_schedule_request()) QUE_Schedule();
-}
-
 // As the CMTM task leaves things once the register request is on its way.
 void begin_login() {
   for (const ConnType type : {ConnType::kTls, ConnType::kUdp}) {
@@ -216,6 +258,7 @@ void begin_login() {
   }
   link_owner().set_local_ip(kOwnLan.address);
   link_owner().set_local_port(kOwnLan.port);
+  register_for(YRN_TUNNEL_MODE_UDP);
   tunnel().login = ++login;
   tunnel().wrong_address = false;
   tunnel().status = TunnelStatus::kConnecting;
@@ -238,6 +281,7 @@ void end_tunnel() {
 void run(Input input) {
   require(start_bypass_expiry(), "start the bypass timer");
   begin_login();
+  next_packet_size = 0;
   std::optional<FailingAllocations> starvation;
   for_each_step<Do>(input, [&](Do step, Input& operands) {
     play(step, operands, starvation);
@@ -263,7 +307,9 @@ void set_up() {
   require(learn_max_udp_packet_size(kNoHostSocket) != 0, "give the UDP channel its default size");
   g_ulStatisticSwitch = true;
   tunnel_output().set([](ByteView packet) { CMTM_API_ProcPacketFromVsock(packet); });
-  YRN_API_RegisterProcessFuction([](const EncoderTLVInfo*, uint32_t) {});
+  const PushCallback ignore = [](const EncoderTLVInfo*, uint32_t) {};
+  YRN_API_RegisterProcessFuction(ignore);
+  YRN_API_SetKestramorMsgCallback(ignore);
   skip_waits_of_this_thread();
 
   // The interface keeps the address of the first login, in a block of the pool.
@@ -280,6 +326,27 @@ Step<Do> datagram(uint8_t sender, uint8_t marks, View packet) {
 
 Step<Do> detection_answer(uint8_t id) {
   return datagram(0, 0, udp_packet({kOwnAddress, 55300, kOwnAddress, 55300}, Bytes{0, 0, 0, id}));
+}
+
+Bytes refusal_seed() {
+  return encode_steps<Do>(
+      {record(Message{Msg::kRegisterResponse}
+                  .add_number(Tag::kMode, 1, 1)
+                  .add_number(Tag::kResult, 1, static_cast<uint8_t>(MmtpResult::kWrongPassword))
+                  .add_number(Tag::kRemainingAttempts, 1, 2))});
+}
+
+// The UDP channel is tried anew after a resume, and given up when it stays silent.
+Bytes resume_seed() {
+  return encode_steps<Do>({{Do::kLogIn},
+                           detection_answer(1),
+                           {Do::kEndDetection},
+                           {Do::kBreak},
+                           {Do::kMessage, "04 03 0001 00000000 04 0004 0a4d0064 05 0004 ffffff00"},
+                           {Do::kWait, "01"},
+                           detection_answer(2),
+                           {Do::kBreak, "01"},
+                           {Do::kWait, "10"}});
 }
 
 Bytes control_seed() {
@@ -305,6 +372,10 @@ Bytes control_seed() {
       detection_answer(1),
       datagram(0, kMarkSlotOne, udp_packet({kPrivateHost, 7, kOwnAddress, 7}, pattern(20))),
       record(Message{Msg::kManagementPush}.add_number(Tag::kUser, 4, 1)),
+      {Do::kMessage, "da 01 0200"},
+      {Do::kMessage, "c8 cc 0004 000001a3 cd 0040 00000000 ce 0010 00000000 cf 0020"},
+      {Do::kAskName, to_bytes("other")},
+      {Do::kMessage, "d6 dc 0004 0a4d0001"},
       record({Msg::kClose}),
   });
 }
@@ -321,6 +392,8 @@ Bytes rtp_seed() {
       record(out.announcement(Msg::kCompressFlow)),
       record(in.announcement(Msg::kDecompressFlow)),
       {Do::kSend, udp_packet(out.ends, rtp(fields))},
+      datagram(0, 0, compressed),
+      {Do::kLengthen, "0500"},
       datagram(0, 0, compressed),
       {Do::kOtherCipher, "50"},
       {Do::kSend, udp_packet(out.ends, rtp(fields))},
@@ -368,8 +441,12 @@ Bytes bypass_seed() {
 }
 
 std::vector<Bytes> seeds() {
-  return {encode_steps<Do>({record(acceptance(true, true)), {Do::kEndDetection}}), control_seed(),
-          rtp_seed(), bypass_seed()};
+  return {encode_steps<Do>({record(acceptance(true, true)), {Do::kEndDetection}}),
+          refusal_seed(),
+          resume_seed(),
+          control_seed(),
+          rtp_seed(),
+          bypass_seed()};
 }
 
 }  // namespace
