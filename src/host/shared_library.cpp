@@ -13,4 +13,11 @@ void* symbol_beside(const void* inside, const char* name) {
   return library ? ::dlsym(library.get(), name) : nullptr;
 }
 
+bool in_same_library(const void* one, const void* other) {
+  Dl_info first{};
+  Dl_info second{};
+  return ::dladdr(one, &first) != 0 && ::dladdr(other, &second) != 0 &&
+         first.dli_fbase == second.dli_fbase;
+}
+
 }  // namespace yrn::host

@@ -8,4 +8,7 @@ namespace yrn::host {
 // which the program linked the two. Null when there is no such library or name.
 void* symbol_beside(const void* inside, const char* name);
 
+// Whether one loaded library, or the program, holds both addresses.
+bool in_same_library(const void* one, const void* other);
+
 }  // namespace yrn::host

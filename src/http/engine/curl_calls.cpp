@@ -38,8 +38,10 @@ extern "C" {
 
 CURL* curl_easy_init() {
   CURL* easy = libcurl().init();
+  // Each cache of connections has a handle of libcurl's own, whose end would go unnoticed here.
+  if (!easy || is_in_libcurl(__builtin_return_address(0))) return easy;
   try {
-    if (easy) add_handle(easy);
+    add_handle(easy);
     return easy;
   } catch (const std::bad_alloc&) {
     libcurl().cleanup(easy);
@@ -79,10 +81,6 @@ void curl_easy_cleanup(CURL* easy) {
   }
   libcurl().cleanup(easy);
 }
-
-// The signatures are libcurl's, whose enumerations are as wide as an int: promotion changes
-// nothing.
-#pragma GCC diagnostic ignored "-Wvarargs"
 
 CURLcode(curl_easy_setopt)(CURL* easy, CURLoption option, ...) {
   va_list arguments;

@@ -7,9 +7,11 @@ namespace {
 
 // The address of one of libcurl's functions may be that of a stub in the program; the address of
 // one of its texts is certain to lie in libcurl.
+const void* address_in_libcurl() { return curl_easy_strerror(CURLE_OK); }
+
 template <typename Function>
 void look_up(Function& function, const char* name) {
-  function = reinterpret_cast<Function>(host::symbol_beside(curl_easy_strerror(CURLE_OK), name));
+  function = reinterpret_cast<Function>(host::symbol_beside(address_in_libcurl(), name));
 }
 
 Libcurl look_up_all() {
@@ -34,5 +36,7 @@ const Libcurl& libcurl() {
   static const Libcurl calls = look_up_all();
   return calls;
 }
+
+bool is_in_libcurl(const void* code) { return host::in_same_library(code, address_in_libcurl()); }
 
 }  // namespace yrn

@@ -24,6 +24,9 @@ struct Libcurl {
 
 const Libcurl& libcurl();
 
+// For a return address: whether the call came from libcurl itself.
+bool is_in_libcurl(const void* code);
+
 // Whether `text` begins with `prefix`, by libcurl's rule for letters in any case.
 inline bool begins_in_any_case(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+
 #include "host/local_stream.h"
 #include "http/engine/deny_answer.h"
 #include "http/engine/forwarders.h"
@@ -30,6 +32,21 @@ TEST(RelayListener, RefusesEveryOtherProcess) {
 
   EXPECT_EQ(listener.accept(), -EAGAIN);
   EXPECT_TRUE(host::Descriptor(listener.accept()));
+}
+
+// A cache of connections has an easy handle of its own, which libcurl frees without a word.
+TEST(HandleTable, KeepsNothingForTheHandlesThatLibcurlMakesForItself) {
+  static std::vector<void*> blocks;
+  const curl_calloc_callback noting_calloc = [](size_t count, size_t size) {
+    return blocks.emplace_back(calloc(count, size));
+  };
+  ASSERT_EQ(curl_global_init_mem(CURL_GLOBAL_ALL, malloc, free, realloc, strdup, noting_calloc),
+            CURLE_OK);
+  CURL* easy = curl_easy_init();
+  EXPECT_EQ(std::ranges::count_if(blocks, find_handle), 1);
+  curl_multi_cleanup(curl_multi_init());
+  curl_easy_cleanup(easy);
+  EXPECT_EQ(std::ranges::count_if(blocks, find_handle), 0);
 }
 
 TEST(DenyAnswer, KnowsImagesByTheStartOfTheirExtension) {
