@@ -31,8 +31,8 @@ using HttpResponsePtr = Owned<HTTP_RSP_S, yrn_http_releasesynrsp>;
 // lasts until the handle is closed.
 uint32_t yrn_setopt_mtm(uint32_t handle, uint32_t value);
 
-// From now on the handle's transfers fail within a second of `give_up` becoming true, whatever they
-// are waiting for. It is asked in the thread of the transfer.
+// The handle's next transfer fails within a second of `give_up` becoming true, whatever it is
+// waiting for. It is asked in the thread of the transfer.
 uint32_t give_up_transfers_when(uint32_t handle, bool (*give_up)());
 
 // As yrn_http_reqasynsend, with a file for the request's body or for the response's. A download's

@@ -103,6 +103,8 @@ void EngineHandle::attach() {
 void EngineHandle::take_over_options() {
   libcurl().setopt(easy_, CURLOPT_DEBUGFUNCTION, log_verbose_line);
   libcurl().setopt(easy_, CURLOPT_ERRORBUFFER, libcurl_error_.data());
+  // Without this, a transfer that is stopped or times out waits for the host's resolver first.
+  libcurl().setopt(easy_, CURLOPT_QUICK_EXIT, 1L);
 }
 
 CURLcode EngineHandle::set_option(int32_t option, OptionValue value) {

@@ -76,6 +76,26 @@ TEST_F(OnTheHost, PlainHandleKeepsLibcurlsOwnBehaviour) {
   EXPECT_THAT(read_file(dir / "jar"), HasSubstr("oat-biscuit"));
 }
 
+TEST_F(OnTheHost, AStoppedTransferDoesNotWaitForTheResolver) {
+  // Wherever the resolver sends its query, it arrives here, and is never answered.
+  must_run("ip route add local 0.0.0.0/0 dev lo");
+  const Fd host_dns = bind_udp(53);
+  setenv("RES_OPTIONS", "timeout:30", 1);
+  const size_t threads = count_threads();
+
+  EasyHandle easy;
+  easy.set(CURLOPT_PROXY, "");
+  easy.set(CURLOPT_NOPROGRESS, 0L);
+  easy.set(CURLOPT_XFERINFODATA, &host_dns);
+  easy.set(
+      CURLOPT_XFERINFOFUNCTION, +[](void* dns, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        char query = 0;
+        return recv(static_cast<Fd*>(dns)->get(), &query, 1, MSG_DONTWAIT) > 0 ? 1 : 0;
+      });
+  EXPECT_EQ(easy.perform("http://far.test/"), CURLE_ABORTED_BY_CALLBACK);
+  EXPECT_GT(count_threads(), threads) << "the resolver's thread has ended";
+}
+
 TEST_F(OnTheHost, CookiesStayInMemoryWithoutTheEncryptedFileLayer) {
   for (const bool attached_late : {false, true}) {
     {
