@@ -19,8 +19,9 @@
  *
  * With CURLOPT_MTM set, also:
  *
- * - The gateway resolves every name, to one IPv4 address within 20 seconds, and a connect takes at
- *   most 45. CURLOPT_RESOLVE has no effect; CURLOPT_CONNECT_TO has.
+ * - The gateway resolves every name, to one IPv4 address within 20 seconds of being asked (see
+ *   YRN_API_ParseURL), and a connect takes at most 45. CURLOPT_RESOLVE has no effect;
+ *   CURLOPT_CONNECT_TO has.
  * - The proxy variables of the environment are ignored. A proxy set on the handle is reached
  *   through the tunnel; a SOCKS proxy is always given the name to resolve. CURLOPT_NOPROXY is
  *   compared with CURLOPT_URL only, not with the target of a redirect.

@@ -27,7 +27,7 @@ void Curl_yrn_tunnel_dns_callback(const uint32_t* addresses, void* data) {
 }
 
 uint32_t Curl_yrn_resolve(const std::string& host, const std::shared_ptr<Alarm>& alarm,
-                          Deadline deadline, std::vector<std::string>& errors) {
+                          std::vector<std::string>& errors) {
   const auto param = std::make_shared<AsyncResolveParam>();
   param->alarm = alarm;
 
@@ -38,6 +38,8 @@ uint32_t Curl_yrn_resolve(const std::string& host, const std::shared_ptr<Alarm>&
     errors.push_back("invoke yrn to resolve dns failed! err<" + std::to_string(refusal) + ">");
     return 0;
   }
+  // Counted from here: the call may have waited for its turn, behind names that got no answer.
+  const Deadline deadline = MonotonicClock::now() + kResolveLimit;
   while (!param->resolved && !alarm->hung_up()) {
     if (!alarm->sleep(deadline)) {
       errors.emplace_back("dns resolved timeout!");
@@ -57,7 +59,7 @@ std::optional<uint32_t> Curl_yrn_getaddrinfo(const std::string& host,
   if (dotted && *dotted != UINT32_MAX) return swap32(*dotted);
 
   const auto start = MonotonicClock::now();
-  const uint32_t address = Curl_yrn_resolve(host, alarm, start + kResolveLimit, errors);
+  const uint32_t address = Curl_yrn_resolve(host, alarm, errors);
   const auto cost = std::chrono::floor<std::chrono::milliseconds>(MonotonicClock::now() - start);
   Curl_infof(verbose, "resolve dns finished! cost time<%ld>ms, url<%s>", cost.count(),
              host.c_str());

@@ -11,8 +11,9 @@
 
 namespace yrn {
 
-// The address, in host order, that a dotted text spells or that the gateway knows for a name. Waits
-// 20 seconds at most, and no longer than until the hang-up. Adds its error lines to `errors`.
+// The address, in host order, that a dotted text spells or that the gateway knows for a name. Once
+// the gateway has been asked, waits 20 seconds at most, and no longer than until the hang-up. Adds
+// its error lines to `errors`.
 std::optional<uint32_t> Curl_yrn_getaddrinfo(const std::string& host,
                                              const std::shared_ptr<Alarm>& alarm, bool verbose,
                                              std::vector<std::string>& errors);
