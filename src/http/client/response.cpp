@@ -85,12 +85,14 @@ void HTTP_HeadlistFreeAll(HTTP_HEAD_NODE_S* list) {
 bool HttpResponse::add_header_line(std::string_view line) {
   const std::optional<HeaderField> field = http_GetHeadTypeAndHeadValue(line);
   if (!field) return true;
-  HTTP_HEAD_NODE_S* list = HTTP_HeadlistAppend(record_.pstHeadList, *field);
+  // The server chooses how many there are, so the list is not walked from its start each time.
+  HTTP_HEAD_NODE_S* list = HTTP_HeadlistAppend(last_header_, *field);
   if (!list) {
     HTTP_ERROR("HTTP_HeadlistAppend fail !");
     return false;
   }
-  record_.pstHeadList = list;
+  if (!record_.pstHeadList) record_.pstHeadList = list;
+  last_header_ = &http_headlist_get_last(*list);
   return true;
 }
 
@@ -119,6 +121,7 @@ bool HttpResponse::add_to_body(std::string_view bytes) {
 }
 
 HTTP_RSP_S HttpResponse::release() {
+  last_header_ = nullptr;
   body_capacity_ = 0;
   return std::exchange(record_, {});
 }

@@ -44,6 +44,7 @@ class HttpResponse {
 
  private:
   HTTP_RSP_S record_{};
+  HTTP_HEAD_NODE_S* last_header_ = nullptr;
   size_t body_capacity_ = 0;
 };
 

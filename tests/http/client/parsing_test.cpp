@@ -29,6 +29,16 @@ TEST(HttpParsing, HeaderLinesSplitIntoTypeAndValue) {
   }
 }
 
+// A list that was walked for each line would take many minutes here.
+TEST(HttpParsing, AFloodOfHeadersIsKeptWhole) {
+  constexpr size_t kLines = 500'000;
+  HttpResponse response;
+  for (size_t i = 0; i < kLines; ++i) ASSERT_TRUE(response.add_header_line("a:\n"));
+  size_t kept = 0;
+  for (auto* node = response.record().pstHeadList; node; node = node->pstNext) ++kept;
+  EXPECT_EQ(kept, kLines);
+}
+
 TEST(HttpParsing, ABodyIsSeldomMovedAndItsLengthNeverWraps) {
   HttpResponse response;
   const std::string piece(1000, 'x');
