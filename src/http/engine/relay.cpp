@@ -16,6 +16,12 @@ namespace {
 constexpr std::chrono::seconds kBackgroundPatience{60};
 constexpr std::chrono::seconds kForegroundPatience{1};
 
+// libcurl would blame a proxy that the application has never heard of.
+void record_shortage(ConnectionRecord& record) {
+  record.set(&ConnectionFacts::failure,
+             ConnectionFailure{CURLE_COULDNT_CONNECT, 0, {"Out of descriptors or threads"}});
+}
+
 class Relay {
  public:
   Relay(ConnectionSettings settings, std::shared_ptr<ConnectionRecord> record)
@@ -88,6 +94,7 @@ bool Relay::accept_libcurl() {
     if (stream != -EAGAIN) break;
     alarm_->sleep(kNoDeadline, {.descriptor = listener_->descriptor(), .readable = true});
   }
+  if (!stream_ && !alarm_->hung_up()) record_shortage(*record_);
   listener_.reset();
   return static_cast<bool>(stream_);
 }
@@ -166,15 +173,17 @@ bool start_relay_thread(const std::shared_ptr<Relay>& relay) {
 curl_socket_t open_relay(const ConnectionSettings& settings,
                          const std::shared_ptr<ConnectionRecord>& record, curl_sockaddr& address) {
   const auto relay = std::make_shared<Relay>(settings, record);
-  if (!relay->listen(address)) return CURL_SOCKET_BAD;
-
-  const curl_socket_t socket = relay->libcurl_socket();
-  {
-    const std::lock_guard lock(relays->mutex);
-    relays->open[socket] = relay;
+  if (relay->listen(address)) {
+    const curl_socket_t socket = relay->libcurl_socket();
+    {
+      const std::lock_guard lock(relays->mutex);
+      relays->open[socket] = relay;
+    }
+    if (start_relay_thread(relay)) return socket;
+    close_relay(nullptr, socket);
   }
-  if (start_relay_thread(relay)) return socket;
-  close_relay(nullptr, socket);
+  record->set(&ConnectionFacts::closed, true);
+  record_shortage(*record);
   return CURL_SOCKET_BAD;
 }
 

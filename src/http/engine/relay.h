@@ -14,7 +14,7 @@
 namespace yrn {
 
 // Starts a relay and rewrites `address`, which libcurl's open-socket callback was given, to lead to
-// it. Gives the socket for libcurl to connect, or CURL_SOCKET_BAD.
+// it. Gives the socket for libcurl to connect, or CURL_SOCKET_BAD with the reason in the record.
 curl_socket_t open_relay(const ConnectionSettings& settings,
                          const std::shared_ptr<ConnectionRecord>& record, curl_sockaddr& address);
 

@@ -53,6 +53,12 @@ bool is_libcurls_own(CURLcode result) {
          result == CURLE_HTTP_RETURNED_ERROR || result == CURLE_PEER_FAILED_VERIFICATION;
 }
 
+// libcurl does not tell the relay a name that is longer than any that DNS allows.
+bool is_overlong_name(CURL* easy, CURLcode result) {
+  return result == CURLE_PROXY &&
+         ask_libcurl<long>(easy, CURLINFO_PROXY_ERROR) == CURLPX_LONG_HOSTNAME;
+}
+
 const char* keep_dotted(std::span<char> text, uint32_t address) {
   std::snprintf(text.data(), text.size(), "%s", address ? VOS_IpAddrToStr(address).c_str() : "");
   return text.data();
@@ -118,9 +124,7 @@ curl_socket_t EngineHandle::on_open_socket(void* handle, curlsocktype /*purpose*
   auto& self = *static_cast<EngineHandle*>(handle);
   if (!leads_to_relay(*address)) return CURL_SOCKET_BAD;
   const auto& record = self.connections_.emplace_back(std::make_shared<ConnectionRecord>());
-  const curl_socket_t socket = open_relay(self.connection_settings_, record, *address);
-  if (socket == CURL_SOCKET_BAD) self.connections_.pop_back();
-  return socket;
+  return open_relay(self.connection_settings_, record, *address);
 } catch (const std::bad_alloc&) {
   return CURL_SOCKET_BAD;
 }
@@ -203,6 +207,10 @@ CURLcode EngineHandle::report_failure(CURLcode result) {
     if (facts.phase != ConnectionPhase::kConnected) result = facts.failure.result;
   } else if (result == CURLE_ABORTED_BY_CALLBACK && facts.phase == ConnectionPhase::kResolving) {
     lines = {"the net option is terminated when dns resolve!"};
+  } else if (tunnelled_ && !connection_settings_.destination && is_overlong_name(easy_, result)) {
+    result =
+        connection_settings_.to_proxy ? CURLE_COULDNT_RESOLVE_PROXY : CURLE_COULDNT_RESOLVE_HOST;
+    lines = {curl_easy_strerror(result)};
   } else if (libcurl_error_[0] != '\0') {
     lines = {libcurl_error_.data()};
   }

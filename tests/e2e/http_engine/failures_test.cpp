@@ -41,6 +41,7 @@ TEST_F(Failures, ToConnectAreReportedAsTheTunnelsOwn) {
       {kSite + ":81/", CURLE_COULDNT_CONNECT, 62,
        "Failed to connect to 10.77.0.1:  Connection refused "},
       {"http://[::1]/", CURLE_COULDNT_RESOLVE_HOST, 0, "Could not resolve host"},
+      {"http://" + std::string(256, 'a'), CURLE_COULDNT_RESOLVE_HOST, 0, "resolve host"},
       {"tftp://10.77.0.1/file", CURLE_COULDNT_CONNECT, 0, ""},
       {"gibberish://10.77.0.1/", CURLE_UNSUPPORTED_PROTOCOL, 0, "gibberish"},
   };
@@ -78,6 +79,18 @@ TEST_F(Failures, ResetIsNotTakenForTheEndOfABody) {
   EXPECT_EQ(result.get(), CURLE_RECV_ERROR);
   EXPECT_EQ(easy.info(CURLINFO_OS_ERRNO), -YRN_ECONNRESET);
   EXPECT_EQ(easy.error(), std::string("Recv failure: ") + yrn_strerror(YRN_ECONNRESET));
+}
+
+TEST_F(Failures, ATransferRidesOutABrokenConnectionToTheGateway) {
+  const std::string content = to_text(pattern(1 << 20));
+  const Fd listener = listen_as_peer();
+  auto result = start("http://" + kPeer);
+  const Fd peer = accept_tcp(listener);
+  answer(peer, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(content.size()) + "\r\n\r\n");
+  gateway.reset_connections();
+  EXPECT_TRUE(send_all(peer, to_bytes(content)));
+  EXPECT_EQ(result.get(), CURLE_OK) << easy.error();
+  EXPECT_TRUE(easy.body == content);
 }
 
 TEST_F(Failures, EndOfTheTunnelEndsATransferAndRefusesTheNext) {
