@@ -122,19 +122,19 @@ void record_rtp_delay(Flow flow, uint32_t milliseconds) {
 StatisticInfo read_statistics() {
   const Statistics& all = *g_statistics;
   StatisticInfo info{.bytes_received = all.received.bytes.get(),
-          .bytes_sent = all.sent.bytes.get(),
-          .datagrams_received = all.received.datagrams.get(),
-          .datagrams_sent = all.sent.datagrams.get(),
-          .udp_packets_received = all.received.udp_packets.get(),
-          .udp_packets_sent = all.sent.udp_packets.get(),
-          .udp_send_rate = all.sent.udp_rate.get(),
-          .udp_receive_rate = all.received.udp_rate.get(),
-          .logins = all.logins.get(),
-          .failed_logins = all.failed_logins.get(),
-          .reconnects = all.reconnects.get(),
-          .resumes = all.resumes.get(),
-          .rtp_receive_delay_ms = all.received.rtp_delay_ms.get(),
-          .rtp_send_delay_ms = all.sent.rtp_delay_ms.get()};
+                     .bytes_sent = all.sent.bytes.get(),
+                     .datagrams_received = all.received.datagrams.get(),
+                     .datagrams_sent = all.sent.datagrams.get(),
+                     .udp_packets_received = all.received.udp_packets.get(),
+                     .udp_packets_sent = all.sent.udp_packets.get(),
+                     .udp_send_rate = all.sent.udp_rate.get(),
+                     .udp_receive_rate = all.received.udp_rate.get(),
+                     .logins = all.logins.get(),
+                     .failed_logins = all.failed_logins.get(),
+                     .reconnects = all.reconnects.get(),
+                     .resumes = all.resumes.get(),
+                     .rtp_receive_delay_ms = all.received.rtp_delay_ms.get(),
+                     .rtp_send_delay_ms = all.sent.rtp_delay_ms.get()};
   Diagnose_UpdateMemStatistic(info);
   return info;
 }

@@ -175,7 +175,9 @@ void handle_blocking_call(VsockEvent& event) {
   const BlockingCall& call = blocking_call(event.type);
   VsockSocket* socket = socket_of(event, call.name);
   if (!socket) return VSOCK_EvtNotify(event, kENotSock);
-  if ((socket->directions & call.direction) == 0) return VSOCK_EvtNotify(event, call.when_shut_down);
+  if ((socket->directions & call.direction) == 0) {
+    return VSOCK_EvtNotify(event, call.when_shut_down);
+  }
   if (const Outcome result = call.attempt(*socket, event)) return VSOCK_EvtNotify(event, *result);
   VSOCK_PendEvtManager_Handle(*socket, event);
 }

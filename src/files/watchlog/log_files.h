@@ -1,8 +1,8 @@
 // The files of the watch log, which are stored through the encrypted-file layer.
 //
 // Records go to the current file until it is full or ended. A file that has been ended is never
-// written again, so the upload reads and deletes it without a lock. No writer waits for another: one
-// that finds the current file in use starts a second.
+// written again, so the upload reads and deletes it without a lock. No writer waits for another:
+// one that finds the current file in use starts a second.
 
 #pragma once
 

@@ -98,11 +98,10 @@ uint32_t give_up_transfers_when(uint32_t handle, bool (*give_up)()) {
     return reinterpret_cast<decltype(give_up)>(condition)() ? 1 : 0;
   };
   return with_session(handle, [&](HTTP_SESSION_CB_S& session) {
-    return set_options(
-        session,
-        {{CURLOPT_XFERINFOFUNCTION, ask, "CURLOPT_XFERINFOFUNCTION  fail!"},
-         {CURLOPT_XFERINFODATA, reinterpret_cast<void*>(give_up), "CURLOPT_XFERINFODATA  fail!"},
-         {CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS  fail!"}});
+    return set_options(session, {{CURLOPT_XFERINFOFUNCTION, ask, "CURLOPT_XFERINFOFUNCTION  fail!"},
+                                 {CURLOPT_XFERINFODATA, reinterpret_cast<void*>(give_up),
+                                  "CURLOPT_XFERINFODATA  fail!"},
+                                 {CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS  fail!"}});
   });
 }
 
