@@ -29,11 +29,6 @@ bool make_non_blocking(const HostSocket& socket, const char* protocol) {
   return true;
 }
 
-void size_buffers(const HostSocket& socket) {
-  VOS_SetSockOpt(socket.get(), HostOption::kSendBuffer, kSocketBufferSize);
-  VOS_SetSockOpt(socket.get(), HostOption::kReceiveBuffer, kSocketBufferSize);
-}
-
 HostSocket open_tcp_socket(const char* occasion) {
   HostSocket socket{VOS_Socket(HostProtocol::kTcp)};
   if (!socket) {
@@ -42,7 +37,9 @@ HostSocket open_tcp_socket(const char* occasion) {
     return {};
   }
   if (!make_non_blocking(socket, "tcp")) return {};
-  size_buffers(socket);
+  // The receive buffer is left to the kernel. Over loopback, as to a local proxy, a small fixed one
+  // can shrink the window below the peer's segment, and then only window probes carry data.
+  VOS_SetSockOpt(socket.get(), HostOption::kSendBuffer, kSocketBufferSize);
   VOS_SetSockOpt(socket.get(), HostOption::kNoDelay, 1);
   return socket;
 }
@@ -221,7 +218,8 @@ bool CSWM_TcpBlockRecv(int socket, MutableBytes buffer, Deadline deadline, const
 HostSocket CSWM_CreateUdpSocket() {
   HostSocket socket = open_udp_socket();
   if (!socket) return {};
-  size_buffers(socket);
+  VOS_SetSockOpt(socket.get(), HostOption::kSendBuffer, kSocketBufferSize);
+  VOS_SetSockOpt(socket.get(), HostOption::kReceiveBuffer, kSocketBufferSize);
   CSWM_NOTICE("Create udp was done! udp sock:%d", socket.get());
   return socket;
 }
