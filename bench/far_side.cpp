@@ -8,7 +8,6 @@
 
 #include "connection.h"
 #include "payload.h"
-#include "support/echo_server.h"
 #include "support/gateway/gateway.h"
 #include "support/gateway/tun_client.h"
 #include "support/process.h"

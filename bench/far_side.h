@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "support/echo_server.h"
 #include "support/network.h"
 
 namespace yrn::test {
@@ -20,7 +21,6 @@ std::span<uint8_t> bytes_of(Record& record) {
 }
 
 // Echoes TCP and UDP.
-inline constexpr uint16_t kEchoPort = 7;
 
 // Takes one Order on each connection and moves that much payload. An upload in which every byte
 // was right is answered with a receipt.

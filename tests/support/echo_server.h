@@ -12,11 +12,13 @@
 
 namespace yrn::test {
 
+inline constexpr uint16_t kEchoPort = 7;
+
 // Each connection has a thread, and is closed once its end of stream has been reached.
 class EchoServer {
  public:
   // Both protocols have the same port.
-  explicit EchoServer(const NetworkNamespace& network, uint16_t port = 7);
+  explicit EchoServer(const NetworkNamespace& network, uint16_t port = kEchoPort);
   EchoServer(const EchoServer&) = delete;
   EchoServer& operator=(const EchoServer&) = delete;
   ~EchoServer();

@@ -173,6 +173,16 @@ Bytes receive_up_to(const Fd& socket, size_t count) {
   return received;
 }
 
+std::string receive_head(const Fd& socket) {
+  std::string head;
+  while (!head.ends_with("\r\n\r\n")) {
+    const Bytes next = receive_up_to(socket, 1);
+    if (next.empty()) return {};
+    head += to_text(next);
+  }
+  return head;
+}
+
 void reset_connection(Fd socket) {
   const linger at_once{1, 0};
   setsockopt(socket.get(), SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);

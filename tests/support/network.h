@@ -67,6 +67,8 @@ uint16_t local_port(const Fd& socket);
 bool send_all(const Fd& socket, std::span<const uint8_t> bytes);
 // Fewer bytes only at the end of the stream, or on an error.
 Bytes receive_up_to(const Fd& socket, size_t count = SIZE_MAX);
+// An HTTP head as far as its empty line; empty if the stream ends first.
+std::string receive_head(const Fd& socket);
 
 // Closes with a reset in place of a FIN.
 void reset_connection(Fd socket);

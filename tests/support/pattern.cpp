@@ -43,4 +43,10 @@ Bytes from_hex(std::string_view digits) {
   return bytes;
 }
 
+size_t count_in(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = 0; (at = text.find(part, at)) != std::string_view::npos; ++at) ++count;
+  return count;
+}
+
 }  // namespace yrn::test

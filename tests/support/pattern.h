@@ -21,6 +21,8 @@ std::string digest_of(std::span<const uint8_t> bytes);
 std::string to_hex(std::span<const uint8_t> bytes);
 Bytes from_hex(std::string_view digits);  // blanks are skipped
 
+size_t count_in(std::string_view text, std::string_view part);
+
 inline Bytes to_bytes(std::string_view text) { return {text.begin(), text.end()}; }
 inline std::string to_text(std::span<const uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 

@@ -52,9 +52,7 @@ class ClientCertificate : public TunnelTest {
   }
 
   void expect_refusal_by_the_gateway() {
-    const TunnelRegisterInfo info = login_info();
-    ASSERT_EQ(YRN_API_CreateTunnel(&info), 0U);
-    EXPECT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_HANDSHAKE));
+    EXPECT_EQ(client.attempt(login_info()), offline(YRN_TUNNEL_ERR_HANDSHAKE));
   }
 
   const TempDir dir;
@@ -79,8 +77,7 @@ TEST_F(ClientCertificate, EveryFormIsPresentedToTheGatewayOverTls12) {
     ASSERT_TRUE(log_in());
     EXPECT_EQ(gateway.journal().client_certificate_name, "Alice");
     EXPECT_EQ(gateway.journal().tls_version, 0x0303);
-    gateway.kick();
-    ASSERT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_KICKED));
+    end_by_kick();
   }
 }
 
@@ -89,10 +86,8 @@ TEST_F(ClientCertificate, StaysForAResumeAndGoesWithAFailedOrEmptyImport) {
   ASSERT_TRUE(log_in());
   EXPECT_EQ(YRN_API_ImportCert(nullptr, 0, nullptr), YRN_CERT_ERR_FAILED);
   gateway.reset_connections();
-  EXPECT_EQ(client.next_report(), kConnecting);
-  EXPECT_EQ(client.next_report(), kOnline);
-  gateway.kick();
-  ASSERT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_KICKED));
+  EXPECT_TRUE(client.resumes());
+  end_by_kick();
 
   EXPECT_EQ(import({"key.pem"}), YRN_CERT_ERR_FAILED);
   expect_refusal_by_the_gateway();
@@ -116,8 +111,7 @@ TEST_F(ClientCertificate, OneRefusedAfterTheRegisterRequestEndsTheLoginWithItsOw
   gateway.change_script([](GatewayScript& script) { script = {}; });
   ASSERT_TRUE(log_in());
   gateway.reset_connections();
-  EXPECT_EQ(client.next_report(), kConnecting);
-  EXPECT_EQ(client.next_report(), kOnline);
+  EXPECT_TRUE(client.resumes());
 }
 
 TEST_F(ClientCertificate, EachFaultHasItsCode) {

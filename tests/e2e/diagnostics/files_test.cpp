@@ -49,7 +49,7 @@ class DiagnosticFiles : public TunnelTest {
   void echo_and_end_the_tunnel() {
     const EchoServer server(gateway.network());
     const Bytes data(1001, 'x');
-    EXPECT_EQ(TunnelSocket::connected_to(server.port()).echo(data), data);
+    EXPECT_EQ(TunnelSocket::connected_to(kEchoPort).echo(data), data);
     EXPECT_EQ(YRN_API_DestroyTunnel(), 0U);
   }
 
@@ -108,8 +108,7 @@ TEST_F(DiagnosticFiles, TcpdumpFindsTheHandshakeWithRightChecksums) {
 TEST_F(DiagnosticFiles, TrafficIsCountedWithoutBeingAskedFor) {
   ASSERT_TRUE(log_in_without_log_callback());
   echo_and_end_the_tunnel();
-  StatisticInfo statistics{};
-  YRN_API_GetStatisticResult(&statistics);
+  const StatisticInfo statistics = client.statistics();
   EXPECT_EQ(statistics.logins, 1U);
   EXPECT_EQ(statistics.bytes_received, 1001U);
 }

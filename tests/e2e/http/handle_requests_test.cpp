@@ -109,7 +109,7 @@ TEST_F(HandleRequests, ChunkedGzipArrivesDecoded) {
 }
 
 TEST_F(HandleRequests, ARedirectToAnotherPrivateNameIsTheCallersToFollow) {
-  gateway.change_script([](auto& script) { script.names["wiki.corp.test"] = {kPrivateHost}; });
+  add_name("wiki.corp.test");
   const HttpHandle http(kWebServer);
   const HttpReply moved = http.send("GET", "/redirect?to=http://wiki.corp.test/head");
   ASSERT_EQ(moved.status, 302U);

@@ -15,7 +15,7 @@ constexpr uint32_t kUntrusted = engine_error(CURLE_PEER_FAILED_VERIFICATION);
 class HandleTls : public HandleTest {
  protected:
   HandleTls() {
-    gateway.change_script([](auto& script) { script.names[kAlias] = {kPrivateHost}; });
+    add_name(kAlias);
     write_file(other_ca, issue_self_signed("Another CA").certificate);
     const Credential credential = issue_by_test_ca("alice");
     write_file(certificate, credential.certificate);

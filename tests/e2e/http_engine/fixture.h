@@ -24,10 +24,6 @@ class EngineTest : public TunnelTest {
     easy.set(CURLOPT_CAINFO, test_ca_file().c_str());
   }
 
-  void add_name(const std::string& name) {
-    gateway.change_script([&](GatewayScript& script) { script.names[name] = {kPrivateHost}; });
-  }
-
   // For a peer that the test plays itself, at kPeer.
   static constexpr uint16_t kPeerPort = 7000;
   const std::string kPeer = "10.77.0.1:7000";
@@ -41,12 +37,7 @@ class EngineTest : public TunnelTest {
 
   // Reads up to the end of a request's head, and answers.
   static void answer(const Fd& peer, std::string_view response) {
-    std::string head;
-    while (!head.ends_with("\r\n\r\n")) {
-      const Bytes byte = receive_up_to(peer, 1);
-      ASSERT_FALSE(byte.empty());
-      head += to_text(byte);
-    }
+    ASSERT_NE(receive_head(peer), "");
     ASSERT_TRUE(send_all(peer, to_bytes(response)));
   }
 

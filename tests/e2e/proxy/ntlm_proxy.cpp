@@ -59,17 +59,6 @@ bool proves_password(const Bytes& message, const Bytes& hash) {
          response.starts_with(to_text(hmac_md5(key, kServerChallenge + to_bytes(blob))));
 }
 
-// Empty at the end of the connection.
-std::string read_request(const Fd& client) {
-  std::string request;
-  while (!request.ends_with("\r\n\r\n")) {
-    const Bytes next = receive_up_to(client, 1);
-    if (next.empty()) return {};
-    request += to_text(next);
-  }
-  return request;
-}
-
 std::string word_after(const std::string& request, std::string_view lead) {
   const size_t at = request.find(lead);
   if (at == std::string::npos) return {};
@@ -119,7 +108,7 @@ void serve(const Fd& client, const Bytes& hash) {
   const int on = 1;
   setsockopt(client.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   bool challenged = false;
-  for (std::string request; !(request = read_request(client)).empty();) {
+  for (std::string request; !(request = receive_head(client)).empty();) {
     const Bytes token = token_of(request);
     const int type = token.empty() ? 0 : token.at(8);
     if (type == 3 && challenged && proves_password(token, hash)) {

@@ -1,5 +1,3 @@
-#include <yrn/statistics.h>
-
 #include "e2e/proxy/proxies.h"
 #include "support/client/client.h"
 
@@ -22,15 +20,9 @@ class Proxy : public TunnelTest {
     return info;
   }
 
-  std::optional<Report> outcome_of(const TunnelRegisterInfo& info) {
-    EXPECT_EQ(YRN_API_CreateTunnel(&info), 0U);
-    return client.next_report();
-  }
-
   void break_and_resume() {
     gateway.reset_connections();
-    EXPECT_EQ(client.next_report(), kConnecting);
-    EXPECT_EQ(client.next_report(), kOnline);
+    EXPECT_TRUE(client.resumes());
   }
 
   // The processes of a killed proxy may hold the port a moment longer.
@@ -53,7 +45,7 @@ TEST_P(RealProxies, CarryTheLoginAndTheResumeOfTheRightUser) {
   const Setting& setting = GetParam();
   const RealProxy proxy(setting.program, setting.wants_password);
   if (setting.wants_password) {
-    EXPECT_EQ(outcome_of(through(setting.type, "guess")), offline(YRN_TUNNEL_ERR_PROXY_AUTH));
+    EXPECT_EQ(client.attempt(through(setting.type, "guess")), offline(YRN_TUNNEL_ERR_PROXY_AUTH));
     EXPECT_EQ(gateway.journal().connections_accepted, 0U);
   }
   ASSERT_TRUE(client.log_in(through(setting.type)));
@@ -86,14 +78,9 @@ TEST_F(Proxy, Socks5RelaysTheUdpChannelAlsoAfterATlsResume) {
   ASSERT_TRUE(client.log_in(through(YRN_PROXY_SOCKS5, kProxyPassword, YRN_TUNNEL_MODE_UDP)));
   EXPECT_NE(ntohs(gateway.journal().udp_client.sin_port), 9941) << "the client's own port";
 
-  const auto datagrams_received = [] {
-    StatisticInfo counts{};
-    YRN_API_GetStatisticResult(&counts);
-    return counts.udp_packets_received;
-  };
-  const uint32_t before = datagrams_received();
+  const uint32_t before = client.statistics().udp_packets_received;
   break_and_resume();
-  EXPECT_TRUE(eventually([&] { return datagrams_received() > before; }));
+  EXPECT_TRUE(eventually([&] { return client.statistics().udp_packets_received > before; }));
   EXPECT_EQ(gateway.count(Msg::kSwitchMode), 0U);
 
   ASSERT_EQ(YRN_API_DestroyTunnel(), 0U);
@@ -102,7 +89,7 @@ TEST_F(Proxy, Socks5RelaysTheUdpChannelAlsoAfterATlsResume) {
 
 TEST_F(Proxy, NtlmLetsOnlyTheRightPasswordThrough) {
   const NtlmProxy proxy;
-  EXPECT_EQ(outcome_of(through(YRN_PROXY_HTTP, "guess")), offline(YRN_TUNNEL_ERR_PROXY_AUTH));
+  EXPECT_EQ(client.attempt(through(YRN_PROXY_HTTP, "guess")), offline(YRN_TUNNEL_ERR_PROXY_AUTH));
   ASSERT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
   break_and_resume();
   YRN_API_DestroyTunnel();
@@ -113,8 +100,7 @@ TEST_F(Proxy, NoPasswordIsLoggedAtAnyLevel) {
   ASSERT_EQ(YRN_API_SetLogParam(logs.path().c_str(), YRN_LOG_DEBUG), 0U);
   const auto visit = [&](uint16_t type) {
     ASSERT_TRUE(client.log_in(through(type)));
-    gateway.kick();
-    ASSERT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_KICKED));
+    end_by_kick();
   };
   {
     const NtlmProxy proxy;
@@ -142,11 +128,11 @@ TEST_F(Proxy, NoPasswordIsLoggedAtAnyLevel) {
 
 TEST_F(Proxy, ADeadOrUnknownProxyIsReported) {
   for (const uint16_t type : {YRN_PROXY_HTTP, YRN_PROXY_SOCKS5, YRN_PROXY_AUTO}) {
-    EXPECT_EQ(outcome_of(through(type)), offline(YRN_TUNNEL_ERR_PROXY));
+    EXPECT_EQ(client.attempt(through(type)), offline(YRN_TUNNEL_ERR_PROXY));
   }
   TunnelRegisterInfo unknown = through(YRN_PROXY_HTTP);
   set_field(unknown.proxy.url, "proxy.invalid");
-  EXPECT_EQ(outcome_of(unknown), offline(YRN_TUNNEL_ERR_PROXY));
+  EXPECT_EQ(client.attempt(unknown), offline(YRN_TUNNEL_ERR_PROXY));
 }
 
 TEST_F(Proxy, ADestroyEndsALoginThatIsStuckInTheProxy) {

@@ -44,12 +44,9 @@ RealProxy::RealProxy(ProxyProgram program, bool wants_password)
 }
 
 size_t RealProxy::connects() const {
-  const std::string log = process_.output();
   const char* const mark =
       program_ == ProxyProgram::kDante ? "tcp/connect [" : "Established connection to host";
-  size_t count = 0;
-  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) ++count;
-  return count;
+  return count_in(process_.output(), mark);
 }
 
 }  // namespace yrn::test

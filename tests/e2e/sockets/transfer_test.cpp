@@ -12,12 +12,6 @@ using namespace test;
 
 using Transfer = SocketTest;
 
-StatisticInfo statistics() {
-  StatisticInfo info{};
-  YRN_API_GetStatisticResult(&info);
-  return info;
-}
-
 TEST_F(Transfer, EightThreadsMoveDataBothWaysBlockingAndWithSelect) {
   constexpr size_t kStreams = 8;
   constexpr size_t kSize = 2 << 20;
@@ -34,8 +28,8 @@ TEST_F(Transfer, EightThreadsMoveDataBothWaysBlockingAndWithSelect) {
   }
   threads.clear();
 
-  EXPECT_EQ(statistics().bytes_sent, kStreams * kSize);
-  EXPECT_EQ(statistics().bytes_received, kStreams * kSize);
+  EXPECT_EQ(client.statistics().bytes_sent, kStreams * kSize);
+  EXPECT_EQ(client.statistics().bytes_received, kStreams * kSize);
 }
 
 TEST_F(Transfer, SurvivesCutsOfTheTunnel) {
@@ -50,8 +44,7 @@ TEST_F(Transfer, SurvivesCutsOfTheTunnel) {
     gateway.reset_connections();
     const Bytes piece = socket.receive_up_to(kPiece);
     received.insert(received.end(), piece.begin(), piece.end());
-    EXPECT_EQ(client.next_report(), kConnecting);
-    EXPECT_EQ(client.next_report(), kOnline);
+    EXPECT_TRUE(client.resumes());
   }
   EXPECT_EQ(digest_of(received), digest_of(data));
 }
@@ -91,8 +84,8 @@ TEST_F(Transfer, DatagramsKeepTheirBoundsAndNameTheirSender) {
     const YRN_SockAddrIn server_address = tunnel_endpoint(kPrivateHost, kEchoPort);
     EXPECT_EQ(memcmp(&sender, &server_address, sizeof sender), 0);
   }
-  EXPECT_EQ(statistics().datagrams_sent, 3U);
-  EXPECT_EQ(statistics().datagrams_received, 3U);
+  EXPECT_EQ(client.statistics().datagrams_sent, 3U);
+  EXPECT_EQ(client.statistics().datagrams_received, 3U);
 }
 
 }  // namespace

@@ -12,17 +12,6 @@ using testing::IsEmpty;
 
 class Login : public TunnelTest {
  protected:
-  std::optional<Report> attempt(const TunnelRegisterInfo& info) {
-    EXPECT_EQ(YRN_API_CreateTunnel(&info), 0U);
-    return client.next_report();
-  }
-
-  // A kick ends a tunnel without the pause of a destroy.
-  void end_tunnel() {
-    gateway.kick();
-    EXPECT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_KICKED));
-  }
-
   std::vector<std::pair<Tag, std::string>> last_register_request() {
     const Message request = gateway.journal().of_type(Msg::kRegister).back();
     std::vector<std::pair<Tag, std::string>> fields;
@@ -92,7 +81,7 @@ TEST_F(Login, TheModeFlagDecidesWhatTheRequestSays) {
               ElementsAre(Field{Tag::kUser, "alice"}, Field{Tag::kPassword, full_password},
                           Field{Tag::kOsName, "Windows"}, Field{Tag::kApplication, "tests"},
                           Field{Tag::kUserType, "\2"}, Field{Tag::kDevice, "device-1"}));
-  end_tunnel();
+  end_by_kick();
 
   info.mode_flag = YRN_LOGIN_DEVICE;
   set_field(info.password, "");
@@ -109,8 +98,8 @@ TEST_F(Login, DeviceModeWaivesVerificationForThatTunnelOnly) {
   TunnelRegisterInfo device = login_info();
   device.mode_flag = YRN_LOGIN_DEVICE;
   ASSERT_TRUE(client.log_in(device));
-  end_tunnel();
-  EXPECT_EQ(attempt(login_info()), offline(YRN_TUNNEL_ERR_GATEWAY_CERT));
+  end_by_kick();
+  EXPECT_EQ(client.attempt(login_info()), offline(YRN_TUNNEL_ERR_GATEWAY_CERT));
 }
 
 TEST_F(Login, EachRefusalOfTheGatewayHasItsCode) {
@@ -119,7 +108,7 @@ TEST_F(Login, EachRefusalOfTheGatewayHasItsCode) {
                                                {207, -100}, {77, -100}};
   for (const auto& refusal : cases) {
     gateway.change_script([&](GatewayScript& script) { script.register_result = refusal.first; });
-    EXPECT_EQ(attempt(login_info()), offline(refusal.second)) << +refusal.first;
+    EXPECT_EQ(client.attempt(login_info()), offline(refusal.second)) << +refusal.first;
     EXPECT_EQ(client.status(), offline(refusal.second));
   }
   EXPECT_THAT(client.take_reports(), IsEmpty());
@@ -128,11 +117,11 @@ TEST_F(Login, EachRefusalOfTheGatewayHasItsCode) {
 TEST_F(Login, EachFailureOnTheWayHasItsCode) {
   TunnelRegisterInfo nobody_there = login_info();
   nobody_there.server_port = 1;
-  EXPECT_EQ(attempt(nobody_there), offline(YRN_TUNNEL_ERR_CONNECT));
+  EXPECT_EQ(client.attempt(nobody_there), offline(YRN_TUNNEL_ERR_CONNECT));
 
   TunnelRegisterInfo no_proxy_there = login_info();
   no_proxy_there.proxy = {.url = "127.0.0.1", .port = 1, .type = YRN_PROXY_HTTP};
-  EXPECT_EQ(attempt(no_proxy_there), offline(YRN_TUNNEL_ERR_PROXY));
+  EXPECT_EQ(client.attempt(no_proxy_there), offline(YRN_TUNNEL_ERR_PROXY));
 
   const Fd not_tls = listen_tcp();
   const TunnelRegisterInfo info = Client::login_info(local_port(not_tls));
@@ -141,10 +130,10 @@ TEST_F(Login, EachFailureOnTheWayHasItsCode) {
   EXPECT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_HANDSHAKE));
 
   gateway.change_script([](GatewayScript& script) { script.genuine_key = false; });
-  EXPECT_EQ(attempt(login_info()), offline(YRN_TUNNEL_ERR_SYSTEM));
+  EXPECT_EQ(client.attempt(login_info()), offline(YRN_TUNNEL_ERR_SYSTEM));
 
   gateway.change_script([](GatewayScript& script) { script.trusted_certificate = false; });
-  EXPECT_EQ(attempt(login_info()), offline(YRN_TUNNEL_ERR_GATEWAY_CERT));
+  EXPECT_EQ(client.attempt(login_info()), offline(YRN_TUNNEL_ERR_GATEWAY_CERT));
 }
 
 TEST_F(Login, AMalformedRegisterResponseEndsTheLogin) {
@@ -170,11 +159,11 @@ TEST_F(Login, TheExtendedCallbackGetsTheRemainingAttemptsAndSticks) {
   ASSERT_EQ(YRN_API_CreateTunnelEx(&info), 0U);
   EXPECT_EQ(client.next_report(), (Report{YRN_TUNNEL_OFFLINE, YRN_TUNNEL_ERR_PASSWORD, 2}));
   refuse(202, 0);
-  EXPECT_EQ(attempt(info), offline(YRN_TUNNEL_ERR_PASSWORD));
+  EXPECT_EQ(client.attempt(info), offline(YRN_TUNNEL_ERR_PASSWORD));
   refuse(206, 1);
-  EXPECT_EQ(attempt(info), offline(YRN_TUNNEL_ERR_USER_LOCKED));
+  EXPECT_EQ(client.attempt(info), offline(YRN_TUNNEL_ERR_USER_LOCKED));
   refuse(0, 0);
-  EXPECT_EQ(attempt(info), kOnline);
+  EXPECT_EQ(client.attempt(info), kOnline);
 }
 
 TEST_F(Login, AnInvalidBlockIsRefusedWithNoReport) {
@@ -215,8 +204,8 @@ TEST_F(Login, AddedServersTakePartInTheNextCreationOnly) {
   // The list is full, so the block's own gateway is not among the candidates.
   const TunnelRegisterInfo unreachable = Client::login_info(1);
   ASSERT_TRUE(client.log_in(unreachable));
-  end_tunnel();
-  EXPECT_EQ(attempt(unreachable), offline(YRN_TUNNEL_ERR_CONNECT));
+  end_by_kick();
+  EXPECT_EQ(client.attempt(unreachable), offline(YRN_TUNNEL_ERR_CONNECT));
 }
 
 TEST(TunnelCalls, FailBeforeTheEnvironmentIsReady) {

@@ -32,8 +32,7 @@ class Online : public TunnelTest {
 TEST_F(Online, ResumesAfterAResetAndAfterACleanClose) {
   EXPECT_EQ(outcome_of_a_resume(), kOnline);
   gateway.close_connections_cleanly();
-  EXPECT_EQ(client.next_report(), kConnecting);
-  EXPECT_EQ(client.next_report(), kOnline);
+  EXPECT_TRUE(client.resumes());
 
   EXPECT_EQ(client.address(), kFirstClientAddress);
   EXPECT_EQ(gateway.count(Msg::kRegister), 1U);
@@ -50,8 +49,7 @@ TEST_F(Online, RebuildsTheConnectionWhenAResumeGoesUnanswered) {
   gateway.change_script([](GatewayScript& script) { script.unanswered = {}; });
 
   EXPECT_EQ(client.next_report(), kConnecting);
-  EXPECT_EQ(client.next_report(), kConnecting);
-  EXPECT_EQ(client.next_report(), kOnline);
+  EXPECT_TRUE(client.resumes());
   EXPECT_EQ(gateway.journal().connections_accepted, 3U);
 }
 

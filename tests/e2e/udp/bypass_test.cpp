@@ -7,12 +7,12 @@
 
 #include "support/client/client.h"
 #include "support/client/tunnel_socket.h"
+#include "support/echo_server.h"
 #include "support/process.h"
 
 namespace yrn::test {
 namespace {
 
-constexpr uint16_t kEchoPort = 7;
 constexpr uint32_t kPeerAddress = kFirstClientAddress;
 constexpr YRN_TimeVal kMoment{0, 100'000};
 
@@ -134,7 +134,10 @@ TEST(Bypass, TwoClientsGoDirectAndFallBackWhenThatPathIsCut) {
 
   const Fd cut = cut_path(own_port, peer_port);
   EXPECT_FALSE(echoes(kMoment));
-  ASSERT_TRUE(eventually([&] { return echoes(kMoment); }));
+  ASSERT_TRUE(eventually([&] {
+    socket.send_to(Bytes(1), kEchoPort, kPeerAddress);
+    return socket.await_readable(&kMoment) > 0 && socket.receive_datagram() == Bytes(1);
+  }));
   EXPECT_GT(relayed(), relayed_before);
   EXPECT_TRUE(client.take_reports().empty());
 }

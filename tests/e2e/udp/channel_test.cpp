@@ -108,8 +108,7 @@ TEST_F(Channel, BlockedAtLoginFallsBackToTlsAndReturnsAfterAResume) {
 
   gateway.change_script([](GatewayScript& script) { script.block_udp = false; });
   gateway.reset_connections();
-  EXPECT_EQ(client.next_report(), kConnecting);
-  EXPECT_EQ(client.next_report(), kOnline);
+  EXPECT_TRUE(client.resumes());
   ASSERT_TRUE(gateway.await(Msg::kSwitchMode, 2));
   EXPECT_EQ(last(Msg::kSwitchMode, Tag::kMode), YRN_TUNNEL_MODE_UDP);
   ASSERT_TRUE(eventually([&] { return gateway.journal().detections > 0; }));

@@ -13,7 +13,6 @@ namespace yrn::test {
 class UdpTest : public TunnelTest {
  protected:
   static constexpr uint16_t kLocalPort = 4000;
-  static constexpr uint16_t kEchoPort = 7;
   static constexpr UdpEnds kOutward{kFirstClientAddress, kLocalPort, kPrivateHost, kEchoPort};
   static constexpr UdpEnds kInward{kPrivateHost, kEchoPort, kFirstClientAddress, kLocalPort};
 
@@ -40,7 +39,7 @@ class UdpTest : public TunnelTest {
     return after.datagrams.back()[0];
   }
 
-  const EchoServer server{gateway.network(), kEchoPort};
+  const EchoServer server{gateway.network()};
   std::optional<TunnelSocket> socket;
 };
 

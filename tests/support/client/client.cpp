@@ -37,6 +37,11 @@ void log_callback(const char* text, uint32_t length, uint32_t /*level*/) {
   });
 }
 
+testing::AssertionResult matches(const std::optional<Report>& report, const Report& expected) {
+  if (!report) return testing::AssertionFailure() << "no report";
+  return report == expected ? testing::AssertionSuccess() : testing::AssertionFailure() << *report;
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Report& report) {
@@ -78,11 +83,19 @@ void Client::extended_callback(uint32_t event, TunnelStatusNotifyInfo* info, uin
   collect({info->status, info->error, remaining ? std::optional<int>(*remaining) : std::nullopt});
 }
 
+std::optional<Report> Client::attempt(const TunnelRegisterInfo& info) {
+  EXPECT_EQ(YRN_API_CreateTunnel(&info), 0U);
+  return next_report();
+}
+
 testing::AssertionResult Client::log_in(const TunnelRegisterInfo& info) {
   if (YRN_API_CreateTunnel(&info) != 0) return testing::AssertionFailure() << "creation refused";
-  const std::optional<Report> report = next_report();
-  if (!report) return testing::AssertionFailure() << "no report";
-  return report == kOnline ? testing::AssertionSuccess() : testing::AssertionFailure() << *report;
+  return matches(next_report(), kOnline);
+}
+
+testing::AssertionResult Client::resumes() {
+  const testing::AssertionResult broken = matches(next_report(), kConnecting);
+  return broken ? matches(next_report(), kOnline) : broken;
 }
 
 std::optional<Report> Client::next_report() {
@@ -115,15 +128,18 @@ uint32_t Client::address() const {
   return address;
 }
 
+StatisticInfo Client::statistics() const {
+  StatisticInfo info{};
+  YRN_API_GetStatisticResult(&info);
+  return info;
+}
+
 std::string Client::log() const {
   return locked([] { return collected.log; });
 }
 
 size_t Client::count_in_log(std::string_view text) const {
-  const std::lock_guard lock(collected.mutex);
-  size_t count = 0;
-  for (size_t at = 0; (at = collected.log.find(text, at)) != std::string::npos; ++at) ++count;
-  return count;
+  return locked([&] { return count_in(collected.log, text); });
 }
 
 bool Client::await_log(std::string_view text, size_t times) const {
@@ -133,6 +149,15 @@ bool Client::await_log(std::string_view text, size_t times) const {
 void set_field(std::span<char> field, std::string_view text) {
   std::ranges::fill(field, '\0');
   text.copy(field.data(), field.size());
+}
+
+void TunnelTest::end_by_kick() {
+  gateway.kick();
+  EXPECT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_KICKED));
+}
+
+void TunnelTest::add_name(const std::string& name) {
+  gateway.change_script([&](GatewayScript& script) { script.names[name] = {kPrivateHost}; });
 }
 
 // Records are handled in order, and an empty new-key message is refused with an answer.

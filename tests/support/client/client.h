@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <yrn/environment.h>
+#include <yrn/statistics.h>
 #include <yrn/tunnel.h>
 
 #include <functional>
@@ -52,19 +53,24 @@ class Client {
   // For status_callback.extended.
   static void extended_callback(uint32_t event, TunnelStatusNotifyInfo* info, uint8_t* remaining);
 
-  // Creates the tunnel and expects its first report to be online.
+  // Creates the tunnel and gives its first report.
+  std::optional<Report> attempt(const TunnelRegisterInfo& info);
+  // The same, and expects that to be online.
   [[nodiscard]] testing::AssertionResult log_in(const TunnelRegisterInfo& info);
 
   // The oldest report that has not been taken yet. Waits for one; nothing if none comes.
   std::optional<Report> next_report();
+  // Takes the two reports of a broken connection that is made anew.
+  [[nodiscard]] testing::AssertionResult resumes();
   // Those that have not been taken, without waiting.
   std::vector<Report> take_reports();
   // Runs inside the status callback, before the report can be taken.
   void on_report(std::function<void(const Report&)> action);
 
-  // What YRN_API_GetTunnelStatus and YRN_API_GetTunnelIP say.
+  // What YRN_API_GetTunnelStatus, YRN_API_GetTunnelIP and YRN_API_GetStatisticResult say.
   Report status() const;
   uint32_t address() const;
+  StatisticInfo statistics() const;
 
   // The lines that the log callback has had.
   std::string log() const;
@@ -86,6 +92,11 @@ class TunnelTest : public testing::Test {
   [[nodiscard]] testing::AssertionResult log_in(uint16_t mode = YRN_TUNNEL_MODE_TLS) {
     return client.log_in(login_info(mode));
   }
+
+  // A kick ends a tunnel without the pause of a destroy.
+  void end_by_kick();
+  // Another name for kPrivateHost.
+  void add_name(const std::string& name);
 
   // Returns once the client has dealt with every record that the gateway has sent it so far.
   [[nodiscard]] bool client_has_caught_up();

@@ -101,12 +101,9 @@ bool http_restarts() {
   return eventually([] { return yrn_http_init() == YRN_HTTP_OK; });
 }
 
-HeldRequest::HeldRequest(const Fd& listener) : socket_(accept_tcp(listener)) {
-  while (!head_.ends_with("\r\n\r\n")) {
-    const Bytes next = receive_up_to(socket_, 1);
-    require(!next.empty(), "no whole request came");
-    head_ += to_text(next);
-  }
+HeldRequest::HeldRequest(const Fd& listener)
+    : socket_(accept_tcp(listener)), head_(receive_head(socket_)) {
+  require(!head_.empty(), "no whole request came");
 }
 
 void HeldRequest::answer(std::string_view body) {

@@ -14,7 +14,6 @@
 
 namespace yrn::test {
 
-inline constexpr uint16_t kEchoPort = 7;
 inline constexpr uint16_t kClosedPort = 9;
 inline constexpr YRN_TimeVal kOnlyLook{0, 0};
 
@@ -26,7 +25,7 @@ class SocketTest : public TunnelTest {
   // From now on no packet passes the gateway.
   void lose_all_packets();
 
-  EchoServer server{gateway.network(), kEchoPort};
+  EchoServer server{gateway.network()};
 };
 
 // A socket call in a thread of its own. The constructor returns once the library has blocked it.
