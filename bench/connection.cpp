@@ -5,12 +5,24 @@
 
 #include <algorithm>
 #include <array>
+#include <system_error>
 
 #include "payload.h"
 #include "support/gateway/gateway.h"
 
 namespace yrn::test {
 namespace {
+
+// The result of a call that moves bytes.
+size_t library_count(const char* call, int32_t result) {
+  if (result < 0) throw std::runtime_error(call + (" gave " + std::to_string(result)));
+  return static_cast<size_t>(result);
+}
+
+size_t kernel_count(const char* call, ssize_t result) {
+  if (result < 0) throw std::system_error(errno, std::generic_category(), call);
+  return static_cast<size_t>(result);
+}
 
 class LibraryConnection : public Connection {
  public:
@@ -27,11 +39,13 @@ class LibraryConnection : public Connection {
   }
 
  private:
-  ssize_t send_some(View bytes) override {
-    return yrn_send(fd_, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+  size_t send_some(View bytes) override {
+    const auto length = static_cast<int32_t>(bytes.size());
+    return library_count("yrn_send", yrn_send(fd_, bytes.data(), length, 0));
   }
-  ssize_t receive_some(std::span<uint8_t> buffer) override {
-    return yrn_recv(fd_, buffer.data(), static_cast<int32_t>(buffer.size()), 0);
+  size_t receive_some(std::span<uint8_t> buffer) override {
+    const auto room = static_cast<int32_t>(buffer.size());
+    return library_count("yrn_recv", yrn_recv(fd_, buffer.data(), room, 0));
   }
 
   const int32_t fd_;
@@ -44,11 +58,11 @@ class KernelConnection : public Connection {
   }
 
  private:
-  ssize_t send_some(View bytes) override {
-    return ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  size_t send_some(View bytes) override {
+    return kernel_count("send", ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL));
   }
-  ssize_t receive_some(std::span<uint8_t> buffer) override {
-    return recv(socket_.get(), buffer.data(), buffer.size(), 0);
+  size_t receive_some(std::span<uint8_t> buffer) override {
+    return kernel_count("recv", recv(socket_.get(), buffer.data(), buffer.size(), 0));
   }
 
   const Fd socket_;
@@ -57,19 +71,14 @@ class KernelConnection : public Connection {
 }  // namespace
 
 void Connection::send(View bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = send_some(bytes);
-    check(sent > 0, "a send failed");
-    bytes = bytes.subspan(static_cast<size_t>(sent));
-  }
+  while (!bytes.empty()) bytes = bytes.subspan(send_some(bytes));
 }
 
 bool Connection::receive(std::span<uint8_t> buffer) {
   while (!buffer.empty()) {
-    const ssize_t received = receive_some(buffer);
-    check(received >= 0, "a receive failed");
+    const size_t received = receive_some(buffer);
     if (received == 0) return false;
-    buffer = buffer.subspan(static_cast<size_t>(received));
+    buffer = buffer.subspan(received);
   }
   return true;
 }

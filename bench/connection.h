@@ -24,8 +24,8 @@ class Connection {
   void receive_payload(size_t count);
 
  private:
-  virtual ssize_t send_some(View bytes) = 0;
-  virtual ssize_t receive_some(std::span<uint8_t> buffer) = 0;
+  virtual size_t send_some(View bytes) = 0;
+  virtual size_t receive_some(std::span<uint8_t> buffer) = 0;
 };
 
 using ConnectionPtr = std::unique_ptr<Connection>;

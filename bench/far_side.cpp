@@ -44,7 +44,12 @@ void write_payload(const std::string& path, size_t size) {
 
 // The library has some 4000 ports and meets an old one within seconds. A server that still held it
 // in TIME_WAIT after an upload would ignore the first SYN.
-void forget_closed_connections() { std::ofstream("/proc/sys/net/ipv4/tcp_max_tw_buckets") << 0; }
+void forget_closed_connections() {
+  std::ofstream("/proc/sys/net/ipv4/tcp_max_tw_buckets") << 0;
+  // Up to a minute of FIN_WAIT2 is spent in the same table: a client still reading would be reset.
+  constexpr int kFinWaitSeconds = 120;
+  std::ofstream("/proc/sys/net/ipv4/tcp_fin_timeout") << kFinWaitSeconds;
+}
 
 void serve(const Fd& lifeline, const NetworkNamespace& yardstick_network, size_t web_file_size) {
   const Gateway gateway({}, kGatewayPort);
