@@ -77,8 +77,10 @@ void deliver(CswmConn& conn, const Datagram& datagram) {
 }
 
 void receive_batch(CswmConn& conn) {
-  const PacketBurst burst;
+  std::optional<PacketBurst> burst;
   for (int i = 0; i < kDatagramsPerPass && conn.has_any(kConnUsable); ++i) {
+    // Most datagrams come alone, and must not wait for the call that finds no other.
+    if (i == 1) burst.emplace();
     const auto datagram = CSWM_RecvUDPData(conn, cswm().recvBuf);
     if (!datagram) {
       const int32_t error = VOS_GetSocketError();
