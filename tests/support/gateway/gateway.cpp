@@ -106,11 +106,12 @@ class Gateway::Server {
 
       eventfd_t ignored;
       if (watched[kWake].revents) eventfd_read(wake_.get(), &ignored);
-      const bool forwarded = read_streams(std::span(watched).subspan(kFirstStream));
+      const bool records = read_streams(std::span(watched).subspan(kFirstStream));
+      const bool datagrams = watched[kUdp].revents != 0;
       if (watched[kListener].revents) accept_connection();
-      if (watched[kUdp].revents) read_datagrams();
+      if (datagrams) read_datagrams();
       // The kernel answers a forwarded packet before the write returns.
-      if (forwarded || watched[kTun].revents) read_tun();
+      if (records || datagrams || watched[kTun].revents) read_tun();
       flush_streams();
     }
   }
