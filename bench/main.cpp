@@ -38,18 +38,29 @@ constexpr Effort kQuick{1, 8 * kMegabyte, 200, 50, 500ms};
 constexpr auto kHangLimit = 10min;
 constexpr size_t kManyStreams = 16;
 
+// A round trip depends by a quarter on where the threads happen to run, so the turns are short.
+constexpr size_t kExchangeTurns = 20;
+
 // The same figure of the library and of the yardstick.
 struct Contest {
   Samples library;
   Samples kernel;
 };
 
+struct Streams {
+  Direction direction;
+  size_t count;
+  Contest rate;
+  Contest gateway_load;  // near 100 %, the gateway and not the client sets the rate
+};
+
 struct Figures {
   double start_seconds = 0;
   double login_seconds = 0;
   double idle_load = 0;
-  Contest down, up, many_down, many_up, round_trip, connections;
-  Contest gateway_load_down, gateway_load_up;
+  Streams down{Direction::kDown, 1}, many_down{Direction::kDown, kManyStreams};
+  Streams up{Direction::kUp, 1}, many_up{Direction::kUp, kManyStreams};
+  Contest round_trip, connections;
   Samples crowded_round_trip, udp_round_trip, http;
   double peak_memory = 0;
   std::vector<double> memory_after_round;
@@ -106,29 +117,29 @@ class Benchmark {
     figure.kernel.add(measure(kernel_));
   }
 
-  void measure_one_stream(const Dialer& dial, Direction direction, Samples& rate, Samples& load) {
+  void measure_transfer(const Dialer& dial, const Streams& streams, Samples& rate, Samples& load) {
     const double busy_before = far_side_.gateway_account().busy_seconds;
-    const double seconds =
-        seconds_of([&] { rate.add(stream_rate(dial, direction, effort_.transfer_size, 1)); });
+    const double seconds = seconds_of([&] {
+      rate.add(stream_rate(dial, streams.direction, effort_.transfer_size, streams.count));
+    });
     load.add(100 * (far_side_.gateway_account().busy_seconds - busy_before) / seconds);
-  }
-
-  void measure_direction(Direction direction, Contest& one, Contest& many, Contest& gateway_load) {
-    measure_one_stream(library_, direction, one.library, gateway_load.library);
-    measure_one_stream(kernel_, direction, one.kernel, gateway_load.kernel);
-    many.library.add(stream_rate(library_, direction, effort_.transfer_size, kManyStreams));
   }
 
   void measure_streams() {
     Figures& f = figures_;
-    measure_direction(Direction::kDown, f.down, f.many_down, f.gateway_load_down);
-    measure_direction(Direction::kUp, f.up, f.many_up, f.gateway_load_up);
+    for (Streams* s : {&f.down, &f.many_down, &f.up, &f.many_up}) {
+      measure_transfer(library_, *s, s->rate.library, s->gateway_load.library);
+      measure_transfer(kernel_, *s, s->rate.kernel, s->gateway_load.kernel);
+    }
   }
 
   void measure_exchanges() {
     Figures& f = figures_;
-    contest(f.round_trip, [&](const Dialer& dial) { return round_trip(dial, effort_.exchanges); });
-    f.udp_round_trip.add(round_trip(library_dialer(YRN_SOCK_DGRAM), effort_.exchanges));
+    const size_t exchanges = effort_.exchanges / kExchangeTurns;
+    for (size_t turn = 0; turn < kExchangeTurns; ++turn) {
+      contest(f.round_trip, [&](const Dialer& dial) { return round_trip(dial, exchanges); });
+      f.udp_round_trip.add(round_trip(library_dialer(YRN_SOCK_DGRAM), exchanges));
+    }
     f.crowded_round_trip.add(crowded_round_trip(library_, effort_.exchanges));
     contest(f.connections,
             [&](const Dialer& dial) { return connection_rate(dial, effort_.connections); });
@@ -148,21 +159,20 @@ Row against_kernel(const char* name, const char* unit, const Contest& figure,
 
 std::vector<Row> rows_of(const Figures& f) {
   using enum Target::Kind;
-  const double down = f.down.library.median();
-  const double up = f.up.library.median();
+  const double down = f.down.rate.library.median();
+  const double up = f.up.rate.library.median();
+  const double many_down = f.many_down.rate.library.median();
+  const double many_up = f.many_up.rate.library.median();
   const double trip = f.round_trip.library.median();
   const std::vector<double>& memory = f.memory_after_round;
   const double growth = memory.back() - memory[memory.size() / 2];
   return {
-      against_kernel("One stream, down", "MB/s", f.down, {{kAtLeast, 0.6}}),
-      against_kernel("One stream, up", "MB/s", f.up, {{kAtLeast, 0.6}}),
-      {"16 streams, down",
-       "MB/s",
-       f.many_down.library.median(),
-       "one stream",
-       down,
-       {{kAtLeast, 1}}},
-      {"16 streams, up", "MB/s", f.many_up.library.median(), "one stream", up, {{kAtLeast, 1}}},
+      against_kernel("One stream, down", "MB/s", f.down.rate, {{kAtLeast, 0.6}}),
+      against_kernel("One stream, up", "MB/s", f.up.rate, {{kAtLeast, 0.6}}),
+      {"16 streams, down", "MB/s", many_down, "one stream", down, {{kAtLeast, 1}}},
+      against_kernel("  the same", "MB/s", f.many_down.rate),
+      {"16 streams, up", "MB/s", many_up, "one stream", up, {{kAtLeast, 1}}},
+      against_kernel("  the same", "MB/s", f.many_up.rate),
       {"HTTP download", "MB/s", f.http.median(), "one stream", down, {{kAtLeast, 0.8}}},
       against_kernel("TCP round trip, 64 bytes", "us", f.round_trip, {{kAtMost, 2}}),
       {"  beside 1000 idle sockets",
@@ -178,8 +188,9 @@ std::vector<Row> rows_of(const Figures& f) {
       {"  growth in the second half", "MB", growth, "", {}, {{kAtMost, 1}}},
       {"Start to online", "ms", 1000 * (f.start_seconds + f.login_seconds)},
       {"  of which the login", "ms", 1000 * f.login_seconds},
-      against_kernel("Gateway busy, one stream down", "%", f.gateway_load_down),
-      against_kernel("Gateway busy, one stream up", "%", f.gateway_load_up),
+      against_kernel("Gateway busy, one stream down", "%", f.down.gateway_load),
+      against_kernel("Gateway busy, one stream up", "%", f.up.gateway_load),
+      against_kernel("Gateway busy, 16 streams up", "%", f.many_up.gateway_load),
   };
 }
 
