@@ -121,7 +121,7 @@ void open_and_abandon_connections(int count, uint16_t port, const std::string& e
 }
 
 TEST(WithTheKernel, TwoHundredConnectionsOfEightTasksCloseUnderTraffic) {
-  const KernelPeer peer;
+  KernelPeer peer;
   const uint32_t blocks = pool_blocks_in_use();
   const Bytes stream = pattern(40'000);
   const Fd listener = listen_tcp();
@@ -145,6 +145,9 @@ TEST(WithTheKernel, TwoHundredConnectionsOfEightTasksCloseUnderTraffic) {
   for (TestTask& task : tasks) task.join();
   server.join();
   tasks.clear();
+  // The kernel goes on probing closed windows, on the real clock, and each probe prolongs
+  // Fin_Wait2. What is left must end by the stack's own timers.
+  peer.lose_if([](Way way, View /*packet*/) { return way == Way::kToStack; });
   expect_pool_to_return_to(blocks);
 }
 
