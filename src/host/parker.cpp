@@ -78,15 +78,19 @@ Parker& Parker::of_this_thread() {
 }
 
 void Parker::park_until(Deadline deadline) {
-  State awake = kAwake;
-  if (state_.compare_exchange_strong(awake, kParked)) {
-    if (deadline == kNoDeadline) {
-      futex(this, FUTEX_WAIT_BITSET_PRIVATE, kParked);
-    } else {
-      const TimedSleeper listed(*this);
-      const timespec until = on_host_clock(deadline);
-      futex(this, FUTEX_WAIT_BITSET_PRIVATE, kParked, &until);
+  const auto park = [this](const timespec* until) {
+    State awake = kAwake;
+    if (state_.compare_exchange_strong(awake, kParked)) {
+      futex(this, FUTEX_WAIT_BITSET_PRIVATE, kParked, until);
     }
+  };
+  if (deadline == kNoDeadline) {
+    park(nullptr);
+  } else {
+    // In this order, no thread counts as parked once the clock was moved past its deadline.
+    const TimedSleeper listed(*this);
+    const timespec until = on_host_clock(deadline);
+    if (MonotonicClock::now() < deadline) park(&until);
   }
   state_.exchange(kAwake);
 }
