@@ -3,8 +3,10 @@
 //
 // A call blocks on the host's file system and, in online mode, on the gateway's key service. One
 // that fails leaves its reason (results.h) for yrn_errno: kFsmNotInitialised before the layer is
-// started, kFsmBadArgument for a null pointer. A handle belongs to one thread at a time, and a file
-// may have one writer at a time. No file can be longer than 2 GB.
+// started, kFsmBadArgument for a null pointer. A handle belongs to one thread at a time. Two handles
+// may write one encrypted file, but once one has changed its length or key, the other's writes,
+// size changes and close give kFsmInconsistent and leave the file as they find it. No file can be
+// longer than 2 GB.
 
 #pragma once
 
@@ -30,7 +32,9 @@ int32_t yrn_errno();
 FsmFileHandle* yrn_fopen(const char* path, const char* mode);
 // 0 or -1. The handle is gone either way.
 int32_t yrn_fclose(FsmFileHandle* file);
-// The number of items, of which the last may be partial. A write stores all or gives 0.
+// The number of items, of which the last may be partial. A write stores all or gives 0: a failed
+// one leaves an encrypted file as it was, while a plain file may keep the first part of the data,
+// and its size, the end that a seek finds and what a read gives then include that part.
 uint32_t yrn_fread(void* buffer, uint32_t item_size, uint32_t count, FsmFileHandle* file);
 uint32_t yrn_fwrite(const void* buffer, uint32_t item_size, uint32_t count, FsmFileHandle* file);
 // Reads through the next newline, but at most size - 1 bytes, adds a zero and gives their number.
@@ -63,7 +67,9 @@ int32_t yrn_ftruncate(FsmFileHandle* file, uint32_t size);
 // The address of the host's descriptor (of a stream: its FILE), or null without a reason.
 void* yrn_getrealhandle(FsmFileHandle* file);
 
-// Mappings, with the protection and flags of mmap() and msync(). The file must stay open.
+// Mappings, with the protection and flags of mmap() and msync(). The file must stay open: after
+// its close, yrn_msync and yrn_munmap give -1 with kFsmBadArgument, and the latter still releases
+// the mapping.
 
 // Any offset will do. An encrypted file is mapped from there to its end, whatever the length, as a
 // deciphered copy: only yrn_msync writes it back, over anything written there in the meantime.

@@ -98,6 +98,7 @@ int32_t grow(FsmFileHandle& file, uint32_t size) {
 
 int32_t write_encrypted(FsmFileHandle& file, uint32_t start, ByteView data) {
   if (start + data.size() > kFsmMaxPlaintext) return kFsmBadLength;
+  if (const int32_t error = check_own_tail(file)) return error;
   const WriteRange range =
       FSM_Tool_CalcWriteIndex(file.context, start, static_cast<uint32_t>(data.size()));
   const uint32_t replaced_size = std::min(range.stop, range.kept_end) - start;
@@ -133,6 +134,7 @@ int32_t write_encrypted(FsmFileHandle& file, uint32_t start, ByteView data) {
 
 int32_t resize_encrypted(FsmFileHandle& file, uint32_t size) {
   if (size > kFsmMaxPlaintext) return kFsmBadLength;
+  if (const int32_t error = check_own_tail(file)) return error;
   return size > file.context.plaintext_length ? grow(file, size) : cut(file, size);
 }
 

@@ -15,7 +15,8 @@ namespace yrn {
 
 inline constexpr uint32_t kFsmMaxPlaintext = block_floor(kFsmMaxHostSize - kFsmTailSize);
 
-// `start` lies within the plaintext or at its end. A failure puts back what was changed.
+// `start` lies within the plaintext or at its end. A failure puts back what was changed. Both
+// give kFsmInconsistent, and change nothing, once another handle has changed the file's tail.
 int32_t write_encrypted(FsmFileHandle& file, uint32_t start, ByteView data);
 
 int32_t resize_encrypted(FsmFileHandle& file, uint32_t size);

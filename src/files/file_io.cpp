@@ -52,10 +52,21 @@ void set_plain_size(FsmFileContext& context, uint32_t size) {
   context.ciphertext_end = size;
 }
 
+// After a write that broke off: part of its bytes may have reached the file.
+void take_host_size(FsmFileHandle& file) {
+  uint32_t size = 0;
+  if (file.ops.get_size(file.host, size) != kFsmOk) return;
+  set_plain_size(file.context, size);
+  file.context.position = std::min(file.context.position, size);
+}
+
 int32_t write_plain(FsmFileHandle& file, uint32_t start, ByteView data) {
   const size_t stop = start + data.size();
   if (stop > kFsmMaxHostSize) return kFsmBadLength;
-  if (const int32_t error = FSM_Tool_DirectWrite(file, start, data)) return error;
+  if (const int32_t error = FSM_Tool_DirectWrite(file, start, data)) {
+    take_host_size(file);
+    return error;
+  }
   set_plain_size(file.context,
                  std::max(file.context.plaintext_length, static_cast<uint32_t>(stop)));
   file.context.modified = true;

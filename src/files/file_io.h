@@ -17,7 +17,8 @@ namespace yrn {
 int32_t FSM_ReadFile(FsmFileHandle& file, MutableBytes buffer, uint32_t& count);
 
 // Writes all of the data at the position, or at the end in append mode. Gives kFsmBadLength when
-// the host file would grow beyond kFsmMaxHostSize.
+// the host file would grow beyond kFsmMaxHostSize. A failure leaves an encrypted file as it was; a
+// plain file may keep the first part of the data, and then its length counts it.
 int32_t FSM_WriteFile(FsmFileHandle& file, ByteView data);
 
 // The origin is SEEK_SET, SEEK_CUR or SEEK_END. A target outside the file goes to its end.

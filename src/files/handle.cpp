@@ -12,6 +12,7 @@ namespace yrn {
 FsmFileHandle::~FsmFileHandle() {
   ops.close(host);
   OPENSSL_cleanse(&context, sizeof context);
+  *link = nullptr;
 }
 
 int32_t FSM_Tool_CreateFileHandle(const FsmFileOps& ops, const std::string& host_path,

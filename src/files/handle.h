@@ -29,11 +29,16 @@ struct FsmFileContext {
   FsmUserKey newest_key = callers_key({});
 };
 
+struct FsmFileHandle;
+
+// What a mapping keeps of its file: null once the file is closed.
+using FsmFileLink = std::shared_ptr<FsmFileHandle*>;
+
 struct FsmFileHandle {
   explicit FsmFileHandle(const FsmFileOps& table) : ops(table) {}
   FsmFileHandle(const FsmFileHandle&) = delete;
   FsmFileHandle& operator=(const FsmFileHandle&) = delete;
-  // Closes the host file, if that is still open, and wipes the keys.
+  // Closes the host file, if that is still open, wipes the keys, and lets its mappings know.
   ~FsmFileHandle();
 
   const FsmFileOps& ops;
@@ -41,6 +46,7 @@ struct FsmFileHandle {
   std::string host_path;
   FsmOpenMode mode;
   FsmFileContext context;
+  const FsmFileLink link = std::make_shared<FsmFileHandle*>(this);
 };
 
 using FsmFilePtr = std::unique_ptr<FsmFileHandle>;

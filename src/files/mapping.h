@@ -1,6 +1,7 @@
 // Files mapped into memory. A plain file's mapping is the host's own. An encrypted file is mapped
 // from the block that holds the offset to the end of its chain, and the caller works on a
-// deciphered copy, which a sync enciphers back. The file must stay open.
+// deciphered copy, which a sync enciphers back. The file must stay open: once it is closed, a sync
+// writes nothing and fails, and so does an unmap, which still releases the mapping.
 
 #pragma once
 
@@ -17,7 +18,7 @@ struct FsmMapContext {
   host::FileMapping host;
   FsmBuffer cache;  // only of an encrypted file
   uint8_t* pvOperator = nullptr;
-  FsmFileHandle* file = nullptr;
+  FsmFileLink file;
   uint32_t begin = 0;
   uint32_t plaintext_length = 0;  // of the file when it was mapped
   bool writes_through = false;    // neither read-only nor private
@@ -39,10 +40,11 @@ using FsmMapPtr = std::unique_ptr<FsmMapHandle>;
 int32_t FSM_Map(const FsmMapOps& ops, FsmFileHandle& file, uint32_t length, uint32_t offset,
                 FsmMapParam param, FsmMapPtr& map);
 
-// An encrypted mapping is stored whole, whatever the length.
+// An encrypted mapping is stored whole, whatever the length. Gives kFsmBadArgument once the file
+// is closed.
 int32_t FSM_SyncMap(FsmMapHandle& map, uint32_t length, int32_t flags);
 
-// Writes nothing back.
+// Writes nothing back. Gives kFsmBadArgument once the file is closed.
 int32_t FSM_Unmap(FsmMapPtr map);
 
 inline void* FSM_GetMapAddr(const FsmMapHandle& map) { return map.context.pvOperator; }

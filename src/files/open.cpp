@@ -127,6 +127,7 @@ bool is_from_key_service(const FsmUserKey& key) {
 }
 
 int32_t finish_modified(FsmFileHandle& file) {
+  if (const int32_t error = check_own_tail(file)) return error;
   const int32_t rekeyed =
       is_from_key_service(file.context.key) ? FSM_Tool_UpdateCiphertext(file) : kFsmOk;
   const int32_t written = write_tail(file);

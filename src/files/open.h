@@ -14,7 +14,8 @@ int32_t FSM_OpenFile(const FsmFileOps& ops, const char* path, const FsmOpenMode&
                      FsmFilePtr& file);
 
 // Brings a modified file under the newest key. Gives the first failure; the file is then still
-// whole, under the key that it had.
+// whole, under the key that it had. Writes nothing to a file that another handle has changed since
+// this one last did.
 int32_t FSM_CloseFile(FsmFilePtr file);
 
 }  // namespace yrn

@@ -31,7 +31,7 @@ int32_t read_entry(const FsmDirOps& ops, FsmDirHandle& directory, FsmDirEntry& e
 }  // namespace
 
 int32_t FSM_Tool_GetPlainPath(const char* host_path, std::string& plain) {
-  const char* path = skip_sandbox(host_path);
+  std::string path = skip_sandbox(host_path);
   FsmFolderType type = FsmFolderType::kUnsecured;
   const std::optional<std::string_view> stored = find_secure_part(path, type);
   if (!stored) {
@@ -40,7 +40,7 @@ int32_t FSM_Tool_GetPlainPath(const char* host_path, std::string& plain) {
   }
   std::string names;
   if (const int32_t failure = FSM_Tool_DecFolder(*stored, names)) return failure;
-  plain = std::string(path, stored->data()) + names;
+  plain = path.substr(0, static_cast<size_t>(stored->data() - path.data())) + names;
   return kFsmOk;
 }
 
@@ -61,7 +61,7 @@ int32_t FSM_Tool_ReadDecDir(const FsmDirOps& ops, FsmDirHandle& handle, FsmDirEn
 
 FsmFolderType FSM_Tool_GetFolderType(std::string_view path) {
   FsmFolderType type = FsmFolderType::kUnsecured;
-  FSM_Tool_PickFolderType(path, type);
+  FSM_Tool_PickFolderType(secure_spelling(path), type);
   return type;
 }
 

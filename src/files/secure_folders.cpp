@@ -1,5 +1,6 @@
 #include "files/secure_folders.h"
 
+#include <filesystem>
 #include <functional>
 
 #include "files/keys/key_tools.h"
@@ -15,6 +16,18 @@ FsmFolderType secure_folder_type() {
 }
 
 bool has_steady_key() { return LockedFsmState()->ulSteadyKeySet; }
+
+// Folds doubled slashes, "." and ".." as the host reads them, except that no link is followed.
+std::string normal_form(std::string_view path) {
+  return std::filesystem::path(path).lexically_normal().generic_string();
+}
+
+// Ends in '/', unless no work path is set.
+std::string secure_root() {
+  std::string root = normal_form(LockedFsmState()->work_path);
+  if (!root.empty() && !root.ends_with('/')) root += '/';
+  return root;
+}
 
 // An answer that does not point into the path counts as none.
 std::optional<std::string_view> ask_judge(const char* path) {
@@ -41,9 +54,16 @@ int32_t encipher_part(std::string_view path, std::string_view secure, std::strin
 }  // namespace
 
 std::optional<std::string_view> FSM_Tool_GetSecureSubPath(std::string_view path) {
-  const LockedFsmState state;
-  if (state->work_path.empty() || !path.starts_with(state->work_path)) return std::nullopt;
-  return FSM_Tool_SkipSlashes(path.substr(state->work_path.size()));
+  const std::string root = secure_root();
+  if (root.empty() || !path.starts_with(root) || !normal_form(path).starts_with(root)) {
+    return std::nullopt;
+  }
+  return FSM_Tool_SkipSlashes(path.substr(root.size()));
+}
+
+std::string secure_spelling(std::string_view path) {
+  std::string normal = normal_form(path);
+  return FSM_Tool_GetSecureSubPath(normal) ? normal : std::string(path);
 }
 
 std::optional<std::string_view> FSM_Tool_PickFolderType(std::string_view path,
@@ -57,17 +77,19 @@ std::optional<std::string_view> FSM_Tool_PickFolderType(std::string_view path,
   return secure;
 }
 
-std::optional<std::string_view> find_secure_part(const char* path, FsmFolderType& type) {
-  const auto judged = ask_judge(path);
-  return judged ? judged : FSM_Tool_PickFolderType(path, type);
+std::optional<std::string_view> find_secure_part(std::string& path, FsmFolderType& type) {
+  if (const auto judged = ask_judge(path.c_str())) return judged;
+  path = secure_spelling(path);
+  return FSM_Tool_PickFolderType(path, type);
 }
 
 int32_t FSM_Tool_TreatFolderEnc(const char* path, FsmHostPath& host) {
   host.type = FsmFolderType::kUnsecured;
-  std::string stored = path;
-  const std::string_view secure = find_secure_part(path, host.type).value_or("");
+  std::string plain = path;
+  const std::string_view secure = find_secure_part(plain, host.type).value_or("");
+  std::string stored = plain;
   if (!secure.empty()) {
-    if (const int32_t error = encipher_part(path, secure, stored)) return error;
+    if (const int32_t error = encipher_part(plain, secure, stored)) return error;
   }
   const std::string sandbox = sandbox_prefix();
   if (sandbox.size() + stored.size() > kFsmMaxPath) return kFsmBadLength;
@@ -93,9 +115,9 @@ int32_t FSM_Tool_TreatFolderKeyInfo(const char* path, FsmHostPath& host, FsmKeyP
 }
 
 int32_t holds_enciphered_names(const char* path, bool& enciphered) {
-  const std::string entry = std::string(path) + "/test";
+  std::string entry = std::string(path) + "/test";
   FsmFolderType type{};
-  const bool is_secure = !find_secure_part(entry.c_str(), type).value_or("").empty();
+  const bool is_secure = !find_secure_part(entry, type).value_or("").empty();
   enciphered = is_secure || !sandbox_prefix().empty();
   return is_secure && !has_steady_key() ? kFsmNoSteadyKey : kFsmOk;
 }

@@ -20,13 +20,20 @@ enum class FsmFolderType : int32_t {
   kUnsecured = 2,
 };
 
-// What follows the work path and any further slashes; nothing for a path outside it.
+// What follows the work path and any further slashes; nothing for a path outside it. A path that
+// reaches the work path only through "..", ".", or doubled slashes needs secure_spelling first.
 std::optional<std::string_view> FSM_Tool_GetSecureSubPath(std::string_view path);
 std::optional<std::string_view> FSM_Tool_PickFolderType(std::string_view path, FsmFolderType& type);
 
+// A path that lies in a secure folder however it is spelt, spelt as FSM_Tool_GetSecureSubPath
+// reads it: doubled slashes, "." and ".." folded as they stand, without looking at the disk. Any
+// other path as it is.
+std::string secure_spelling(std::string_view path);
+
 // The part of a path whose names are enciphered: the judge-path callback's answer, which leaves
-// `type` alone, or else that of FSM_Tool_PickFolderType.
-std::optional<std::string_view> find_secure_part(const char* path, FsmFolderType& type);
+// `type` alone, or else that of FSM_Tool_PickFolderType after `path` has been given its
+// secure_spelling. The answer points into `path`.
+std::optional<std::string_view> find_secure_part(std::string& path, FsmFolderType& type);
 
 struct FsmHostPath {
   std::string path;

@@ -36,6 +36,21 @@ int32_t read_tail(FsmFileHandle& file, uint32_t host_end, FsmFileTail& tail,
   return FSM_Tool_FindFileTail(last, tail);
 }
 
+// The tail that this context would write.
+int32_t tail_of(const FsmFileContext& context, FsmFileTail& tail) {
+  tail = tail_naming(context.key, context.plaintext_length);
+  tail.ulKeyInfoHashLen = tail.aucKeyInfoHash.size();
+  return digest_key(context.key.key, tail.aucKeyInfoHash);
+}
+
+int32_t report_other_writer(const FsmFileContext& context, uint32_t stored_end,
+                            uint32_t stored_length) {
+  DIAG_ERR("FSM_Tool_CheckOwnTail => changed by another handle: endpos<%u>, realend<%u>, "
+           "handle's endpos<%u>, realend<%u>",
+           stored_end, stored_length, context.ciphertext_end, context.plaintext_length);
+  return kFsmInconsistent;
+}
+
 std::shared_mutex& moving_tails() {
   static Immortal<std::shared_mutex> mutex;
   return *mutex;
@@ -128,14 +143,31 @@ int32_t check_key(const FsmFileTail& tail, const FsmKey& key) {
   return kFsmWrongKey;
 }
 
-int32_t write_tail(FsmFileHandle& file) {
+int32_t check_own_tail(FsmFileHandle& file) {
   const FsmFileContext& context = file.context;
-  FsmFileTail tail = tail_naming(context.key, context.plaintext_length);
-  if (const int32_t error = digest_key(context.key.key, tail.aucKeyInfoHash)) return error;
-  tail.ulKeyInfoHashLen = tail.aucKeyInfoHash.size();
+  uint32_t host_end = 0;
+  if (const int32_t error = find_host_end(file, host_end)) return error;
+  if (host_end == 0) {
+    const bool is_new = context.ciphertext_end == 0 && context.plaintext_length == 0;
+    return is_new ? kFsmOk : report_other_writer(context, 0, 0);
+  }
+  FsmFileTail stored;
+  uint32_t ciphertext_end = 0;
+  const int32_t found = read_tail(file, host_end, stored, ciphertext_end);
+  if (found == kFsmNoTail) return report_other_writer(context, host_end, 0);
+  if (found != kFsmOk) return found;
+  FsmFileTail own;
+  if (const int32_t error = tail_of(context, own)) return error;
+  if (ciphertext_end == context.ciphertext_end && stored == own) return kFsmOk;
+  return report_other_writer(context, ciphertext_end, stored.plaintext_length);
+}
+
+int32_t write_tail(FsmFileHandle& file) {
+  FsmFileTail tail;
+  if (const int32_t error = tail_of(file.context, tail)) return error;
   std::array<uint8_t, kFsmTailSize> bytes{};
   encode_tail(tail, bytes);
-  return FSM_Tool_DirectWrite(file, context.ciphertext_end, bytes);
+  return FSM_Tool_DirectWrite(file, file.context.ciphertext_end, bytes);
 }
 
 }  // namespace yrn

@@ -25,6 +25,8 @@ struct FsmFileTail {
   Md5Digest aucKeyInfoHash{};
   uint32_t ulKeyInfoHashLen = 0;
   uint32_t plaintext_length = 0;
+
+  bool operator==(const FsmFileTail&) const = default;
 };
 
 // A tail that names the key but does not prove it.
@@ -45,6 +47,11 @@ int32_t FSM_Tool_ParseFileTail(FsmFileHandle& file, FsmFileTail& tail, uint32_t&
 
 // kFsmWrongKey unless the tail was written under this key.
 int32_t check_key(const FsmFileTail& tail, const FsmKey& key);
+
+// kFsmInconsistent unless the stored tail is the one that this handle left last. Another handle
+// of the file has changed it since, so that what this one knows of the file's end is stale and a
+// change through it would land on the other's blocks.
+int32_t check_own_tail(FsmFileHandle& file);
 
 // Writes the context's key and length at its ciphertext end.
 int32_t write_tail(FsmFileHandle& file);

@@ -109,6 +109,29 @@ TEST_F(Folders, OnlyWhatLiesBelowTheWorkPathIsMapped) {
   EXPECT_EQ(read_file(outside("a")), "in the clear");
 }
 
+// The test reads a path as the host does, without following links.
+TEST_F(Folders, EverySpellingOfASecurePathIsStoredEnciphered) {
+  fs::create_directory(outside("x"));
+  const std::pair<std::string, std::string> secure_spellings[] = {
+      {"/" + work + "/a", "a"},
+      {outside("x/../work/b"), "b"},
+      {work + "//./c", "c"},
+      {work + "/d/../e", "e"},
+  };
+  for (const auto& [path, name] : secure_spellings) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(store_file(path, "secret"));
+    EXPECT_EQ(host_path_of(path), host_path_of(secure(name)));
+    EXPECT_NE(host_path_of(path), secure(name));
+    EXPECT_FALSE(fs::exists(secure(name)));
+    EXPECT_EQ(load_file(secure(name)), "secret");
+  }
+  for (const std::string& path : {work + "/../clear", work + "/f/../..//clear"}) {
+    EXPECT_EQ(host_path_of(path), path);
+  }
+  EXPECT_EQ(host_path_of(work + "/./"), work + "/");
+}
+
 TEST_F(Folders, ANameOrPathThatIsTooLongIsRefusedNotCut) {
   std::string stored;
   std::string plain;

@@ -81,6 +81,21 @@ TEST_F(Mapping, ASyncKeepsAResizeThatCameAfterTheMapping) {
   }
 }
 
+TEST_F(Mapping, AMappingThatOutlivesItsFileFailsAndIsStillReleased) {
+  for (const std::string& path : {secure("m"), outside("m")}) {
+    FsmFileHandle* file = open_fresh(path);
+    FsmMapHandle* map = yrn_mmap(nullptr, 10, kReadWrite, MAP_SHARED, 40, file);
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(yrn_fdclose(file), 0);
+    if (path == secure("m")) std::fill_n(bytes_in(map), 10, 'M');
+    EXPECT_EQ(yrn_msync(map, 10, MS_SYNC), -1);
+    EXPECT_EQ(yrn_errno(), kFsmBadArgument);
+    EXPECT_EQ(yrn_munmap(map, 10), -1);
+    EXPECT_EQ(yrn_errno(), kFsmBadArgument);
+  }
+  EXPECT_TRUE(load_file(secure("m")) == content);
+}
+
 TEST_F(Mapping, ImpossibleMappingsAreRefused) {
   FsmFileHandle* file = open_fresh(secure("m"), O_RDONLY);
   const struct {

@@ -139,6 +139,65 @@ TEST_F(Safety, AWriteThatBreaksOffInTheMiddleIsUndone) {
   EXPECT_TRUE(load_file(path) == content);
 }
 
+TEST_F(Safety, APlainWriteThatBreaksOffCountsWhatReachedTheFile) {
+  const std::function<FsmFileHandle*()> opens[] = {
+      [&] { return yrn_fopen(outside("f").c_str(), "r+"); },
+      [&] { return yrn_open(outside("f").c_str(), O_RDWR, 0); },
+  };
+  for (const auto& open : opens) {
+    write_file(outside("f"), "0123456789");
+    FsmFileHandle* file = open();
+    ASSERT_EQ(yrn_fseek(file, 0, SEEK_END), 0);
+    {
+      const WriteLimit limit(50);
+      EXPECT_EQ(yrn_write(file, content.data(), 100), 0);
+    }
+    EXPECT_EQ(yrn_errno(), kFsmHostFailed);
+    EXPECT_EQ(yrn_tell(file), 10);
+    EXPECT_EQ(yrn_lseek(file, 0, SEEK_END), 50);
+    std::string seen(100, '?');
+    EXPECT_EQ(yrn_lseek(file, 0, SEEK_SET), 0);
+    seen.resize(yrn_read(file, seen.data(), seen.size()));
+    EXPECT_EQ(seen, "0123456789" + content.substr(0, 40));
+    EXPECT_EQ(yrn_fclose(file), 0);
+  }
+}
+
+// Each handle knows where the file ended when it last changed it. One that is out of date gives
+// way rather than write its tail, or its blocks, over what the other wrote since.
+TEST_F(Safety, TwoWritersOfOneFileNeverGarbleIt) {
+  const std::string more(100, 'm');
+  const std::function<int32_t(FsmFileHandle*)> late_changes[] = {
+      [](FsmFileHandle*) { return 0; },
+      [](FsmFileHandle* file) { return yrn_fwrite("V", 1, 1, file) == 1 ? 0 : -1; },
+      [](FsmFileHandle* file) { return yrn_fchsize(file, 10); },
+  };
+  for (const bool updater_closes_first : {false, true}) {
+    for (const auto& late_change : late_changes) {
+      SCOPED_TRACE(testing::Message() << "change " << &late_change - late_changes
+                                      << (updater_closes_first ? ", updater" : ", appender")
+                                      << " closes first");
+      ASSERT_TRUE(store_file(path, content));
+      FsmFileHandle* updater = yrn_fopen(path.c_str(), "r+");
+      FsmFileHandle* appender = yrn_fopen(path.c_str(), "a");
+      ASSERT_EQ(yrn_fwrite("U", 1, 1, updater), 1);
+      ASSERT_EQ(yrn_fwrite(more.data(), 1, more.size(), appender), more.size());
+      if (&late_change != late_changes) {
+        EXPECT_EQ(late_change(updater), -1);
+        EXPECT_EQ(yrn_errno(), kFsmInconsistent);
+      }
+      if (updater_closes_first) {
+        EXPECT_EQ(yrn_fclose(updater), -1);
+        EXPECT_EQ(yrn_fclose(appender), 0);
+      } else {
+        EXPECT_EQ(yrn_fclose(appender), 0);
+        EXPECT_EQ(yrn_fclose(updater), -1);
+      }
+      EXPECT_TRUE(load_file(path) == "U" + content.substr(1) + more);
+    }
+  }
+}
+
 TEST_F(Safety, ACloseThatCannotWriteTheTailSaysSo) {
   FsmFileHandle* file = yrn_fopen(path.c_str(), "w");
   ASSERT_EQ(yrn_fwrite(content.data(), content.size(), 1, file), 1);

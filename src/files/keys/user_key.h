@@ -21,6 +21,8 @@ struct FsmKeyInfo {
   uint32_t index = 0;
   uint32_t cycle = 0;
   uint32_t center = 0;
+
+  bool operator==(const FsmKeyInfo&) const = default;
 };
 
 struct FsmUserKey {
