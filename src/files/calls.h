@@ -3,10 +3,10 @@
 //
 // A call blocks on the host's file system and, in online mode, on the gateway's key service. One
 // that fails leaves its reason (results.h) for yrn_errno: kFsmNotInitialised before the layer is
-// started, kFsmBadArgument for a null pointer. A handle belongs to one thread at a time. Two handles
-// may write one encrypted file, but once one has changed its length or key, the other's writes,
-// size changes and close give kFsmInconsistent and leave the file as they find it. No file can be
-// longer than 2 GB.
+// started, kFsmBadArgument for a null pointer. A handle belongs to one thread at a time. Two
+// handles may write one encrypted file, but once one has changed its length or key, the other's
+// writes, size changes and close give kFsmInconsistent and leave the file as they find it. No file
+// can be longer than 2 GB.
 
 #pragma once
 

@@ -45,9 +45,10 @@ int32_t tail_of(const FsmFileContext& context, FsmFileTail& tail) {
 
 int32_t report_other_writer(const FsmFileContext& context, uint32_t stored_end,
                             uint32_t stored_length) {
-  DIAG_ERR("FSM_Tool_CheckOwnTail => changed by another handle: endpos<%u>, realend<%u>, "
-           "handle's endpos<%u>, realend<%u>",
-           stored_end, stored_length, context.ciphertext_end, context.plaintext_length);
+  DIAG_ERR(
+      "FSM_Tool_CheckOwnTail => changed by another handle: endpos<%u>, realend<%u>, "
+      "handle's endpos<%u>, realend<%u>",
+      stored_end, stored_length, context.ciphertext_end, context.plaintext_length);
   return kFsmInconsistent;
 }
 

@@ -174,9 +174,9 @@ TEST_F(Safety, TwoWritersOfOneFileNeverGarbleIt) {
   };
   for (const bool updater_closes_first : {false, true}) {
     for (const auto& late_change : late_changes) {
-      SCOPED_TRACE(testing::Message() << "change " << &late_change - late_changes
-                                      << (updater_closes_first ? ", updater" : ", appender")
-                                      << " closes first");
+      SCOPED_TRACE(testing::Message()
+                   << "change " << &late_change - late_changes
+                   << (updater_closes_first ? ", updater" : ", appender") << " closes first");
       ASSERT_TRUE(store_file(path, content));
       FsmFileHandle* updater = yrn_fopen(path.c_str(), "r+");
       FsmFileHandle* appender = yrn_fopen(path.c_str(), "a");
