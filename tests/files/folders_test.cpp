@@ -124,6 +124,7 @@ TEST_F(Folders, EverySpellingOfASecurePathIsStoredEnciphered) {
     EXPECT_EQ(host_path_of(path), host_path_of(secure(name)));
     EXPECT_NE(host_path_of(path), secure(name));
     EXPECT_FALSE(fs::exists(secure(name)));
+    EXPECT_EQ(read_file(host_path_of(secure(name))).size(), 16 + 88);
     EXPECT_EQ(load_file(secure(name)), "secret");
   }
   for (const std::string& path : {work + "/../clear", work + "/f/../..//clear"}) {
