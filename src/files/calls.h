@@ -5,8 +5,8 @@
 // that fails leaves its reason (results.h) for yrn_errno: kFsmNotInitialised before the layer is
 // started, kFsmBadArgument for a null pointer. A handle belongs to one thread at a time. Two
 // handles may write one encrypted file, but once one has changed its length or key, the other's
-// writes, size changes and close give kFsmInconsistent and leave the file as they find it. No file
-// can be longer than 2 GB.
+// writes and size changes, and its close after a change of its own, give kFsmInconsistent and
+// leave the file as they find it. No file can be longer than 2 GB.
 
 #pragma once
 
