@@ -13,6 +13,7 @@
 #include "files/log.h"
 #include "files/mapping.h"
 #include "files/open.h"
+#include "files/replacement.h"
 #include "files/state.h"
 #include "files/watchlog/records.h"
 #include "host/native_path.h"
@@ -142,6 +143,15 @@ int32_t yrn_getfilesize(const char* path) {
   const bool known = FSM_OpenFile(FSM_GetLibcFileOps(), path, {.text = "r"}, file) == kFsmOk &&
                      succeeded(FSM_GetFileSize(*file, size));
   return yrn_fclose(file.release()) == 0 && known ? static_cast<int32_t>(size) : -1;
+}
+
+int32_t yrn_freplace(const char* path, const void* buffer, uint32_t length) {
+  if (!may_proceed(path, buffer)) return -1;
+  const bool existed = yrn_access(path, host::native::kExists) == 0;
+  const int32_t result = zero_or_minus_one(
+      FSM_ReplaceFile(FSM_GetLibcFileOps(), path, bytes_at(buffer, length)));
+  if (result == 0) record_open(path, existed, length);
+  return result;
 }
 
 FsmFileHandle* yrn_open(const char* path, int32_t flags, uint32_t mode) {

@@ -59,10 +59,10 @@ void fill_cookie_slots() {
   calls.read_line.set([](std::span<char> buffer, void* file) -> size_t {
     return yrn_readline(buffer.data(), buffer.size(), as_file(file));
   });
-  calls.write.set([](std::string_view text, void* file) {
-    return yrn_fwrite(text.data(), text.size(), 1, as_file(file)) == 1;
-  });
   calls.close.set([](void* file) { return yrn_fclose(as_file(file)) == 0; });
+  calls.replace.set([](const char* name, std::string_view text) {
+    return yrn_freplace(name, text.data(), static_cast<uint32_t>(text.size())) == 0;
+  });
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ size_t Curl_yrn_cookie_fgets(std::span<char> buffer, const CookieFile& file) {
   return g_cookie_file_calls.read_line(buffer, file.get());
 }
 
-bool Curl_yrn_cookie_fputs(std::string_view text, const CookieFile& file) {
-  return text.empty() || g_cookie_file_calls.write(text, file.get());
+// A jar is written beside the old one, which it replaces only once it is whole.
+bool Curl_yrn_cookie_freplace(const std::string& name, std::string_view text) {
+  return !name.empty() && name != "-" && g_cookie_file_calls.replace(name.c_str(), text);
 }
 
 // Empty when the line is not in the Netscape form.
@@ -65,6 +66,10 @@ void load_cookie_file(CURL* easy, const std::string& name, bool new_session) {
 
 }  // namespace
 
+bool is_cookie_file_option(int32_t option) {
+  return option == CURLOPT_COOKIEFILE || option == CURLOPT_COOKIEJAR;
+}
+
 void load_cookie_files(CURL* easy, CookieSettings& settings) {
   while (settings.files_loaded < settings.files.size()) {
     load_cookie_file(easy, settings.files[settings.files_loaded++], settings.new_session);
@@ -84,8 +89,7 @@ bool save_cookie_jar(CURL* easy, CookieSettings& settings) {
   for (const curl_slist* cookie = first; cookie; cookie = cookie->next) {
     if (!is_session_cookie(cookie->data)) text.append(cookie->data).append("\n");
   }
-  CookieFile file = Curl_yrn_cookie_fopen(*settings.jar, "w");
-  return file && Curl_yrn_cookie_fputs(text, file) && Curl_yrn_cookie_fclose(file.release());
+  return Curl_yrn_cookie_freplace(*settings.jar, text);
 }
 
 }  // namespace yrn

@@ -1,9 +1,11 @@
 // The calls of libcurl that must know the tunnel options. They take the place of libcurl's for the
 // whole process, for libcurl's calls to itself too, and hand a handle that is not attached straight
-// on. The parentheses round some names keep libcurl's macros off them.
+// on, keeping only its cookie files. The parentheses round some names keep libcurl's macros off
+// them.
 
 #include "http/engine/curl_calls.h"
 
+#include "http/engine/cookie_files.h"
 #include "http/engine/handle.h"
 #include "http/engine/libcurl.h"
 
@@ -28,7 +30,9 @@ CURLcode set_option(CURL* easy, int32_t option, va_list arguments) try {
   const OptionValue value = read_option_value(option, arguments);
   if (EngineHandle* handle = find_handle(easy)) return handle->set_option(option, value);
   // libcurl makes some handles for itself, and never hands those to curl_easy_cleanup.
-  if (!is_tunnel_option(option)) return set_in_libcurl(easy, option, value);
+  if (!is_tunnel_option(option) && !is_cookie_file_option(option)) {
+    return set_in_libcurl(easy, option, value);
+  }
   return add_handle(easy).set_option(option, value);
 } catch (const std::bad_alloc&) {
   return CURLE_OUT_OF_MEMORY;
@@ -104,8 +108,10 @@ CURLcode(curl_easy_getinfo)(CURL* easy, CURLINFO info, ...) try {
 }
 
 CURLcode curl_easy_perform(CURL* easy) try {
-  EngineHandle* handle = find_attached_handle(easy);
-  return handle ? handle->perform() : libcurl().perform(easy);
+  EngineHandle* handle = find_handle(easy);
+  if (handle && handle->attached()) return handle->perform();
+  if (handle) handle->load_cookies();
+  return libcurl().perform(easy);
 } catch (const std::bad_alloc&) {
   return CURLE_OUT_OF_MEMORY;
 }
@@ -131,12 +137,15 @@ CURLcode curl_easy_disconnect(CURL* easy) {
 }
 
 CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) try {
-  if (EngineHandle* handle = find_attached_handle(easy)) {
+  EngineHandle* handle = find_handle(easy);
+  if (handle && handle->attached()) {
     if (handle->performing()) return CURLM_ADDED_ALREADY;
     handle->close_connections();
     if (const CURLcode refusal = handle->begin_transfer()) {
       return refusal == CURLE_OUT_OF_MEMORY ? CURLM_OUT_OF_MEMORY : CURLM_BAD_EASY_HANDLE;
     }
+  } else if (handle) {
+    handle->load_cookies();
   }
   return libcurl().add_handle(multi, easy);
 } catch (const std::bad_alloc&) {

@@ -90,14 +90,6 @@ std::unique_ptr<EngineHandle> take_handle(CURL* easy) {
 void EngineHandle::attach() {
   if (std::exchange(attached_, true)) return;
   take_over_options();
-
-  // Cookie files that libcurl was told of before.
-  const CookieSettings& cookies = settings_.cookies;
-  if (cookies.jar) libcurl().setopt(easy_, CURLOPT_COOKIEJAR, nullptr);
-  if (!cookies.files.empty()) {
-    libcurl().setopt(easy_, CURLOPT_COOKIEFILE, nullptr);
-    start_cookie_engine(easy_);
-  }
 }
 
 void EngineHandle::take_over_options() {
@@ -110,8 +102,9 @@ void EngineHandle::take_over_options() {
 CURLcode EngineHandle::set_option(int32_t option, OptionValue value) {
   if (is_tunnel_option(option)) attach();
   if (!tunnelled_ || !steers_to_relay(option)) {
-    const CURLcode result =
-        attached_ ? pass_on(easy_, option, value) : set_in_libcurl(easy_, option, value);
+    const CURLcode result = attached_ || is_cookie_file_option(option)
+                                ? pass_on(easy_, option, value)
+                                : set_in_libcurl(easy_, option, value);
     if (result != CURLE_OK) return result;
   }
   settings_.remember(option, value);
@@ -120,7 +113,7 @@ CURLcode EngineHandle::set_option(int32_t option, OptionValue value) {
     libcurl().setopt(easy_, CURLOPT_HTTPGET, 1L);
     libcurl().setopt(easy_, CURLOPT_NOBODY, long{settings_.no_body});
   }
-  if (option == CURLOPT_COOKIELIST && attached_) obey_cookie_command(value.text());
+  if (option == CURLOPT_COOKIELIST) obey_cookie_command(value.text());
   return CURLE_OK;
 }
 
@@ -142,9 +135,10 @@ void EngineHandle::after_reset() {
   if (attached_) take_over_options();
 }
 
+void EngineHandle::load_cookies() { load_cookie_files(easy_, settings_.cookies); }
+
 void EngineHandle::before_cleanup() {
-  if (!attached_) return;
-  close_connections();
+  if (attached_) close_connections();
   save_cookies();
 }
 

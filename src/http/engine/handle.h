@@ -23,7 +23,8 @@ class EngineHandle {
   CURL* easy() const { return easy_; }
   const Settings& settings() const { return settings_; }
 
-  // Until then the handle is libcurl's alone, and its options are merely noted.
+  // Until then the handle is libcurl's alone but for its cookie files, and its options are merely
+  // noted.
   void attach();
   bool attached() const { return attached_; }
 
@@ -43,6 +44,9 @@ class EngineHandle {
 
   // For a failure of curl_easy_send or curl_easy_recv.
   CURLcode report_failure(CURLcode result);
+
+  // Before a transfer of a handle that is not attached.
+  void load_cookies();
 
   // Around curl_easy_reset and curl_easy_cleanup.
   void after_reset();

@@ -54,7 +54,7 @@ class OnTheHost : public testing::Test {
   TempDir dir;
 };
 
-TEST_F(OnTheHost, PlainHandleKeepsLibcurlsOwnBehaviour) {
+TEST_F(OnTheHost, PlainHandleKeepsLibcurlsOwnBehaviourButForCookieFiles) {
   static std::string trace;
   {
     EasyHandle plain(curl_easy_init());
@@ -65,7 +65,7 @@ TEST_F(OnTheHost, PlainHandleKeepsLibcurlsOwnBehaviour) {
           trace.append(text, size);
           return 0;
         });
-    EXPECT_EQ(plain.fetch(kCookies), "clear=text");
+    EXPECT_EQ(plain.fetch(kCookies), "");
 
     setenv("http_proxy", "127.0.0.1:80", 1);
     EXPECT_THAT(plain.fetch("http://far.test/head"), HasSubstr("GET http://far.test/head"));
@@ -73,7 +73,7 @@ TEST_F(OnTheHost, PlainHandleKeepsLibcurlsOwnBehaviour) {
     EXPECT_THAT(plain.fetch("http://far.test/connection"), testing::EndsWith(" 1"));
   }
   EXPECT_THAT(trace, HasSubstr("GET /cookies"));
-  EXPECT_THAT(read_file(dir / "jar"), HasSubstr("oat-biscuit"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "jar"));
 }
 
 TEST_F(OnTheHost, AStoppedTransferDoesNotWaitForTheResolver) {
@@ -97,14 +97,16 @@ TEST_F(OnTheHost, AStoppedTransferDoesNotWaitForTheResolver) {
 }
 
 TEST_F(OnTheHost, CookiesStayInMemoryWithoutTheEncryptedFileLayer) {
-  for (const bool attached_late : {false, true}) {
+  enum class Start { kAttached, kAttachedLate, kNeverAttached };
+  for (const Start start : {Start::kAttached, Start::kAttachedLate, Start::kNeverAttached}) {
     {
-      EasyHandle easy(attached_late ? curl_easy_init() : yrn_http_initHandle());
+      EasyHandle easy(start == Start::kAttached ? yrn_http_initHandle() : curl_easy_init());
       name_cookie_files(easy);
-      if (attached_late) easy.set(CURLOPT_MTM, 0L);
+      if (start == Start::kAttachedLate) easy.set(CURLOPT_MTM, 0L);
       EXPECT_EQ(easy.fetch(kCookies), "");
       EXPECT_THAT(easy.fetch(kCookies), HasSubstr("lasting=oat-biscuit"));
       EasyHandle(curl_easy_duphandle(easy.get())).fetch(kCookies);
+      curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "FLUSH");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "jar"));
   }
