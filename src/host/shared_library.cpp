@@ -13,6 +13,8 @@ void* symbol_beside(const void* inside, const char* name) {
   return library ? ::dlsym(library.get(), name) : nullptr;
 }
 
+void* symbol_of_process(const char* name) { return ::dlsym(RTLD_DEFAULT, name); }
+
 bool in_same_library(const void* one, const void* other) {
   Dl_info first{};
   Dl_info second{};

@@ -8,6 +8,7 @@
 #include "http/engine/cookie_files.h"
 #include "http/engine/handle.h"
 #include "http/engine/libcurl.h"
+#include "http/engine/link_order.h"
 
 // libcurl has fixed these signatures, with an enumeration before the variable arguments.
 #pragma GCC diagnostic ignored "-Wvarargs"
@@ -28,6 +29,7 @@ CURLcode outcome_of_io(CURL* easy, CURLcode result) try {
 CURLcode set_option(CURL* easy, int32_t option, va_list arguments) try {
   if (!easy) return CURLE_BAD_FUNCTION_ARGUMENT;
   const OptionValue value = read_option_value(option, arguments);
+  if (is_tunnel_option(option)) report_link_order();
   if (EngineHandle* handle = find_handle(easy)) return handle->set_option(option, value);
   // libcurl makes some handles for itself, and never hands those to curl_easy_cleanup.
   if (!is_tunnel_option(option) && !is_cookie_file_option(option)) {

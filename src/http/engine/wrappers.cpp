@@ -11,6 +11,7 @@
 #include "base/variable_arguments.h"
 #include "http/engine/curl_calls.h"
 #include "http/engine/handle.h"
+#include "http/engine/link_order.h"
 
 namespace yrn {
 namespace {
@@ -50,7 +51,10 @@ std::vector<curl_forms> collect_form_options(VariableArguments arguments) {
 
 extern "C" {
 
-CURLcode yrn_global_init(uint32_t flags) { return curl_global_init(flags); }
+CURLcode yrn_global_init(uint32_t flags) {
+  report_link_order();
+  return curl_global_init(flags);
+}
 
 void yrn_global_cleanup() { curl_global_cleanup(); }
 

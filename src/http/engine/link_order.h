@@ -1,0 +1,13 @@
+// Whether the program reaches libcurl's calls before the library's, as it does when it was linked
+// with -lcurl before -lyrnapi. Its own curl_easy_* calls then know nothing of the five options:
+// CURLOPT_MTM gives CURLE_UNKNOWN_OPTION, and every connection uses the host's sockets and DNS.
+
+#pragma once
+
+namespace yrn {
+
+// Says so in one error line, once in the life of the process: the first time that it is called
+// with the log on and the program was linked that way. Any thread may call it.
+void report_link_order();
+
+}  // namespace yrn
