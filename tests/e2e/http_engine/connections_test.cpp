@@ -1,3 +1,5 @@
+#include <sched.h>
+#include <sys/mount.h>
 #include <yrn/socket.h>
 
 #include "e2e/http_engine/fixture.h"
@@ -30,6 +32,19 @@ TEST_F(Connections, AreReusedAndReportTheTunnelsAddresses) {
   EXPECT_STREQ(easy.info<char*>(CURLINFO_PRIMARY_IP), "10.77.0.1");
   EXPECT_EQ(easy.info(CURLINFO_PRIMARY_PORT), kHttpPort);
   EXPECT_EQ(gateway.count(Msg::kName), 2U);
+}
+
+// libcurl then meets streams with abstract names, which it cannot tell apart.
+TEST_F(Connections, WorkWithoutAWritableTemporaryFolderButAreNotReused) {
+  ASSERT_EQ(unshare(CLONE_NEWNS), 0);
+  ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+  for (const char* folder : {"/dev/shm", "/tmp"}) {
+    ASSERT_EQ(mount("read-only", folder, "tmpfs", MS_RDONLY, nullptr), 0) << folder;
+  }
+  setenv("TMPDIR", "/tmp", 1);
+  EXPECT_THAT(easy.fetch(kSite + "/connection"), EndsWith(" 1"));
+  EXPECT_THAT(easy.fetch(kSite + "/connection"), EndsWith(" 1"));
+  EXPECT_THAT(easy.fetch(kSecureSite + "/connection"), EndsWith(" 1"));
 }
 
 TEST_F(Connections, EndWithADisconnectOrThePeersCloseAndLeaveNothingBehind) {
