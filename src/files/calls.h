@@ -49,8 +49,8 @@ int32_t yrn_fchsize(FsmFileHandle* file, uint32_t size);
 int32_t yrn_fgetsize(FsmFileHandle* file, uint32_t* size);
 // The plaintext size, or -1.
 int32_t yrn_getfilesize(const char* path);
-// Gives the file these bytes and no others, making it if need be. Until all of them are on the disk,
-// a file that was there keeps what it held. 0 or -1.
+// Gives the file these bytes and no others, making it if need be. Until all of them are on the
+// disk, a file that was there keeps what it held. 0 or -1.
 int32_t yrn_freplace(const char* path, const void* buffer, uint32_t length);
 
 // Descriptors: the same, in the manner of open() and its kin.

@@ -148,8 +148,8 @@ int32_t yrn_getfilesize(const char* path) {
 int32_t yrn_freplace(const char* path, const void* buffer, uint32_t length) {
   if (!may_proceed(path, buffer)) return -1;
   const bool existed = yrn_access(path, host::native::kExists) == 0;
-  const int32_t result = zero_or_minus_one(
-      FSM_ReplaceFile(FSM_GetLibcFileOps(), path, bytes_at(buffer, length)));
+  const int32_t result =
+      zero_or_minus_one(FSM_ReplaceFile(FSM_GetLibcFileOps(), path, bytes_at(buffer, length)));
   if (result == 0) record_open(path, existed, length);
   return result;
 }

@@ -48,9 +48,9 @@ TEST_F(CookieFiles, LastingCookiesReachTheNextHandleAndNeverTheDiskInTheClear) {
     EXPECT_EQ(visit(jar, jar, 0, make), "");
     EXPECT_EQ(visit(jar, jar, 0, make), "lasting=oat-biscuit");
 
-    EXPECT_THAT(load_file(jar).value_or(""),
-                testing::MatchesRegex(
-                    "127.0.0.1\tFALSE\t/\tFALSE\t[0-9]+\tlasting\toat-biscuit\n"));
+    EXPECT_THAT(
+        load_file(jar).value_or(""),
+        testing::MatchesRegex("127.0.0.1\tFALSE\t/\tFALSE\t[0-9]+\tlasting\toat-biscuit\n"));
     const std::string on_disk = read_file(host_path_of(jar));
     EXPECT_FALSE(on_disk.empty());
     EXPECT_THAT(on_disk, Not(HasSubstr("biscuit")));
@@ -82,8 +82,8 @@ void save_jar(const std::string& jar, int count) {
   easy.set(CURLOPT_VERBOSE, 1L);
   easy.set(CURLOPT_COOKIEJAR, jar.c_str());
   for (int cookie = 0; cookie < count; ++cookie) {
-    const std::string line = "127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tc" +
-                             std::to_string(cookie) + "\t" + std::string(3000, 'v');
+    const std::string line = "127.0.0.1\tFALSE\t/\tFALSE\t4102444800\tc" + std::to_string(cookie) +
+                             "\t" + std::string(3000, 'v');
     easy.set(CURLOPT_COOKIELIST, line.c_str());
   }
 }
@@ -118,6 +118,7 @@ TEST_F(CookieFiles, JarThatCannotBeWrittenWholeStaysAsItWas) {
     signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     fails_to_save(jar);
+    fails_to_save(jar + "-new");
     setrlimit(RLIMIT_FSIZE, &usual);
     signal(SIGXFSZ, SIG_DFL);
     EXPECT_TRUE(load_file(jar) == before) << jar;
