@@ -9,13 +9,22 @@
  * The engine is the system's libcurl, and all its calls may be used on these handles. The library
  * stands in for those that must know the five options (curl_easy_init, setopt, perform, getinfo,
  * send, recv, reset, duphandle, cleanup, curl_multi_add_handle and info_read), so link it before
- * libcurl. A handle from curl_easy_init that is never given one of the five behaves exactly as it
- * would without this library. Any other handle differs from libcurl's in these ways:
+ * libcurl. A program linked with -lcurl first reaches libcurl's own calls: curl_easy_setopt refuses
+ * the five with CURLE_UNKNOWN_OPTION, and connections use the host's sockets and DNS. The library
+ * then logs one error that says so, at yrn_global_init or at the first of the five given through
+ * yrn_http_setopt, whichever comes first while the log is on.
+ *
+ * No handle reads or writes a cookie file in the clear. CURLOPT_COOKIEFILE and CURLOPT_COOKIEJAR
+ * keep cookies in memory, and name files of the encrypted-file layer, if that is running (no
+ * exported call starts it). A jar is written beside the old one and takes its place only once it
+ * is whole, so a save that fails leaves the old jar as it was; with no cookie at all, the jar is
+ * left alone.
+ *
+ * Cookie files aside, a handle from curl_easy_init that is never given one of the five behaves
+ * exactly as it would without this library. Any other handle differs from libcurl's in these ways:
  *
  * - Error lines, and with CURLOPT_VERBOSE the verbose lines, go to the library's log, never to
  *   standard error or the debug callback. Headers, data and cookie values are not logged.
- * - Cookie files are never read or written in the clear. CURLOPT_COOKIEFILE and CURLOPT_COOKIEJAR
- *   keep cookies in memory, and name files of the encrypted-file layer, if that is running.
  *
  * With CURLOPT_MTM set, also:
  *
@@ -30,6 +39,7 @@
  *   descriptor that is good for waiting on.
  * - CURLINFO_OS_ERRNO is the error number of the tunnel socket calls, made positive.
  * - Connections are reused only where /dev/shm, /tmp or TMPDIR can be written; nothing stays there.
+ *   Without any of them, every transfer makes a new connection.
  * - What needs more than outgoing TCP fails: active FTP, TFTP, HTTP/3, Unix sockets.
  */
 
