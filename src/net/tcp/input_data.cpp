@@ -46,6 +46,11 @@ bool TCP_Reass(TCPCB& tcb, Segment& segment) {
   return false;
 }
 
+bool has_received_fin(TcpState state) {
+  return state == TcpState::kCloseWait || state == TcpState::kClosing ||
+         state == TcpState::kLastAck || state == TcpState::kTimeWait;
+}
+
 void set_urgent_mark(TCPCB& tcb, uint32_t urgent_end) {
   SOCKET_S& socket = tcb.socket();
   tcb.ulRcvUp = urgent_end;
@@ -138,11 +143,13 @@ Verdict take_data(TCPCB& tcb, Segment& segment) {
   return Verdict::kGoOn;
 }
 
+// A FIN at the end of a stream that has ended already is answered, and adds nothing to it.
 Verdict take_fin(TCPCB& tcb, Segment& segment) {
   if (!segment.has(kFin)) return Verdict::kGoOn;
+  tcb.usFlags |= TF_ACKNOW;
+  if (has_received_fin(tcb.sState)) return Verdict::kGoOn;
   SO_CantRcvMore(tcb.socket());
   announce_peer_close(tcb.socket());
-  tcb.usFlags |= TF_ACKNOW;
   ++tcb.ulRcvNxt;
   switch (tcb.sState) {
     case TcpState::kEstablished:

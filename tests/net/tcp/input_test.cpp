@@ -336,6 +336,43 @@ TEST(TcpInput, BothSidesOpenAndCloseAtOnce) {
   });
 }
 
+// The peer's stream ends at absolute 1; a FIN after that end adds no byte to it.
+TEST(TcpInput, FinAfterTheEndOfTheStreamIsAnsweredAndMovesNothing) {
+  struct Case {
+    TcpState state;
+    std::function<void(Script&)> reach;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {TcpState::kCloseWait, [](Script& script) { script.play({kFin | kAck, 1, 1}); }, "A 1 ack 2"},
+      {TcpState::kLastAck,
+       [](Script& script) {
+         script.play({kFin | kAck, 1, 1});
+         SOCK_Shutdown(script.fd, kShutSend);
+       },
+       "FA 1 ack 2"},  // our FIN, not yet acknowledged, goes again
+      {TcpState::kClosing,
+       [](Script& script) {
+         SOCK_Shutdown(script.fd, kShutSend);
+         script.play({kFin | kAck, 1, 1});
+       },
+       "FA 1 ack 2"},  // our FIN, not yet acknowledged, goes again
+  };
+  run_script([&](Script& script, ScriptedPeer&) {
+    for (const Case& each : cases) {
+      script.establish();
+      each.reach(script);
+      script.sent();
+      ASSERT_EQ(script.tcb().sState, each.state);
+      for (int repeat = 0; repeat < 2; ++repeat) script.play({kFin | kAck, 2, 1});
+      EXPECT_THAT(script.sent(), ElementsAre(each.answer, each.answer));
+      EXPECT_EQ(script.tcb().ulRcvNxt - script.tcb().ulIrs, 2);
+      EXPECT_EQ(script.tcb().sState, each.state);
+      script.reopen();
+    }
+  });
+}
+
 TEST(TcpInput, ShutdownDuringTheHandshakeSendsItsFinAfterIt) {
   run_script([](Script& script, ScriptedPeer& peer) {
     connect_to_peer(script.fd, Script::kFarPort);
