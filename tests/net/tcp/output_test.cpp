@@ -1,7 +1,9 @@
 // What TCP sends and when: segment sizes, congestion control, the timers and the options.
 
+#include "net/socket/events.h"
 #include "net/tcp/script.h"
 #include "net/tcp/timers.h"
+#include "os/kernel/queues.h"
 #include "support/library/pool.h"
 
 namespace yrn {
@@ -116,6 +118,25 @@ TEST(TcpTimers, ClosedWindowIsProbedEvenWhenAnAcknowledgementWasOwed) {
   });
 }
 
+TEST(TcpTimers, PersistGivesUpOnAPeerThatNeverAnswersItsProbes) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    script.establish(1360);
+    send_bytes(script.fd, pattern(1361));
+    script.play({kAck, 1, 1361, 0});
+    script.sent();
+    std::vector<std::string> sent;
+    for (int tick = 0; tick < 20'000 && g_stTcpStat.ulPersistDrop == 0; ++tick) {
+      peer.tick();
+      std::ranges::copy(script.sent(), std::back_inserter(sent));
+    }
+    EXPECT_EQ(sent.size(), 18);
+    EXPECT_THAT(std::span(sent).first(17), testing::Each("AP 1361:1362 ack 1"));
+    EXPECT_EQ(sent.back(), "RA 1362 ack 1");
+    EXPECT_EQ(g_stTcpStat.ulPersistDrop, 1);
+    EXPECT_EQ(script.error(), kETimedOut);
+  });
+}
+
 TEST(TcpTimers, WindowThatClosesDuringARetransmissionIsProbedForAsLongAsThePeerAnswers) {
   run_script([](Script& script, ScriptedPeer& peer) {
     script.establish();
@@ -184,6 +205,39 @@ TEST(TcpTimers, SilenceEndsAConnectionAfterItsProbes) {
     EXPECT_EQ(probe.options.size(), 20);
     EXPECT_THAT(script.sending_ticks(100), ElementsAre(20, 40, 60));
     EXPECT_EQ(script.error(), kETimedOut);
+  });
+}
+
+// Only a socket with keep-alive settings of its own hears why it lost its connection.
+TEST(TcpTimers, KeepAliveThatEndsAConnectionTellsAnAsynchronousSocket) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    uint32_t queue = 0;
+    ASSERT_EQ(VOS_Que_Create(nullptr, 16, kQueBlocking, queue), 0U);
+    const auto events = [&] {
+      std::vector<uint16_t> all;
+      for (QueueMessage words{}; VOS_Que_Read(queue, words, kVosNoWait) == 0;) {
+        all.push_back(load<SOCK_ASYNMSG_S>(words.data()).event);
+      }
+      return all;
+    };
+    for (const bool own_settings : {true, false}) {
+      SockAsyncRegistration registration{queue, 0, socket_caller()};
+      ASSERT_EQ(SOCK_Ioctl(script.fd, kFioAsync, &registration), 0);
+      set_option(script.fd, kSolSocket, kSoKeepAlive, 1);
+      if (own_settings) {
+        ASSERT_EQ(set_option(script.fd, kSolSocket, kSoSetKeepAlive, SockKeepAlive{10, 3}), 0);
+      }
+      script.establish();
+      EXPECT_THAT(events(), ElementsAre(ASYN_CONNECT));
+      peer.tick(own_settings ? 100 : 16'000);
+      EXPECT_EQ(script.error(), kETimedOut);
+      const std::vector<uint16_t> expected =
+          own_settings ? std::vector{ASYN_KEEPALIVE, ASYN_CLOSE} : std::vector{ASYN_CLOSE};
+      EXPECT_EQ(events(), expected) << own_settings;
+      script.reopen();
+      events();
+    }
+    VOS_Que_Delete(queue);
   });
 }
 
