@@ -11,6 +11,9 @@
 #include "net/ip/statistics.h"
 #include "os/global_section.h"
 #include "os/kernel/assert.h"
+#include "os/memory/layout.h"
+#include "os/memory/level.h"
+#include "packet/low_memory.h"
 
 namespace yrn {
 namespace {
@@ -23,6 +26,12 @@ constexpr size_t kMaxFragments = 5000;
 constexpr uint32_t kInfoTooManyEntries = 0x1009000;
 constexpr uint32_t kInfoTooManyFragments = 0x1009001;
 
+// The share of the pool that held fragments may take. On the default pool the limits above fit in
+// it even for the smallest fragments; on a smaller pool it is what bounds them.
+constexpr size_t kPoolSharePercent = 25;
+// A fragment that leaves at least half of its block unused is moved into one of its own size.
+constexpr uint32_t kLargestFittedFragment = kMbufBlockSize / 2;
+
 // A reassembled datagram loses this bit of its type of service.
 constexpr uint8_t kTosLowBit = 1;
 
@@ -33,6 +42,7 @@ struct Entry {
   uint8_t ticks_left;
   std::array<uint8_t, kIpMaxOptionsSize> options;
   PieceQueue<kMemEntry> fragments;
+  size_t held_bytes = 0;  // of the pool, by the entry and its fragments
 
   bool takes(const IpHeader& ip) const {
     return ip.id == header.id && ip.source == header.source &&
@@ -51,10 +61,44 @@ struct Entry {
 using Entries = std::list<Entry, PoolAllocator<Entry, kMemEntry>>;
 
 struct Reassembly {
-  Entries entries;
+  Entries entries;  // the newest first
   size_t fragment_count = 0;
+  size_t held_bytes = 0;
 };
 Immortal<Reassembly> state;
+
+// What a block of this size takes from the pool.
+size_t pool_cost(size_t size) {
+  return size > kLargestSlice ? size : BlkSlotSize(class_for(size));
+}
+
+// Near enough: the packet's blocks and heads, and the fragment's place in its list.
+size_t pool_cost(const MBUF_S& packet) {
+  size_t cost = pool_cost(sizeof(MBUF_S)) + pool_cost(sizeof(Piece) + 2 * sizeof(void*));
+  for (const MBUF_BLOCK_S* block = &packet.first; block != nullptr; block = block->next) {
+    cost += pool_cost(block->block_size);
+    if (block != &packet.first) cost += pool_cost(sizeof(MBUF_BLOCK_S));
+  }
+  return cost;
+}
+
+void count_held_bytes(Entry& entry) {
+  size_t held = pool_cost(sizeof(Entry) + 2 * sizeof(void*));
+  for (const Piece& piece : entry.fragments) held += pool_cost(*piece.data);
+  state->held_bytes += held - std::exchange(entry.held_bytes, held);
+}
+
+size_t held_bytes_limit() { return size_t{VOS_MemTotalSize()} * kPoolSharePercent / 100; }
+
+// A packet from the tunnel has a whole block, however few bytes it carries.
+PacketPtr fitted(PacketPtr packet) {
+  const uint32_t length = packet->total_length;
+  if (packet->block_count != 1 || length == 0 || length > kLargestFittedFragment) return packet;
+  PacketPtr copy = make_fitted_packet(packet->first.bytes(), packet->first.type, kMemEntry);
+  if (!copy) return packet;
+  copy->info = packet->info;
+  return copy;
+}
 
 // The fuller the table, the sooner it makes room.
 uint8_t ticks_to_live(size_t entry_count) {
@@ -62,14 +106,30 @@ uint8_t ticks_to_live(size_t entry_count) {
   return entry_count <= 500 ? 10 : 5;
 }
 
-// The end of the list when the datagram is new and there is no room for it.
+// Its fragments are freed unless the caller keeps the result.
+Entry IP_UnlinkReassEntry(Entries::iterator place) {
+  state->fragment_count -= place->fragments.size();
+  state->held_bytes -= place->held_bytes;
+  Entry entry = std::move(*place);
+  state->entries.erase(place);
+  return entry;
+}
+
+void give_up_oldest() {
+  const auto oldest = std::prev(state->entries.end());
+  g_stIpStat.fragments_dropped += oldest->fragments.size();
+  IP_UnlinkReassEntry(oldest);
+}
+
+// A full table makes room by giving up its oldest datagram, so that a flood of pieces which never
+// make a datagram cannot keep out the datagrams that do. The end of the list when memory is short.
 Entries::iterator entry_for(const IpHeader& ip) {
   Entries& entries = state->entries;
   const auto found = std::ranges::find_if(entries, [&](const Entry& it) { return it.takes(ip); });
   if (found != entries.end()) return found;
   if (entries.size() > kMaxEntries) {
     send_info(kInfoTooManyEntries, {});
-    return entries.end();
+    give_up_oldest();
   }
   try {
     entries.push_front({ip, ip.ttl, ticks_to_live(entries.size() + 1), {}, {}});
@@ -80,24 +140,31 @@ Entries::iterator entry_for(const IpHeader& ip) {
   return entries.begin();
 }
 
-// Its fragments are freed unless the caller keeps the result.
-Entry IP_UnlinkReassEntry(Entries::iterator place) {
-  state->fragment_count -= place->fragments.size();
-  Entry entry = std::move(*place);
-  state->entries.erase(place);
-  return entry;
-}
-
 void add_fragment(Entry& entry, PacketPtr packet, const IpHeader& ip) {
   if (ip.fragment_offset() == 0 && (entry.fragments.empty() || entry.fragments.front().start > 0)) {
     entry.header = ip;
     std::ranges::copy(ip_options_of(*packet, ip), entry.options.begin());
   }
   MBUF_CutHeadAndCompact(*packet, ip.header_length);
-  Piece piece{ip.fragment_offset(), ip.payload_length(), !ip.more_fragments(), std::move(packet)};
+  Piece piece{ip.fragment_offset(), ip.payload_length(), !ip.more_fragments(),
+              fitted(std::move(packet))};
   state->fragment_count -= entry.fragments.size();
   if (entry.fragments.insert(piece) != Insertion::kQueued) ++g_stIpStat.fragments_dropped;
   state->fragment_count += entry.fragments.size();
+  count_held_bytes(entry);
+}
+
+// The oldest datagrams go first, `entry` among them. False when it has gone.
+bool keep_within_limits(Entries::iterator entry) {
+  const size_t byte_limit = held_bytes_limit();
+  for (;;) {
+    const bool too_many = state->fragment_count > kMaxFragments;
+    if (!too_many && state->held_bytes <= byte_limit) return true;
+    const bool last = std::prev(state->entries.end()) == entry;
+    give_up_oldest();
+    if (too_many) send_info(kInfoTooManyFragments, {});
+    if (last) return false;
+  }
 }
 
 // Null when memory is short, and when the first fragment's options make the whole too long.
@@ -125,16 +192,16 @@ PacketPtr IP_Reass(PacketPtr fragment, IpHeader& ip) {
     return nullptr;
   }
   ++g_stIpStat.fragments_received;
+  // Held fragments would keep what they take while they wait for their datagram's other pieces.
+  if (is_memory_tight()) {
+    ++g_stIpStat.fragments_dropped;
+    return nullptr;
+  }
   const auto entry = entry_for(ip);
   if (entry == state->entries.end()) return nullptr;
 
   add_fragment(*entry, std::move(fragment), ip);
-  if (state->fragment_count > kMaxFragments) {
-    IP_UnlinkReassEntry(entry);
-    send_info(kInfoTooManyFragments, {});
-    return nullptr;
-  }
-  if (!entry->complete()) return nullptr;
+  if (!keep_within_limits(entry) || !entry->complete()) return nullptr;
 
   PacketPtr datagram = join(IP_UnlinkReassEntry(entry));
   if (datagram) {

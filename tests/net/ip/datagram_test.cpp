@@ -14,10 +14,12 @@
 #include "net/ip/multicast.h"
 #include "net/ip/options.h"
 #include "net/ip/output.h"
+#include "os/memory/level.h"
 #include "net/ip/reassembly.h"
 #include "net/ip/source_route.h"
 #include "net/socket/errors.h"
 #include "os/host_services.h"
+#include "packet/low_memory.h"
 #include "support/crafted.h"
 #include "support/library/pool.h"
 #include "support/library/stack.h"
@@ -171,7 +173,8 @@ TEST_F(Datagrams, ReassemblyIsBoundedInSizeTimeAndNumber) {
   EXPECT_EQ(g_stIpStat.fragments_dropped, 1);
 
   for (uint16_t id = 0; id < 1100; ++id) peer.inject(fragment_of(largest, 0, 8, id));
-  for (const auto& [ticks, expired] : {std::pair{4, 0}, {1, 501}, {5, 801}, {9, 801}, {1, 1001}}) {
+  // The last 100 made room by giving up the oldest.
+  for (const auto& [ticks, expired] : {std::pair{4, 0}, {1, 600}, {5, 900}, {9, 900}, {1, 1001}}) {
     peer.tick(ticks);
     EXPECT_EQ(g_stIpStat.reassembly_timeouts, expired);
   }
@@ -182,7 +185,6 @@ TEST_F(Datagrams, ReassemblyIsBoundedInSizeTimeAndNumber) {
 }
 
 TEST(Reassembly, DatagramThatPassesTheFragmentLimitIsGivenUpAndReported) {
-  set_memory_size_megabytes(40);
   ScriptedPeer peer;
   const ExpectNoPoolLeak no_leak;
   const Bytes whole = echo_request(65000);
@@ -192,6 +194,77 @@ TEST(Reassembly, DatagramThatPassesTheFragmentLimitIsGivenUpAndReported) {
   peer.inject(fragment_of(whole, 40'000, whole.size()));
   EXPECT_EQ(info_counts().dropped, items + 1);
   EXPECT_EQ(g_stIpStat.reassembled, 0);
+}
+
+// Pieces that never make a datagram: five of each of 1000, then the first of 10,000 more.
+TEST(Reassembly, FloodOfTinyFragmentsLeavesMostOfThePoolFree) {
+  ScriptedPeer peer;
+  const ExpectNoPoolLeak no_leak;
+  const Bytes whole = echo_request(64);
+  uint32_t lowest = VOS_MemAvailable();
+  const auto arrives = [&](View fragment) {
+    peer.inject(fragment);
+    lowest = std::min(lowest, VOS_MemAvailable());
+  };
+  for (uint16_t id = 0; id < 1000; ++id) {
+    for (size_t i = 0; i < 5; ++i) arrives(fragment_of(whole, 16 * i, 16 * i + 8, id));
+  }
+  for (uint16_t id = 1000; id < 11'000; ++id) arrives(fragment_of(whole, 0, 8, id));
+  EXPECT_GT(lowest, VOS_MemTotalSize() / 10 * 7);  // a quarter at most, and the table
+
+  const Bytes large = echo_request(9000);
+  for (size_t from = 0; from < large.size(); from += 1480) {
+    arrives(fragment_of(large, from, std::min(from + 1480, large.size()), 11'000));
+  }
+  EXPECT_EQ(g_stIpStat.reassembled, 1);
+  EXPECT_EQ(peer.await_sent().size(), 7);
+  const GlobalSection section;
+  IP_Drain();
+}
+
+// Fragments of 1000 bytes, four of each datagram, and never the last.
+TEST(Reassembly, OldestDatagramsGiveWayToKeepFragmentsToTheirShareOfThePool) {
+  ScriptedPeer peer;
+  const ExpectNoPoolLeak no_leak;
+  const Bytes whole = echo_request(5000);
+  const auto first_pieces = [&](uint16_t id) {
+    for (size_t i = 0; i < 4; ++i) peer.inject(fragment_of(whole, 1000 * i, 1000 * i + 1000, id));
+  };
+  const auto last_piece = [&](uint16_t id) { peer.inject(fragment_of(whole, 4000, whole.size(), id)); };
+  uint32_t lowest = VOS_MemAvailable();
+  for (uint16_t id = 0; id < 1000; ++id) {
+    first_pieces(id);
+    lowest = std::min(lowest, VOS_MemAvailable());
+  }
+  EXPECT_GT(lowest, VOS_MemTotalSize() / 10 * 7);
+  const uint32_t dropped = g_stIpStat.fragments_dropped;
+  ASSERT_EQ(dropped % 4, 0);
+  const auto given_up = static_cast<uint16_t>(dropped / 4);
+  EXPECT_GT(given_up, 100);
+  last_piece(given_up - 1);
+  EXPECT_EQ(g_stIpStat.reassembled, 0);
+  last_piece(given_up);
+  EXPECT_EQ(g_stIpStat.reassembled, 1);
+  EXPECT_EQ(peer.await_sent().size(), 4);
+  const GlobalSection section;
+  IP_Drain();
+}
+
+TEST(Reassembly, NoFragmentIsHeldWhileMemoryIsTight) {
+  ScriptedPeer peer;
+  const ExpectNoPoolLeak no_leak;
+  const Bytes whole = echo_request(64);
+  {
+    PacketList ballast;
+    while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+    peer.inject(fragment_of(whole, 0, 40));
+    EXPECT_EQ(g_stIpStat.fragments_dropped, 1);
+  }
+  peer.inject(fragment_of(whole, 40, whole.size()));
+  EXPECT_EQ(g_stIpStat.reassembled, 0);
+  peer.inject(fragment_of(whole, 0, 40));
+  EXPECT_EQ(g_stIpStat.reassembled, 1);
+  EXPECT_EQ(peer.await_sent().size(), 1);
 }
 
 TEST_F(Datagrams, FragmentsRepeatOnlyTheOptionsMarkedForIt) {
