@@ -94,7 +94,8 @@ class FragmentFlood : public TunnelTest {
   void send_burst(const std::vector<Bytes>& burst) {
     const uint32_t before = ip_statistics().fragments_received;
     for (const Bytes& packet : burst) gateway.send_packet(packet);
-    EXPECT_TRUE(eventually([&] { return ip_statistics().fragments_received - before >= burst.size(); }));
+    EXPECT_TRUE(
+        eventually([&] { return ip_statistics().fragments_received - before >= burst.size(); }));
   }
 
   void expect_large_datagram_back() {
@@ -121,7 +122,8 @@ class FragmentFlood : public TunnelTest {
 TEST_F(FragmentFlood, NeitherStallsAStreamNorKeepsOutWholeDatagrams) {
   std::vector<Bytes> pieces;
   for (uint16_t id = 0; id < kIncompleteDatagrams; ++id) {
-    for (uint16_t index = 0; index < kPiecesOfEach; ++index) pieces.push_back(tiny_piece(id, index));
+    for (uint16_t index = 0; index < kPiecesOfEach; ++index)
+      pieces.push_back(tiny_piece(id, index));
   }
   std::vector<Bytes> first_pieces;
   for (uint16_t i = 0; i < kFirstPiecesOnly; ++i) {

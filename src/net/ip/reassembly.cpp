@@ -68,9 +68,7 @@ struct Reassembly {
 Immortal<Reassembly> state;
 
 // What a block of this size takes from the pool.
-size_t pool_cost(size_t size) {
-  return size > kLargestSlice ? size : BlkSlotSize(class_for(size));
-}
+size_t pool_cost(size_t size) { return size > kLargestSlice ? size : BlkSlotSize(class_for(size)); }
 
 // Near enough: the packet's blocks and heads, and the fragment's place in its list.
 size_t pool_cost(const MBUF_S& packet) {

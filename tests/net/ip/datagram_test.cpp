@@ -14,11 +14,11 @@
 #include "net/ip/multicast.h"
 #include "net/ip/options.h"
 #include "net/ip/output.h"
-#include "os/memory/level.h"
 #include "net/ip/reassembly.h"
 #include "net/ip/source_route.h"
 #include "net/socket/errors.h"
 #include "os/host_services.h"
+#include "os/memory/level.h"
 #include "packet/low_memory.h"
 #include "support/crafted.h"
 #include "support/library/pool.h"
@@ -184,59 +184,63 @@ TEST_F(Datagrams, ReassemblyIsBoundedInSizeTimeAndNumber) {
   EXPECT_EQ(g_stIpStat.reassembled, 0);
 }
 
-TEST(Reassembly, DatagramThatPassesTheFragmentLimitIsGivenUpAndReported) {
+// On the default pool. What a test leaves held is given up before the pool is counted.
+class Reassembly : public testing::Test {
+ protected:
+  ~Reassembly() override {
+    const GlobalSection section;
+    IP_Drain();
+  }
+
+  void arrives(View fragment) {
+    peer.inject(fragment);
+    lowest_free = std::min(lowest_free, VOS_MemAvailable());
+  }
+
+  void expect_one_echo_in(size_t packets) {
+    EXPECT_EQ(g_stIpStat.reassembled, 1);
+    EXPECT_EQ(peer.await_sent().size(), packets);
+  }
+
   ScriptedPeer peer;
-  const ExpectNoPoolLeak no_leak;
+  ExpectNoPoolLeak no_leak;
+  uint32_t lowest_free = VOS_MemAvailable();
+};
+
+TEST_F(Reassembly, DatagramThatPassesTheFragmentLimitIsGivenUpAndReported) {
   const Bytes whole = echo_request(65000);
   const uint32_t items = info_counts().dropped;  // no task takes them here
-  for (size_t i = 0; i < 5000; ++i) peer.inject(fragment_of(whole, 8 * i, 8 * i + 8));
+  for (size_t i = 0; i < 5000; ++i) arrives(fragment_of(whole, 8 * i, 8 * i + 8));
   EXPECT_EQ(info_counts().dropped, items);
-  peer.inject(fragment_of(whole, 40'000, whole.size()));
+  arrives(fragment_of(whole, 40'000, whole.size()));
   EXPECT_EQ(info_counts().dropped, items + 1);
   EXPECT_EQ(g_stIpStat.reassembled, 0);
 }
 
 // Pieces that never make a datagram: five of each of 1000, then the first of 10,000 more.
-TEST(Reassembly, FloodOfTinyFragmentsLeavesMostOfThePoolFree) {
-  ScriptedPeer peer;
-  const ExpectNoPoolLeak no_leak;
+TEST_F(Reassembly, FloodOfTinyFragmentsLeavesMostOfThePoolFree) {
   const Bytes whole = echo_request(64);
-  uint32_t lowest = VOS_MemAvailable();
-  const auto arrives = [&](View fragment) {
-    peer.inject(fragment);
-    lowest = std::min(lowest, VOS_MemAvailable());
-  };
   for (uint16_t id = 0; id < 1000; ++id) {
     for (size_t i = 0; i < 5; ++i) arrives(fragment_of(whole, 16 * i, 16 * i + 8, id));
   }
   for (uint16_t id = 1000; id < 11'000; ++id) arrives(fragment_of(whole, 0, 8, id));
-  EXPECT_GT(lowest, VOS_MemTotalSize() / 10 * 7);  // a quarter at most, and the table
+  EXPECT_GT(lowest_free, VOS_MemTotalSize() / 10 * 7);  // a quarter at most, and the table
 
   const Bytes large = echo_request(9000);
   for (size_t from = 0; from < large.size(); from += 1480) {
     arrives(fragment_of(large, from, std::min(from + 1480, large.size()), 11'000));
   }
-  EXPECT_EQ(g_stIpStat.reassembled, 1);
-  EXPECT_EQ(peer.await_sent().size(), 7);
-  const GlobalSection section;
-  IP_Drain();
+  expect_one_echo_in(7);
 }
 
 // Fragments of 1000 bytes, four of each datagram, and never the last.
-TEST(Reassembly, OldestDatagramsGiveWayToKeepFragmentsToTheirShareOfThePool) {
-  ScriptedPeer peer;
-  const ExpectNoPoolLeak no_leak;
+TEST_F(Reassembly, OldestDatagramsGiveWayToKeepFragmentsToTheirShareOfThePool) {
   const Bytes whole = echo_request(5000);
-  const auto first_pieces = [&](uint16_t id) {
-    for (size_t i = 0; i < 4; ++i) peer.inject(fragment_of(whole, 1000 * i, 1000 * i + 1000, id));
-  };
-  const auto last_piece = [&](uint16_t id) { peer.inject(fragment_of(whole, 4000, whole.size(), id)); };
-  uint32_t lowest = VOS_MemAvailable();
+  const auto last_piece = [&](uint16_t id) { arrives(fragment_of(whole, 4000, whole.size(), id)); };
   for (uint16_t id = 0; id < 1000; ++id) {
-    first_pieces(id);
-    lowest = std::min(lowest, VOS_MemAvailable());
+    for (size_t i = 0; i < 4; ++i) arrives(fragment_of(whole, 1000 * i, 1000 * i + 1000, id));
   }
-  EXPECT_GT(lowest, VOS_MemTotalSize() / 10 * 7);
+  EXPECT_GT(lowest_free, VOS_MemTotalSize() / 10 * 7);
   const uint32_t dropped = g_stIpStat.fragments_dropped;
   ASSERT_EQ(dropped % 4, 0);
   const auto given_up = static_cast<uint16_t>(dropped / 4);
@@ -244,27 +248,21 @@ TEST(Reassembly, OldestDatagramsGiveWayToKeepFragmentsToTheirShareOfThePool) {
   last_piece(given_up - 1);
   EXPECT_EQ(g_stIpStat.reassembled, 0);
   last_piece(given_up);
-  EXPECT_EQ(g_stIpStat.reassembled, 1);
-  EXPECT_EQ(peer.await_sent().size(), 4);
-  const GlobalSection section;
-  IP_Drain();
+  expect_one_echo_in(4);
 }
 
-TEST(Reassembly, NoFragmentIsHeldWhileMemoryIsTight) {
-  ScriptedPeer peer;
-  const ExpectNoPoolLeak no_leak;
+TEST_F(Reassembly, NoFragmentIsHeldWhileMemoryIsTight) {
   const Bytes whole = echo_request(64);
   {
     PacketList ballast;
     while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
-    peer.inject(fragment_of(whole, 0, 40));
+    arrives(fragment_of(whole, 0, 40));
     EXPECT_EQ(g_stIpStat.fragments_dropped, 1);
   }
-  peer.inject(fragment_of(whole, 40, whole.size()));
+  arrives(fragment_of(whole, 40, whole.size()));
   EXPECT_EQ(g_stIpStat.reassembled, 0);
-  peer.inject(fragment_of(whole, 0, 40));
-  EXPECT_EQ(g_stIpStat.reassembled, 1);
-  EXPECT_EQ(peer.await_sent().size(), 1);
+  arrives(fragment_of(whole, 0, 40));
+  expect_one_echo_in(1);
 }
 
 TEST_F(Datagrams, FragmentsRepeatOnlyTheOptionsMarkedForIt) {

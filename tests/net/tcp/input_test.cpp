@@ -344,7 +344,11 @@ TEST(TcpInput, FinAfterTheEndOfTheStreamIsAnsweredAndMovesNothing) {
     const char* answer;
   };
   const Case cases[] = {
-      {TcpState::kCloseWait, [](Script& script) { script.play({kFin | kAck, 1, 1}); }, "A 1 ack 2"},
+      {TcpState::kCloseWait,
+       [](Script& script) {
+         script.play({kFin | kAck, 1, 1});
+       },
+       "A 1 ack 2"},
       {TcpState::kLastAck,
        [](Script& script) {
          script.play({kFin | kAck, 1, 1});
