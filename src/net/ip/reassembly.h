@@ -1,4 +1,6 @@
-// Puts fragmented datagrams together again. Everything expects the global section.
+// Puts fragmented datagrams together again. What waits is bounded in datagrams, in fragments and in
+// its share of the pool, and the oldest datagram makes room; while memory is tight nothing waits.
+// Everything expects the global section.
 
 #pragma once
 
