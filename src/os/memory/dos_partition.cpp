@@ -1,4 +1,5 @@
-// Runs in the global critical section, which the partition calls hold.
+// Runs in the global critical section, which the partition calls hold. To a sanitizer only the head
+// words and the bytes that were asked for are there; free space and the rest of a block are not.
 
 #include "os/memory/dos_partition.h"
 
@@ -12,6 +13,7 @@
 #include "os/memory/dos_head.h"
 #include "os/memory/layout.h"
 #include "os/memory/partition_handle.h"
+#include "os/memory/poison.h"
 #include "os/print.h"
 
 namespace yrn {
@@ -41,7 +43,9 @@ uint32_t add_free_block(DosHead& head, MemArea area, uint32_t previous) {
   head.descriptors[index] = {DosState::kFree, area.start, area.size, previous, link};
   if (link != kNoDescriptor) head.descriptors[link].previous = index;
   link = index;
+  unpoison(area.start, kPartitionWord);
   store(area.start, dos_head_word(index));
+  poison(area.start + kPartitionWord, area.size - kPartitionWord);
   head.free += area.size - kPartitionWord;
   return index;
 }
@@ -85,6 +89,7 @@ uint32_t DosMemCreatePt(uint8_t* start, uint32_t size, const void* mode, uint32_
     return raise_error(kErrDosTooSmall);
   }
 
+  unpoison(start, size);
   DosHead& head = *new (start) DosHead{.min_block = min_block};
   if (flag != 0 && mode && load<DosFit>(mode) <= DosFit::kWorst) head.mode = load<DosFit>(mode);
   head.descriptors = {head_at<DosDescriptor>(start + sizeof(DosHead)), settings.max_blocks};
@@ -109,6 +114,7 @@ uint32_t DosMemAlloc(DosHead& head, uint32_t size, uint32_t owner, uint8_t*& dat
   block.owner = owner;
   head.free -= block.size - kPartitionWord;
   data = block.address + kPartitionWord;
+  unpoison(data, size);
 
   const MemArea rest{block.address + need, static_cast<uint32_t>(block.size - need)};
   if (rest.size < head.min_block) return VOS_OK;
@@ -133,6 +139,7 @@ uint32_t DosMemFree(DosHead& head, uint8_t* data, uint32_t /*owner*/) {
   }
   block.state = DosState::kFree;
   head.free += block.size - kPartitionWord;
+  poison(data, block.size - kPartitionWord);
   join_neighbours(head, index);
   return VOS_OK;
 }
@@ -244,6 +251,7 @@ bool join_next_block(DosHead& head, uint32_t index) {
   const DosDescriptor& next = head.descriptors[absorbed];
   if (next.state != DosState::kFree || next.address != block.end()) return false;
 
+  poison(next.address, kPartitionWord);
   block.size += next.size;
   block.next = next.next;
   if (block.next != kNoDescriptor) head.descriptors[block.next].previous = index;

@@ -8,6 +8,7 @@
 #include "os/memory/dos_partition.h"
 #include "os/memory/errors.h"
 #include "os/memory/physical_blocks.h"
+#include "os/memory/poison.h"
 #include "os/memory/static_partition.h"
 
 namespace yrn {
@@ -74,6 +75,7 @@ uint32_t VOS_BlkMemInit() {
 
 uint32_t VOS_MemFreePhyBlocks() {
   reset_partitions({});
+  unpoison(system_memory.start, system_memory.size);
   VOS_SYS_Free(std::exchange(system_memory, {}).start);
   return VOS_OK;
 }

@@ -148,8 +148,11 @@ void* VOS_MallocType_X(BlockType type, uint8_t slice_class, const BlockRequest& 
 
   pool->raw_fallback = true;
   if (!pass_gates(request.info)) return nullptr;
-  return take_raw_slice({request.info, class_size(slice_class), request.file, request.line},
-                        kSystemOwner);
+  const size_t size = class_size(slice_class);
+  void* const block = take_raw_slice({request.info, size, request.file, request.line}, kSystemOwner);
+  // The slice is as long as the class, but only what was asked for is the caller's.
+  if (block) poison(start_of(block) + request.size, size - request.size);
+  return block;
 }
 
 uint32_t VOS_FreeType(void*& block, BlkMemCtrl& control, const CallSite& where) {

@@ -1,4 +1,5 @@
-// Runs in the global critical section, which the partition calls hold.
+// Runs in the global critical section, which the partition calls hold. To a sanitizer only the head
+// words and the bytes that were asked for are there; what is not handed out yet is not.
 
 #include "os/memory/static_partition.h"
 
@@ -9,6 +10,7 @@
 #include "os/memory/errors.h"
 #include "os/memory/layout.h"
 #include "os/memory/partition_handle.h"
+#include "os/memory/poison.h"
 
 namespace yrn {
 namespace {
@@ -46,6 +48,8 @@ uint32_t StaticMemCreatePt(uint8_t* start, uint32_t size, const void*, uint32_t)
   const size_t head_size =
       round_up(sizeof(StaticHead) + settings.records * sizeof(Record), kPartitionAlignment);
   if (size < head_size) return raise_error(kErrStaticTooSmall);
+  unpoison(start, head_size);
+  poison(start + head_size, size - head_size);
   const std::span records(head_at<Record>(start + sizeof(StaticHead)), settings.records);
   std::ranges::uninitialized_value_construct(records);
   new (start) StaticHead{StaticHead::kMagic, 0, records, start + head_size, start + size,
@@ -57,6 +61,7 @@ uint32_t StaticMemAlloc(StaticHead& head, uint32_t size, uint32_t owner, uint8_t
   if (head.record_count >= head.records.size()) return raise_error(kErrStaticNoRecord);
   const size_t taken = round_up(size_t{size} + kPartitionWord, kPartitionAlignment);
   if (taken > static_cast<size_t>(head.end - head.next_free)) return raise_error(kErrStaticFull);
+  unpoison(head.next_free, kPartitionWord + size);
   store(head.next_free, kBlockWord);
   block = head.next_free + kPartitionWord;
   head.records[head.record_count++] = {head.next_free, static_cast<uint32_t>(taken), owner};

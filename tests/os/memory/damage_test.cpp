@@ -2,6 +2,7 @@
 
 #include "os/memory/dump.h"
 #include "os/memory/errors.h"
+#include "os/memory/partitions.h"
 #include "os/memory/pool_fixture.h"
 #include "os/memory/statistics.h"
 #include "support/library/os_fixture.h"
@@ -156,6 +157,30 @@ TEST(Poison, LetsTheSanitizerSeeOverrunsAndStaleWrites) {
   }
   EXPECT_DEATH(write_at(VOS_MiniMalloc_X(kOwner, 24), 24), "use-after-poison");
   EXPECT_DEATH(write_at(VOS_RawMallocAlign_X(kOwner, {}, 24, 64), 24), "use-after-poison");
+}
+
+TEST(Poison, CoversThePartitionsAndSmallBlocksFromTheRawArea) {
+  build_pool(3);
+  for (const uint8_t partition : {kStaticPartition, kDosPartition}) {
+    SCOPED_TRACE(partition);
+    auto* const block = static_cast<uint8_t*>(VOS_MemAlloc(kOwner, partition, 24));
+    auto* const next = static_cast<uint8_t*>(VOS_MemAlloc(kOwner, partition, 24));
+    write_at(block, 23);
+    EXPECT_DEATH(write_at(block, 24), "use-after-poison");
+    EXPECT_DEATH(write_at(block, 300), "use-after-poison");
+    EXPECT_DEATH(write_at(next, 24), "use-after-poison");
+  }
+  auto* const freed = static_cast<uint8_t*>(VOS_MemAlloc(kOwner, kDosPartition, 24));
+  ASSERT_EQ(VOS_MemFree(kOwner, freed), 0U);
+  EXPECT_DEATH(write_at(freed, 0), "use-after-poison");
+
+  uint8_t* block = nullptr;
+  do {
+    block = take(20);
+    ASSERT_NE(block, nullptr);
+  } while (type_of(block) != BlockType::kRaw);
+  write_at(block, 19);
+  EXPECT_DEATH(write_at(block, 20), "use-after-poison");
 }
 #endif
 
