@@ -48,8 +48,9 @@ uint32_t VOS_ChangeDir(const char* path);
 // Removes an empty directory.
 uint32_t VOS_RemoveDir(const char* path);
 
-// Leaves an empty file, whether or not there was one.
-uint32_t VOS_CreateFile(const char* name, FileReaders readers = FileReaders::kAnyone);
+// Leaves an empty file, whether or not there was one. The library's own files (logs, captures)
+// may name the hosts that the tunnel reaches, so only their owner reads them.
+uint32_t VOS_CreateFile(const char* name, FileReaders readers = FileReaders::kOwnerOnly);
 uint32_t VOS_DeleteFile(const char* name);
 // Refuses a new name that is taken.
 uint32_t VOS_RenameFile(const char* old_name, const char* new_name);

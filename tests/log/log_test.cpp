@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "log/info_center.h"
@@ -106,6 +107,12 @@ TEST_F(LogFiles, LevelChoosesTheRoadAndIdChoosesTheFile) {
   EXPECT_THAT(test::take_log_messages(), ElementsAre("for the callback"));
   EXPECT_THAT(content(kLog), MatchesRegex("[^\n]*:notice\n[^\n]*:debug under another id\n"));
   EXPECT_THAT(content(kDebugLog), MatchesRegex("[^\n]*:debug\n[^\n]*:never for the callback\n"));
+  for (const char* name : {kLog, kDebugLog}) {
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(path(name)).permissions() & (perms::group_all | perms::others_all),
+              perms::none)
+        << name;
+  }
 }
 
 TEST_F(LogFiles, BadSettingsChangeNothing) {
