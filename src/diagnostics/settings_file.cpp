@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/numbers.h"
 #include "log/log.h"
@@ -34,13 +35,19 @@ std::optional<int32_t> number_in(std::string_view value, int32_t minimum, int32_
   return number;
 }
 
+struct SettingDirectory {
+  std::string path;
+  bool existed;
+};
+
 // The directory that a value names, once it exists. The opening quote is taken on trust.
-std::optional<std::string> Diagnose_GetQuotedCfgValue(std::string_view value) {
+std::optional<SettingDirectory> Diagnose_GetQuotedCfgValue(std::string_view value) {
   const size_t closing = value.find('"', 1);
   if (closing == std::string_view::npos || closing - 1 > kMaxDiagnosePath) return std::nullopt;
   std::string path(value.substr(1, closing - 1));
-  if (ensure_directory(path.c_str()) == DirectoryState::kUnusable) return std::nullopt;
-  return path;
+  const DirectoryState state = ensure_directory(path.c_str());
+  if (state == DirectoryState::kUnusable) return std::nullopt;
+  return SettingDirectory{std::move(path), state == DirectoryState::kExisted};
 }
 
 void GetCfgValueOfLog(std::string_view text) {
@@ -52,8 +59,8 @@ void GetCfgValueOfLog(std::string_view text) {
   const auto directory = Diagnose_GetQuotedCfgValue(FindPositonOfCfgValue(text, "LogPath="));
   if (!directory) return;
   DIAG_NOTICE(" Log path is effective.");
-  DIAG_NOTICE("The path is already existed.");
-  set_log_directory(directory->c_str());
+  if (directory->existed) DIAG_NOTICE("The path is already existed.");
+  set_log_directory(directory->path.c_str());
 }
 
 bool GetCfgValueOfStatistic(std::string_view text) {
@@ -69,8 +76,8 @@ bool GetCfgValueOfCap(std::string_view text) {
   if (!on) return false;
   const auto directory = Diagnose_GetQuotedCfgValue(FindPositonOfCfgValue(text, "CapFilePath="));
   if (!directory) return false;
-  DIAG_NOTICE("Cap file path has already existed.");
-  if (*on == 1) start_capture(*directory);
+  if (directory->existed) DIAG_NOTICE("Cap file path has already existed.");
+  if (*on == 1) start_capture(directory->path);
   return true;
 }
 
@@ -87,12 +94,14 @@ void apply_settings(std::string_view text) {
 
 void Diagnose_ReadCfgFile() {
   const std::optional<std::string> directory = VOS_GetModuleDir();
-  if (!directory || directory->size() > kMaxDiagnosePath) return;
+  if (directory && directory->size() <= kMaxDiagnosePath) read_settings_file(*directory + kFileName);
+}
 
+void read_settings_file(const std::string& path) {
   FileHandle file;
   std::array<uint8_t, kMaxBytesRead> bytes;
   uint32_t count = 0;
-  if (VOS_OpenFile((*directory + kFileName).c_str(), file) == VOS_OK &&
+  if (open_file_for_reading(path.c_str(), file) == VOS_OK &&
       VOS_ReadFile(file, bytes, count) == VOS_OK) {
     apply_settings(text_of(bytes_at(bytes.data(), count)));
   }

@@ -127,6 +127,12 @@ uint32_t VOS_OpenFile(const char* name, FileHandle& file) {
   return file ? VOS_OK : report(kFileOpenFailed, Severity::kFailure);
 }
 
+uint32_t open_file_for_reading(const char* name, FileHandle& file) {
+  if (!name) return bad_argument();
+  if (!host::is_directory(name)) file = host::open_for_reading(name);
+  return file ? VOS_OK : report(kFileOpenFailed, Severity::kFailure);
+}
+
 uint32_t VOS_ReadFile(FileHandle& file, MutableBytes buffer, uint32_t& count) {
   if (!file) return bad_argument();
   return read_some(file, buffer, count) ? VOS_OK : report(kFileReadFailed, Severity::kMisuse);

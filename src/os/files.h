@@ -60,6 +60,8 @@ uint32_t VOS_GetFileSize(const char* name, uint32_t& size);
 
 // Opens an existing file at its start, for reading and, where that is allowed, for writing.
 uint32_t VOS_OpenFile(const char* name, FileHandle& file);
+// The same for reading alone.
+uint32_t open_file_for_reading(const char* name, FileHandle& file);
 // At the end of the file it succeeds with a count of 0.
 uint32_t VOS_ReadFile(FileHandle& file, MutableBytes buffer, uint32_t& count);
 uint32_t VOS_WriteFile(FileHandle& file, ByteView data);
