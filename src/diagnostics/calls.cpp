@@ -16,6 +16,9 @@ namespace yrn {
 namespace {
 
 constexpr uint32_t kLastClassCAddress = 0xDFFFFFFF;
+// The length that the log gives for a traceroute request, as its message layout counts it: a head
+// of type, zero byte and body length, then four bytes each of address and callback.
+constexpr uint32_t kTracertMessageLength = 12;
 
 bool Diagnose_IsInvalidIpAddr(uint32_t address) {
   return is_zero_net(address) || is_loopback_net(address) || static_cast<uint8_t>(address) == 0 ||
@@ -82,7 +85,7 @@ extern "C" uint32_t YRN_API_Traceroute(uint32_t address, DiagnoseResultCallback 
   const DiagnoseRequest request{DiagnoseType::kTraceroute, swap32(address), 0, callback};
   if (!may_start(request)) return VOS_ERR;
 
-  DIAG_DEBUG("Message length of tracert is %zu. ", sizeof request);
+  DIAG_DEBUG("Message length of tracert is %u. ", kTracertMessageLength);
   const Posting posting = post(request);
   if (posting == Posting::kDone) return VOS_OK;
   DIAG_ERR("%s", posting == Posting::kNoMemory ? "Failed to allocate message memory."

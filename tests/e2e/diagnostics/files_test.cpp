@@ -24,7 +24,7 @@ using testing::Not;
 
 constexpr const char* kLastNotice = "API clean environment !";
 constexpr const char* kAnError = "Ping callback pointer is NULL.";
-constexpr const char* kADebugLine = "Message length of tracert is";
+constexpr const char* kADebugLine = "Message length of tracert is 12. ";
 
 uint32_t ignore_text(const char* /*text*/) { return 0; }
 
