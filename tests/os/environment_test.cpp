@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/parker.h"
 #include "os/config.h"
 #include "os/debug_log.h"
 #include "os/event.h"
@@ -71,21 +72,43 @@ TEST(Environment, ExitRunsTheChainInOrderAndFreesOnlyAfterEveryThread) {
   EXPECT_TRUE(eventually([&] { return thread_count() <= threads_before; }));
 }
 
-TEST(Environment, ExitGivesUpOnATaskThatStaysAndTimersFallSilent) {
+TEST(Environment, ExitGivesUpAfterTenSecondsOnATaskThatStaysAndTimersFallSilent) {
   test::start_os();
+  static std::atomic<bool> exit_function_ran{false};
   TaskId id = kNoTask;
-  VOS_CreateTask("STAY", id, without_arguments<never_leave>, 96, 0, {}, [] {});
+  VOS_CreateTask("STAY", id, without_arguments<never_leave>, 96, 0, {},
+                 [] { exit_function_ran = true; });
   platform_slots().free_common_resources.set([] { ADD_FAILURE() << "freed under a task"; });
   QueueId queue = 0;
   VOS_Log_Que_Create(nullptr, 1, sizeof(QueueMessage), 0, queue);
 
-  auto result = std::async(std::launch::async, VOS_EnvExit);
-  ASSERT_TRUE(eventually(VOS_IsExiting));
+  std::atomic<Parker*> exiting_thread{nullptr};
+  MonotonicClock::duration waited{};
+  auto result = std::async(std::launch::async, [&] {
+    exiting_thread = &Parker::of_this_thread();
+    const Deadline start = MonotonicClock::now();
+    const uint32_t exited = VOS_EnvExit();
+    waited = MonotonicClock::now() - start;
+    return exited;
+  });
+  const auto is_ready = [&] { return result.wait_for(0s) == std::future_status::ready; };
+  // Asleep again after a move of the clock means that it has looked at the time.
+  const auto settled = [&] {
+    return is_ready() || (exiting_thread && exiting_thread.load()->is_parked());
+  };
+  ASSERT_TRUE(eventually(settled));
+  ASSERT_TRUE(VOS_IsExiting());
   ASSERT_EQ(OSAL_TimerCreate(
                 id, queue, 1000, [](uintptr_t) {}, 0, nullptr, 0),
             kOsalOk);
-  while (result.wait_for(1ms) != std::future_status::ready) test::advance_clock(5s);
+  for (int step = 1; !is_ready(); ++step) {
+    ASSERT_LE(step, 20) << "still waiting after ten seconds";
+    test::advance_clock(500ms);
+    ASSERT_TRUE(eventually(settled));
+  }
   EXPECT_EQ(result.get(), VOS_ERR);
+  EXPECT_GE(waited, 10s);
+  EXPECT_FALSE(exit_function_ran);
   uint32_t posted = 0;
   VOS_Log_Que_GetMsgNum(queue, posted);
   EXPECT_EQ(posted, 0U);
