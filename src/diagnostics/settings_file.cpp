@@ -94,7 +94,8 @@ void apply_settings(std::string_view text) {
 
 void Diagnose_ReadCfgFile() {
   const std::optional<std::string> directory = VOS_GetModuleDir();
-  if (directory && directory->size() <= kMaxDiagnosePath) read_settings_file(*directory + kFileName);
+  if (!directory || directory->size() > kMaxDiagnosePath) return;
+  read_settings_file(*directory + kFileName);
 }
 
 void read_settings_file(const std::string& path) {

@@ -107,11 +107,10 @@ TEST_F(LogFiles, LevelChoosesTheRoadAndIdChoosesTheFile) {
   EXPECT_THAT(test::take_log_messages(), ElementsAre("for the callback"));
   EXPECT_THAT(content(kLog), MatchesRegex("[^\n]*:notice\n[^\n]*:debug under another id\n"));
   EXPECT_THAT(content(kDebugLog), MatchesRegex("[^\n]*:debug\n[^\n]*:never for the callback\n"));
+  using std::filesystem::perms;
   for (const char* name : {kLog, kDebugLog}) {
-    using std::filesystem::perms;
-    EXPECT_EQ(std::filesystem::status(path(name)).permissions() & (perms::group_all | perms::others_all),
-              perms::none)
-        << name;
+    const perms others = std::filesystem::status(path(name)).permissions() & ~perms::owner_all;
+    EXPECT_EQ(others, perms::none) << name;
   }
 }
 

@@ -149,7 +149,8 @@ void* VOS_MallocType_X(BlockType type, uint8_t slice_class, const BlockRequest& 
   pool->raw_fallback = true;
   if (!pass_gates(request.info)) return nullptr;
   const size_t size = class_size(slice_class);
-  void* const block = take_raw_slice({request.info, size, request.file, request.line}, kSystemOwner);
+  void* const block =
+      take_raw_slice({request.info, size, request.file, request.line}, kSystemOwner);
   // The slice is as long as the class, but only what was asked for is the caller's.
   if (block) poison(start_of(block) + request.size, size - request.size);
   return block;
