@@ -42,10 +42,13 @@ void serve_packets(uint32_t& passes) {
   ++passes;
 }
 
-// The stack takes no configuration this way, and a message stays its sender's to free.
+// The stack takes no configuration this way: a message is only looked at, and stays its
+// sender's to free.
 void drain_config_queue() {
   QueueMessage message{};
   while (VOS_Que_Read(config_queue, message, kVosNoWait) == 0) {
+    const auto* request = reinterpret_cast<const CfgMsg*>(message[3]);
+    if (g_sock_config_calls.check(request) == 0) g_sock_config_calls.last_oid(request);
   }
 }
 

@@ -5,7 +5,18 @@
 
 #include <cstdint>
 
+#include "base/slot.h"
+
 namespace yrn {
+
+struct CfgMsg;
+
+// How the task looks at the configuration messages queued on "SKCF". Start-up fills them.
+struct SockConfigCalls {
+  Slot<uint32_t(const CfgMsg*)> check;     // 0 for a good message
+  Slot<uint32_t(const CfgMsg*)> last_oid;  // of its last record
+};
+inline constinit SockConfigCalls g_sock_config_calls;
 
 void ZEP_SockTaskEntry();
 void ZEP_SockTaskExit();

@@ -1,9 +1,11 @@
 #include "startup/slots.h"
 
+#include "console/plane/message.h"
 #include "files/calls.h"
 #include "http/engine/cookie_files.h"
 #include "log/memory_warnings.h"
 #include "net/iface/stack_interface.h"
+#include "net/sock_task.h"
 #include "net/udp/udp.h"
 #include "os/environment.h"
 #include "os/kernel/environment_hold.h"
@@ -35,6 +37,8 @@ void fill_platform_slots() {
   slots.notify_exit.set(wake_tasks_for_exit);
   slots.free_common_resources.set([] { after_last_hold(ZEP_FreeCommonResource); });
   memory_warning_slot.set(VOS_SendWarningInfo);
+  g_sock_config_calls.check.set(CFG_CheckMsg);
+  g_sock_config_calls.last_oid.set(CFG_GetLastParaOID);
 }
 
 void fill_tunnel_slots() {

@@ -1,5 +1,8 @@
 #include "startup/task_tree.h"
 
+#include <atomic>
+
+#include "console/plane/registry.h"
 #include "diagnostics/task.h"
 #include "files/watchlog/settings.h"
 #include "files/watchlog/task.h"
@@ -41,6 +44,15 @@ void fail_startup(const char* step) {
   ZANTO_SetEnvState(StartupState::kFailed);
 }
 
+// The steps of ZEPI that may fail without stopping the start-up record their code here.
+constexpr uint32_t kPlaneInitFailed = 6;
+constinit std::atomic<uint32_t> startup_error{0};
+
+void record_startup_error(uint32_t code, const char* step) {
+  startup_error.store(code, std::memory_order_relaxed);
+  OSAL_Printf("start-up step failed: %s\r\n", step);
+}
+
 void create_starter(const char* name, TaskEntry entry) {
   TaskId task = 0;
   if (VOS_T_Create(name, kStarterPriority, 0, 0, {}, entry, nullptr, task) != 0) fail_startup(name);
@@ -48,6 +60,7 @@ void create_starter(const char* name, TaskEntry entry) {
 
 void ZEP_InitializeTask() {
   ZEP_ClearTaskIds();
+  if (CFG_PlaneInit() != 0) record_startup_error(kPlaneInitFailed, "configuration plane");
   IF_CreateStackIf();
   if (!IF_GetIfByIndex(0)) return fail_startup("stack interface");
   create_service_tasks(kServiceTasks);

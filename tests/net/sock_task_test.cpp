@@ -5,11 +5,13 @@
 #include <atomic>
 #include <vector>
 
+#include "console/plane/message.h"
 #include "net/iface/interface.h"
 #include "net/tunnel_input.h"
 #include "os/global_section.h"
 #include "os/kernel/queues.h"
 #include "os/kernel/timers.h"
+#include "os/kernel/events.h"
 #include "os/memory/level.h"
 #include "os/memory/pool_ptr.h"
 #include "packet/low_memory.h"
@@ -77,6 +79,36 @@ TEST_F(SockTask, HandlesAFloodInOrderWhileItsTimerKeepsFiring) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
   }
   EXPECT_TRUE(test::eventually([sent] { return handled == sent; }));
+}
+
+std::atomic<const CfgMsg*> checked{nullptr};
+std::atomic<uint32_t> oid_read{0};
+
+TEST_F(SockTask, LooksAtConfigurationMessagesAndLeavesThemToTheirSender) {
+  g_sock_config_calls.check.set([](const CfgMsg* message) {
+    checked = message;
+    return CFG_CheckMsg(message);
+  });
+  g_sock_config_calls.last_oid.set([](const CfgMsg* message) {
+    const uint32_t oid = CFG_GetLastParaOID(message);
+    oid_read = oid;
+    return oid;
+  });
+  CfgMsg* message = nullptr;
+  ASSERT_EQ(CFG_CreateMsg(0x1500000, 0, message), 0U);
+  ASSERT_EQ(CFG_AddMsgPara(message, 0, 0x3910105, kCfgParaU32, 1, 4), 0U);
+  uint32_t queue = 0;
+  ASSERT_EQ(VOS_Que_GetID("SKCF", queue), 0U);
+  const QueueMessage record{0, 0, 0, reinterpret_cast<uintptr_t>(message)};
+  ASSERT_EQ(VOS_Que_Write(queue, record, kVosNoWait), 0U);
+  ASSERT_EQ(VOS_Ev_Write(service_task_id(Service::kSock), kEventConfigMessage), 0U);
+
+  EXPECT_TRUE(test::eventually([] { return oid_read == 0x3910105; }));
+  EXPECT_EQ(checked, message);
+  EXPECT_EQ(CFG_CheckMsg(message), 0U);
+  CFG_FreeMsg(message);
+  g_sock_config_calls.check.set(nullptr);
+  g_sock_config_calls.last_oid.set(nullptr);
 }
 
 TEST_F(SockTask, DropsExactlyWhatExceedsTheLimit) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "console/plane/exchange.h"
 #include "log/log.h"
+#include "net/sock_task.h"
 #include "os/debug_log.h"
 #include "os/host_services.h"
 #include "os/kernel/events.h"
@@ -42,6 +44,28 @@ TEST(Environment, StartsTheServiceTasksInTheirOrderAndEndsThemAll) {
     EXPECT_FALSE(VOS_Que_CheckIDValid(queue)) << "an exit function left queue " << queue;
   }
   EXPECT_FALSE(PoolBlock(kMemPlatform, 100));
+}
+
+uint32_t answer_at_once(CfgMsg* request, CfgMsg*& reply) {
+  const uint32_t result = CFG_CreateReplyMsg(request, reply);
+  CFG_FreeMsg(request);
+  return result;
+}
+
+TEST(Environment, StartsTheConfigurationPlaneAndLetsTheSockTaskReadItsMessages) {
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  ASSERT_EQ(CFG_RegModule(0x3910000, 0, 0, 0, answer_at_once), 0U);
+  CfgMsg* request = nullptr;
+  ASSERT_EQ(CFG_CreateMsg(0x1500000, 0, request), 0U);
+  ASSERT_EQ(CFG_AddMsgPara(request, 0, 0x3910101, kCfgParaU32, 1, 4), 0U);
+  CfgMsg* reply = nullptr;
+  uint32_t error_index = 0;
+  EXPECT_EQ(CFG_SendMsg(request, 0, reply, error_index), 0U);
+  CFG_FreeMsg(reply);
+  EXPECT_EQ(CFG_UnregModule(0x3910000), 0U);
+  EXPECT_EQ(g_sock_config_calls.check.get(), &CFG_CheckMsg);
+  EXPECT_EQ(g_sock_config_calls.last_oid.get(), &CFG_GetLastParaOID);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 
 TEST(Environment, OptionsAreCheckedBeforeAnythingChanges) {
