@@ -1,5 +1,6 @@
 #include "base/strings.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace yrn {
@@ -71,6 +72,22 @@ char* VOS_StrSep(char*& rest, const char* delimiters) { return strsep(&rest, del
 char* VOS_StrTok(char* text, const char* delimiters) {
   thread_local char* rest = nullptr;
   return text || rest ? strtok_r(text, delimiters, &rest) : nullptr;
+}
+
+int32_t compare_case_blind(std::string_view a, std::string_view b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t at = 0; at < common; ++at) {
+    const auto left = static_cast<uint8_t>(VOS_CharToLower(a[at]));
+    const auto right = static_cast<uint8_t>(VOS_CharToLower(b[at]));
+    if (left != right) return left < right ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool starts_case_blind(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         compare_case_blind(text.substr(0, prefix.size()), prefix) == 0;
 }
 
 }  // namespace yrn

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "base/minilib.h"
 
@@ -34,6 +35,11 @@ constexpr char VOS_CharToUpper(char c) { return VOS_MiniToUpper(c); }
 constexpr char VOS_CharToLower(char c) { return VOS_MiniToLower(c); }
 void VOS_StrToUpper(char* text);
 void VOS_StrToLower(char* text);
+
+// Case-blind comparisons of views, byte by byte after ASCII lower-casing; a shorter text that
+// begins the other sorts first.
+int32_t compare_case_blind(std::string_view a, std::string_view b);
+bool starts_case_blind(std::string_view text, std::string_view prefix);
 
 // Cuts the next token, which may be empty, off `rest`; that becomes null after the last one.
 char* VOS_StrSep(char*& rest, const char* delimiters);

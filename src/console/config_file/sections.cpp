@@ -38,21 +38,6 @@ void copy_name(std::array<char, kSectionNameSize>& to, std::string_view name) {
   name.substr(0, kSectionNameSize - 1).copy(to.data(), kSectionNameSize - 1);
 }
 
-int32_t compare_blind(std::string_view a, std::string_view b) {
-  const size_t common = std::min(a.size(), b.size());
-  for (size_t at = 0; at < common; ++at) {
-    const auto left = static_cast<uint8_t>(VOS_CharToLower(a[at]));
-    const auto right = static_cast<uint8_t>(VOS_CharToLower(b[at]));
-    if (left != right) return left < right ? -1 : 1;
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
-bool begins_blind(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && compare_blind(text.substr(0, prefix.size()), prefix) == 0;
-}
-
 CfmSectionType* type_at(uint32_t index) {
   if (g_section_types == nullptr) return nullptr;
   return static_cast<CfmSectionType*>(CFG_VectGet(*g_section_types, index));
@@ -180,7 +165,7 @@ uint32_t CFM_FindSectionTypeExact(std::string_view name, uint32_t& index) {
   if (g_section_types == nullptr) return kTypeMissing;
   for (uint32_t slot = 0; slot < g_section_types->used; ++slot) {
     const CfmSectionType* type = type_at(slot);
-    if (type && compare_blind(text_of(type->name), name) == 0) {
+    if (type && compare_case_blind(text_of(type->name), name) == 0) {
       index = slot;
       return kTypeFound;
     }
@@ -202,11 +187,11 @@ uint32_t CFM_FindSectionType(std::string_view section, uint32_t& index) {
     const CfmSectionType* type = type_at(slot);
     if (type == nullptr) continue;
     const std::string_view name = text_of(type->name);
-    if (compare_blind(name, word) == 0) {
+    if (compare_case_blind(name, word) == 0) {
       index = slot;
       return kTypeFound;
     }
-    if (begins_blind(word, name)) prefix_match = slot;
+    if (starts_case_blind(word, name)) prefix_match = slot;
   }
   if (!prefix_match) return kTypeMissing;
   index = *prefix_match;
@@ -281,7 +266,7 @@ void CFM_SetSectionReplaying(CfmSection& section, uint32_t replaying) {
 uint32_t CFM_IsPostSystem(std::string_view name) { return name == "post-system" ? 1 : 0; }
 
 int32_t CFM_CompareSectionName(std::string_view name, const CfmSection& section) {
-  return compare_blind(name, text_of(section.name));
+  return compare_case_blind(name, text_of(section.name));
 }
 
 CfmSection* CFM_FindSection(std::string_view name) {

@@ -1,0 +1,233 @@
+#include "console/config_file/build_run.h"
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "console/plane/registry.h"
+#include "console/plane/vector.h"
+#include "os/global_section.h"
+#include "os/kernel/assert.h"
+#include "os/memory/allocate.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kPackedHead = 4 + kSectionNameSize;
+
+struct Place {
+  CfmSectionType* type = nullptr;
+  CfmSection* section = nullptr;
+};
+
+// The section and its type, found inside the global section that the caller holds.
+Place locate(std::string_view name) {
+  Place place;
+  uint32_t index = 0;
+  if (name.size() >= kSectionNameSize || CFM_FindSectionType(name, index) != 0) return place;
+  place.type = CFM_GetSectionType(index);
+  place.section = CFM_FindSection(name);
+  return place;
+}
+
+bool same_module(const CfmBuildRun& row, uint32_t module_id) {
+  return module_of_oid(row.module_id) == module_of_oid(module_id);
+}
+
+void free_text(char*& text) {
+  if (text != nullptr) VOS_Free_X(text);
+}
+
+// Stores the text in the row's slot, freeing the one it replaces.
+bool store_text(CfmSection& section, uint32_t row, char*& text) {
+  char** slot = CFM_SectionModuleText(section, row);
+  if (slot == nullptr) return false;
+  free_text(*slot);
+  *slot = text;
+  text = nullptr;
+  if (section.module_texts.used <= row) section.module_texts.used = row + 1;
+  return true;
+}
+
+void delete_text_of_row(CfmSection& section, uint32_t row) {
+  if (row < section.module_texts.allocated) free_text(section.module_texts.slots[row]);
+}
+
+std::optional<uint32_t> row_of(const CfmSectionType& type, uint32_t module_id) {
+  for (uint32_t row = 0; row < type.build_runs->used; ++row) {
+    const CfmBuildRun* build_run = build_run_at(type, row);
+    if (build_run && build_run->module_id == module_id) return row;
+  }
+  return std::nullopt;
+}
+
+char* copy_of(std::string_view text) {
+  auto* copy = static_cast<char*>(VOS_Malloc_X(kMemStoredText, text.size() + 1));
+  if (copy == nullptr) return nullptr;
+  text.copy(copy, text.size());
+  copy[text.size()] = '\0';
+  return copy;
+}
+
+}  // namespace
+
+CfmBuildRun* build_run_at(const CfmSectionType& type, uint32_t row) {
+  return static_cast<CfmBuildRun*>(CFG_VectGet(*type.build_runs, row));
+}
+
+uint32_t CFM_RegBuildRun(std::string_view type_name, uint32_t module_id, CfmBuildRunFunc function) {
+  if (type_name.size() >= kSectionNameSize) return 1;
+  const GlobalSection hold;
+  uint32_t index = 0;
+  if (CFM_FindSectionTypeExact(type_name, index) != 0) return 1;
+  CfmSectionType& type = *CFM_GetSectionType(index);
+  if (!VOS_Assert_X(!row_of(type, module_id))) return 1;
+  auto* row = static_cast<CfmBuildRun*>(VOS_Malloc_X(kMemBuildRun, sizeof(CfmBuildRun)));
+  if (row == nullptr) return 1;
+  *row = {module_id, function};
+  uint32_t slot = 0;
+  if (const uint32_t result = CFG_VectAdd(*type.build_runs, row, slot); result != kCfgOk) {
+    VOS_Free_X(row);
+    return result;
+  }
+  return 0;
+}
+
+void CFM_RunSectionModule(std::string_view section, uint32_t module_id) {
+  std::vector<CfmBuildRun> rows;
+  {
+    const GlobalSection hold;
+    const Place place = locate(section);
+    if (!VOS_Assert_X(place.section != nullptr)) return;
+    for (uint32_t row = 0; row < place.type->build_runs->used; ++row) {
+      const CfmBuildRun* build_run = build_run_at(*place.type, row);
+      if (build_run && same_module(*build_run, module_id)) rows.push_back(*build_run);
+    }
+  }
+  const std::string name(section);
+  for (const CfmBuildRun& build_run : rows) {
+    char* text = nullptr;
+    if (build_run.function == nullptr || build_run.function(name, text) != 0) continue;
+    // The section may have gone, or the row moved, while the function ran.
+    const GlobalSection hold;
+    const Place place = locate(name);
+    const auto row = place.section ? row_of(*place.type, build_run.module_id) : std::nullopt;
+    if (!row || !store_text(*place.section, *row, text)) free_text(text);
+  }
+}
+
+void CFM_ReplaceBuildRun(std::string_view section, uint32_t module_id, char* text) {
+  if (!VOS_Assert_X(section.size() < kSectionNameSize)) return free_text(text);
+  if (text == nullptr) {
+    CFM_DeleteModuleText(section, module_id);
+    if (section == kAllSystem) return;
+  }
+  const GlobalSection hold;
+  const Place place = locate(section);
+  const auto row = place.section ? row_of(*place.type, module_id) : std::nullopt;
+  if (!row || !store_text(*place.section, *row, text)) free_text(text);
+}
+
+void CFM_DeleteModuleText(std::string_view section, uint32_t module_id) {
+  if (section == kAllSystem) return CFM_DeleteModuleTextAll(module_id);
+  const GlobalSection hold;
+  const Place place = locate(section);
+  const auto row = place.section ? row_of(*place.type, module_id) : std::nullopt;
+  if (row) delete_text_of_row(*place.section, *row);
+}
+
+void CFM_DeleteModuleTextAll(uint32_t module_id) {
+  const GlobalSection hold;
+  for (uint32_t index = 0; index < CFM_SectionTypeSlots(); ++index) {
+    const CfmSectionType* type = CFM_GetSectionType(index);
+    const auto row = type ? row_of(*type, module_id) : std::nullopt;
+    if (!row) continue;
+    CfmSection* next = nullptr;
+    for (CfmSection* section = CFM_GetFirstSection(*type); section;
+         section = CFM_GetNextSection(*section, next)) {
+      delete_text_of_row(*section, *row);
+    }
+  }
+}
+
+uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id,
+                             std::string_view command) {
+  const GlobalSection hold;
+  const Place place = locate(section);
+  if (!VOS_Assert_X(place.section != nullptr)) return 1;
+  std::optional<uint32_t> last;
+  for (uint32_t row = 0; row < place.type->build_runs->used; ++row) {
+    const CfmBuildRun* build_run = build_run_at(*place.type, row);
+    if (!build_run || !same_module(*build_run, module_id)) continue;
+    if (CFM_SectionModuleText(*place.section, row) == nullptr) return 1;
+    if (place.section->module_texts.used <= row) place.section->module_texts.used = row + 1;
+    last = row;
+  }
+  if (!VOS_Assert_X(last.has_value())) return 1;
+  char*& text = *CFM_SectionModuleText(*place.section, *last);
+  std::string line = "\r\n";
+  line += command;
+  return CFM_TextAppend(text, line);
+}
+
+uint32_t CFM_TextAppend(char*& text, std::string_view addition) {
+  const size_t old_length = text ? std::strlen(text) : 0;
+  const size_t needed = old_length + addition.size() + 1;
+  const size_t size = old_length + (needed + kStoredTextStep - 1) / kStoredTextStep * kStoredTextStep;
+  auto* grown = static_cast<char*>(VOS_Malloc_X(kMemStoredText, size));
+  if (grown == nullptr) return 1;
+  if (old_length != 0) std::memcpy(grown, text, old_length);
+  addition.copy(grown + old_length, addition.size());
+  grown[old_length + addition.size()] = '\0';
+  free_text(text);
+  text = grown;
+  return 0;
+}
+
+uint32_t CFM_TextListAdd(CfmTextNode*& head, std::string_view text) {
+  char* copy = copy_of(text);
+  if (copy == nullptr) return 1;
+  auto* node = static_cast<CfmTextNode*>(VOS_Malloc_X(kMemTextNode, sizeof(CfmTextNode)));
+  if (node == nullptr) {
+    VOS_Free_X(copy);
+    return 1;
+  }
+  *node = {nullptr, copy};
+  CfmTextNode** tail = &head;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = node;
+  return 0;
+}
+
+void CFM_TextListFree(CfmTextNode*& head) {
+  while (head != nullptr) {
+    CfmTextNode* next = head->next;
+    VOS_Free_X(head->text);
+    VOS_Free_X(head);
+    head = next;
+  }
+}
+
+uint32_t CFM_IsBlankText(const char* text) {
+  if (text == nullptr) return 1;
+  for (; *text != '\0'; ++text) {
+    if (std::strchr(" \t\r\n#!", *text) == nullptr) return 0;
+  }
+  return 1;
+}
+
+uint32_t CFM_PackBuildRun(const CfmSectionType& type, const CfmSection& section,
+                          std::string_view text, uint32_t row) {
+  const CfmBuildRun* build_run = build_run_at(type, row);
+  if (!VOS_Assert_X(build_run != nullptr)) return 1;
+  auto* packed = static_cast<uint8_t*>(VOS_Malloc_X(kMemStoredText, kPackedHead + text.size()));
+  if (packed == nullptr) return 1;
+  store_be32(packed, build_run->module_id);
+  std::memcpy(packed + 4, section.name.data(), kSectionNameSize);
+  if (!text.empty()) std::memcpy(packed + kPackedHead, text.data(), text.size());
+  return VOS_Free_X(packed);
+}
+
+}  // namespace yrn

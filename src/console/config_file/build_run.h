@@ -1,0 +1,68 @@
+// How modules contribute configuration text to the sections: a build-run row per module and
+// section type, whose function gives the lines of a live section, and the stored texts of the
+// sections, which modules replace and the replay appends to. Any task may call; the sections are
+// touched inside the global section, the build-run functions called outside it.
+
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/config_file/sections.h"
+
+namespace yrn {
+
+inline constexpr uint32_t kMemBuildRun = 0x1710272;
+inline constexpr uint32_t kMemStoredText = 0x1710001;
+inline constexpr uint32_t kMemTextNode = 0x1710273;
+inline constexpr uint32_t kMemDisplayCopy = 0x1710002;
+inline constexpr uint32_t kStoredTextStep = 2048;
+
+// Applies a deletion to the module's texts in every section.
+inline constexpr std::string_view kAllSystem = "all-system";
+
+// 0; 1 when the name is too long, the type does not exist (case-blind), the module has a row in
+// it already or memory is short; or the vector's error.
+uint32_t CFM_RegBuildRun(std::string_view type_name, uint32_t module_id, CfmBuildRunFunc function);
+
+// Calls the function of every row of the module (by the high 16 bits of its id) for the section,
+// and stores what each gives in place of its stored text.
+void CFM_RunSectionModule(std::string_view section, uint32_t module_id);
+
+// Stores the text, which the section owns from then on, as the module's text (by its exact id).
+// It is freed when there is no such section or row. A null text deletes the module's text, for
+// "all-system" in every section.
+void CFM_ReplaceBuildRun(std::string_view section, uint32_t module_id, char* text);
+void CFM_DeleteModuleText(std::string_view section, uint32_t module_id);
+void CFM_DeleteModuleTextAll(uint32_t module_id);
+
+// Appends "\r\n" and the command to the text of the module's last row (by the high 16 bits). 0,
+// or 1 when the type, the section or the row is missing or memory is short.
+uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id,
+                             std::string_view command);
+
+// Appends to a text from VOS_Malloc_X, or makes it from null. 0, or 1 when memory is short and
+// the text stays as it was.
+uint32_t CFM_TextAppend(char*& text, std::string_view addition);
+
+// A list of copied texts.
+struct CfmTextNode {
+  CfmTextNode* next;
+  char* text;
+};
+// Appends a copy of the text at the tail. 0, or 1 when memory is short.
+uint32_t CFM_TextListAdd(CfmTextNode*& head, std::string_view text);
+void CFM_TextListFree(CfmTextNode*& head);
+
+// 1 for text made only of blanks, TABs, CR, LF, '#' and '!'; also for null.
+uint32_t CFM_IsBlankText(const char* text);
+
+// Packs {the row's module id, most significant byte first; the section name in 80 bytes; the
+// text} into a block and frees it again. The result of the free.
+uint32_t CFM_PackBuildRun(const CfmSectionType& type, const CfmSection& section,
+                          std::string_view text, uint32_t row);
+
+// The row at an index of a type, or null.
+CfmBuildRun* build_run_at(const CfmSectionType& type, uint32_t row);
+
+}  // namespace yrn

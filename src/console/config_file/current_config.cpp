@@ -1,0 +1,343 @@
+#include "console/config_file/current_config.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/scope_exit.h"
+#include "base/strings.h"
+#include "console/config_file/build_run.h"
+#include "console/plane/vector.h"
+#include "os/global_section.h"
+#include "os/kernel/assert.h"
+#include "os/kernel/wait_lists.h"
+#include "os/memory/allocate.h"
+#include "os/task.h"
+
+namespace yrn {
+namespace {
+
+// A long build gives the processor away after this much running, for this long.
+constexpr uint32_t kBusyMs = 500;
+constexpr uint32_t kRestMs = 10;
+constexpr uint32_t kStoredSectionsBetweenRests = 11;
+
+void rest() { VOS_T_DelayIfBusy(kBusyMs, kRestMs); }
+
+uintptr_t next_section(uintptr_t aux, uintptr_t& next_aux) {
+  CfmSection* next = nullptr;
+  CFM_GetNextSection(*reinterpret_cast<CfmSection*>(aux), next);
+  next_aux = reinterpret_cast<uintptr_t>(next);
+  return next_aux;
+}
+
+// A wait-list cursor over the sections: when the section that it stands on is deleted, it moves
+// on to the next one.
+class SectionCursor {
+ public:
+  SectionCursor() { VOS_WaitListReg(kSectionWaitList, handle_, next_section); }
+  SectionCursor(const SectionCursor&) = delete;
+  SectionCursor& operator=(const SectionCursor&) = delete;
+  ~SectionCursor() {
+    if (handle_ != 0) VOS_WaitListUnReg(handle_);
+  }
+
+  explicit operator bool() const { return handle_ != 0; }
+
+  // Both inside the global section. The section stood on, or the one that a deletion took it to.
+  CfmSection* current() const {
+    uintptr_t item = 0;
+    return VOS_WaitListGet(handle_, item) == 0 ? reinterpret_cast<CfmSection*>(item) : nullptr;
+  }
+  bool move_to(CfmSection* section) {
+    const auto item = reinterpret_cast<uintptr_t>(section);
+    return VOS_WaitListSet(handle_, item, item) == 0;
+  }
+
+ private:
+  uint32_t handle_ = 0;
+};
+
+// What a visit of one visible section sees, taken inside the global section. Outside it, the
+// section may go: look at it only inside again, and only while the cursor still stands on it.
+struct Visit {
+  CfmSection* section;
+  const SectionCursor* cursor;
+  uint32_t state;
+  std::string name;
+  std::vector<CfmBuildRun> rows;  // the empty ones as {0, nullptr}
+
+  bool still_there() const { return cursor->current() == section; }
+};
+
+// Inside the global section: moves the cursor past the section it stands on.
+bool step_past(SectionCursor& cursor, CfmSection& section) {
+  CfmSection* next = nullptr;
+  return cursor.move_to(CFM_GetNextSection(section, next));
+}
+
+// Calls visit(Visit&) for each visible section of the type, outside the global section, until it
+// gives non-zero. Gives that, or 0, or kCfgWalkFailed.
+template <typename Visitor>
+uint32_t walk_sections(const CfmSectionType& type, SectionCursor& cursor, Visitor visit) {
+  {
+    const GlobalSection hold;
+    if (!VOS_Assert_X(cursor.move_to(CFM_GetFirstSection(type)))) return kCfgWalkFailed;
+  }
+  for (;;) {
+    Visit seen{};
+    {
+      const GlobalSection hold;
+      CfmSection* section = cursor.current();
+      if (section == nullptr) return 0;
+      if (section->state == kSectionInvisible) {
+        if (!VOS_Assert_X(step_past(cursor, *section))) return kCfgWalkFailed;
+        continue;
+      }
+      section->owning_list = type.sections;
+      seen = {section, &cursor, section->state, section->name.data(), {}};
+      for (uint32_t row = 0; row < type.build_runs->used; ++row) {
+        const CfmBuildRun* build_run = build_run_at(type, row);
+        seen.rows.push_back(build_run ? *build_run : CfmBuildRun{0, nullptr});
+      }
+    }
+    if (const uint32_t result = visit(seen); result != 0) return result;
+    const GlobalSection hold;
+    // Deleted meanwhile, the section has taken the cursor on with it already.
+    if (seen.still_there() && !VOS_Assert_X(step_past(cursor, *seen.section))) {
+      return kCfgWalkFailed;
+    }
+  }
+}
+
+// Inside the global section: the stored text of a row that contributes, or null.
+const char* stored_text(const CfmSection& section, uint32_t row) {
+  if (row >= section.module_texts.allocated) return nullptr;
+  const uint32_t state = row < section.module_states.allocated ? section.module_states.slots[row]
+                                                               : kModuleNormal;
+  const char* text = section.module_texts.slots[row];
+  return state == kModuleNormal && !CFM_IsBlankText(text) ? text : nullptr;
+}
+
+bool is_system_like(const CfmSectionType& type) {
+  const std::string_view name = type.name.data();
+  return compare_case_blind(name, "system") == 0 || compare_case_blind(name, "post-system") == 0;
+}
+
+// Where the pieces of the configuration go.
+class Output {
+ public:
+  virtual ~Output() = default;
+  virtual uint32_t separator() = 0;
+  virtual uint32_t text(std::string_view piece) = 0;
+};
+
+uint32_t append(CfmText& buffer, std::string_view piece) {
+  const uint64_t length = uint64_t{buffer.length} + piece.size();
+  if (!VOS_Assert_X(length < buffer.maximum)) return kCfgTextFull;
+  if (length >= kCfgTextLimit) return kCfgTextTooLong;
+  piece.copy(buffer.data + buffer.length, piece.size());
+  buffer.length = static_cast<uint32_t>(length);
+  buffer.data[buffer.length] = '\0';
+  return 0;
+}
+
+class Builder final : public Output {
+ public:
+  explicit Builder(CfmText& buffer) : buffer_(buffer) {}
+  uint32_t separator() override {
+    if (buffer_.length > 0 && buffer_.data[buffer_.length - 1] == '#') return 0;
+    return append(buffer_, kSectionSeparator);
+  }
+  uint32_t text(std::string_view piece) override { return append(buffer_, piece); }
+
+ private:
+  CfmText& buffer_;
+};
+
+class Measure final : public Output {
+ public:
+  uint32_t separator() override { return text(kSectionSeparator); }
+  uint32_t text(std::string_view piece) override {
+    total_ += piece.size();
+    return 0;
+  }
+  uint64_t total() const { return total_; }
+
+ private:
+  uint64_t total_ = 0;
+};
+
+// The separator goes before a section's first text, and in "system" and "post-system" before the
+// first text of each module.
+class SectionWriter {
+ public:
+  SectionWriter(Output& output, uint32_t& last_module, bool system_like)
+      : output_(output), last_module_(last_module), system_like_(system_like) {}
+
+  uint32_t live(const CfmBuildRun& row, std::string_view piece) {
+    if (system_like_ && row.module_id != last_module_) {
+      separated_ = false;
+      last_module_ = row.module_id;
+    }
+    return write(piece);
+  }
+
+  uint32_t write(std::string_view piece) {
+    if (!separated_) {
+      separated_ = true;
+      if (const uint32_t result = output_.separator(); result != 0) return result;
+    }
+    return output_.text(piece);
+  }
+
+ private:
+  Output& output_;
+  uint32_t& last_module_;
+  bool system_like_;
+  bool separated_ = false;
+};
+
+uint32_t write_live(const Visit& seen, SectionWriter& writer) {
+  for (const CfmBuildRun& row : seen.rows) {
+    if (row.function == nullptr) continue;
+    rest();
+    char* text = nullptr;
+    if (row.function(seen.name, text) != 0 || CFM_IsBlankText(text)) {
+      if (text != nullptr) VOS_Free_X(text);
+      continue;
+    }
+    const uint32_t result = writer.live(row, text);
+    VOS_Free_X(text);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+uint32_t write_stored(const Visit& seen, SectionWriter& writer) {
+  const GlobalSection hold;
+  if (!seen.still_there()) return 0;
+  for (uint32_t row = 0; row < seen.rows.size(); ++row) {
+    const char* text = stored_text(*seen.section, row);
+    if (text == nullptr) continue;
+    if (const uint32_t result = writer.write(text); result != 0) return result;
+  }
+  return 0;
+}
+
+uint32_t write_configuration(Output& output) {
+  CFM_SetBuildingCfg(1);
+  const ScopeExit not_building([] { CFM_SetBuildingCfg(0); });
+  SectionCursor cursor;
+  if (!VOS_Assert_X(static_cast<bool>(cursor))) return kCfgWalkFailed;
+  uint32_t last_module = kCfgNoOwner;
+  for (uint32_t index = 0; index < CFM_SectionTypeSlots(); ++index) {
+    const CfmSectionType* type = CFM_GetSectionType(index);
+    if (type == nullptr) continue;
+    const bool system_like = is_system_like(*type);
+    uint32_t stored_in_a_row = 0;
+    const uint32_t result = walk_sections(*type, cursor, [&](const Visit& seen) {
+      SectionWriter writer(output, last_module, system_like);
+      if (seen.state == kSectionLive) {
+        stored_in_a_row = 0;
+        const uint32_t written = write_live(seen, writer);
+        rest();
+        return written;
+      }
+      const uint32_t written = write_stored(seen, writer);
+      if (++stored_in_a_row % kStoredSectionsBetweenRests == 0) rest();
+      return written;
+    });
+    if (result != 0) return result;
+    rest();
+  }
+  return output.text(kConfigEnd);
+}
+
+// 0 as soon as a section of the type has a text to show.
+uint32_t has_text(const Visit& seen) {
+  if (seen.state != kSectionLive) {
+    const GlobalSection hold;
+    if (!seen.still_there()) return 1;
+    for (uint32_t row = 0; row < seen.rows.size(); ++row) {
+      if (stored_text(*seen.section, row) != nullptr) return 0;
+    }
+    return 1;
+  }
+  for (const CfmBuildRun& row : seen.rows) {
+    if (row.function == nullptr) continue;
+    char* text = nullptr;
+    const uint32_t result = row.function(seen.name, text);
+    const bool blank = CFM_IsBlankText(text) == 1;
+    if (text != nullptr) VOS_Free_X(text);
+    if (result != 0) return result;
+    if (!blank) return 0;
+  }
+  return 1;
+}
+
+constexpr uint32_t kFoundText = 0xFFFFFFFE;  // ends the walk: not an error
+
+}  // namespace
+
+uint32_t CFM_AppendText(CfmText& buffer, const char* text) {
+  return text == nullptr ? 0 : append(buffer, text);
+}
+
+uint32_t CFM_BuildCfgText(CfmText& buffer) {
+  Builder builder(buffer);
+  return write_configuration(builder);
+}
+
+uint32_t CFM_CalcCfgLen() {
+  Measure measure;
+  if (write_configuration(measure) != 0) return kCfgLengthUnknown;
+  return static_cast<uint32_t>(std::min<uint64_t>(measure.total(), kCfgLengthUnknown - 1));
+}
+
+uint32_t CFM_IsCfgTypeEmpty(uint32_t index) {
+  const CfmSectionType* type = CFM_GetSectionType(index);
+  if (type == nullptr) return 1;
+  SectionCursor cursor;
+  if (!VOS_Assert_X(static_cast<bool>(cursor))) return kCfgWalkFailed;
+  const uint32_t result = walk_sections(*type, cursor, [](const Visit& seen) {
+    const uint32_t answer = has_text(seen);
+    if (answer == 0) return kFoundText;
+    return answer == 1 ? 0U : answer;
+  });
+  if (result == kFoundText) return 0;
+  return result == 0 ? 1 : result;
+}
+
+int32_t CFM_FindCfgType(std::string_view word, bool by_prefix) {
+  uint32_t exact_count = 0;
+  uint32_t prefix_count = 0;
+  int32_t exact = kNoCfgType;
+  int32_t prefix = kNoCfgType;
+  for (uint32_t index = 0; index < CFM_SectionTypeSlots(); ++index) {
+    const CfmSectionType* type = CFM_GetSectionType(index);
+    if (type == nullptr) continue;
+    const std::string_view name = type->name.data();
+    if (!by_prefix) {
+      if (compare_case_blind(name, word) == 0) return static_cast<int32_t>(index);
+      continue;
+    }
+    if (!starts_case_blind(name, word) || CFM_IsCfgTypeEmpty(index) != 0) continue;
+    if (name.size() == word.size()) {
+      ++exact_count;
+      exact = static_cast<int32_t>(index);
+    } else {
+      ++prefix_count;
+      prefix = static_cast<int32_t>(index);
+    }
+  }
+  VOS_Assert_X(exact_count < 2);
+  if (exact_count == 1) return exact;
+  return exact_count == 0 && prefix_count == 1 ? prefix : kNoCfgType;
+}
+
+uint32_t CFM_CheckCfgType(std::string_view word) {
+  return CFM_FindCfgType(word, true) == kNoCfgType ? 1 : 0;
+}
+
+}  // namespace yrn
