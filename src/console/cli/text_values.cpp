@@ -45,9 +45,9 @@ struct GroupForm {
   uint64_t maximum;
 };
 
-// Hands each group's index, value and length to `take` in order, and gives the number of groups; nothing
-// at the first fault. A separator must be the one of its place, may not follow another or end
-// the text, and no more than the form has; no group is empty.
+// Hands each group's index, value and length to `take` in order, and gives the number of groups;
+// nothing at the first fault. A separator must be the one of its place, may not follow another or
+// end the text, and no more than the form has; no group is empty.
 template <typename Take>
 std::optional<uint32_t> read_groups(std::string_view text, const GroupForm& form, Take take) {
   uint32_t groups = 0;

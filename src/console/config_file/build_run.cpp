@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -17,19 +18,37 @@ namespace {
 
 constexpr uint32_t kPackedHead = 4 + kSectionNameSize;
 
+std::optional<uint32_t> row_of(const CfmSectionType& type, uint32_t module_id) {
+  for (uint32_t row = 0; row < type.build_runs->used; ++row) {
+    const CfmBuildRun* build_run = build_run_at(type, row);
+    if (build_run && build_run->module_id == module_id) return row;
+  }
+  return std::nullopt;
+}
+
 struct Place {
-  CfmSectionType* type = nullptr;
-  CfmSection* section = nullptr;
+  CfmSectionType& type;
+  CfmSection& section;
 };
 
 // The section and its type, found inside the global section that the caller holds.
-Place locate(std::string_view name) {
-  Place place;
+std::optional<Place> locate(std::string_view name) {
   uint32_t index = 0;
-  if (name.size() >= kSectionNameSize || CFM_FindSectionType(name, index) != 0) return place;
-  place.type = CFM_GetSectionType(index);
-  place.section = CFM_FindSection(name);
-  return place;
+  if (name.size() >= kSectionNameSize || CFM_FindSectionType(name, index) != 0) return {};
+  CfmSectionType* type = CFM_GetSectionType(index);
+  CfmSection* section = CFM_FindSection(name);
+  if (type == nullptr || section == nullptr) return {};
+  return Place{*type, *section};
+}
+
+// The slot of the module's row (by its exact id) in the section.
+std::optional<std::pair<CfmSection*, uint32_t>> locate_row(std::string_view name,
+                                                           uint32_t module_id) {
+  const auto place = locate(name);
+  if (!place) return {};
+  const auto row = row_of(place->type, module_id);
+  if (!row) return {};
+  return std::pair{&place->section, *row};
 }
 
 bool same_module(const CfmBuildRun& row, uint32_t module_id) {
@@ -53,14 +72,6 @@ bool store_text(CfmSection& section, uint32_t row, char*& text) {
 
 void delete_text_of_row(CfmSection& section, uint32_t row) {
   if (row < section.module_texts.allocated) free_text(section.module_texts.slots[row]);
-}
-
-std::optional<uint32_t> row_of(const CfmSectionType& type, uint32_t module_id) {
-  for (uint32_t row = 0; row < type.build_runs->used; ++row) {
-    const CfmBuildRun* build_run = build_run_at(type, row);
-    if (build_run && build_run->module_id == module_id) return row;
-  }
-  return std::nullopt;
 }
 
 char* copy_of(std::string_view text) {
@@ -99,10 +110,13 @@ void CFM_RunSectionModule(std::string_view section, uint32_t module_id) {
   std::vector<CfmBuildRun> rows;
   {
     const GlobalSection hold;
-    const Place place = locate(section);
-    if (!VOS_Assert_X(place.section != nullptr)) return;
-    for (uint32_t row = 0; row < place.type->build_runs->used; ++row) {
-      const CfmBuildRun* build_run = build_run_at(*place.type, row);
+    const auto place = locate(section);
+    if (!place) {
+      VOS_Assert_X(false);
+      return;
+    }
+    for (uint32_t row = 0; row < place->type.build_runs->used; ++row) {
+      const CfmBuildRun* build_run = build_run_at(place->type, row);
       if (build_run && same_module(*build_run, module_id)) rows.push_back(*build_run);
     }
   }
@@ -112,9 +126,8 @@ void CFM_RunSectionModule(std::string_view section, uint32_t module_id) {
     if (build_run.function == nullptr || build_run.function(name, text) != 0) continue;
     // The section may have gone, or the row moved, while the function ran.
     const GlobalSection hold;
-    const Place place = locate(name);
-    const auto row = place.section ? row_of(*place.type, build_run.module_id) : std::nullopt;
-    if (!row || !store_text(*place.section, *row, text)) free_text(text);
+    const auto slot = locate_row(name, build_run.module_id);
+    if (!slot || !store_text(*slot->first, slot->second, text)) free_text(text);
   }
 }
 
@@ -125,17 +138,15 @@ void CFM_ReplaceBuildRun(std::string_view section, uint32_t module_id, char* tex
     if (section == kAllSystem) return;
   }
   const GlobalSection hold;
-  const Place place = locate(section);
-  const auto row = place.section ? row_of(*place.type, module_id) : std::nullopt;
-  if (!row || !store_text(*place.section, *row, text)) free_text(text);
+  const auto slot = locate_row(section, module_id);
+  if (!slot || !store_text(*slot->first, slot->second, text)) free_text(text);
 }
 
 void CFM_DeleteModuleText(std::string_view section, uint32_t module_id) {
   if (section == kAllSystem) return CFM_DeleteModuleTextAll(module_id);
   const GlobalSection hold;
-  const Place place = locate(section);
-  const auto row = place.section ? row_of(*place.type, module_id) : std::nullopt;
-  if (row) delete_text_of_row(*place.section, *row);
+  const auto slot = locate_row(section, module_id);
+  if (slot) delete_text_of_row(*slot->first, slot->second);
 }
 
 void CFM_DeleteModuleTextAll(uint32_t module_id) {
@@ -155,18 +166,25 @@ void CFM_DeleteModuleTextAll(uint32_t module_id) {
 uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id,
                              std::string_view command) {
   const GlobalSection hold;
-  const Place place = locate(section);
-  if (!VOS_Assert_X(place.section != nullptr)) return 1;
-  std::optional<uint32_t> last;
-  for (uint32_t row = 0; row < place.type->build_runs->used; ++row) {
-    const CfmBuildRun* build_run = build_run_at(*place.type, row);
-    if (!build_run || !same_module(*build_run, module_id)) continue;
-    if (CFM_SectionModuleText(*place.section, row) == nullptr) return 1;
-    if (place.section->module_texts.used <= row) place.section->module_texts.used = row + 1;
-    last = row;
+  const auto place = locate(section);
+  if (!place) {
+    VOS_Assert_X(false);
+    return 1;
   }
-  if (!VOS_Assert_X(last.has_value())) return 1;
-  char*& text = *CFM_SectionModuleText(*place.section, *last);
+  CfmSection& found = place->section;
+  char** last = nullptr;
+  for (uint32_t row = 0; row < place->type.build_runs->used; ++row) {
+    const CfmBuildRun* build_run = build_run_at(place->type, row);
+    if (!build_run || !same_module(*build_run, module_id)) continue;
+    last = CFM_SectionModuleText(found, row);
+    if (last == nullptr) return 1;
+    if (found.module_texts.used <= row) found.module_texts.used = row + 1;
+  }
+  if (last == nullptr) {
+    VOS_Assert_X(false);
+    return 1;
+  }
+  char*& text = *last;
   std::string line = "\r\n";
   line += command;
   return CFM_TextAppend(text, line);
@@ -175,7 +193,8 @@ uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id,
 uint32_t CFM_TextAppend(char*& text, std::string_view addition) {
   const size_t old_length = text ? std::strlen(text) : 0;
   const size_t needed = old_length + addition.size() + 1;
-  const size_t size = old_length + (needed + kStoredTextStep - 1) / kStoredTextStep * kStoredTextStep;
+  const size_t size =
+      old_length + (needed + kStoredTextStep - 1) / kStoredTextStep * kStoredTextStep;
   auto* grown = static_cast<char*>(VOS_Malloc_X(kMemStoredText, size));
   if (grown == nullptr) return 1;
   if (old_length != 0) std::memcpy(grown, text, old_length);
@@ -221,7 +240,10 @@ uint32_t CFM_IsBlankText(const char* text) {
 uint32_t CFM_PackBuildRun(const CfmSectionType& type, const CfmSection& section,
                           std::string_view text, uint32_t row) {
   const CfmBuildRun* build_run = build_run_at(type, row);
-  if (!VOS_Assert_X(build_run != nullptr)) return 1;
+  if (build_run == nullptr) {
+    VOS_Assert_X(false);
+    return 1;
+  }
   auto* packed = static_cast<uint8_t*>(VOS_Malloc_X(kMemStoredText, kPackedHead + text.size()));
   if (packed == nullptr) return 1;
   store_be32(packed, build_run->module_id);

@@ -113,8 +113,8 @@ uint32_t walk_sections(const CfmSectionType& type, SectionCursor& cursor, Visito
 // Inside the global section: the stored text of a row that contributes, or null.
 const char* stored_text(const CfmSection& section, uint32_t row) {
   if (row >= section.module_texts.allocated) return nullptr;
-  const uint32_t state = row < section.module_states.allocated ? section.module_states.slots[row]
-                                                               : kModuleNormal;
+  const uint32_t state =
+      row < section.module_states.allocated ? section.module_states.slots[row] : kModuleNormal;
   const char* text = section.module_texts.slots[row];
   return state == kModuleNormal && !CFM_IsBlankText(text) ? text : nullptr;
 }

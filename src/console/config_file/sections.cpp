@@ -230,12 +230,19 @@ void CFM_SetSectionModuleState(std::string_view name, uint32_t module_id, uint32
   const GlobalSection hold;
   const CfmSectionType* type = type_of_section(name);
   CfmSection* section = type ? find_in(*type, name) : nullptr;
-  if (!VOS_Assert_X(section != nullptr)) return;
+  if (type == nullptr || section == nullptr) {
+    VOS_Assert_X(false);
+    return;
+  }
   for (uint32_t row = 0; row < type->build_runs->used; ++row) {
     const auto* build_run = static_cast<const CfmBuildRun*>(CFG_VectGet(*type->build_runs, row));
     if (build_run == nullptr || build_run->module_id != module_id) continue;
     uint32_t* slot = CFM_SectionModuleState(*section, row);
-    if (VOS_Assert_X(slot != nullptr)) *slot = state;
+    if (slot != nullptr) {
+      *slot = state;
+    } else {
+      VOS_Assert_X(false);
+    }
     return;
   }
   VOS_Assert_X(false);
@@ -245,7 +252,10 @@ void CFM_DeleteSection(std::string_view name) {
   const GlobalSection hold;
   const CfmSectionType* type = type_of_section(name);
   CfmSection* section = type ? find_in(*type, name) : nullptr;
-  if (!VOS_Assert_X(section != nullptr)) return;
+  if (type == nullptr || section == nullptr) {
+    VOS_Assert_X(false);
+    return;
+  }
   VOS_WaitListDelFromList(kSectionWaitList, reinterpret_cast<uintptr_t>(section));
   UTL_DllRemove(*type->sections, *section);
   free_section(section);

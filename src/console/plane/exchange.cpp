@@ -41,8 +41,8 @@ uint32_t send_direct(CfgMsgHandler handler, CfgMsg* request, CfgMsg*& reply,
   return take_reply_error(reply, error_index);
 }
 
-uint32_t send_queued(const CfgModule& owner, CfgMsg* request, uint32_t timeout_ms,
-                     CfgMsg*& reply, uint32_t& error_index) {
+uint32_t send_queued(const CfgModule& owner, CfgMsg* request, uint32_t timeout_ms, CfgMsg*& reply,
+                     uint32_t& error_index) {
   const uint32_t sequence = request->sequence;
   const uint32_t reply_queue = request->reply_queue;
   drop_stale_replies(reply_queue);

@@ -124,9 +124,7 @@ bool copy_value(const Record& record, MutableBytes to) {
   return true;
 }
 
-MutableBytes bytes_of(std::span<char> text) {
-  return mutable_bytes_at(text.data(), text.size());
-}
+MutableBytes bytes_of(std::span<char> text) { return mutable_bytes_at(text.data(), text.size()); }
 
 uint32_t copy_at(const CfgMsg* message, uint32_t block, uint32_t index, uint32_t type,
                  MutableBytes to) {
@@ -147,12 +145,18 @@ uint32_t copy_by_oid(const CfgMsg* message, uint32_t block, uint32_t oid, uint32
   return kCfgOk;
 }
 
-uint32_t header_word(const CfgMsg* message, uint32_t CfgMsg::* word) {
-  return VOS_Assert_X(is_good(message)) ? message->*word : 0;
+uint32_t header_word(const CfgMsg* message, uint32_t CfgMsg::*word) {
+  if (is_good(message)) return message->*word;
+  VOS_Assert_X(false);
+  return 0;
 }
 
-void set_header_word(CfgMsg* message, uint32_t CfgMsg::* word, uint32_t value) {
-  if (VOS_Assert_X(is_good(message))) message->*word = value;
+void set_header_word(CfgMsg* message, uint32_t CfgMsg::*word, uint32_t value) {
+  if (is_good(message)) {
+    message->*word = value;
+  } else {
+    VOS_Assert_X(false);
+  }
 }
 
 // Makes room for `need` more bytes: the buffer grows by the smallest number of steps that is
@@ -247,7 +251,10 @@ void CFG_FreeMsg(CfgMsg*& message) {
 }
 
 uint32_t CFG_CheckMsg(const CfgMsg* message) {
-  if (!VOS_Assert_X(message != nullptr)) return kCfgBadMessage;
+  if (message == nullptr) {
+    VOS_Assert_X(false);
+    return kCfgBadMessage;
+  }
   return message->magic == kCfgMsgMagic ? kCfgOk : kCfgBadMessage;
 }
 
@@ -294,9 +301,7 @@ uint32_t CFG_GetMsgSeq(const CfgMsg* message) { return header_word(message, &Cfg
 void CFG_SetTermIndex(CfgMsg* message, uint32_t terminal) {
   set_header_word(message, &CfgMsg::terminal, terminal);
 }
-uint32_t CFG_GetTermIndex(const CfgMsg* message) {
-  return header_word(message, &CfgMsg::terminal);
-}
+uint32_t CFG_GetTermIndex(const CfgMsg* message) { return header_word(message, &CfgMsg::terminal); }
 void CFG_SetMsgSpare(CfgMsg* message, uint32_t spare) {
   set_header_word(message, &CfgMsg::spare, spare);
 }
@@ -304,9 +309,7 @@ uint32_t CFG_GetMsgSpare(const CfgMsg* message) { return header_word(message, &C
 void CFG_SetMsgOpType(CfgMsg* message, uint32_t type) {
   set_header_word(message, &CfgMsg::op_type, type);
 }
-uint32_t CFG_GetMsgOpType(const CfgMsg* message) {
-  return header_word(message, &CfgMsg::op_type);
-}
+uint32_t CFG_GetMsgOpType(const CfgMsg* message) { return header_word(message, &CfgMsg::op_type); }
 void CFG_SetMsgReserved(CfgMsg* message, uint32_t reserved) {
   set_header_word(message, &CfgMsg::reserved, reserved);
 }
@@ -398,8 +401,7 @@ uint32_t CFG_SetParaUlongByOID(CfgMsg* message, uint32_t block, uint32_t oid, ui
   return kCfgOk;
 }
 
-uint32_t CFG_GetParaU64ByOID(const CfgMsg* message, uint32_t block, uint32_t oid,
-                             uint64_t& value) {
+uint32_t CFG_GetParaU64ByOID(const CfgMsg* message, uint32_t block, uint32_t oid, uint64_t& value) {
   const auto record = record_by_oid(message, block, oid);
   if (!record) return kCfgNoRecord;
   const bool wide = record->type == kCfgParaU64 && record->length == sizeof(uint64_t);

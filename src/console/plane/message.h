@@ -24,7 +24,7 @@ inline constexpr uint32_t kCfgUnknownModule = 23;
 
 inline constexpr uint32_t kCfgMsgMagic = 0x12345678;
 inline constexpr uint32_t kCfgMsgStep = 1024;
-inline constexpr uint32_t kCfgMsgLongest = 4096;  // of CFG_CheckMsgLen
+inline constexpr uint32_t kCfgMsgLongest = 4096;     // of CFG_CheckMsgLen
 inline constexpr uint32_t kCfgWholeRequest = 65535;  // an error index that names no record
 inline constexpr uint32_t kCfgNoTerminal = 65535;
 inline constexpr uint32_t kCfgOpInitial = 10;
@@ -117,19 +117,15 @@ uint64_t CFG_GetParaU64(const CfgMsg* message, uint32_t block, uint32_t index);
 // there is no such record or it does not fit, and then nothing is written.
 uint32_t CFG_GetParaString(const CfgMsg* message, uint32_t block, uint32_t index,
                            std::span<char> text);
-uint32_t CFG_GetParaData6(const CfgMsg* message, uint32_t block, uint32_t index,
-                          MutableBytes data);
-uint32_t CFG_GetParaData7(const CfgMsg* message, uint32_t block, uint32_t index,
-                          MutableBytes data);
+uint32_t CFG_GetParaData6(const CfgMsg* message, uint32_t block, uint32_t index, MutableBytes data);
+uint32_t CFG_GetParaData7(const CfgMsg* message, uint32_t block, uint32_t index, MutableBytes data);
 
 // Records by OID: the first of the block. 0, or 26 when none matches or the message is bad.
-uint32_t CFG_GetParaLenByOID(const CfgMsg* message, uint32_t block, uint32_t oid,
-                             uint32_t& length);
+uint32_t CFG_GetParaLenByOID(const CfgMsg* message, uint32_t block, uint32_t oid, uint32_t& length);
 uint32_t CFG_GetParaUlongByOID(const CfgMsg* message, uint32_t block, uint32_t oid,
                                uint32_t& value);
 uint32_t CFG_SetParaUlongByOID(CfgMsg* message, uint32_t block, uint32_t oid, uint32_t value);
-uint32_t CFG_GetParaU64ByOID(const CfgMsg* message, uint32_t block, uint32_t oid,
-                             uint64_t& value);
+uint32_t CFG_GetParaU64ByOID(const CfgMsg* message, uint32_t block, uint32_t oid, uint64_t& value);
 // The length, and the bytes in a buffer that must hold them (1 when they do not fit, and then
 // nothing is written); a NUL follows them when there is room.
 uint32_t CFG_GetParaStringByOID(const CfgMsg* message, uint32_t block, uint32_t oid,

@@ -43,12 +43,14 @@ uint32_t CFG_PlaneInit() {
 void CFG_InitModuleTable() {
   Registry& table = registry();
   const std::lock_guard hold(table.lock);
-  table.modules = {0, 1, static_cast<void**>(VOS_Malloc_X(kMemCfgSlots, sizeof(void*)))};
-  if (VOS_Assert_X(table.modules.slots != nullptr)) {
-    table.modules.slots[0] = nullptr;
-  } else {
-    table.modules.allocated = 0;
+  auto** slots = static_cast<void**>(VOS_Malloc_X(kMemCfgSlots, sizeof(void*)));
+  if (slots == nullptr) {
+    VOS_Assert_X(false);
+    table.modules = {};  // every registration then fails for want of memory
+    return;
   }
+  slots[0] = nullptr;
+  table.modules = {0, 1, slots};
 }
 
 uint32_t CFG_RegModule(uint32_t module_id, uint32_t task_id, uint32_t queue_id, uint32_t events,

@@ -30,9 +30,9 @@ using CfgMsgHandler = uint32_t (*)(CfgMsg* request, CfgMsg*& reply);
 
 struct CfgModule {
   uint32_t module_id;
-  uint32_t task_id;   // to wake with the events; 0 for none
-  uint32_t queue_id;  // of the requests; 0 for none
-  uint32_t events;    // 0 writes none
+  uint32_t task_id;       // to wake with the events; 0 for none
+  uint32_t queue_id;      // of the requests; 0 for none
+  uint32_t events;        // 0 writes none
   CfgMsgHandler handler;  // null in queue mode
 };
 

@@ -178,8 +178,8 @@ TEST(TextValues, HexadecimalTextsReadWhole) {
     uint32_t result;
     uint32_t value;
   } kCases[] = {
-      {"ff", 0, 0xFF},    {"0x1A", 0, 0x1A},          {"", 0, 0},
-      {"12g", 1, 0},      {"FFFFFFFFF", 0, UINT32_MAX}, {"0x", 1, 0},
+      {"ff", 0, 0xFF}, {"0x1A", 0, 0x1A}, {"", 0, 0}, {"12g", 1, 0}, {"FFFFFFFFF", 0, UINT32_MAX},
+      {"0x", 1, 0},
   };
   for (const auto& row : kCases) {
     uint32_t value = 99;

@@ -77,8 +77,8 @@ class CurrentConfig : public testing::Test {
   }
 
   void TearDown() override {
-    for (const char* name : {"system", "Ethernet0/1", "Ethernet0/2", "Ethernet0/3",
-                             "user-interface", "post-system"}) {
+    for (const char* name :
+         {"system", "Ethernet0/1", "Ethernet0/2", "Ethernet0/3", "user-interface", "post-system"}) {
       if (CFM_FindSection(name)) CFM_DeleteSection(name);
     }
     no_leak_.reset();

@@ -95,7 +95,7 @@ TEST_F(Sections, TypesAreFoundByTheirNameOrByTheLastThatBeginsTheTypeWord) {
     uint32_t type;
   } kCases[] = {
       {"Ethernet0/0/1", ethernet},
-      {"Ether0/1", eth},  // "eth" begins it, "ethernet" does not
+      {"Ether0/1", eth},    // "eth" begins it, "ethernet" does not
       {"Ethernets1", eth},  // of two that begin it, the later in the registry
       {"user-interface_recover", lines},
   };

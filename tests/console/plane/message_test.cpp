@@ -181,11 +181,9 @@ TEST_F(Message, BadIndexesGiveNothingAndShortBuffersAreLeftAlone) {
   buffer.fill('#');
   uint32_t length = 0;
   EXPECT_EQ(CFG_GetParaString(message_, 0, 0, std::span(buffer).first(6)), 1U);
-  EXPECT_EQ(CFG_GetParaStringByOID(message_, 0, oid(0, 1), std::span(buffer).first(6), length),
-            1U);
+  EXPECT_EQ(CFG_GetParaStringByOID(message_, 0, oid(0, 1), std::span(buffer).first(6), length), 1U);
   EXPECT_EQ(std::string_view(buffer.data(), 8), "########");
-  EXPECT_EQ(CFG_GetParaStringByOID(message_, 0, oid(0, 1), std::span(buffer).first(7), length),
-            0U);
+  EXPECT_EQ(CFG_GetParaStringByOID(message_, 0, oid(0, 1), std::span(buffer).first(7), length), 0U);
   EXPECT_EQ(std::string_view(buffer.data(), 8), "sysname#");
   EXPECT_EQ(CFG_GetParaStringByOID(message_, 0, oid(0, 1), buffer, length), 0U);
   EXPECT_EQ(buffer[7], '\0');
