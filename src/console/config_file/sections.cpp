@@ -64,6 +64,22 @@ CfmSectionType* type_of_section(std::string_view name) {
   return type_at(index);
 }
 
+struct Found {
+  const CfmSectionType& type;
+  CfmSection& section;
+};
+
+// The section with its type, or nothing, which is reported.
+std::optional<Found> find_reported(std::string_view name) {
+  const CfmSectionType* type = type_of_section(name);
+  CfmSection* section = type ? find_in(*type, name) : nullptr;
+  if (type == nullptr || section == nullptr) {
+    VOS_Assert_X(false);
+    return std::nullopt;
+  }
+  return Found{*type, *section};
+}
+
 CfmSection* find_section(std::string_view name) {
   const CfmSectionType* type = type_of_section(name);
   return type ? find_in(*type, name) : nullptr;
@@ -221,23 +237,19 @@ uint32_t CFM_CreateSection(std::string_view name) {
 void CFM_SetSectionState(std::string_view name, uint32_t state) {
   if (!VOS_Assert_X(state <= kSectionLive)) return;
   const GlobalSection hold;
-  CfmSection* section = find_section(name);
-  if (VOS_Assert_X(section != nullptr)) section->state = state;
+  if (const auto found = find_reported(name)) found->section.state = state;
 }
 
 void CFM_SetSectionModuleState(std::string_view name, uint32_t module_id, uint32_t state) {
   if (!VOS_Assert_X(state <= kSectionLive)) return;
   const GlobalSection hold;
-  const CfmSectionType* type = type_of_section(name);
-  CfmSection* section = type ? find_in(*type, name) : nullptr;
-  if (type == nullptr || section == nullptr) {
-    VOS_Assert_X(false);
-    return;
-  }
-  for (uint32_t row = 0; row < type->build_runs->used; ++row) {
-    const auto* build_run = static_cast<const CfmBuildRun*>(CFG_VectGet(*type->build_runs, row));
+  const auto found = find_reported(name);
+  if (!found) return;
+  const CfgVector& rows = *found->type.build_runs;
+  for (uint32_t row = 0; row < rows.used; ++row) {
+    const auto* build_run = static_cast<const CfmBuildRun*>(CFG_VectGet(rows, row));
     if (build_run == nullptr || build_run->module_id != module_id) continue;
-    uint32_t* slot = CFM_SectionModuleState(*section, row);
+    uint32_t* slot = CFM_SectionModuleState(found->section, row);
     if (slot != nullptr) {
       *slot = state;
     } else {
@@ -250,14 +262,11 @@ void CFM_SetSectionModuleState(std::string_view name, uint32_t module_id, uint32
 
 void CFM_DeleteSection(std::string_view name) {
   const GlobalSection hold;
-  const CfmSectionType* type = type_of_section(name);
-  CfmSection* section = type ? find_in(*type, name) : nullptr;
-  if (type == nullptr || section == nullptr) {
-    VOS_Assert_X(false);
-    return;
-  }
+  const auto found = find_reported(name);
+  if (!found) return;
+  CfmSection* section = &found->section;
   VOS_WaitListDelFromList(kSectionWaitList, reinterpret_cast<uintptr_t>(section));
-  UTL_DllRemove(*type->sections, *section);
+  UTL_DllRemove(*found->type.sections, *section);
   free_section(section);
 }
 

@@ -109,6 +109,12 @@ std::optional<Record> record_at(const CfgMsg* message, uint32_t block, uint32_t 
   return record;
 }
 
+uint32_t record_word(const CfgMsg* message, uint32_t block, uint32_t index, uint32_t Record::*word,
+                     uint32_t missing) {
+  const auto record = record_at(message, block, index);
+  return record ? *record.*word : missing;
+}
+
 std::optional<Record> record_by_oid(const CfgMsg* message, uint32_t block, uint32_t oid) {
   auto records = records_of(message, block);
   if (!records) return std::nullopt;
@@ -331,18 +337,15 @@ const uint8_t* CFG_GetParaAddr(const CfgMsg* message, uint32_t block, uint32_t i
 }
 
 uint32_t CFG_GetParaOID(const CfgMsg* message, uint32_t block, uint32_t index) {
-  const auto record = record_at(message, block, index);
-  return record ? record->oid : 0;
+  return record_word(message, block, index, &Record::oid, 0);
 }
 
 uint32_t CFG_GetParaType(const CfgMsg* message, uint32_t block, uint32_t index) {
-  const auto record = record_at(message, block, index);
-  return record ? record->type : kCfgParaNoType;
+  return record_word(message, block, index, &Record::type, kCfgParaNoType);
 }
 
 uint32_t CFG_GetParaLen(const CfgMsg* message, uint32_t block, uint32_t index) {
-  const auto record = record_at(message, block, index);
-  return record ? record->length : 0;
+  return record_word(message, block, index, &Record::length, 0);
 }
 
 uint32_t CFG_GetParaUlong(const CfgMsg* message, uint32_t block, uint32_t index) {
