@@ -53,8 +53,7 @@ bool CLI_VectorEnsure(CliVector& vector, size_t index) {
   void* grown = VOS_Mem_Realloc_X(vector.slots, allocated * sizeof(void*));
   if (grown == nullptr) return false;
   vector.slots = static_cast<void**>(grown);
-  VOS_Mem_Set_X(vector.slots + vector.allocated, 0,
-                (allocated - vector.allocated) * sizeof(void*));
+  VOS_Mem_Set_X(vector.slots + vector.allocated, 0, (allocated - vector.allocated) * sizeof(void*));
   vector.allocated = allocated;
   return true;
 }
