@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "console/cli/views.h"
 #include "console/plane/registry.h"
 #include "diagnostics/task.h"
 #include "files/watchlog/settings.h"
@@ -46,6 +47,7 @@ void fail_startup(const char* step) {
 
 // The steps of ZEPI that may fail without stopping the start-up record their code here.
 constexpr uint32_t kPlaneInitFailed = 6;
+constexpr uint32_t kCommandLineInitFailed = 7;
 constinit std::atomic<uint32_t> startup_error{0};
 
 void record_startup_error(uint32_t code, const char* step) {
@@ -61,6 +63,7 @@ void create_starter(const char* name, TaskEntry entry) {
 void ZEP_InitializeTask() {
   ZEP_ClearTaskIds();
   if (CFG_PlaneInit() != 0) record_startup_error(kPlaneInitFailed, "configuration plane");
+  if (CLI_CmdInit() != 0) record_startup_error(kCommandLineInitFailed, "command line");
   IF_CreateStackIf();
   if (!IF_GetIfByIndex(0)) return fail_startup("stack interface");
   create_service_tasks(kServiceTasks);

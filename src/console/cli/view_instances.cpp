@@ -1,0 +1,144 @@
+// View instances: their creation with the configuration section of the same name, and their
+// deletion. Runs in the start-up task and in the tasks that create and delete interfaces.
+
+#include <cstring>
+
+#include "console/cli/command_line.h"
+#include "console/cli/text.h"
+#include "console/cli/views.h"
+#include "console/config_file/sections.h"
+#include "net/iface/index_table.h"
+#include "os/global_section.h"
+#include "os/host_services.h"
+#include "os/kernel/assert.h"
+#include "os/memory/allocate.h"
+
+namespace yrn {
+namespace {
+
+void set_section_state(std::string_view name, uint32_t ifindex) {
+  if (ifindex == kCliNone) return CFM_SetSectionState(name, kSectionLive);
+  const GlobalSection section;
+  if (IF_IsTempIf(ifindex)) return CFM_SetSectionState(name, kSectionInvisible);
+  if (IF_GetSlotByIfIndex(ifindex) == VOS_GetMainSlot()) {
+    CFM_SetSectionState(name, kSectionLive);
+  }
+}
+
+void free_instance(CmdMode* mode) {
+  CLI_VectorFree(mode->access);
+  VOS_Free_X(mode);
+}
+
+}  // namespace
+
+uint32_t CLI_RelinkAccessInfo(std::string_view deleted, const UserAccessInfor& record) {
+  const CliVector* table = command_line().view_types;
+  if (table == nullptr) return 0;
+  for (size_t t = 0; t < table->used; ++t) {
+    const auto* view_type = static_cast<const CmdTemplet*>(table->slots[t]);
+    if (view_type == nullptr || kEveryViewType == view_type->name) continue;
+    CLI_VectorForEach<CmdMode>(*view_type->modes, [&](CmdMode* mode) {
+      CLI_VectorForEach<UserAccessInfor>(*mode->access, [&](UserAccessInfor* other) {
+        if (other == &record || other->terminal != record.terminal ||
+            !CLI_EqualIgnoringCase(other->previous_view, deleted)) {
+          return;
+        }
+        std::memcpy(other->previous_view, record.previous_view, sizeof other->previous_view);
+        std::memcpy(other->prompt_name, record.prompt_name, sizeof other->prompt_name);
+        other->prompt_name_mode = record.prompt_name_mode;
+      });
+    });
+  }
+  return 0;
+}
+
+uint32_t CLI_CreateCmdMode(std::string_view view_type_name, std::string_view name,
+                           uint32_t ifindex) {
+  if (view_type_name.empty() || view_type_name.size() > kViewTypeNameMax ||
+      name.size() > kViewNameMax) {
+    return kCliRefused;
+  }
+  const std::string_view clean = CLI_TrimmedView(name);
+  CmdTemplet* view_type = CLI_FindCmdTemplet(view_type_name);
+  if (clean.empty() || view_type == nullptr) return kCliRefused;
+
+  const MutexLock lock(command_line().mutex);
+  if (const CmdMode* existing = CLI_FindCmdModeInTemplet(*view_type, clean)) {
+    if (existing->ifindex == ifindex) return kCliOk;
+    char old_name[kViewNameMax + 1];
+    std::memcpy(old_name, existing->name, sizeof old_name);
+    if (!VOS_Assert_X(CLI_DeleteCmdMode(view_type_name, old_name) == kCliOk)) return kCliRefused;
+  }
+
+  auto* mode = static_cast<CmdMode*>(VOS_Malloc_X(kCliMemViewInstance, sizeof(CmdMode)));
+  CliVector* access = CLI_VectorInit(1);
+  if (mode == nullptr || access == nullptr) {
+    VOS_Free_X(mode);
+    CLI_VectorFree(access);
+    return kCliRefused;
+  }
+  *mode = CmdMode{.view_type = view_type->index,
+                  .ifindex = ifindex,
+                  .access = access,
+                  .terminals = 0,
+                  .parent_retry = 1};
+  std::memcpy(mode->name, clean.data(), clean.size());
+  mode->name[clean.size()] = '\0';
+  std::memset(mode->enable_map, 0xFF, sizeof mode->enable_map);
+  if (CLI_VectorSet(*view_type->modes, mode) == kCliNoSlot) {
+    free_instance(mode);
+    return kCliRefused;
+  }
+
+  if (view_type->kind == kViewTop) return kCliOk;
+  if (CFM_CreateSection(mode->name) != 0) return kCliRefused;
+  set_section_state(mode->name, ifindex);
+  return kCliOk;
+}
+
+uint32_t CLI_DeleteCmdMode(std::string_view view_type_name, std::string_view name) {
+  char target[kViewNameMax + 1];
+  const std::string_view clean = CLI_TrimmedView(name);
+  CmdTemplet* view_type = CLI_FindCmdTemplet(view_type_name);
+  if (view_type == nullptr || clean.empty() || clean.size() > kViewNameMax) return kCliRefused;
+  std::memcpy(target, clean.data(), clean.size());
+  target[clean.size()] = '\0';
+
+  const MutexLock lock(command_line().mutex);
+  if (CLI_VectorCount(*view_type->modes) == 0) return kCliRefused;
+  size_t slot = 0;
+  CmdMode* mode = nullptr;
+  for (; slot < view_type->modes->used; ++slot) {
+    auto* candidate = static_cast<CmdMode*>(view_type->modes->slots[slot]);
+    if (candidate != nullptr && CLI_EqualIgnoringCase(candidate->name, target)) {
+      mode = candidate;
+      break;
+    }
+  }
+  if (mode == nullptr) return kCliRefused;
+
+  for (size_t i = 0; i < mode->access->used; ++i) {
+    auto* record = static_cast<UserAccessInfor*>(CLI_VectorTake(*mode->access, i));
+    if (record == nullptr) continue;
+    CLI_RelinkAccessInfo(target, *record);
+    VOS_Free_X(record);
+  }
+  CLI_VectorUnset(*view_type->modes, slot);
+  free_instance(mode);
+  CFM_DeleteSection(target);
+
+  if (CmdTemplet* every = CLI_FindCmdTemplet(kEveryViewType)) {
+    for (size_t i = 0; i < every->modes->used; ++i) {
+      auto* namesake = static_cast<CmdMode*>(every->modes->slots[i]);
+      if (namesake != nullptr && CLI_EqualIgnoringCase(namesake->name, target)) {
+        CLI_VectorUnset(*every->modes, i);
+        free_instance(namesake);
+        break;
+      }
+    }
+  }
+  return kCliOk;
+}
+
+}  // namespace yrn
