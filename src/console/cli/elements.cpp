@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "console/cli/command_line.h"
 #include "console/cli/text.h"
@@ -70,10 +71,6 @@ std::optional<Range> read_range(std::string_view text, uint32_t base) {
   return Range{static_cast<uint32_t>(*lower), static_cast<uint32_t>(*upper)};
 }
 
-bool starts_with_family(std::string_view text, std::string_view family) {
-  return text.starts_with(family);
-}
-
 void lower_copy(std::string_view text, char (&field)[kCmdWordTextSize]) {
   size_t n = 0;
   for (const char c : text) {
@@ -96,56 +93,50 @@ uint32_t or_default(uint32_t value, uint32_t fallback) {
   return value == 0 || value == kCliNone ? fallback : value;
 }
 
-// Fills everything but the callbacks and help of a parameter descriptor. False for a malformed or
-// overlong text. The ENUM words are made only once the rest is known to be good.
-bool fill_parameter(std::string_view text, const WordValues& values, CmdWordDesc& desc,
-                    CliVector*& enum_words) {
-  if (std::find(kFixedTypes.begin(), kFixedTypes.end(), text) != kFixedTypes.end()) {
-    if (text == "TEXT1") {
-      store_text(desc.text, "TEXT");
-      desc.max = 1;
-    } else {
-      store_text(desc.text, text);
-    }
+bool fill_string(std::string_view text, CmdWordDesc& desc) {
+  if (text == "STRING") {
+    store_text(desc.text, "STRING<1-256>");
+    desc.min = 1;
+    desc.max = kStringLongest;
     return true;
   }
-  if (starts_with_family(text, "STRING")) {
-    if (text == "STRING") {
-      store_text(desc.text, "STRING<1-256>");
-      desc.min = 1;
-      desc.max = kStringLongest;
-      return true;
-    }
-    if (text[6] != '<' || text.size() > kCmdWordTextMax) return false;
-    const auto range = read_range(text, 10);
-    if (!range) return false;
-    store_text(desc.text, text);
-    desc.min = range->lower == 0 || range->lower > kStringLongest ? 1 : range->lower;
-    desc.max = range->upper == 0 || range->upper > kStringLongest ? kStringLongest : range->upper;
-    return true;
+  if (text[6] != '<' || text.size() > kCmdWordTextMax) return false;
+  const auto range = read_range(text, 10);
+  if (!range) return false;
+  store_text(desc.text, text);
+  desc.min = range->lower == 0 || range->lower > kStringLongest ? 1 : range->lower;
+  desc.max = range->upper == 0 || range->upper > kStringLongest ? kStringLongest : range->upper;
+  return true;
+}
+
+bool fill_number(std::string_view text, bool hex, const WordValues& values, CmdWordDesc& desc) {
+  const std::string_view family = hex ? "HEX" : "INTEGER";
+  Range range{0, UINT32_MAX};
+  if (text != family) {
+    if (text[family.size()] != '<') return false;
+    const auto read = read_range(text, hex ? 16 : 10);
+    if (!read) return false;
+    range = *read;
   }
-  const bool hex = starts_with_family(text, "HEX");
-  if (hex || starts_with_family(text, "INTEGER")) {
-    const std::string_view family = hex ? "HEX" : "INTEGER";
-    Range range{0, UINT32_MAX};
-    if (text != family) {
-      if (text[family.size()] != '<') return false;
-      const auto read = read_range(text, hex ? 16 : 10);
-      if (!read) return false;
-      range = *read;
-    }
-    const auto length =
-        hex ? std::snprintf(desc.text, sizeof desc.text, "HEX<%X-%X>", range.lower, range.upper)
-            : std::snprintf(desc.text, sizeof desc.text, "INTEGER<%u-%u>", range.lower,
-                            range.upper);
-    if (length < 0 || static_cast<size_t>(length) > kCmdWordTextMax) return false;
-    desc.min = range.lower;
-    desc.max = range.upper;
-    desc.multiple = or_default(values.multiple, 1);
-    desc.power = values.power == kCliNone ? 0 : values.power;
-    return true;
-  }
-  // ENUM
+  const auto length =
+      hex ? std::snprintf(desc.text, sizeof desc.text, "HEX<%X-%X>", range.lower, range.upper)
+          : std::snprintf(desc.text, sizeof desc.text, "INTEGER<%u-%u>", range.lower, range.upper);
+  if (length < 0 || static_cast<size_t>(length) > kCmdWordTextMax) return false;
+  desc.min = range.lower;
+  desc.max = range.upper;
+  desc.multiple = or_default(values.multiple, 1);
+  desc.power = values.power == kCliNone ? 0 : values.power;
+  return true;
+}
+
+void free_words(CliVector*& words) {
+  CLI_VectorForEach<char>(*words, [](char* word) { VOS_Free_X(word); });
+  CLI_VectorFree(words);
+  words = nullptr;
+}
+
+// "ENUM<w1 ... wn >" becomes "ENUM{w1,...,wn}" and the vector of the words.
+bool fill_enum(std::string_view text, CmdWordDesc& desc, CliVector*& enum_words) {
   if (text.size() < 5 || text[4] != '<') return false;
   std::string_view rest = text.substr(5);
   std::array<std::string_view, kCmdWordTextSize> words{};
@@ -166,28 +157,37 @@ bool fill_parameter(std::string_view text, const WordValues& values, CmdWordDesc
   if (length > kCmdWordTextMax) return false;
   enum_words = CLI_VectorInit(static_cast<uint32_t>(count));
   if (enum_words == nullptr) return false;
-  std::string_view joined_prefix = "ENUM{";
-  size_t at = 0;
-  std::memcpy(desc.text, joined_prefix.data(), joined_prefix.size());
-  at += joined_prefix.size();
+  std::string joined = "ENUM{";
   for (size_t i = 0; i < count; ++i) {
     auto* word = static_cast<char*>(VOS_Malloc_X(kCliMemWordDesc, kCmdWordTextSize));
     if (word == nullptr || CLI_VectorSetIndex(*enum_words, i, word) == kCliNoSlot) {
       VOS_Free_X(word);
-      for (size_t j = 0; j < i; ++j) VOS_Free_X(enum_words->slots[j]);
-      CLI_VectorFree(enum_words);
-      enum_words = nullptr;
+      free_words(enum_words);
       return false;
     }
     std::memcpy(word, words[i].data(), words[i].size());
     word[words[i].size()] = '\0';
-    if (i != 0) desc.text[at++] = ',';
-    std::memcpy(desc.text + at, words[i].data(), words[i].size());
-    at += words[i].size();
+    if (i != 0) joined += ',';
+    joined += words[i];
   }
-  desc.text[at++] = '}';
-  desc.text[at] = '\0';
+  joined += '}';
+  store_text(desc.text, joined);
   return true;
+}
+
+// Fills everything but the callbacks and help of a parameter descriptor. False for a malformed or
+// overlong text.
+bool fill_parameter(std::string_view text, const WordValues& values, CmdWordDesc& desc,
+                    CliVector*& enum_words) {
+  if (std::find(kFixedTypes.begin(), kFixedTypes.end(), text) != kFixedTypes.end()) {
+    store_text(desc.text, text == "TEXT1" ? "TEXT" : text);
+    desc.max = text == "TEXT1" ? 1 : 0;
+    return true;
+  }
+  if (text.starts_with("STRING")) return fill_string(text, desc);
+  if (text.starts_with("HEX")) return fill_number(text, true, values, desc);
+  if (text.starts_with("INTEGER")) return fill_number(text, false, values, desc);
+  return fill_enum(text, desc, enum_words);
 }
 
 // Help given either as a table row or as two texts.
@@ -286,8 +286,7 @@ uint32_t define_element(std::string_view text, uint32_t oid, const WordValues& v
   if (created) {
     *desc = filled;
   } else if (enum_words != nullptr) {
-    CLI_VectorForEach<char>(*enum_words, [](char* word) { VOS_Free_X(word); });
-    CLI_VectorFree(enum_words);
+    free_words(enum_words);
   }
   if (desc == nullptr || CLI_VectorSetIndex(elements, elements.used, element) == kCliNoSlot) {
     VOS_Free_X(element);
@@ -373,6 +372,28 @@ uint32_t CLI_DefineExtendCmdElement(uint32_t type, uint32_t oid, CliVector& elem
     return kCliRefused;
   }
   return kCliOk;
+}
+
+CmdElement* CLI_MakeBranchNode(uint32_t optional, uint32_t command_branch) {
+  auto* branch = static_cast<CmdElement*>(VOS_Malloc_X(kCliMemElement, sizeof(CmdElement)));
+  CliVector* alternatives = CLI_VectorInit(1);
+  if (branch == nullptr || alternatives == nullptr) {
+    VOS_Free_X(branch);
+    CLI_VectorFree(alternatives);
+    return nullptr;
+  }
+  *branch = CmdElement{.kind = kCmdBranchNode,
+                       .next = kCliNone,
+                       .owner = kCliNone,
+                       .index = kCliNone,
+                       .cursor = kCliNone,
+                       .optional = optional,
+                       .alternatives = alternatives,
+                       .most = 1,
+                       .fewest = 1,
+                       .level = 0,
+                       .installed_level = command_branch};
+  return branch;
 }
 
 void CLI_FreeCmdNode(CmdElement* node) {

@@ -167,6 +167,9 @@ CmdWordDesc* CLI_GetWordDescByText(std::string_view text, uint32_t undo_rule, ui
 bool CLI_IsParameterText(std::string_view text);
 bool CLI_IsTextElement(const CmdWordDesc& descriptor);
 
+// A branch node without alternatives and outside any tree, which takes one alternative. Null when
+// memory is short.
+CmdElement* CLI_MakeBranchNode(uint32_t optional, uint32_t command_branch);
 // Frees a node made by a definition, a copy or a template, with its alternatives; a marker's
 // private descriptor goes with it.
 void CLI_FreeCmdNode(CmdElement* node);

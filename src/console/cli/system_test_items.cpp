@@ -131,7 +131,10 @@ uint32_t CLI_AddSysTestCmd(uint32_t id, std::string_view name, std::string_view 
 }
 
 uint32_t CLI_RegSysTestItem(const SysTestItemReg* item) {
-  if (!VOS_Assert_X(item != nullptr && table().initialised)) return 1;
+  if (item == nullptr || !table().initialised) {
+    VOS_Assert_X(false);
+    return 1;
+  }
   if (!VOS_Assert_X(CLI_SysTestItemExists(item->id, item->name) == 0)) return 1;
   for (uint32_t i = 0; i < item->count; ++i) {
     const SysTestCmd& command = item->commands[i];

@@ -227,28 +227,6 @@ class Installation {
     return alternative;
   }
 
-  CmdElement* make_branch(uint32_t optional, uint32_t command_branch) {
-    auto* branch = static_cast<CmdElement*>(VOS_Malloc_X(kCliMemElement, sizeof(CmdElement)));
-    CliVector* alternatives = CLI_VectorInit(1);
-    if (branch == nullptr || alternatives == nullptr) {
-      VOS_Free_X(branch);
-      CLI_VectorFree(alternatives);
-      return nullptr;
-    }
-    *branch = CmdElement{.kind = kCmdBranchNode,
-                         .next = kCliNone,
-                         .owner = kCliNone,
-                         .index = kCliNone,
-                         .cursor = kCliNone,
-                         .optional = optional,
-                         .alternatives = alternatives,
-                         .most = 1,
-                         .fewest = 1,
-                         .level = 0,
-                         .installed_level = command_branch};
-    return branch;
-  }
-
   bool close_group(char opening, bool optional) {
     const char other = opening == '[' ? '{' : '[';
     std::vector<CmdElement*> items;
@@ -260,7 +238,7 @@ class Installation {
       if (is_marker(*item, other)) return false;
       items.insert(items.begin(), item);
     }
-    CmdElement* group = make_branch(optional ? 1 : 0, 0);
+    CmdElement* group = CLI_MakeBranchNode(optional ? 1 : 0, 0);
     if (group == nullptr) return false;
     if (!append(group)) {
       CLI_FreeCmdNode(group);
@@ -393,7 +371,7 @@ bool Installation::merge(uint32_t record) {
   CmdElement* split = nullptr;
   CmdBranchRec* continued = nullptr;
   if (m != 0 && !(target->is_branch() && target->command_branch() != 0)) {
-    split = make_branch(0, 1);
+    split = CLI_MakeBranchNode(0, 1);
     continued = static_cast<CmdBranchRec*>(VOS_Malloc_X(kCliMemBranchRec, sizeof(CmdBranchRec)));
     const bool made = split != nullptr && continued != nullptr &&
                       CLI_VectorSetIndex(*split->alternatives, 0, continued) != kCliNoSlot &&

@@ -16,27 +16,6 @@ namespace {
 constexpr size_t kRecoverHookSlots = 5;
 constinit std::array<CliRecoverHook, kRecoverHookSlots> recover_hooks{};
 
-CmdElement* make_root() {
-  auto* root = static_cast<CmdElement*>(VOS_Malloc_X(kCliMemElement, sizeof(CmdElement)));
-  if (root == nullptr) return nullptr;
-  CliVector* alternatives = CLI_VectorInit(1);
-  if (alternatives == nullptr) {
-    VOS_Free_X(root);
-    return nullptr;
-  }
-  *root = CmdElement{.kind = kCmdBranchNode,
-                     .next = kCliNone,
-                     .owner = kCliNone,
-                     .cursor = kCliNone,
-                     .optional = 0,
-                     .alternatives = alternatives,
-                     .most = 1,
-                     .fewest = 1,
-                     .level = 0,
-                     .installed_level = 1};
-  return root;
-}
-
 void free_view_type(CmdTemplet* view_type) {
   if (view_type->nodes != nullptr) {
     CLI_VectorForEach<CmdElement>(*view_type->nodes, CLI_FreeCmdNode);
@@ -137,7 +116,7 @@ uint32_t CLI_CreateCmdTemplet(std::string_view name, CmdPromptCallback prompt, u
   view_type->match_cache.entries = CLI_VectorInit(kMatchCacheSlots);
   view_type->disable_cache.entries = CLI_VectorInit(kDisableCacheSlots);
   view_type->bad_cache.entries = CLI_VectorInit(kBadCacheSlots);
-  CmdElement* root = make_root();
+  CmdElement* root = CLI_MakeBranchNode(0, 1);
   const bool made = view_type->nodes != nullptr && view_type->records != nullptr &&
                     view_type->modes != nullptr && view_type->match_cache.entries != nullptr &&
                     view_type->disable_cache.entries != nullptr &&
