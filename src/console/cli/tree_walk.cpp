@@ -1,0 +1,173 @@
+// The command-tree walk. A backtracking descent: every alternative of a branch starts at the word
+// where the branch started, a branch repeats as its counts allow, and an alternative that may not
+// come twice is left out of the later repetitions. Runs in the task that matches a line.
+
+#include "console/cli/tree_walk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "console/cli/command_line.h"
+#include "console/cli/templates.h"
+#include "console/cli/text.h"
+#include "console/cli/views.h"
+#include "os/memory/allocate.h"
+
+namespace yrn {
+namespace {
+
+// Called where a sequence ends, with the word position reached and the command record of the
+// last command branch alternative on the way.
+using Continue = std::function<void(size_t position, uint32_t record)>;
+
+class Walk {
+ public:
+  Walk(const CmdTemplet& view_type, const CliVector& path, CliVector& out)
+      : view_type_(view_type), path_(path), out_(out) {}
+
+  // False when two commands at the root are complete at once.
+  bool run() {
+    const CmdElement& root = *CLI_GetCmdNode(view_type_, view_type_.root);
+    uint32_t complete = 0;
+    uint32_t record = kCliNone;
+    CLI_VectorForEach<CmdBranchRec>(*root.alternatives, [&](const CmdBranchRec* alternative) {
+      bool full = false;
+      sequence(alternative->first, 0, alternative->record, [&](size_t position, uint32_t found) {
+        if (position != path_.used) return;
+        full = true;
+        record = found;
+      });
+      complete += full ? 1 : 0;
+    });
+    if (complete > 1) return false;
+    if (complete == 1) append_end(record);
+    return true;
+  }
+
+ private:
+  void sequence(uint32_t first, size_t position, uint32_t record, const Continue& next) {
+    const CmdElement* node = CLI_GetCmdNode(view_type_, first);
+    if (node == nullptr) return;
+    const Continue after = [&](size_t reached, uint32_t found) {
+      if (node->next == kCliNone) return next(reached, found);
+      sequence(node->next, reached, found, next);
+    };
+    if (node->is_element()) return element(*node, position, record, after);
+    repeat(*node, position, 1, std::vector<uint32_t>{}, record, after);
+  }
+
+  void element(const CmdElement& node, size_t position, uint32_t record, const Continue& next) {
+    if (position == path_.used) {
+      offer(node);
+      return;
+    }
+    const auto* typed = static_cast<const CmdElement*>(path_.slots[position]);
+    if (typed != nullptr && CLI_CompareNode(node, *typed) == kElementsSame) {
+      next(position + 1, record);
+    }
+  }
+
+  // One more repetition of a branch, `round` counting from 1.
+  void repeat(const CmdElement& branch, size_t position, uint32_t round,
+              const std::vector<uint32_t>& taken, uint32_t record, const Continue& next) {
+    CLI_VectorForEach<CmdBranchRec>(*branch.alternatives, [&](const CmdBranchRec* alternative) {
+      if (branch.repeats() == 0 &&
+          std::find(taken.begin(), taken.end(), alternative->index) != taken.end()) {
+        return;
+      }
+      const uint32_t own = alternative->record != kCliNone ? alternative->record : record;
+      sequence(alternative->first, position, own, [&](size_t reached, uint32_t found) {
+        if (round >= branch.fewest) next(reached, found);
+        if (round < branch.most && reached > position) {
+          std::vector<uint32_t> more = taken;
+          more.push_back(alternative->index);
+          repeat(branch, reached, round + 1, more, found, next);
+        }
+      });
+    });
+    if (round == 1 && (branch.optional != 0 || branch.fewest == 0)) next(position, record);
+  }
+
+  void offer(const CmdElement& node) {
+    if (CLI_IsElementAbsent(out_, node) == 0) return;
+    CLI_VectorSetIndex(out_, out_.used, const_cast<CmdElement*>(&node));
+  }
+
+  void append_end(uint32_t record) {
+    auto* end = static_cast<CmdElement*>(VOS_Malloc_X(kCliMemElement, sizeof(CmdElement)));
+    auto* desc = static_cast<CmdWordDesc*>(VOS_Malloc_X(kCliMemWordDesc, sizeof(CmdWordDesc)));
+    if (end == nullptr || desc == nullptr) {
+      VOS_Free_X(end);
+      VOS_Free_X(desc);
+      return;
+    }
+    *desc = CmdWordDesc{};
+    std::memcpy(desc->text, kCmdEndWord, sizeof kCmdEndWord);
+    *end = CmdElement{.kind = kCmdElementNode,
+                      .next = kCliNone,
+                      .owner = kCliNone,
+                      .index = kCliNone,
+                      .cursor = view_type_.index,
+                      .descriptor = desc,
+                      .oid = record,
+                      .fewest = 1};
+    if (CLI_VectorSetIndex(out_, out_.used, end) == kCliNoSlot) CLI_FreeEndElement(end);
+  }
+
+  const CmdTemplet& view_type_;
+  const CliVector& path_;
+  CliVector& out_;
+};
+
+const CmdTemplet* every_view_type() {
+  const CliVector* table = command_line().view_types;
+  if (table == nullptr) return nullptr;
+  for (size_t i = 0; i < table->used; ++i) {
+    const auto* view_type = static_cast<const CmdTemplet*>(table->slots[i]);
+    if (view_type != nullptr && CLI_EqualIgnoringCase(view_type->name, kEveryViewType)) {
+      return view_type;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool CLI_IsEndElement(const CmdElement& element) {
+  return element.index == kCliNone && element.descriptor != nullptr &&
+         std::strcmp(element.descriptor->text, kCmdEndWord) == 0;
+}
+
+void CLI_FreeEndElement(CmdElement* element) {
+  if (element == nullptr) return;
+  VOS_Free_X(element->descriptor);
+  VOS_Free_X(element);
+}
+
+uint32_t CLI_IsElementAbsent(const CliVector& elements, const CmdElement& element) {
+  for (size_t i = 0; i < elements.used; ++i) {
+    const auto* held = static_cast<const CmdElement*>(elements.slots[i]);
+    if (held != nullptr && held->index == element.index && held->cursor == element.cursor) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+uint32_t CLI_CompareNode(const CmdElement& node, const CmdElement& element) {
+  const bool same = node.index == element.index && node.oid == element.oid &&
+                    std::strcmp(node.descriptor->text, element.descriptor->text) == 0;
+  return same ? kElementsSame : kElementsDiffer;
+}
+
+void CLI_CollectNextElements(const CliVector& path, uint32_t view_type, CliVector& out) {
+  const CmdTemplet* own = CLI_GetCmdTemplet(view_type);
+  if (own == nullptr) return;
+  if (!Walk(*own, path, out).run()) return;
+  const CmdTemplet* every = every_view_type();
+  if (every != nullptr && every != own) Walk(*every, path, out).run();
+}
+
+}  // namespace yrn

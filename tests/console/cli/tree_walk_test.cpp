@@ -1,0 +1,137 @@
+// The command-tree walk: what may follow the words typed so far, in the view and in "cli_8f".
+
+#include "console/cli/tree_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "console/cli/templates.h"
+#include "support/library/pool.h"
+
+namespace yrn::test {
+namespace {
+
+using Offers = std::vector<std::string>;
+
+class TreeWalk : public CommandLineTest {
+ protected:
+  TreeWalk() {
+    EXPECT_EQ(CLI_CmdInit(), kCliOk);
+    for (const char* word : {"display", "ip", "version", "interface", "INTEGER<1-10>", "brief",
+                             "verbose", "TEXT", "undo", "all"}) {
+      EXPECT_EQ(define(word, 0x1500100 + elements->used), kCliOk);
+    }
+    system = CLI_FindCmdTemplet("system")->index;
+  }
+
+  void install(const char* view_type, const char* text) const {
+    ASSERT_EQ(CLI_InstallCmd(view_type, text, 0, *elements, nullptr, nullptr, 0, 0), kCliOk)
+        << text;
+  }
+
+  static std::string name_of(const CmdElement& element) {
+    std::string name = element.descriptor->text;
+    if (CLI_IsEndElement(element)) name += "#" + std::to_string(element.oid);
+    if (element.cursor != CLI_FindCmdTemplet("system")->index)
+      name += "@" + std::string(CLI_GetCmdTemplet(element.cursor)->name);
+    return name;
+  }
+
+  // Follows the typed words through the offers, then gives the offers after the last one.
+  Offers offers_after(const std::vector<std::string>& words) const {
+    const ExpectNoPoolLeak no_leak;
+    CliVector* path = CLI_VectorInit(1);
+    Offers names;
+    for (size_t i = 0; i <= words.size(); ++i) {
+      CliVector* out = CLI_VectorInit(1);
+      CLI_CollectNextElements(*path, system, *out);
+      names.clear();
+      CmdElement* chosen = nullptr;
+      CLI_VectorForEach<CmdElement>(*out, [&](CmdElement* element) {
+        names.push_back(name_of(*element));
+        if (i < words.size() && chosen == nullptr && words[i] == element->descriptor->text) {
+          chosen = element;
+        }
+      });
+      for (size_t a = 0; a < names.size(); ++a) {
+        for (size_t b = a + 1; b < names.size(); ++b) EXPECT_NE(names[a], names[b]);
+      }
+      CLI_VectorForEach<CmdElement>(*out, [](CmdElement* element) {
+        if (CLI_IsEndElement(*element)) CLI_FreeEndElement(element);
+      });
+      CLI_VectorFree(out);
+      if (i == words.size()) break;
+      if (chosen == nullptr || CLI_IsEndElement(*chosen)) {
+        ADD_FAILURE() << "no offer for " << words[i];
+        break;
+      }
+      CLI_VectorSetIndex(*path, path->used, chosen);
+    }
+    CLI_VectorFree(path);
+    return names;
+  }
+
+  uint32_t system = 0;
+};
+
+TEST_F(TreeWalk, OffersTheFirstWordOfEveryCommandOnceWithoutAnEnd) {
+  install("system", "$1 $2");
+  install("system", "$1 $3");
+  install("system", "$9 $1");
+  install("cli_8f", "$1 $6");
+  EXPECT_EQ(offers_after({}), (Offers{"display", "undo", "display@cli_8f"}));
+}
+
+TEST_F(TreeWalk, OffersTheEndWithTheRecordOfTheCommandThatEndsThere) {
+  install("system", "$1 $2");
+  install("system", "$1 $3");
+  install("system", "$4 [ $5 ]");
+  EXPECT_EQ(offers_after({"display"}), (Offers{"ip", "version"}));
+  EXPECT_EQ(offers_after({"display", "version"}), (Offers{"<cr>#1"}));
+  EXPECT_EQ(offers_after({"interface"}), (Offers{"INTEGER<1-10>", "<cr>#2"}));
+  EXPECT_EQ(offers_after({"interface", "INTEGER<1-10>"}), (Offers{"<cr>#2"}));
+  EXPECT_EQ(offers_after({"display", "ip"}), (Offers{"<cr>#0"}));
+}
+
+TEST_F(TreeWalk, RepeatsAGroupAsItsCountsAllow) {
+  install("system", "$9 { $6 | $7 } *");
+  install("system", "$10 [ $6 | $7 ] #<2-3>");
+  EXPECT_EQ(offers_after({"undo"}), (Offers{"brief", "verbose"}));
+  EXPECT_EQ(offers_after({"undo", "brief"}), (Offers{"verbose", "<cr>#0"}));
+  EXPECT_EQ(offers_after({"undo", "brief", "verbose"}), (Offers{"<cr>#0"}));
+  EXPECT_EQ(offers_after({"all"}), (Offers{"brief", "verbose", "<cr>#1"}));
+  EXPECT_EQ(offers_after({"all", "brief"}), (Offers{"brief", "verbose"}));
+  EXPECT_EQ(offers_after({"all", "brief", "brief"}), (Offers{"brief", "verbose", "<cr>#1"}));
+  EXPECT_EQ(offers_after({"all", "brief", "brief", "verbose"}), (Offers{"<cr>#1"}));
+}
+
+TEST_F(TreeWalk, FindsNothingPastACompleteCommand) {
+  install("system", "$1 $2");
+  install("system", "$1 $8");
+  EXPECT_EQ(offers_after({"display", "TEXT"}), (Offers{"<cr>#1"}));
+  CliVector* path = CLI_VectorInit(1);
+  CliVector* out = CLI_VectorInit(1);
+  CLI_CollectNextElements(*path, system, *out);
+  CLI_VectorSetIndex(*path, 0, out->slots[0]);
+  CLI_VectorReset(*out);
+  CLI_CollectNextElements(*path, system, *out);
+  CLI_VectorSetIndex(*path, 1, out->slots[0]);
+  CLI_VectorSetIndex(*path, 2, out->slots[1]);
+  CLI_VectorReset(*out);
+  CLI_CollectNextElements(*path, system, *out);
+  EXPECT_EQ(out->used, 0U);
+  CLI_VectorFree(out);
+  CLI_VectorFree(path);
+}
+
+TEST_F(TreeWalk, StillAsksCli8fInAViewWithoutCommands) {
+  install("cli_8f", "$1 $6");
+  EXPECT_EQ(offers_after({}), (Offers{"display@cli_8f"}));
+  EXPECT_EQ(offers_after({"display"}), (Offers{"brief@cli_8f"}));
+}
+
+}  // namespace
+}  // namespace yrn::test
