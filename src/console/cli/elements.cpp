@@ -307,6 +307,16 @@ uint32_t define_element(std::string_view text, uint32_t oid, const WordValues& v
 
 }  // namespace
 
+CmdWordDesc* CLI_FindWordDesc(std::string_view text) {
+  const CliVector* table = command_line().word_descs;
+  if (table == nullptr) return nullptr;
+  for (size_t i = 0; i < table->used; ++i) {
+    auto* desc = static_cast<CmdWordDesc*>(table->slots[i]);
+    if (desc != nullptr && CLI_EqualIgnoringCase(desc->text, text)) return desc;
+  }
+  return nullptr;
+}
+
 bool CLI_IsParameterText(std::string_view text) {
   if (std::find(kFixedTypes.begin(), kFixedTypes.end(), text) != kFixedTypes.end()) return true;
   for (const std::string_view family : kTypeFamilies) {

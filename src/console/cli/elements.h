@@ -163,6 +163,9 @@ CmdWordDesc* CLI_GetWordDescByText(std::string_view text, uint32_t undo_rule, ui
                                    uint32_t undo_value, const char* help_text1,
                                    const char* help_text2, bool& created);
 
+// The first descriptor of the shared table with that text, without regard to case, or null.
+CmdWordDesc* CLI_FindWordDesc(std::string_view text);
+
 // Parameter type texts: the fixed names and the ENUM, INTEGER, HEX and STRING families.
 bool CLI_IsParameterText(std::string_view text);
 bool CLI_IsTextElement(const CmdWordDesc& descriptor);

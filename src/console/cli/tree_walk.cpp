@@ -133,7 +133,31 @@ const CmdTemplet* every_view_type() {
   return nullptr;
 }
 
+// The next links are not followed past the node of index `stop`.
+void collect(CliVector& out, const CmdTemplet& view_type, uint32_t at, uint32_t stop,
+             uint32_t mode) {
+  while (at != kCliNone) {
+    CmdElement* node = CLI_GetCmdNode(view_type, at);
+    if (node == nullptr) return;
+    const bool wanted = node->is_element() ? mode != kCollectBranches : mode != kCollectElements;
+    if (wanted) CLI_VectorSetIndex(out, out.used, node);
+    if (!node->is_element()) {
+      CLI_VectorForEach<CmdBranchRec>(*node->alternatives, [&](const CmdBranchRec* alternative) {
+        collect(out, view_type, alternative->first, stop, mode);
+      });
+    }
+    if (node->index == stop) return;
+    at = node->next;
+  }
+}
+
 }  // namespace
+
+void CLI_CollectTreeNodes(CliVector& out, uint32_t start, uint32_t view_type, uint32_t stop,
+                          uint32_t mode) {
+  const CmdTemplet* type = CLI_GetCmdTemplet(view_type);
+  if (type != nullptr) collect(out, *type, start, stop, mode);
+}
 
 bool CLI_IsEndElement(const CmdElement& element) {
   return element.index == kCliNone && element.descriptor != nullptr &&

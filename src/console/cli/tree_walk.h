@@ -19,6 +19,16 @@ inline constexpr char kCmdEndWord[] = "<cr>";
 // A path that two commands at the root complete at once ends the walk.
 void CLI_CollectNextElements(const CliVector& path, uint32_t view_type, CliVector& out);
 
+enum CmdCollectMode : uint32_t {
+  kCollectAll = 0,
+  kCollectElements = 1,
+  kCollectBranches = 2,
+};
+// Appends the nodes reachable from `start` through alternatives and next links, in tree order,
+// following no next link past the node of index `stop`.
+void CLI_CollectTreeNodes(CliVector& out, uint32_t start, uint32_t view_type, uint32_t stop,
+                          uint32_t mode);
+
 bool CLI_IsEndElement(const CmdElement& element);
 void CLI_FreeEndElement(CmdElement* element);
 

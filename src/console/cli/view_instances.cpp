@@ -1,6 +1,7 @@
 // View instances: their creation with the configuration section of the same name, and their
 // deletion. Runs in the start-up task and in the tasks that create and delete interfaces.
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/cli/command_line.h"
@@ -51,6 +52,45 @@ uint32_t CLI_RelinkAccessInfo(std::string_view deleted, const UserAccessInfor& r
     });
   }
   return 0;
+}
+
+CmdMode* CLI_GetGlobalCmdMode(std::string_view name) {
+  CmdTemplet* every = CLI_FindCmdTemplet(kEveryViewType);
+  if (every == nullptr) return nullptr;
+  const MutexLock lock(command_line().mutex);
+  if (CmdMode* mode = CLI_FindCmdModeInTemplet(*every, name)) return mode;
+  std::string_view word = CLI_TrimmedView(name);
+  word = word.substr(0, std::min(word.find_first_of(" \t\r\n"), kViewNameMax));
+  auto* mode = static_cast<CmdMode*>(VOS_Malloc_X(kCliMemViewInstance, sizeof(CmdMode)));
+  CliVector* access = CLI_VectorInit(1);
+  if (mode == nullptr || access == nullptr) {
+    VOS_Free_X(mode);
+    CLI_VectorFree(access);
+    return nullptr;
+  }
+  *mode = CmdMode{.view_type = every->index,
+                  .ifindex = kCliNone,
+                  .access = access,
+                  .terminals = 0,
+                  .parent_retry = 1};
+  std::memcpy(mode->name, word.data(), word.size());
+  mode->name[word.size()] = '\0';
+  std::memset(mode->enable_map, 0xFF, sizeof mode->enable_map);
+  if (CLI_VectorSet(*every->modes, mode) == kCliNoSlot) {
+    free_instance(mode);
+    return nullptr;
+  }
+  return mode;
+}
+
+UserAccessInfor* CLI_GetUserAccessInfor(std::string_view name, uint32_t terminal) {
+  const CmdMode* mode = CLI_FindCmdMode(name);
+  if (mode == nullptr) return nullptr;
+  for (size_t i = 0; i < mode->access->used; ++i) {
+    auto* record = static_cast<UserAccessInfor*>(mode->access->slots[i]);
+    if (record != nullptr && record->terminal == terminal) return record;
+  }
+  return nullptr;
 }
 
 uint32_t CLI_CreateCmdMode(std::string_view view_type_name, std::string_view name,

@@ -121,6 +121,9 @@ TEST_F(Elements, ShareAKeywordDescriptorOnlyWithTheSameValuesAndHelp) {
   ASSERT_EQ(define("INTEGER<1-10>"), kCliOk);
   ASSERT_EQ(define("INTEGER<1-10>"), kCliOk);
   EXPECT_NE(element(6)->descriptor, element(7)->descriptor);
+  EXPECT_EQ(CLI_FindWordDesc("DISPLAY"), element(1)->descriptor);
+  EXPECT_EQ(CLI_FindWordDesc("integer<1-10>"), element(6)->descriptor);
+  EXPECT_EQ(CLI_FindWordDesc("none"), nullptr);
 }
 
 TEST_F(Elements, KeepTheWordsOfAnEnumeration) {

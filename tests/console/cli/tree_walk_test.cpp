@@ -133,5 +133,30 @@ TEST_F(TreeWalk, StillAsksCli8fInAViewWithoutCommands) {
   EXPECT_EQ(offers_after({"display"}), (Offers{"brief@cli_8f"}));
 }
 
+TEST_F(TreeWalk, CollectsTheNodesOfATreeByKind) {
+  install("system", "$1 $2");
+  install("system", "$4 [ $5 | $6 ] $7");
+  const CmdTemplet& view_type = *CLI_FindCmdTemplet("system");
+  const auto texts = [&](uint32_t start, uint32_t stop, uint32_t mode) {
+    CliVector* out = CLI_VectorInit(1);
+    CLI_CollectTreeNodes(*out, start, view_type.index, stop, mode);
+    Offers names;
+    CLI_VectorForEach<CmdElement>(*out, [&](const CmdElement* node) {
+      names.push_back(node->is_element() ? node->descriptor->text : "branch");
+    });
+    CLI_VectorFree(out);
+    return names;
+  };
+  EXPECT_EQ(texts(view_type.root, kCliNone, kCollectElements),
+            (Offers{"display", "ip", "interface", "INTEGER<1-10>", "brief", "verbose"}));
+  EXPECT_EQ(texts(view_type.root, kCliNone, kCollectBranches), (Offers{"branch", "branch"}));
+  EXPECT_EQ(texts(view_type.root, kCliNone, kCollectAll).size(), 8U);
+  const CmdElement& root = *CLI_GetCmdNode(view_type, view_type.root);
+  const uint32_t interface = CLI_VectorSlot<CmdBranchRec>(*root.alternatives, 1)->first;
+  const uint32_t group = CLI_GetCmdNode(view_type, interface)->next;
+  EXPECT_EQ(texts(interface, group, kCollectAll),
+            (Offers{"interface", "branch", "INTEGER<1-10>", "brief"}));
+}
+
 }  // namespace
 }  // namespace yrn::test

@@ -262,6 +262,24 @@ TEST_F(Views, InstallACommandIntoEveryViewTypeOfAKind) {
             kCliOk);
 }
 
+TEST_F(Views, MakeTheEveryViewInstanceOfAViewOnDemand) {
+  CmdMode* made = CLI_GetGlobalCmdMode(" System extra");
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->name, "System");
+  EXPECT_EQ(made->view_type, CLI_FindCmdTemplet("cli_8f")->index);
+  EXPECT_EQ(made->enable_map[0], 0xFF);
+  EXPECT_EQ(CLI_GetGlobalCmdMode("system"), made);
+  EXPECT_EQ(CLI_VectorCount(*CLI_FindCmdTemplet("cli_8f")->modes), 1U);
+  // It is no view to stand in.
+  EXPECT_NE(CLI_FindCmdMode("system"), made);
+
+  CmdMode& system = *CLI_FindCmdMode("system");
+  const UserAccessInfor* record = add_record(system, 5, "monitor");
+  EXPECT_EQ(CLI_GetUserAccessInfor(" SYSTEM ", 5), record);
+  EXPECT_EQ(CLI_GetUserAccessInfor("system", 6), nullptr);
+  EXPECT_EQ(CLI_GetUserAccessInfor("nowhere", 5), nullptr);
+}
+
 uint32_t hook_calls = 0;
 
 TEST_F(Views, RunTheRecoveryHooksUntilOneRefuses) {
