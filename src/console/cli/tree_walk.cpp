@@ -27,6 +27,8 @@ class Walk {
   Walk(const CmdTemplet& view_type, const CliVector& path, CliVector& out)
       : view_type_(view_type), path_(path), out_(out) {}
 
+  bool short_of_memory = false;
+
   // False when two commands at the root are complete at once.
   bool run() {
     const CmdElement& root = *CLI_GetCmdNode(view_type_, view_type_.root);
@@ -92,7 +94,9 @@ class Walk {
 
   void offer(const CmdElement& node) {
     if (CLI_IsElementAbsent(out_, node) == 0) return;
-    CLI_VectorSetIndex(out_, out_.used, const_cast<CmdElement*>(&node));
+    if (CLI_VectorSetIndex(out_, out_.used, const_cast<CmdElement*>(&node)) == kCliNoSlot) {
+      short_of_memory = true;
+    }
   }
 
   void append_end(uint32_t record) {
@@ -101,6 +105,7 @@ class Walk {
     if (end == nullptr || desc == nullptr) {
       VOS_Free_X(end);
       VOS_Free_X(desc);
+      short_of_memory = true;
       return;
     }
     *desc = CmdWordDesc{};
@@ -113,7 +118,10 @@ class Walk {
                       .descriptor = desc,
                       .oid = record,
                       .fewest = 1};
-    if (CLI_VectorSetIndex(out_, out_.used, end) == kCliNoSlot) CLI_FreeEndElement(end);
+    if (CLI_VectorSetIndex(out_, out_.used, end) == kCliNoSlot) {
+      CLI_FreeEndElement(end);
+      short_of_memory = true;
+    }
   }
 
   const CmdTemplet& view_type_;
@@ -186,12 +194,17 @@ uint32_t CLI_CompareNode(const CmdElement& node, const CmdElement& element) {
   return same ? kElementsSame : kElementsDiffer;
 }
 
-void CLI_CollectNextElements(const CliVector& path, uint32_t view_type, CliVector& out) {
+uint32_t CLI_CollectNextElements(const CliVector& path, uint32_t view_type, CliVector& out) {
   const CmdTemplet* own = CLI_GetCmdTemplet(view_type);
-  if (own == nullptr) return;
-  if (!Walk(*own, path, out).run()) return;
+  if (own == nullptr) return 0;
+  Walk in_own(*own, path, out);
+  const bool go_on = in_own.run();
+  if (in_own.short_of_memory) return 1;
   const CmdTemplet* every = every_view_type();
-  if (every != nullptr && every != own) Walk(*every, path, out).run();
+  if (!go_on || every == nullptr || every == own) return 0;
+  Walk in_every(*every, path, out);
+  in_every.run();
+  return in_every.short_of_memory ? 1 : 0;
 }
 
 }  // namespace yrn

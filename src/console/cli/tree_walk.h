@@ -16,8 +16,9 @@ inline constexpr char kCmdEndWord[] = "<cr>";
 // Appends to `out` the elements that may follow `path` (elements matched in order) in the view
 // type, then in "cli_8f"; where a command may end, an end element "<cr>" whose OID field is the
 // command record's index. The end elements are the caller's: free them with CLI_FreeEndElement.
-// A path that two commands at the root complete at once ends the walk.
-void CLI_CollectNextElements(const CliVector& path, uint32_t view_type, CliVector& out);
+// A path that two commands at the root complete at once ends the walk. 0, or 1 when memory ran
+// short and `out` holds only part of the answer.
+uint32_t CLI_CollectNextElements(const CliVector& path, uint32_t view_type, CliVector& out);
 
 enum CmdCollectMode : uint32_t {
   kCollectAll = 0,
