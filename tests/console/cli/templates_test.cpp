@@ -57,7 +57,8 @@ class Templates : public CommandLineTest {
     for (size_t i = 1; i <= elements->used; ++i) {
       if (const CmdElement* e = element(i)) {
         const std::string text = e->descriptor->text;
-        numbers.try_emplace(text == "TEXT" ? "TEXT0" : text, i);
+        const bool text_one = text == "TEXT" && e->descriptor->max == 1;
+        numbers.try_emplace(text == "TEXT" ? (text_one ? "TEXT1" : "TEXT0") : text, i);
       }
     }
     std::string text;
@@ -118,16 +119,25 @@ constexpr Installed kTemplates[] = {
     {"$16 [ { $2 | $3 } ] $20", " H-H-H [ { ip | version } ] last"},
 };
 
+uint32_t check_any(const char*, CliVector*, CmdCandidate*) { return 0; }
+uint32_t help_none(const char*, CliVector*, CmdCandidate*, CliVector**) { return 0; }
+
 TEST_F(Templates, ListBackAsTheyWereWrittenAndBuildTheSameTreeAgain) {
+  ASSERT_EQ(CLI_DefineCmdElement("TEXT1", 0x1500121, 0, 0, check_any, help_none, 0, 0, 0, kHelp, 0,
+                                 *elements),
+            kCliOk);                                  // $21
+  ASSERT_EQ(define("X.X.X.X/M", 0x1500122), kCliOk);  // $22
+  std::vector<Installed> templates(std::begin(kTemplates), std::end(kTemplates));
+  templates.push_back({"$9 $22 [ $21 ]", " X.X.X.X X.X.X.X/M [ TEXT1 ]"});
   CmdTemplet& first = fresh_view_type("first");
-  for (const Installed& command : kTemplates) {
+  for (const Installed& command : templates) {
     SCOPED_TRACE(command.text);
     EXPECT_EQ(install(first, command.text), kCliOk);
   }
   const Commands listed = uncompiled(first);
-  ASSERT_EQ(listed.size(), std::size(kTemplates));
+  ASSERT_EQ(listed.size(), templates.size());
   Commands expected;
-  for (const Installed& command : kTemplates) expected.emplace_back(command.listed);
+  for (const Installed& command : templates) expected.emplace_back(command.listed);
   std::sort(expected.begin(), expected.end());
   Commands sorted = listed;
   std::sort(sorted.begin(), sorted.end());
@@ -139,7 +149,7 @@ TEST_F(Templates, ListBackAsTheyWereWrittenAndBuildTheSameTreeAgain) {
     EXPECT_EQ(install(second, template_of(command)), kCliOk);
   }
   EXPECT_EQ(uncompiled(second), listed);
-  EXPECT_EQ(CLI_VectorCount(*second.records), std::size(kTemplates));
+  EXPECT_EQ(CLI_VectorCount(*second.records), templates.size());
 }
 
 TEST_F(Templates, ShareTheFirstWordsOfTwoCommands) {
