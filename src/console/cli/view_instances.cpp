@@ -31,6 +31,30 @@ void free_instance(CmdMode* mode) {
   VOS_Free_X(mode);
 }
 
+// A new instance with every command switched on, in the view type's table; null without memory.
+CmdMode* add_instance(CmdTemplet& view_type, std::string_view name, uint32_t ifindex) {
+  auto* mode = static_cast<CmdMode*>(VOS_Malloc_X(kCliMemViewInstance, sizeof(CmdMode)));
+  CliVector* access = CLI_VectorInit(1);
+  if (mode == nullptr || access == nullptr) {
+    VOS_Free_X(mode);
+    CLI_VectorFree(access);
+    return nullptr;
+  }
+  *mode = CmdMode{.view_type = view_type.index,
+                  .ifindex = ifindex,
+                  .access = access,
+                  .terminals = 0,
+                  .parent_retry = 1};
+  std::memcpy(mode->name, name.data(), name.size());
+  mode->name[name.size()] = '\0';
+  std::memset(mode->enable_map, 0xFF, sizeof mode->enable_map);
+  if (CLI_VectorSet(*view_type.modes, mode) == kCliNoSlot) {
+    free_instance(mode);
+    return nullptr;
+  }
+  return mode;
+}
+
 }  // namespace
 
 uint32_t CLI_RelinkAccessInfo(std::string_view deleted, const UserAccessInfor& record) {
@@ -61,26 +85,7 @@ CmdMode* CLI_GetGlobalCmdMode(std::string_view name) {
   if (CmdMode* mode = CLI_FindCmdModeInTemplet(*every, name)) return mode;
   std::string_view word = CLI_TrimmedView(name);
   word = word.substr(0, std::min(word.find_first_of(" \t\r\n"), kViewNameMax));
-  auto* mode = static_cast<CmdMode*>(VOS_Malloc_X(kCliMemViewInstance, sizeof(CmdMode)));
-  CliVector* access = CLI_VectorInit(1);
-  if (mode == nullptr || access == nullptr) {
-    VOS_Free_X(mode);
-    CLI_VectorFree(access);
-    return nullptr;
-  }
-  *mode = CmdMode{.view_type = every->index,
-                  .ifindex = kCliNone,
-                  .access = access,
-                  .terminals = 0,
-                  .parent_retry = 1};
-  std::memcpy(mode->name, word.data(), word.size());
-  mode->name[word.size()] = '\0';
-  std::memset(mode->enable_map, 0xFF, sizeof mode->enable_map);
-  if (CLI_VectorSet(*every->modes, mode) == kCliNoSlot) {
-    free_instance(mode);
-    return nullptr;
-  }
-  return mode;
+  return add_instance(*every, word, kCliNone);
 }
 
 UserAccessInfor* CLI_GetUserAccessInfor(std::string_view name, uint32_t terminal) {
@@ -111,25 +116,8 @@ uint32_t CLI_CreateCmdMode(std::string_view view_type_name, std::string_view nam
     if (!VOS_Assert_X(CLI_DeleteCmdMode(view_type_name, old_name) == kCliOk)) return kCliRefused;
   }
 
-  auto* mode = static_cast<CmdMode*>(VOS_Malloc_X(kCliMemViewInstance, sizeof(CmdMode)));
-  CliVector* access = CLI_VectorInit(1);
-  if (mode == nullptr || access == nullptr) {
-    VOS_Free_X(mode);
-    CLI_VectorFree(access);
-    return kCliRefused;
-  }
-  *mode = CmdMode{.view_type = view_type->index,
-                  .ifindex = ifindex,
-                  .access = access,
-                  .terminals = 0,
-                  .parent_retry = 1};
-  std::memcpy(mode->name, clean.data(), clean.size());
-  mode->name[clean.size()] = '\0';
-  std::memset(mode->enable_map, 0xFF, sizeof mode->enable_map);
-  if (CLI_VectorSet(*view_type->modes, mode) == kCliNoSlot) {
-    free_instance(mode);
-    return kCliRefused;
-  }
+  const CmdMode* mode = add_instance(*view_type, clean, ifindex);
+  if (mode == nullptr) return kCliRefused;
 
   if (view_type->kind == kViewTop) return kCliOk;
   if (CFM_CreateSection(mode->name) != 0) return kCliRefused;
