@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,37 @@ TEST_F(Templates, ListBackAsTheyWereWrittenAndBuildTheSameTreeAgain) {
   }
   EXPECT_EQ(uncompiled(second), listed);
   EXPECT_EQ(CLI_VectorCount(*second.records), templates.size());
+}
+
+TEST_F(Templates, BuildEveryTreeThatRandomTemplatesAllowAndListItBackAlike) {
+  const char* tokens[] = {"$1", "$2", "$3", "$4", "$5",     "$9",     "[",  "]",
+                          "{",  "}",  "|",  "*",  "#<1-2>", "&<0-3>", "$6", "$20"};
+  std::mt19937 random(17);
+  std::uniform_int_distribution<size_t> token(0, std::size(tokens) - 1);
+  std::uniform_int_distribution<size_t> length(1, 9);
+  CmdTemplet& view_type = fresh_view_type("random");
+  Commands listed = uncompiled(view_type);
+  uint32_t installed = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    for (size_t n = length(random); n != 0; --n) text += std::string(" ") + tokens[token(random)];
+    SCOPED_TRACE(text);
+    const uint32_t blocks = pool_blocks_in_use();
+    if (install(view_type, text) == kCliOk) {
+      ++installed;
+      listed = uncompiled(view_type);
+      ASSERT_EQ(listed.size(), installed);
+      continue;
+    }
+    ASSERT_EQ(pool_blocks_in_use(), blocks);
+    ASSERT_EQ(uncompiled(view_type), listed);
+  }
+  EXPECT_GT(installed, 100U);
+  CmdTemplet& again = fresh_view_type("again");
+  for (const std::string& command : listed) {
+    ASSERT_EQ(install(again, template_of(command)), kCliOk) << command;
+  }
+  EXPECT_EQ(uncompiled(again), listed);
 }
 
 TEST_F(Templates, ShareTheFirstWordsOfTwoCommands) {
