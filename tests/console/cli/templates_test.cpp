@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "console/cli/tree_walk.h"
 #include "os/memory/level.h"
 #include "support/library/pool.h"
 
@@ -182,6 +183,52 @@ TEST_F(Templates, BuildEveryTreeThatRandomTemplatesAllowAndListItBackAlike) {
     ASSERT_EQ(install(again, template_of(command)), kCliOk) << command;
   }
   EXPECT_EQ(uncompiled(again), listed);
+}
+
+// Two readings of one tree: the walk must lead along every word sequence that the expansion gives
+// and offer the end after it.
+TEST_F(Templates, WalkAlongEveryExpandedSequence) {
+  const char* tokens[] = {"$1", "$2", "$3", "$4", "[", "]", "{", "}", "|", "*", "#<1-2>", "&<0-2>"};
+  std::mt19937 random(29);
+  std::uniform_int_distribution<size_t> token(0, std::size(tokens) - 1);
+  std::uniform_int_distribution<size_t> length(1, 7);
+  CmdTemplet& view_type = fresh_view_type("walked");
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (size_t n = length(random); n != 0; --n) text += std::string(" ") + tokens[token(random)];
+    install(view_type, text);
+  }
+  ASSERT_GT(CLI_VectorCount(*view_type.records), 20U);
+  CliVector* sequences = CLI_ExpandCmdPaths(view_type.root, view_type.index);
+  ASSERT_NE(sequences, nullptr);
+  uint32_t walked = 0;
+  CLI_VectorForEach<CliVector>(*sequences, [&](const CliVector* sequence) {
+    CliVector* path = CLI_VectorInit(1);
+    CliVector* offers = CLI_VectorInit(1);
+    bool ended = false;
+    for (size_t i = 0; i <= sequence->used; ++i) {
+      CLI_VectorReset(*offers);
+      ASSERT_EQ(CLI_CollectNextElements(*path, view_type.index, *offers), 0U);
+      bool offered = false;
+      CLI_VectorForEach<CmdElement>(*offers, [&](CmdElement* offer) {
+        if (CLI_IsEndElement(*offer)) {
+          ended = ended || i == sequence->used;
+          CLI_FreeEndElement(offer);
+        } else if (i < sequence->used && offer == sequence->slots[i]) {
+          offered = true;
+        }
+      });
+      if (i == sequence->used) break;
+      ASSERT_TRUE(offered) << "word " << i;
+      CLI_VectorSetIndex(*path, i, sequence->slots[i]);
+    }
+    EXPECT_TRUE(ended);
+    ++walked;
+    CLI_VectorFree(offers);
+    CLI_VectorFree(path);
+  });
+  CLI_FreeCmdPaths(sequences);
+  EXPECT_GT(walked, 20U);
 }
 
 TEST_F(Templates, ShareTheFirstWordsOfTwoCommands) {
