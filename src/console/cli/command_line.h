@@ -13,8 +13,9 @@ struct CommandLine {
   CliVector* word_descs = nullptr;  // of CmdWordDesc, never freed
   CliVector* privileges = nullptr;  // the command-privilege records
   CliVector* notices = nullptr;     // texts written before a terminal's next prompt
-  // Over the matcher's caches, the use counters and the instance and access-record vectors.
-  // Never held across a prompt, a handler or terminal output.
+  // Over commands being installed, the instance and access-record vectors, and later the
+  // matcher's caches and use counters. Inside it only the pool is used: never a section, a
+  // prompt, a handler or terminal output.
   OsalMutex mutex;
 };
 

@@ -55,6 +55,44 @@ CmdMode* add_instance(CmdTemplet& view_type, std::string_view name, uint32_t ifi
   return mode;
 }
 
+// Frees the instance of that name with its records and its namesake in "cli_8f"; false when the
+// view type has no such instance.
+bool remove_instance(CmdTemplet& view_type, const char* target) {
+  const MutexLock lock(command_line().mutex);
+  if (CLI_VectorCount(*view_type.modes) == 0) return false;
+  size_t slot = 0;
+  CmdMode* mode = nullptr;
+  for (; slot < view_type.modes->used; ++slot) {
+    auto* candidate = static_cast<CmdMode*>(view_type.modes->slots[slot]);
+    if (candidate != nullptr && CLI_EqualIgnoringCase(candidate->name, target)) {
+      mode = candidate;
+      break;
+    }
+  }
+  if (mode == nullptr) return false;
+
+  for (size_t i = 0; i < mode->access->used; ++i) {
+    auto* record = static_cast<UserAccessInfor*>(CLI_VectorTake(*mode->access, i));
+    if (record == nullptr) continue;
+    CLI_RelinkAccessInfo(target, *record);
+    VOS_Free_X(record);
+  }
+  CLI_VectorUnset(*view_type.modes, slot);
+  free_instance(mode);
+
+  if (CmdTemplet* every = CLI_FindCmdTemplet(kEveryViewType)) {
+    for (size_t i = 0; i < every->modes->used; ++i) {
+      auto* namesake = static_cast<CmdMode*>(every->modes->slots[i]);
+      if (namesake != nullptr && CLI_EqualIgnoringCase(namesake->name, target)) {
+        CLI_VectorUnset(*every->modes, i);
+        free_instance(namesake);
+        break;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 uint32_t CLI_RelinkAccessInfo(std::string_view deleted, const UserAccessInfor& record) {
@@ -108,20 +146,29 @@ uint32_t CLI_CreateCmdMode(std::string_view view_type_name, std::string_view nam
   CmdTemplet* view_type = CLI_FindCmdTemplet(view_type_name);
   if (clean.empty() || view_type == nullptr) return kCliRefused;
 
-  const MutexLock lock(command_line().mutex);
-  if (const CmdMode* existing = CLI_FindCmdModeInTemplet(*view_type, clean)) {
-    if (existing->ifindex == ifindex) return kCliOk;
-    char old_name[kViewNameMax + 1];
-    std::memcpy(old_name, existing->name, sizeof old_name);
-    if (!VOS_Assert_X(CLI_DeleteCmdMode(view_type_name, old_name) == kCliOk)) return kCliRefused;
+  char old_name[kViewNameMax + 1] = "";
+  {
+    const MutexLock lock(command_line().mutex);
+    if (const CmdMode* existing = CLI_FindCmdModeInTemplet(*view_type, clean)) {
+      if (existing->ifindex == ifindex) return kCliOk;
+      std::memcpy(old_name, existing->name, sizeof old_name);
+    }
+  }
+  if (old_name[0] != '\0' && !VOS_Assert_X(CLI_DeleteCmdMode(view_type_name, old_name) == kCliOk)) {
+    return kCliRefused;
+  }
+  char made_name[kViewNameMax + 1];
+  {
+    const MutexLock lock(command_line().mutex);
+    const CmdMode* mode = add_instance(*view_type, clean, ifindex);
+    if (mode == nullptr) return kCliRefused;
+    std::memcpy(made_name, mode->name, sizeof made_name);
   }
 
-  const CmdMode* mode = add_instance(*view_type, clean, ifindex);
-  if (mode == nullptr) return kCliRefused;
-
+  // The sections take the global section, which is never taken inside the command line's lock.
   if (view_type->kind == kViewTop) return kCliOk;
-  if (CFM_CreateSection(mode->name) != 0) return kCliRefused;
-  set_section_state(mode->name, ifindex);
+  if (CFM_CreateSection(made_name) != 0) return kCliRefused;
+  set_section_state(made_name, ifindex);
   return kCliOk;
 }
 
@@ -133,39 +180,8 @@ uint32_t CLI_DeleteCmdMode(std::string_view view_type_name, std::string_view nam
   std::memcpy(target, clean.data(), clean.size());
   target[clean.size()] = '\0';
 
-  const MutexLock lock(command_line().mutex);
-  if (CLI_VectorCount(*view_type->modes) == 0) return kCliRefused;
-  size_t slot = 0;
-  CmdMode* mode = nullptr;
-  for (; slot < view_type->modes->used; ++slot) {
-    auto* candidate = static_cast<CmdMode*>(view_type->modes->slots[slot]);
-    if (candidate != nullptr && CLI_EqualIgnoringCase(candidate->name, target)) {
-      mode = candidate;
-      break;
-    }
-  }
-  if (mode == nullptr) return kCliRefused;
-
-  for (size_t i = 0; i < mode->access->used; ++i) {
-    auto* record = static_cast<UserAccessInfor*>(CLI_VectorTake(*mode->access, i));
-    if (record == nullptr) continue;
-    CLI_RelinkAccessInfo(target, *record);
-    VOS_Free_X(record);
-  }
-  CLI_VectorUnset(*view_type->modes, slot);
-  free_instance(mode);
+  if (!remove_instance(*view_type, target)) return kCliRefused;
   CFM_DeleteSection(target);
-
-  if (CmdTemplet* every = CLI_FindCmdTemplet(kEveryViewType)) {
-    for (size_t i = 0; i < every->modes->used; ++i) {
-      auto* namesake = static_cast<CmdMode*>(every->modes->slots[i]);
-      if (namesake != nullptr && CLI_EqualIgnoringCase(namesake->name, target)) {
-        CLI_VectorUnset(*every->modes, i);
-        free_instance(namesake);
-        break;
-      }
-    }
-  }
   return kCliOk;
 }
 
