@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "console/cli/candidates.h"
 #include "console/cli/templates.h"
+#include "console/cli/tree_walk.h"
 #include "os/memory/allocate.h"
 
 namespace yrn {
@@ -217,6 +219,50 @@ CliVector* CLI_ExpandCmdPaths(uint32_t start, uint32_t view_type) {
     }
   }
   return result;
+}
+
+uint32_t CLI_CountMatchingCmds(const CliVector& path, uint32_t view_type) {
+  constexpr uint32_t kSeveral = 2;
+  CliVector* candidates = CLI_StartCandidates(view_type);
+  if (candidates == nullptr) return 0;
+  for (size_t i = 0; i < candidates->used; ++i) {
+    auto* candidate = static_cast<CmdCandidate*>(candidates->slots[i]);
+    if (candidate != nullptr && candidate->view_type != view_type) {
+      CLI_VectorUnset(*candidates, i);
+      CLI_FreeCandidate(candidate);
+    }
+  }
+  uint32_t answer = kSeveral + 1;  // none yet
+  for (size_t position = 0; position < path.used && answer > kSeveral; ++position) {
+    const auto* wanted = static_cast<const CmdElement*>(path.slots[position]);
+    bool kept = false;
+    for (size_t i = 0; i < candidates->used && answer > kSeveral; ++i) {
+      auto* candidate = static_cast<CmdCandidate*>(candidates->slots[i]);
+      if (candidate == nullptr) continue;
+      const auto* element = CLI_VectorSlot<CmdElement>(*candidate->path, position);
+      const uint32_t compared = element == nullptr || CLI_IsEndElement(*element)
+                                    ? kElementsDiffer
+                                    : CLI_CompareElements(*element, *wanted);
+      if (compared == kElementsTwoTexts) answer = kSeveral;
+      if (compared == kElementsSame) {
+        kept = true;
+        continue;
+      }
+      CLI_VectorUnset(*candidates, i);
+      CLI_FreeCandidate(candidate);
+    }
+    if (answer <= kSeveral) break;
+    if (!kept || CLI_ExpandCandidates(candidates, view_type) != 0) answer = 0;
+  }
+  if (answer > kSeveral) {
+    uint32_t complete = 0;
+    CLI_VectorForEach<CmdCandidate>(*candidates, [&](const CmdCandidate* candidate) {
+      complete += CLI_CandidateComplete(*candidate);
+    });
+    answer = std::min(complete, kSeveral);
+  }
+  CLI_FreeCandidates(candidates);
+  return answer;
 }
 
 void CLI_FreeCmdPaths(CliVector* paths) {

@@ -64,6 +64,10 @@ uint32_t CLI_CompareElements(const CmdElement& a, const CmdElement& b);
 CliVector* CLI_ExpandCmdPaths(uint32_t start, uint32_t view_type);
 void CLI_FreeCmdPaths(CliVector* paths);
 
+// How many installed commands of the view type accept the path (elements in order): 0, 1, or 2
+// for several (also when two different TEXT elements stand at one position).
+uint32_t CLI_CountMatchingCmds(const CliVector& path, uint32_t view_type);
+
 // Turns the tree back into templates: one token vector (of char texts) per installed command.
 uint32_t CLI_UncompileCmdTree(uint32_t root, CliVector& commands, uint32_t view_type);
 void CLI_FreeUncompiled(CliVector& commands);

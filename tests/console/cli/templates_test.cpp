@@ -231,6 +231,36 @@ TEST_F(Templates, WalkAlongEveryExpandedSequence) {
   EXPECT_GT(walked, 20U);
 }
 
+TEST_F(Templates, CountTheCommandsThatAcceptAPath) {
+  ASSERT_EQ(define("TEXT"), kCliOk);  // $21, another TEXT than $6
+  CmdTemplet& view_type = fresh_view_type("counted");
+  ASSERT_EQ(install(view_type, "$1 $2"), kCliOk);
+  ASSERT_EQ(install(view_type, "$1 $3 [ $4 ]"), kCliOk);
+  ASSERT_EQ(install(view_type, "$17 $6"), kCliOk);
+  ASSERT_EQ(install(view_type, "$17 $21"), kCliOk);
+  ASSERT_EQ(install(view_type, "$18 $4"), kCliOk);
+  CliVector* path = CLI_VectorInit(1);
+  const auto count = [&](std::initializer_list<size_t> positions) {
+    const ExpectNoPoolLeak no_leak;
+    CLI_VectorReset(*path);
+    for (const size_t n : positions) CLI_VectorSetIndex(*path, path->used, element(n));
+    return CLI_CountMatchingCmds(*path, view_type.index);
+  };
+  EXPECT_EQ(count({1, 2}), 1U);
+  EXPECT_EQ(count({1, 3}), 1U);
+  EXPECT_EQ(count({1, 3, 4}), 1U);
+  EXPECT_EQ(count({1}), 0U);
+  EXPECT_EQ(count({1, 2, 4}), 0U);
+  EXPECT_EQ(count({2}), 0U);
+  EXPECT_EQ(count({17, 6}), 2U);
+  ASSERT_EQ(install(view_type, "$1 $2"), kCliOk);
+  EXPECT_EQ(count({1, 2}), 2U);
+  // An INTEGER of another range that overlaps counts as the same word.
+  ASSERT_EQ(define("INTEGER<50-200>"), kCliOk);  // $22
+  EXPECT_EQ(count({18, 22}), 1U);
+  CLI_VectorFree(path);
+}
+
 TEST_F(Templates, ShareTheFirstWordsOfTwoCommands) {
   CmdTemplet& view_type = fresh_view_type("shared");
   ASSERT_EQ(install(view_type, "$1 $2"), kCliOk);
