@@ -90,16 +90,16 @@ void CMTM_ProcTunnelResumeResponseMsg(TunnelLock lock, const TunnelMsgHdr& heade
   tunnel().resuming = false;
   CSWM_API_ClearHandshakeFailed();
   Diagnose_API_AddReconnectSuccTimes();
+  // A login that is still trying the UDP channel comes online when that is settled.
+  const bool detecting = tunnel().stage == LoginStage::kDetecting;
+  // The gateway must know the channel before it hears of the ports.
+  if (!detecting) retry_udp(lock);
   if (CMTM_ReSendRegisterRequest() != VOS_OK) {
     CMTM_WARN("Failure to resend port register request after tunnel resumed!");
   }
   CMTM_NOTICE("Resume tunnel response OK: vip is 0x[%x];mask is 0x[%x]!", response->address,
               response->mask);
-
-  // A login that is still trying the UDP channel comes online when that is settled.
-  if (tunnel().stage == LoginStage::kDetecting) return;
-  retry_udp(lock);
-  come_back_online(std::move(lock));
+  if (!detecting) come_back_online(std::move(lock));
 }
 
 }  // namespace yrn

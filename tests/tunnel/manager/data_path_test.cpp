@@ -6,6 +6,7 @@
 #include "os/global_section.h"
 #include "support/rtp.h"
 #include "traffic/counters.h"
+#include "tunnel/manager/ports.h"
 #include "tunnel/manager/register_info.h"
 
 namespace yrn::test {
@@ -156,6 +157,30 @@ TEST_F(DataPath, AChannelGivenUpDuringAnOutageIsAnnouncedAfterTheResume) {
   ASSERT_EQ(client.next_report(), kOnline);
   ASSERT_TRUE(settled());
   EXPECT_THAT(numbers(Msg::kSwitchMode, Tag::kMode), ElementsAre(YRN_TUNNEL_MODE_TLS));
+}
+
+TEST_F(DataPath, AResumeSettlesTheModeBeforeItAsksForThePortsAgain) {
+  gateway.change_script([](GatewayScript& script) {
+    script.block_udp = true;
+    script.unanswered = {Msg::kRegisterPort};
+  });
+  ASSERT_TRUE(log_in(YRN_TUNNEL_MODE_UDP));
+  ASSERT_EQ(CMTM_API_RegisterPort(443), 0U);
+  ASSERT_TRUE(settled());
+  gateway.change_script([](GatewayScript& script) { script.block_udp = false; });
+
+  ASSERT_TRUE(resume());
+  ASSERT_TRUE(settled());
+  std::vector<Msg> after_the_resume;
+  for (const Message& message : gateway.journal().messages) {
+    if (message.type == Msg::kResume) after_the_resume.clear();
+    if (std::set{Msg::kResume, Msg::kSwitchMode, Msg::kRegisterPort}.contains(message.type)) {
+      after_the_resume.push_back(message.type);
+    }
+  }
+  EXPECT_THAT(after_the_resume, ElementsAre(Msg::kResume, Msg::kSwitchMode, Msg::kRegisterPort));
+  EXPECT_THAT(numbers(Msg::kSwitchMode, Tag::kMode),
+              ElementsAre(YRN_TUNNEL_MODE_TLS, YRN_TUNNEL_MODE_UDP));
 }
 
 TEST_F(DataPath, AChannelThatGetsNoNewSocketHoardsNothingAndGivesWayToTls) {
