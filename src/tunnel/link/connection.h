@@ -65,7 +65,7 @@ struct CswmConn {
   HostSocket sock;
   std::optional<Socks5Association> association;
   bool send_blocked = false;
-  uint32_t failures = 0;  // errors about the gateway since it was last heard
+  uint32_t failures = 0;  // errors about the gateway, and empty datagrams from it, since it was heard
 
   HostEndpoint remote() const { return {remoteIp, remotePort}; }
   int socket() const { return (type == ConnType::kTls ? sslCtx.sock : sock).get(); }

@@ -1,5 +1,6 @@
 // Moves datagrams over a usable UDP connection. Anyone can send to its socket, and datagrams to
-// other clients may well fail, so only errors about the gateway count against the connection.
+// other clients may well fail, so only what concerns the gateway counts against the connection: an
+// error about it, or an empty datagram from it.
 
 #include "host/datagram_errors.h"
 #include "log/log.h"
@@ -29,22 +30,24 @@ void tell_local_port(const CswmConn& conn) {
   link_owner().set_local_port(local.port);
 }
 
+// The third failure in a row gives the channel up, and the tunnel goes back to TLS.
+bool gives_up(CswmConn& conn) {
+  if (++conn.failures < kFailuresBeforeSwitch) return false;
+  CSWM_ERR(" Ready to switch mode!");
+  mark_for_deletion(conn);
+  link_owner().udp_given_up();
+  return true;
+}
+
 // Takes the ICMP errors that have come back, and breaks the connection for one about the gateway.
 void check_reachability(CswmConn& conn) {
   const auto error = host::take_datagram_errors(conn.socket(), next_hop(conn));
   if (!error) return;
   ++g_counters.udp_receive_failures;
   conn.mark_broken();
-  if (conn.is_ending()) return;
-
-  if (++conn.failures < kFailuresBeforeSwitch) {
-    CSWM_ERR("Receive UDP data error , ready to resume! err:%d, from %s",
-             host::bsd_error_number(*error), endpoint_text(next_hop(conn)).c_str());
-    return;
-  }
-  CSWM_ERR(" Ready to switch mode!");
-  mark_for_deletion(conn);
-  link_owner().udp_given_up();
+  if (conn.is_ending() || gives_up(conn)) return;
+  CSWM_ERR("Receive UDP data error , ready to resume! err:%d, from %s",
+           host::bsd_error_number(*error), endpoint_text(next_hop(conn)).c_str());
 }
 
 struct Datagram {
@@ -59,7 +62,9 @@ std::optional<Datagram> CSWM_RecvUDPData(const CswmConn& conn, MutableBytes buff
   if (count < 0) return std::nullopt;
   const MutableBytes bytes = buffer.first(count);
   if (!conn.association) return Datagram{bytes, sender, sender == conn.remote()};
-  return Datagram{Socks5_udp_Recv(*conn.association, bytes, sender), {}, true};
+  const auto relayed = Socks5_udp_Recv(*conn.association, bytes, sender);
+  if (!relayed) return Datagram{{}, sender, false};
+  return Datagram{*relayed, {}, true};
 }
 
 void deliver(CswmConn& conn, const Datagram& datagram) {
@@ -91,6 +96,7 @@ void receive_batch(CswmConn& conn) {
     }
     if (datagram->payload.empty()) {
       ++g_counters.udp_receive_failures;
+      if (datagram->from_gateway && !conn.is_ending() && gives_up(conn)) return;
     } else if (!conn.has_any(kConnDelete)) {
       deliver(conn, *datagram);
     }

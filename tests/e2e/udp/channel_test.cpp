@@ -115,6 +115,40 @@ TEST_F(Channel, BlockedAtLoginFallsBackToTlsAndReturnsAfterAResume) {
   EXPECT_EQ(mark_of_an_echo(), 0x15);
 }
 
+TEST_F(Channel, ThreeEmptyDatagramsInARowFromTheGatewayTakeTheTunnelToTls) {
+  ASSERT_NO_FATAL_FAILURE(go_online({.udp_keep_alive_seconds = 1}));
+  const Fd stranger = bind_udp();
+  const sockaddr_in client_end = gateway.journal().udp_client;
+  const auto send_empty = [&](int from_gateway, int from_stranger) {
+    for (int i = 0; i < from_gateway; ++i) gateway.send_datagram({});
+    for (int i = 0; i < from_stranger; ++i) {
+      ASSERT_EQ(sendto(stranger.get(), nullptr, 0, 0,
+                       reinterpret_cast<const sockaddr*>(&client_end), sizeof client_end),
+                0);
+    }
+  };
+
+  // The echo's answer comes behind the empty datagrams, and is a good one.
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_NO_FATAL_FAILURE(send_empty(2, 3));
+    ASSERT_EQ(mark_of_an_echo(), 0x15);
+  }
+  EXPECT_EQ(client.count_in_log(" Ready to switch mode!"), 0U);
+  EXPECT_EQ(gateway.count(Msg::kSwitchMode), 0U);
+
+  ASSERT_NO_FATAL_FAILURE(send_empty(3, 0));
+  ASSERT_TRUE(gateway.await(Msg::kSwitchMode));
+  EXPECT_EQ(last(Msg::kSwitchMode, Tag::kMode), YRN_TUNNEL_MODE_TLS);
+  EXPECT_EQ(mark_of_an_echo(), 0);
+  // A keep-alive that the timer finds no channel for is the last word on it.
+  const std::string_view no_channel = "Send data,get yrn udp info failure!";
+  ASSERT_TRUE(client.await_log(no_channel));
+  const size_t keep_alives = gateway.journal().udp_keep_alives;
+  ASSERT_TRUE(client.await_log(no_channel, client.count_in_log(no_channel) + 2));
+  EXPECT_EQ(gateway.journal().udp_keep_alives, keep_alives);
+  EXPECT_EQ(client.status(), kOnline);
+}
+
 TEST_F(Channel, AStrangersDatagramsChangeNothing) {
   ASSERT_NO_FATAL_FAILURE(go_online({.bypass = true}));
   constexpr uint8_t kByBypassKey = kMarkBypass | kMarkSlotOne;

@@ -68,6 +68,33 @@ TEST_F(UdpChannel, TellsTheGatewayFromStrangersAndShrugsOffEmptyDatagrams) {
   EXPECT_EQ(owner.udp_renewals + owner.udp_surrenders, 0);
 }
 
+TEST_F(UdpChannel, ThreeEmptyDatagramsInARowFromTheGatewayEndIt) {
+  send("hello", gateway);
+  ASSERT_EQ(receive(), "hello");
+  const Fd stranger = bind_udp();
+  size_t arrivals = 0;
+  // g and s: empty datagrams from the gateway and from a stranger; G: a good one. The stranger's
+  // mark at the end shows when all before it have been read.
+  const auto play = [&](std::string_view datagrams) {
+    for (const char kind : datagrams) {
+      send_to_client(kind == 's' ? stranger : socket, kind == 'G' ? "good" : "");
+      if (kind == 'G') ++arrivals;
+    }
+    send_to_client(stranger, "mark");
+    return owner.await_arrivals(++arrivals);
+  };
+
+  ASSERT_TRUE(play("ggsss"));
+  ASSERT_TRUE(play("Gsgsgss"));
+  EXPECT_EQ(owner.udp_surrenders, 0);
+  EXPECT_EQ(CSWM_API_GetConnTypeMask(), kConnTypeUdp);
+
+  send_to_client(socket, "");
+  ASSERT_TRUE(eventually([&] { return owner.udp_surrenders == 1; }));
+  EXPECT_TRUE(eventually([] { return CSWM_API_GetConnCount() == 0; }));
+  EXPECT_EQ(owner.udp_renewals, 0);
+}
+
 TEST_F(UdpChannel, ProbesToDeadPeersCostTheGatewayNoDatagram) {
   for (int i = 0; i < 20; ++i) {
     send("closed port", {kLoopback, 9}, SendKind::kBypassDetect);

@@ -142,11 +142,11 @@ int32_t Socks5_udp_Send(const Socks5Association& association, int udp_socket, By
   return writer.ok() ? VOS_SendTo(udp_socket, writer.written(), association.relay) : -1;
 }
 
-MutableBytes Socks5_udp_Recv(const Socks5Association& association, MutableBytes datagram,
-                             HostEndpoint sender) {
+std::optional<MutableBytes> Socks5_udp_Recv(const Socks5Association& association,
+                                            MutableBytes datagram, HostEndpoint sender) {
   const bool genuine = sender == association.relay &&
                        parse_frame(kWholeDatagramLead, datagram) == association.gateway;
-  return genuine ? datagram.subspan(kFrameSize) : MutableBytes{};
+  return genuine ? std::optional{datagram.subspan(kFrameSize)} : std::nullopt;
 }
 
 }  // namespace yrn

@@ -27,8 +27,9 @@ std::optional<Socks5Association> Socks5_UDP_Open(const ProxyRoute& route, HostSo
 // Sends `data` to the gateway. Gives the bytes sent, the relay's header included, or -1.
 int32_t Socks5_udp_Send(const Socks5Association& association, int udp_socket, ByteView data);
 
-// What the gateway sent in a datagram that came from `sender`; empty for any other datagram.
-MutableBytes Socks5_udp_Recv(const Socks5Association& association, MutableBytes datagram,
-                             HostEndpoint sender);
+// What the gateway sent in a datagram that came from `sender`, which may be nothing; no value for a
+// datagram that the relay did not bring from the gateway.
+std::optional<MutableBytes> Socks5_udp_Recv(const Socks5Association& association,
+                                            MutableBytes datagram, HostEndpoint sender);
 
 }  // namespace yrn

@@ -180,13 +180,20 @@ TEST_F(ScriptedProxy, Socks5RelaysOnlyWholeDatagramsOfTheGateway) {
   EXPECT_EQ(receive_up_to(relay, 12), datagram);
 
   const HostEndpoint from_relay{kLoopback, 0x1234};
-  EXPECT_EQ(text_of(Socks5_udp_Recv(*association, datagram, from_relay)), "hi");
-  EXPECT_TRUE(Socks5_udp_Recv(*association, datagram, {kLoopback, 0x1235}).empty());
+  const auto relayed = Socks5_udp_Recv(*association, datagram, from_relay);
+  ASSERT_TRUE(relayed);
+  EXPECT_EQ(text_of(*relayed), "hi");
+  EXPECT_FALSE(Socks5_udp_Recv(*association, datagram, {kLoopback, 0x1235}));
   for (const char* const bad : {"0000 01 01 c0000207 01bb 6869", "0000 00 01 c0000208 01bb 6869",
                                 "0000 00 03 c0000207 01bb 6869", "0000 00 01 c0000207 01"}) {
     datagram = from_hex(bad);
-    EXPECT_TRUE(Socks5_udp_Recv(*association, datagram, from_relay).empty()) << bad;
+    EXPECT_FALSE(Socks5_udp_Recv(*association, datagram, from_relay)) << bad;
   }
+  // The gateway's empty datagram counts against the channel, so it must be told from a stranger's.
+  datagram = from_hex("0000 00 01 c0000207 01bb");
+  const auto empty = Socks5_udp_Recv(*association, datagram, from_relay);
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
 }
 
 }  // namespace
