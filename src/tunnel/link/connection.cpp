@@ -151,6 +151,7 @@ void discard_output(CswmConn& conn) {
 }
 
 void CSWM_FreeResource(CswmConn& conn) {
+  conn.proxy_exchange.reset();
   conn.sslCtx.close();
   conn.sock.reset();
   conn.association.reset();

@@ -21,6 +21,7 @@
 #include "tunnel/link/output_buffer.h"
 #include "tunnel/link/owner.h"
 #include "tunnel/link/proxy/socks5.h"
+#include "tunnel/link/proxy_exchange.h"
 #include "tunnel/link/tls_session.h"
 
 namespace yrn {
@@ -59,6 +60,7 @@ struct CswmConn {
   CswmSslCtx sslCtx;
   Deadline connect_deadline = kNoDeadline;
   Deadline answer_deadline = kNoDeadline;  // of the resume request
+  std::unique_ptr<ProxyExchange> proxy_exchange;  // while a resume waits for the proxy
   std::chrono::seconds resume_patience = kFirstResumePatience;
 
   // UDP only.

@@ -172,11 +172,11 @@ Progress CSWM_TcpNonBlockReconnect(HostEndpoint gateway, HostSocket& socket, Dea
   return Progress::kDone;
 }
 
-HostSocket CSWM_TcpBlockConnect(HostEndpoint proxy, const GiveUp& give_up) {
+HostSocket CSWM_TcpBlockConnect(HostEndpoint proxy, Deadline deadline, const GiveUp& give_up) {
   HostSocket socket = open_tcp_socket("block connect");
   if (!socket) return {};
   if (start_connect(socket, proxy) != 0 ||
-      wait_for_socket(socket.get(), Await::kWritable, kNoDeadline, give_up) != WaitResult::kReady ||
+      wait_for_socket(socket.get(), Await::kWritable, deadline, give_up) != WaitResult::kReady ||
       connect_outcome(socket) != 0) {
     CSWM_ERR("Connect to the proxy server was failed!");
     return {};
@@ -184,7 +184,7 @@ HostSocket CSWM_TcpBlockConnect(HostEndpoint proxy, const GiveUp& give_up) {
   return socket;
 }
 
-bool CSWM_TcpBlockSend(int socket, ByteView data, const GiveUp& give_up) {
+bool CSWM_TcpBlockSend(int socket, ByteView data, Deadline deadline, const GiveUp& give_up) {
   while (!data.empty()) {
     const int32_t count = VOS_Send(socket, data);
     if (count >= 0) {
@@ -192,8 +192,7 @@ bool CSWM_TcpBlockSend(int socket, ByteView data, const GiveUp& give_up) {
     } else if (VOS_GetSocketError() != kHostWouldBlock) {
       CSWM_ERR("Transmit a data is failed! The value of errcode is %d", count);
       return false;
-    } else if (wait_for_socket(socket, Await::kWritable, kNoDeadline, give_up) !=
-               WaitResult::kReady) {
+    } else if (wait_for_socket(socket, Await::kWritable, deadline, give_up) != WaitResult::kReady) {
       return false;
     }
   }

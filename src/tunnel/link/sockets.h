@@ -36,9 +36,10 @@ enum class Progress { kDone, kPending, kFailed };
 // attempt and sets its `deadline`; a pending one goes on when the socket is writable.
 Progress CSWM_TcpNonBlockReconnect(HostEndpoint gateway, HostSocket& socket, Deadline& deadline);
 
-// For the proxy clients: a connect within the host's own time limit, and whole sends and receives.
-HostSocket CSWM_TcpBlockConnect(HostEndpoint proxy, const GiveUp& give_up);
-bool CSWM_TcpBlockSend(int socket, ByteView data, const GiveUp& give_up);
+// For the proxy clients: a connect within the host's own time limit or the deadline if that comes
+// first, and whole sends and receives.
+HostSocket CSWM_TcpBlockConnect(HostEndpoint proxy, Deadline deadline, const GiveUp& give_up);
+bool CSWM_TcpBlockSend(int socket, ByteView data, Deadline deadline, const GiveUp& give_up);
 bool CSWM_TcpBlockRecv(int socket, MutableBytes buffer, Deadline deadline, const GiveUp& give_up);
 
 // Not bound: the host picks the port at the first send.

@@ -11,8 +11,9 @@ namespace yrn {
 void watch_tls(const CswmConn& conn, PollWait& wait);
 void CSWM_SSLServe(CswmConn& conn, SocketEvents events);
 
-// Takes a broken connection as far towards usable as it goes without waiting. Only the exchange
-// with a proxy blocks. A usable connection is broken when its resume request stays unanswered.
+// Takes a broken connection as far towards usable as it goes without waiting; the exchange with a
+// proxy runs in a thread of its own. A usable connection is broken when its resume request stays
+// unanswered.
 void watch_tls_resume(const CswmConn& conn, PollWait& wait);
 void CSWM_SSLResume(CswmConn& conn);
 

@@ -1,7 +1,6 @@
 // Makes a broken TLS connection anew, for as long as it takes, one step in each poll pass.
 
 #include "log/log.h"
-#include "tunnel/link/proxy/dispatch.h"
 #include "tunnel/link/tls_channel.h"
 
 namespace yrn {
@@ -28,19 +27,31 @@ void abandon_session(CswmConn& conn) {
   link_owner().tls_connection_lost();
 }
 
+Progress finish_proxy_exchange(CswmConn& conn) {
+  if (!conn.proxy_exchange->done()) return Progress::kPending;
+  const int32_t error = conn.proxy_exchange->finish(conn.sslCtx.sock);
+  conn.proxy_exchange.reset();
+  if (error != 0) {
+    CSWM_ERR("Connect with Proxy was Failed!");
+    return Progress::kFailed;
+  }
+  CSWM_NOTICE("Connect with Proxy was done when SSL resume!");
+  return Progress::kDone;
+}
+
 Progress reconnect(CswmConn& conn) {
   HostSocket& socket = conn.sslCtx.sock;
+  if (conn.proxy_exchange) return finish_proxy_exchange(conn);
   if (!socket) {
     if (MonotonicClock::now() < conn.next_attempt) return Progress::kPending;
     conn.next_attempt = MonotonicClock::now() + kAttemptInterval;
 
-    if (const ProxySettings proxy = link_owner().proxy_settings(); proxy.type != ProxyType::kNone) {
-      if (CSWM_ConnectWithProxy(socket, conn.remote(), proxy, until_ending(conn)) != 0) {
-        CSWM_ERR("Connect with Proxy was Failed!");
-        return Progress::kFailed;
-      }
-      CSWM_NOTICE("Connect with Proxy was done when SSL resume!");
-      return Progress::kDone;
+    if (ProxySettings proxy = link_owner().proxy_settings(); proxy.type != ProxyType::kNone) {
+      conn.proxy_exchange =
+          ProxyExchange::start(conn.remote(), std::move(proxy), until_ending(conn));
+      if (conn.proxy_exchange) return Progress::kPending;
+      CSWM_ERR("Connect with Proxy was Failed!");
+      return Progress::kFailed;
     }
   }
   return CSWM_TcpNonBlockReconnect(conn.remote(), socket, conn.connect_deadline);
@@ -101,6 +112,8 @@ void watch_tls_resume(const CswmConn& conn, PollWait& wait) {
   const CswmSslCtx& tls = conn.sslCtx;
   if (conn.has_any(kConnUsable)) {
     wait.at_most_until(conn.answer_deadline);
+  } else if (conn.proxy_exchange) {
+    if (conn.proxy_exchange->done()) wait.not_at_all();
   } else if (!tls.sock) {
     wait.at_most_until(conn.next_attempt);
   } else if (!tls.ssl) {

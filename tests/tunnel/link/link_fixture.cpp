@@ -22,6 +22,16 @@ bool NotingOwner::await_arrivals(size_t count) const {
   });
 }
 
+void NotingOwner::use_proxy(ProxySettings settings) {
+  const std::lock_guard lock(mutex_);
+  proxy_ = std::move(settings);
+}
+
+ProxySettings NotingOwner::proxy_settings() {
+  const std::lock_guard lock(mutex_);
+  return proxy_;
+}
+
 void NotingOwner::datagram_received(MutableBytes datagram, HostEndpoint, bool from_gateway) {
   const std::lock_guard lock(mutex_);
   arrivals_.push_back({{datagram.begin(), datagram.end()}, from_gateway});

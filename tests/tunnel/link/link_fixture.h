@@ -31,6 +31,8 @@ class NotingOwner final : public LinkOwner {
   };
   std::vector<Arrival> arrivals() const;
   [[nodiscard]] bool await_arrivals(size_t count) const;
+  // For the connections made from now on.
+  void use_proxy(ProxySettings settings);
 
   std::atomic<bool> destroying{false};
   std::atomic<bool> register_pending{false};
@@ -44,7 +46,7 @@ class NotingOwner final : public LinkOwner {
 
  private:
   bool is_destroying() override { return destroying; }
-  ProxySettings proxy_settings() override { return {}; }
+  ProxySettings proxy_settings() override;
   void set_proxy_type(ProxyType) override {}
   void set_local_ip(uint32_t ip) override { local_ip = ip; }
   void set_local_port(uint16_t port) override { local_port = port; }
@@ -61,6 +63,7 @@ class NotingOwner final : public LinkOwner {
 
   mutable std::mutex mutex_;
   std::vector<Arrival> arrivals_;
+  ProxySettings proxy_;
 };
 
 // The gateway's end of one connection. Its calls block.

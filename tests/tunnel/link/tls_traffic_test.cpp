@@ -1,4 +1,5 @@
 #include "host/parker.h"
+#include "host/socket.h"
 #include "os/kernel/sdk_state.h"
 #include "os/memory/level.h"
 #include "tunnel/crypto/client_certificate.h"
@@ -124,6 +125,35 @@ TEST_F(TlsTraffic, AnUnansweredResumeIsRepeatedWithGrowingPatience) {
     ASSERT_EQ(owner.tls_losses, losses + 1) << patience.count();
     expect_resume();
   }
+}
+
+TEST_F(TlsTraffic, ASilentProxyHoldsUpOnlyTheResumeAndNoLongerThanADirectConnect) {
+  const Fd udp_gateway = bind_udp();
+  ASSERT_EQ(CSWM_API_CreateUDPConnect("127.0.0.1", local_port(udp_gateway)), 0U);
+  const Fd proxy = listen_tcp();
+  owner.use_proxy({.host = "127.0.0.1", .port = local_port(proxy), .type = ProxyType::kHttp});
+  reset_connection(std::move(session.socket));
+  const Fd stuck = accept_tcp(proxy);
+  ASSERT_TRUE(receive_head(stuck).starts_with("CONNECT "));
+
+  // The UDP connection is served both ways while the proxy says nothing.
+  for (int i = 0; i < 3; ++i) {
+    OutputIOBufPtr buffer = copy_into_output_buffer(bytes_of("out"), Placement::kBack);
+    ASSERT_EQ(CSWM_API_GetYrnUdpInfo(buffer->destination), 0U);
+    ASSERT_EQ(CSWM_API_AddOutputIOBufToUDPConn(std::move(buffer)), 0U);
+    HostEndpoint client;
+    std::array<uint8_t, 8> datagram{};
+    ASSERT_EQ(host::receive_bytes(udp_gateway.get(), datagram, &client), 3);
+    host::send_bytes(udp_gateway.get(), bytes_of("in"), &client);
+    ASSERT_TRUE(owner.await_arrivals(i + 1));
+  }
+
+  advance_monotonic_clock(20s);
+  char next = 0;
+  EXPECT_EQ(recv(stuck.get(), &next, 1, 0), 0) << "the client hangs up";
+  advance_monotonic_clock(1s);
+  EXPECT_TRUE(receive_head(accept_tcp(proxy)).starts_with("CONNECT ")) << "and tries again";
+  EXPECT_EQ(owner.tls_losses, 1);
 }
 
 TEST_F(TlsTraffic, NothingIsResumedWhileTheNetworkIsSuspended) {

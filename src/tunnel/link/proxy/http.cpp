@@ -53,9 +53,12 @@ std::string CSWM_GenHttpPacket(const ProxyRoute& route) {
 
 // ---- The connection to the proxy
 
+// The whole exchange, authentication included, has the time of a direct connect to the gateway: a
+// proxy that takes the connection and then says nothing must not hold the tunnel for good.
 class Dialogue {
  public:
-  explicit Dialogue(const ProxyRoute& route) : route_(route) {}
+  explicit Dialogue(const ProxyRoute& route)
+      : route_(route), deadline_(MonotonicClock::now() + kConnectTimeout) {}
 
   const ProxyRoute& route() const { return route_; }
   HostSocket take_socket() { return std::move(socket_); }
@@ -64,8 +67,8 @@ class Dialogue {
   // Asks on the open connection. A proxy may close that without saying so, and is then called anew.
   std::optional<ProxyResponse> ask(const std::string& request) {
     if (auto response = ask_on_this_connection(request)) return response;
-    if (route_.give_up()) return std::nullopt;
-    socket_ = CSWM_TcpBlockConnect(route_.proxy, route_.give_up);
+    if (route_.give_up() || timed_out()) return std::nullopt;
+    socket_ = CSWM_TcpBlockConnect(route_.proxy, deadline_, route_.give_up);
     if (!socket_) CSWM_ERR("TCP connect is Failed!");
     return ask_on_this_connection(request);
   }
@@ -73,7 +76,7 @@ class Dialogue {
   // Leaves the connection open only if it has become the tunnel, or can carry another request.
   std::optional<ProxyResponse> ask_on_this_connection(const std::string& request) {
     std::optional<ProxyResponse> response;
-    if (socket_ && CSWM_TcpBlockSend(socket_.get(), bytes_of(request), route_.give_up)) {
+    if (socket_ && CSWM_TcpBlockSend(socket_.get(), bytes_of(request), deadline_, route_.give_up)) {
       response = read_head();
     }
     if (!response || (!is_success(*response) && !skip_body(*response))) hang_up();
@@ -81,8 +84,15 @@ class Dialogue {
   }
 
  private:
+  bool timed_out() const { return MonotonicClock::now() >= deadline_; }
+
   bool read(MutableBytes buffer) const {
-    return CSWM_TcpBlockRecv(socket_.get(), buffer, kNoDeadline, route_.give_up);
+    if (CSWM_TcpBlockRecv(socket_.get(), buffer, deadline_, route_.give_up)) return true;
+    if (timed_out()) {
+      CSWM_ERR("The proxy has not answered within %lld seconds!",
+               static_cast<long long>(kConnectTimeout.count()));
+    }
+    return false;
   }
 
   // Byte by byte: what follows the empty line belongs to the gateway.
@@ -103,6 +113,7 @@ class Dialogue {
   }
 
   const ProxyRoute& route_;
+  const Deadline deadline_;
   HostSocket socket_;
 };
 

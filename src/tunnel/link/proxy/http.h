@@ -6,8 +6,8 @@
 
 namespace yrn {
 
-// Blocks for as long as the proxy takes, or until the route gives up. Sets `socket` only when it is
-// connected.
+// Blocks until the proxy has answered, the route gives up or the time of a direct connect to the
+// gateway has passed. Sets `socket` only when it is connected.
 ProxyResult CSWM_ConnectServerByHTTPProxy(const ProxyRoute& route, HostSocket& socket);
 
 }  // namespace yrn

@@ -50,7 +50,7 @@ struct Negotiation {
   HostEndpoint bound;  // from the reply to the request
 
   bool exchange(ByteView message, MutableBytes answer) const {
-    return CSWM_TcpBlockSend(socket.get(), message, route.give_up) &&
+    return CSWM_TcpBlockSend(socket.get(), message, kNoDeadline, route.give_up) &&
            CSWM_TcpBlockRecv(socket.get(), answer, MonotonicClock::now() + kAnswerTimeout,
                              route.give_up);
   }
@@ -91,7 +91,8 @@ ProxyResult Socks5_SendRequest(Negotiation& negotiation, Command command, HostEn
 }
 
 ProxyResult Socks5_Negotiate(Negotiation& negotiation, Command command, HostEndpoint endpoint) {
-  negotiation.socket = CSWM_TcpBlockConnect(negotiation.route.proxy, negotiation.route.give_up);
+  negotiation.socket =
+      CSWM_TcpBlockConnect(negotiation.route.proxy, kNoDeadline, negotiation.route.give_up);
   if (!negotiation.socket) return ProxyResult::kFailed;
 
   const auto method = Socks5_SendHello(negotiation);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <future>
 
+#include "host/parker.h"
 #include "support/network.h"
 #include "tunnel/link/proxy/http.h"
 #include "tunnel/link/proxy/socks5.h"
@@ -133,6 +136,21 @@ TEST_F(ScriptedProxy, Http) {
        {{plain, ask_ntlm}, {"", challenge}, {"", "HTTP/1.1 302 Elsewhere\r\n\r\n"}}},
   };
   for (const Script& script : scripts) check(CSWM_ConnectServerByHTTPProxy, script);
+}
+
+TEST_F(ScriptedProxy, HttpGivesASilentProxyTheTimeOfADirectConnect) {
+  listener = listen_tcp();
+  HostSocket socket;
+  auto result = std::async(std::launch::async, [&] {
+    return CSWM_ConnectServerByHTTPProxy(route_for({}), socket);
+  });
+  const Fd silent = accept_tcp(listener);
+  ASSERT_FALSE(receive_head(silent).empty());
+  advance_monotonic_clock(kConnectTimeout);
+  EXPECT_EQ(result.get(), kFailed);
+  EXPECT_FALSE(socket);
+  pollfd second_call{listener.get(), POLLIN, 0};
+  EXPECT_EQ(poll(&second_call, 1, 0), 0) << "after the time is up";
 }
 
 std::string wire(std::string_view hex) { return to_text(from_hex(hex)); }
