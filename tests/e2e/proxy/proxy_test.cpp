@@ -162,6 +162,26 @@ TEST_F(Proxy, AResumeThatIsStuckInTheProxyEndsWithTheTunnel) {
   EXPECT_TRUE(log_in());
 }
 
+TEST_F(Proxy, AResumeGivesASilentProxyTheTimeOfADirectConnectAndTriesAgain) {
+  {
+    const RealProxy proxy(ProxyProgram::kTinyproxy, false);
+    ASSERT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
+  }
+  ASSERT_EQ(client.next_report(), kConnecting);
+  {
+    const Fd silent = take_over_proxy_port();
+    const Fd stuck = accept_tcp(silent);
+    ASSERT_TRUE(receive_head(stuck).starts_with("CONNECT "));
+    char next = 0;
+    EXPECT_EQ(recv(stuck.get(), &next, 1, 0), 0) << "the client hangs up";
+  }
+  EXPECT_EQ(client.count_in_log("The proxy has not answered within 20 seconds!"), 1U);
+
+  const RealProxy proxy(ProxyProgram::kTinyproxy, false);
+  EXPECT_EQ(client.next_report(), kOnline);
+  EXPECT_EQ(gateway.count(Msg::kResume), 1U);
+}
+
 TEST_F(Proxy, TheEnvironmentEndsWhileALoginIsStuckInTheProxy) {
   const Fd silent = listen_tcp(kProxyPort);
   const TunnelRegisterInfo info = through(YRN_PROXY_HTTP);

@@ -53,9 +53,15 @@ TEST_F(Login, GivesTheAddressAndKeepAlivesAndADestroyReportsOfflineOnce) {
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(journal.messages[i].serial, i + 1);
 }
 
-TEST_F(Login, ReachesAGatewayThatSpeaksOnlyTls10) {
+TEST_F(Login, ReachesAGatewayThatSpeaksOnlyTls10AndStaysOnItInEachResume) {
   gateway.change_script([](GatewayScript& script) { script.tls10_only = true; });
   ASSERT_TRUE(log_in());
+  EXPECT_EQ(gateway.journal().tls_version, 0x0301);
+
+  gateway.change_script([](GatewayScript& script) { script.tls10_only = false; });
+  gateway.reset_connections();
+  ASSERT_TRUE(client.resumes());
+  EXPECT_EQ(gateway.count(Msg::kResume), 1U);
   EXPECT_EQ(gateway.journal().tls_version, 0x0301);
 }
 
