@@ -59,7 +59,7 @@ struct CswmConn {
   // TLS only.
   CswmSslCtx sslCtx;
   Deadline connect_deadline = kNoDeadline;
-  Deadline answer_deadline = kNoDeadline;  // of the resume request
+  Deadline answer_deadline = kNoDeadline;         // of the resume request
   std::unique_ptr<ProxyExchange> proxy_exchange;  // while a resume waits for the proxy
   std::chrono::seconds resume_patience = kFirstResumePatience;
 
@@ -67,7 +67,7 @@ struct CswmConn {
   HostSocket sock;
   std::optional<Socks5Association> association;
   bool send_blocked = false;
-  uint32_t failures = 0;  // errors about the gateway, and empty datagrams from it, since it was heard
+  uint32_t failures = 0;  // in a row: errors about the gateway, empty datagrams from it
 
   HostEndpoint remote() const { return {remoteIp, remotePort}; }
   int socket() const { return (type == ConnType::kTls ? sslCtx.sock : sock).get(); }

@@ -25,6 +25,19 @@ class Proxy : public TunnelTest {
     EXPECT_TRUE(client.resumes());
   }
 
+  // Logs in through a real proxy, which then ends; the resume finds one that takes the connection
+  // and the request, and says nothing.
+  Fd resume_into_a_silent_proxy() {
+    {
+      const RealProxy proxy(ProxyProgram::kTinyproxy, false);
+      EXPECT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
+    }
+    EXPECT_EQ(client.next_report(), kConnecting);
+    Fd stuck = accept_tcp(take_over_proxy_port());
+    EXPECT_TRUE(receive_head(stuck).starts_with("CONNECT "));
+    return stuck;
+  }
+
   // The processes of a killed proxy may hold the port a moment longer.
   static Fd take_over_proxy_port() {
     EXPECT_TRUE(eventually([] { return !connect_tcp(kLoopback, kProxyPort); }));
@@ -148,15 +161,7 @@ TEST_F(Proxy, ADestroyEndsALoginThatIsStuckInTheProxy) {
 }
 
 TEST_F(Proxy, AResumeThatIsStuckInTheProxyEndsWithTheTunnel) {
-  {
-    const RealProxy proxy(ProxyProgram::kTinyproxy, false);
-    ASSERT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
-  }
-  ASSERT_EQ(client.next_report(), kConnecting);
-  const Fd silent = take_over_proxy_port();
-  const Fd stuck = accept_tcp(silent);
-  ASSERT_TRUE(stuck);
-
+  const Fd stuck = resume_into_a_silent_proxy();
   EXPECT_EQ(YRN_API_DestroyTunnel(), 0U);
   EXPECT_EQ(client.next_report(), offline(YRN_TUNNEL_ERR_DISABLED));
   EXPECT_TRUE(log_in());
@@ -164,14 +169,7 @@ TEST_F(Proxy, AResumeThatIsStuckInTheProxyEndsWithTheTunnel) {
 
 TEST_F(Proxy, AResumeGivesASilentProxyTheTimeOfADirectConnectAndTriesAgain) {
   {
-    const RealProxy proxy(ProxyProgram::kTinyproxy, false);
-    ASSERT_TRUE(client.log_in(through(YRN_PROXY_HTTP)));
-  }
-  ASSERT_EQ(client.next_report(), kConnecting);
-  {
-    const Fd silent = take_over_proxy_port();
-    const Fd stuck = accept_tcp(silent);
-    ASSERT_TRUE(receive_head(stuck).starts_with("CONNECT "));
+    const Fd stuck = resume_into_a_silent_proxy();
     char next = 0;
     EXPECT_EQ(recv(stuck.get(), &next, 1, 0), 0) << "the client hangs up";
   }

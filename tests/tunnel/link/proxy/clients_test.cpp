@@ -141,9 +141,8 @@ TEST_F(ScriptedProxy, Http) {
 TEST_F(ScriptedProxy, HttpGivesASilentProxyTheTimeOfADirectConnect) {
   listener = listen_tcp();
   HostSocket socket;
-  auto result = std::async(std::launch::async, [&] {
-    return CSWM_ConnectServerByHTTPProxy(route_for({}), socket);
-  });
+  auto result = std::async(std::launch::async,
+                           [&] { return CSWM_ConnectServerByHTTPProxy(route_for({}), socket); });
   const Fd silent = accept_tcp(listener);
   ASSERT_FALSE(receive_head(silent).empty());
   advance_monotonic_clock(kConnectTimeout);
