@@ -80,8 +80,9 @@ void associate(Proxy& proxy, Bytes datagram) {
   HostSocket socket;
   const auto association = Socks5_UDP_Open(proxy.route(), socket);
   if (!association) return;
-  const View payload = Socks5_udp_Recv(*association, datagram, association->relay);
-  expect(payload.empty() || &payload.back() == &datagram.back(), "the payload ends the datagram");
+  const auto payload = Socks5_udp_Recv(*association, datagram, association->relay);
+  expect(!payload || payload->empty() || &payload->back() == &datagram.back(),
+         "the payload ends the datagram");
 }
 
 void run(Input input) {

@@ -53,14 +53,14 @@ struct CswmConn {
   std::atomic<Deadline> deleteTime{kNoDeadline};  // the latest, once marked for deletion
 
   OutputQueue outQueue;
-  OutputIOBufPtr writing;  // off the queue, so that nothing can overtake it
-  Deadline next_attempt;   // at a new socket
+  OutputIOBufPtr writing;                         // off the queue, so that nothing can overtake it
+  Deadline next_attempt;                          // at a new socket
+  std::unique_ptr<ProxyExchange> proxy_exchange;  // while a resume waits for the proxy
 
   // TLS only.
   CswmSslCtx sslCtx;
   Deadline connect_deadline = kNoDeadline;
-  Deadline answer_deadline = kNoDeadline;         // of the resume request
-  std::unique_ptr<ProxyExchange> proxy_exchange;  // while a resume waits for the proxy
+  Deadline answer_deadline = kNoDeadline;  // of the resume request
   std::chrono::seconds resume_patience = kFirstResumePatience;
 
   // UDP only.

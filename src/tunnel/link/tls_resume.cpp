@@ -1,6 +1,7 @@
 // Makes a broken TLS connection anew, for as long as it takes, one step in each poll pass.
 
 #include "log/log.h"
+#include "tunnel/link/proxy/dispatch.h"
 #include "tunnel/link/tls_channel.h"
 
 namespace yrn {
@@ -27,14 +28,22 @@ void abandon_session(CswmConn& conn) {
   link_owner().tls_connection_lost();
 }
 
+ProxiedConnection connect_with_proxy(HostEndpoint gateway, const ProxySettings& proxy,
+                                     const GiveUp& give_up) {
+  ProxiedConnection connection;
+  connection.error = CSWM_ConnectWithProxy(connection.socket, gateway, proxy, give_up);
+  return connection;
+}
+
 Progress finish_proxy_exchange(CswmConn& conn) {
   if (!conn.proxy_exchange->done()) return Progress::kPending;
-  const int32_t error = conn.proxy_exchange->finish(conn.sslCtx.sock);
+  ProxiedConnection connection = conn.proxy_exchange->finish();
   conn.proxy_exchange.reset();
-  if (error != 0) {
+  if (connection.error != 0) {
     CSWM_ERR("Connect with Proxy was Failed!");
     return Progress::kFailed;
   }
+  conn.sslCtx.sock = std::move(connection.socket);
   CSWM_NOTICE("Connect with Proxy was done when SSL resume!");
   return Progress::kDone;
 }
@@ -47,8 +56,11 @@ Progress reconnect(CswmConn& conn) {
     conn.next_attempt = MonotonicClock::now() + kAttemptInterval;
 
     if (ProxySettings proxy = link_owner().proxy_settings(); proxy.type != ProxyType::kNone) {
-      conn.proxy_exchange =
-          ProxyExchange::start(conn.remote(), std::move(proxy), until_ending(conn));
+      conn.proxy_exchange = ProxyExchange::start(
+          [gateway = conn.remote(), proxy = std::move(proxy)](const GiveUp& give_up) {
+            return connect_with_proxy(gateway, proxy, give_up);
+          },
+          until_ending(conn));
       if (conn.proxy_exchange) return Progress::kPending;
       CSWM_ERR("Connect with Proxy was Failed!");
       return Progress::kFailed;

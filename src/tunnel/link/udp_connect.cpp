@@ -1,5 +1,7 @@
 // Gives the UDP connection its socket: at login in the CMTM task, and anew in the CSWM task.
 
+#include <yrn/tunnel.h>
+
 #include "log/log.h"
 #include "os/error.h"
 #include "tunnel/link/link.h"
@@ -8,23 +10,59 @@
 namespace yrn {
 namespace {
 
-bool associate_with_proxy(CswmConn& conn, const ProxySettings& proxy, const GiveUp& give_up) {
-  const auto route = find_proxy_route(conn.remote(), proxy, give_up);
-  if (!route) return false;
-  conn.association = Socks5_UDP_Open(*route, conn.sock);
-  if (!conn.association) CSWM_ERR("Connect with Proxy of Socks5 was Failed!");
-  return conn.association.has_value();
+ProxiedConnection associate_with_proxy(HostEndpoint gateway, const ProxySettings& proxy,
+                                       const GiveUp& give_up) {
+  ProxiedConnection connection{.error = YRN_TUNNEL_ERR_PROXY};
+  const auto route = find_proxy_route(gateway, proxy, give_up);
+  if (!route) return connection;
+  connection.association = Socks5_UDP_Open(*route, connection.socket);
+  if (!connection.association) {
+    CSWM_ERR("Connect with Proxy of Socks5 was Failed!");
+    return connection;
+  }
+  connection.error = YRN_TUNNEL_OK;
+  return connection;
 }
 
-bool CSWM_CreateUdpConnect(CswmConn& conn, const GiveUp& give_up) {
-  const ProxySettings proxy = link_owner().proxy_settings();
-  if (proxy.type == ProxyType::kSocks5) return associate_with_proxy(conn, proxy, give_up);
+bool take(CswmConn& conn, ProxiedConnection connection) {
+  if (connection.error != 0) return false;
+  conn.sock = std::move(connection.socket);
+  conn.association = std::move(connection.association);
+  return true;
+}
+
+bool CSWM_CreateUdpConnect(CswmConn& conn, const ProxySettings& proxy, const GiveUp& give_up) {
+  if (proxy.type == ProxyType::kSocks5) {
+    return take(conn, associate_with_proxy(conn.remote(), proxy, give_up));
+  }
   if (proxy.type == ProxyType::kHttp) {
     CSWM_ERR("Forbid to create udp socket when connect with http proxy!");
     return false;
   }
   conn.sock = CSWM_CreateUdpSocket();
   return static_cast<bool>(conn.sock);
+}
+
+// The association with a SOCKS5 relay is made in a thread of its own, over several passes; all else
+// at once.
+Progress renew_socket(CswmConn& conn) {
+  if (conn.proxy_exchange) {
+    if (!conn.proxy_exchange->done()) return Progress::kPending;
+    const bool taken = take(conn, conn.proxy_exchange->finish());
+    conn.proxy_exchange.reset();
+    return taken ? Progress::kDone : Progress::kFailed;
+  }
+  ProxySettings proxy = link_owner().proxy_settings();
+  if (proxy.type != ProxyType::kSocks5) {
+    return CSWM_CreateUdpConnect(conn, proxy, until_ending(conn)) ? Progress::kDone
+                                                                  : Progress::kFailed;
+  }
+  conn.proxy_exchange = ProxyExchange::start(
+      [gateway = conn.remote(), proxy = std::move(proxy)](const GiveUp& give_up) {
+        return associate_with_proxy(gateway, proxy, give_up);
+      },
+      until_ending(conn));
+  return conn.proxy_exchange ? Progress::kPending : Progress::kFailed;
 }
 
 }  // namespace
@@ -41,7 +79,7 @@ uint32_t CSWM_API_CreateUDPConnect(const char* server, uint16_t port) {
     return VOS_ERR;
   }
   auto conn = std::make_unique<CswmConn>(ConnType::kUdp, HostEndpoint{*address, port});
-  if (!CSWM_CreateUdpConnect(*conn, is_login_abandoned)) {
+  if (!CSWM_CreateUdpConnect(*conn, link_owner().proxy_settings(), is_login_abandoned)) {
     CSWM_ERR("UDP Connect unsuccessful: the value of errocode is %d", 1);
     return VOS_ERR;
   }
@@ -51,7 +89,12 @@ uint32_t CSWM_API_CreateUDPConnect(const char* server, uint16_t port) {
 }
 
 void watch_udp_resume(const CswmConn& conn, PollWait& wait) {
-  if (!conn.has_any(kConnUsable)) wait.at_most_until(conn.next_attempt);
+  if (conn.has_any(kConnUsable)) return;
+  if (!conn.proxy_exchange) {
+    wait.at_most_until(conn.next_attempt);
+  } else if (conn.proxy_exchange->done()) {
+    wait.not_at_all();
+  }
 }
 
 void CSWM_UDPResume(CswmConn& conn) {
@@ -61,14 +104,16 @@ void CSWM_UDPResume(CswmConn& conn) {
     forget_local_port();
     link_owner().udp_socket_lost();
   }
-  if (!conn.has_any(kConnReconnect) || MonotonicClock::now() < conn.next_attempt) return;
+  if (!conn.has_any(kConnReconnect)) return;
+  if (!conn.proxy_exchange && MonotonicClock::now() < conn.next_attempt) return;
 
   mark_stage(LinkStage::kBeforeUdpResume);
-  if (CSWM_CreateUdpConnect(conn, until_ending(conn))) {
+  const Progress progress = renew_socket(conn);
+  if (progress == Progress::kDone) {
     conn.change_flags(kConnReconnect, kConnUsable);
     CSWM_NOTICE("Udp resume need detect when created new udp socket!");
     if (!conn.is_ending()) link_owner().udp_socket_renewed();
-  } else {
+  } else if (progress == Progress::kFailed) {
     CSWM_ERR("Create UDP socket is failed!");
     discard_output(conn);  // or it would fill the pool while a proxy goes on refusing
     conn.next_attempt = MonotonicClock::now() + kResumePause;

@@ -147,13 +147,43 @@ TEST_F(TlsTraffic, ASilentProxyHoldsUpOnlyTheResumeAndNoLongerThanADirectConnect
     host::send_bytes(udp_gateway.get(), bytes_of("in"), &client);
     ASSERT_TRUE(owner.await_arrivals(i + 1));
   }
+  char next = 0;
+  ASSERT_EQ(recv(stuck.get(), &next, 1, MSG_DONTWAIT), -1) << "the exchange goes on meanwhile";
 
   advance_monotonic_clock(20s);
-  char next = 0;
   EXPECT_EQ(recv(stuck.get(), &next, 1, 0), 0) << "the client hangs up";
   advance_monotonic_clock(1s);
   EXPECT_TRUE(receive_head(accept_tcp(proxy)).starts_with("CONNECT ")) << "and tries again";
   EXPECT_EQ(owner.tls_losses, 1);
+}
+
+TEST_F(TlsTraffic, ASilentSocks5ProxyHoldsUpOnlyTheResumeOfTheUdpConnection) {
+  const Fd udp_gateway = bind_udp();
+  ASSERT_EQ(CSWM_API_CreateUDPConnect("127.0.0.1", local_port(udp_gateway)), 0U);
+  const Fd proxy = listen_tcp();
+  owner.use_proxy({.host = "127.0.0.1", .port = local_port(proxy), .type = ProxyType::kSocks5});
+  OutputIOBufPtr unsendable = copy_into_output_buffer(bytes_of("lost"), Placement::kBack);
+  unsendable->destination = {ipv4(192, 0, 2, 1), 9};
+  ASSERT_EQ(CSWM_API_AddOutputIOBufToUDPConn(std::move(unsendable)), 0U);
+  const Fd stuck = accept_tcp(proxy);
+  ASSERT_EQ(to_hex(receive_up_to(stuck, 4)), "05020002");
+
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(queue(bytes_of("up")), 0U);
+    ASSERT_EQ(to_text(session.read()), "up");
+    session.write(bytes_of("down"));
+    ASSERT_TRUE(owner.await_arrivals(i + 1));
+  }
+  char next = 0;
+  ASSERT_EQ(recv(stuck.get(), &next, 1, MSG_DONTWAIT), -1) << "the exchange goes on meanwhile";
+
+  // The proxy's time to answer begins when the greeting has gone.
+  EXPECT_TRUE(eventually([&] {
+    advance_monotonic_clock(30s);
+    return recv(stuck.get(), &next, 1, MSG_DONTWAIT) == 0;
+  }));
+  EXPECT_EQ(owner.udp_renewals, 0);
+  EXPECT_EQ(owner.tls_losses, 0);
 }
 
 TEST_F(TlsTraffic, NothingIsResumedWhileTheNetworkIsSuspended) {
