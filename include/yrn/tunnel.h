@@ -53,7 +53,7 @@ enum {
 /* TunnelProxyInfo.type */
 enum {
   YRN_PROXY_NONE = 0,
-  YRN_PROXY_HTTP = 1, /* CONNECT; it carries no UDP */
+  YRN_PROXY_HTTP = 1, /* CONNECT, which has 20 seconds for all its answers; it carries no UDP */
   YRN_PROXY_SOCKS5 = 2,
   YRN_PROXY_AUTO = 3 /* SOCKS5 first, for up to 30 seconds, then HTTP */
 };
