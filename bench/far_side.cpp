@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -15,6 +16,13 @@
 
 namespace yrn::test {
 namespace {
+
+// How an account crosses the lifeline: this, then a double for each thread.
+struct AccountHead {
+  size_t udp_packets;
+  double yardstick_seconds;
+  size_t threads;
+};
 
 // A fault ends the connection without its receipt, which the client misses.
 void serve_order(const ConnectionPtr& client) try {
@@ -61,8 +69,10 @@ void serve(const Fd& lifeline, const NetworkNamespace& yardstick_network, size_t
   const TunClient yardstick(kGatewayPort, yardstick_network);
 
   while (!receive_up_to(lifeline, 1).empty()) {
-    GatewayAccount account{gateway.busy_seconds(), gateway.journal().udp_packets_out};
-    send_all(lifeline, bytes_of(account));
+    std::vector<double> threads = gateway.busy_seconds();
+    AccountHead head{gateway.journal().udp_packets_out, yardstick.busy_seconds(), threads.size()};
+    send_all(lifeline, bytes_of(head));
+    send_all(lifeline, {reinterpret_cast<const uint8_t*>(threads.data()), sizeof(double) * threads.size()});
   }
 }
 
@@ -91,10 +101,28 @@ FarSide::~FarSide() {
 }
 
 GatewayAccount FarSide::gateway_account() const {
-  GatewayAccount account{};
-  check(send_all(lifeline_, Bytes(1)) && read(lifeline_.get(), &account, sizeof account) > 0,
-        "the gateway does not run");
+  AccountHead head{};
+  const auto receive = [&](std::span<uint8_t> into) {
+    const Bytes bytes = receive_up_to(lifeline_, into.size());
+    check(bytes.size() == into.size(), "the gateway does not run");
+    std::ranges::copy(bytes, into.begin());
+  };
+  check(send_all(lifeline_, Bytes(1)), "the gateway does not run");
+  receive(bytes_of(head));
+  GatewayAccount account{std::vector<double>(head.threads), head.yardstick_seconds,
+                         head.udp_packets};
+  receive({reinterpret_cast<uint8_t*>(account.busy_seconds.data()),
+           sizeof(double) * head.threads});
   return account;
+}
+
+double gateway_load(const GatewayAccount& before, const GatewayAccount& after, double seconds) {
+  double busiest = 0;
+  for (size_t i = 0; i < after.busy_seconds.size(); ++i) {
+    const double earlier = i < before.busy_seconds.size() ? before.busy_seconds[i] : 0;
+    busiest = std::max(busiest, after.busy_seconds[i] - earlier);
+  }
+  return 100 * busiest / seconds;
 }
 
 }  // namespace yrn::test

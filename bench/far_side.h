@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "support/echo_server.h"
 #include "support/network.h"
@@ -37,11 +38,15 @@ struct Order {
 // The web server has payload under this name.
 inline constexpr const char* kWebFile = "payload";
 
-// What the gateway has done so far.
+// What the far side has done so far.
 struct GatewayAccount {
-  double busy_seconds;
-  size_t udp_packets;
+  std::vector<double> busy_seconds;  // of each thread of the gateway, in the order they started
+  double yardstick_seconds = 0;      // the processor time of the yardstick's client
+  size_t udp_packets = 0;
 };
+
+// The percentage of one core that the gateway's busiest thread used in between.
+double gateway_load(const GatewayAccount& before, const GatewayAccount& after, double seconds);
 
 class FarSide {
  public:

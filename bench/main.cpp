@@ -51,7 +51,8 @@ struct Streams {
   Direction direction;
   size_t count;
   Contest rate;
-  Contest gateway_load;  // near 100 %, the gateway and not the client sets the rate
+  Contest gateway_load;  // of its busiest thread: near 100 %, the gateway sets the rate
+  Contest client_cpu;    // seconds a gigabyte, the application's threads included
 };
 
 struct Figures {
@@ -60,7 +61,7 @@ struct Figures {
   double idle_load = 0;
   Streams down{Direction::kDown, 1}, many_down{Direction::kDown, kManyStreams};
   Streams up{Direction::kUp, 1}, many_up{Direction::kUp, kManyStreams};
-  Contest round_trip, connections;
+  Contest round_trip, connections, connections_gateway_load;
   Samples crowded_round_trip, udp_round_trip, http;
   double peak_memory = 0;
   std::vector<double> memory_after_round;
@@ -117,19 +118,31 @@ class Benchmark {
     figure.kernel.add(measure(kernel_));
   }
 
-  void measure_transfer(const Dialer& dial, const Streams& streams, Samples& rate, Samples& load) {
-    const double busy_before = far_side_.gateway_account().busy_seconds;
-    const double seconds = seconds_of([&] {
-      rate.add(stream_rate(dial, streams.direction, effort_.transfer_size, streams.count));
-    });
-    load.add(100 * (far_side_.gateway_account().busy_seconds - busy_before) / seconds);
+  // The client's processor time is this process's, and on the kernel's road also the yardstick's.
+  template <typename Measure>
+  void account(bool kernel, Measure measure, Samples& load, Samples* client_cpu = nullptr) {
+    const GatewayAccount before = far_side_.gateway_account();
+    const double cpu_before = process_seconds();
+    const double seconds = seconds_of(measure);
+    const double cpu = process_seconds() - cpu_before;
+    const GatewayAccount after = far_side_.gateway_account();
+    load.add(gateway_load(before, after, seconds));
+    if (!client_cpu) return;
+    const double yardstick = kernel ? after.yardstick_seconds - before.yardstick_seconds : 0;
+    client_cpu->add((cpu + yardstick) / (static_cast<double>(effort_.transfer_size) / kGigabyte));
   }
 
   void measure_streams() {
     Figures& f = figures_;
     for (Streams* s : {&f.down, &f.many_down, &f.up, &f.many_up}) {
-      measure_transfer(library_, *s, s->rate.library, s->gateway_load.library);
-      measure_transfer(kernel_, *s, s->rate.kernel, s->gateway_load.kernel);
+      const auto transfer = [&](const Dialer& dial, Samples& rate) {
+        return [&] { rate.add(stream_rate(dial, s->direction, effort_.transfer_size, s->count)); };
+      };
+      const bool single = s->count == 1;
+      account(false, transfer(library_, s->rate.library), s->gateway_load.library,
+              single ? &s->client_cpu.library : nullptr);
+      account(true, transfer(kernel_, s->rate.kernel), s->gateway_load.kernel,
+              single ? &s->client_cpu.kernel : nullptr);
     }
   }
 
@@ -141,8 +154,12 @@ class Benchmark {
       f.udp_round_trip.add(round_trip(library_dialer(YRN_SOCK_DGRAM), exchanges));
     }
     f.crowded_round_trip.add(crowded_round_trip(library_, effort_.exchanges));
-    contest(f.connections,
-            [&](const Dialer& dial) { return connection_rate(dial, effort_.connections); });
+    for (const bool kernel : {false, true}) {
+      const Dialer& dial = kernel ? kernel_ : library_;
+      Samples& rate = kernel ? f.connections.kernel : f.connections.library;
+      account(kernel, [&] { rate.add(connection_rate(dial, effort_.connections)); },
+              kernel ? f.connections_gateway_load.kernel : f.connections_gateway_load.library);
+    }
   }
 
   const Effort effort_;
@@ -188,9 +205,13 @@ std::vector<Row> rows_of(const Figures& f) {
       {"  growth in the second half", "MB", growth, "", {}, {{kAtMost, 1}}},
       {"Start to online", "ms", 1000 * (f.start_seconds + f.login_seconds)},
       {"  of which the login", "ms", 1000 * f.login_seconds},
+      against_kernel("Client CPU per GB, one stream down", "s", f.down.client_cpu),
+      against_kernel("Client CPU per GB, one stream up", "s", f.up.client_cpu),
       against_kernel("Gateway busy, one stream down", "%", f.down.gateway_load),
       against_kernel("Gateway busy, one stream up", "%", f.up.gateway_load),
+      against_kernel("Gateway busy, 16 streams down", "%", f.many_down.gateway_load),
       against_kernel("Gateway busy, 16 streams up", "%", f.many_up.gateway_load),
+      against_kernel("Gateway busy, short connections", "%", f.connections_gateway_load),
   };
 }
 

@@ -119,6 +119,12 @@ double connection_rate(const Dialer& dial, size_t connections) {
   return static_cast<double>(connections) / seconds;
 }
 
+double process_seconds() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 double idle_load(std::chrono::milliseconds time) {
   const std::clock_t before = std::clock();
   const double seconds = seconds_of([&] { std::this_thread::sleep_for(time); });

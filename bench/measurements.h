@@ -11,6 +11,7 @@
 namespace yrn::test {
 
 inline constexpr size_t kMegabyte = 1'000'000;
+inline constexpr double kGigabyte = 1e9;
 
 template <typename Action>
 double seconds_of(Action action) {
@@ -33,6 +34,9 @@ double crowded_round_trip(const Dialer& dial, size_t exchanges);
 
 // Connections a second, one after the other, each with one request and its answer.
 double connection_rate(const Dialer& dial, size_t connections);
+
+// The processor time that all threads of this process have used.
+double process_seconds();
 
 // The percentage of one core that this process uses while this thread sleeps.
 double idle_load(std::chrono::milliseconds time);

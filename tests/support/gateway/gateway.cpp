@@ -1,4 +1,11 @@
-// The test gateway's thread and its descriptors.
+// The test gateway's threads and its descriptors.
+//
+// Every thread takes the server's lock to act on the sessions, and leaves it for its system calls:
+// a connection's reader decrypts what has come outside it, and writes the packets that the records
+// carry to the kernel after it. What any thread writes into a connection is enciphered at once, in
+// the stream's order, and leaves from the connection's sender thread, or from the writing thread
+// itself when it is a lone answer. So each session's records leave in the order in which the
+// threads handled them under the lock. The lock comes before a stream's own.
 
 #include "support/gateway/gateway.h"
 
@@ -8,17 +15,22 @@
 #include <sys/eventfd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "support/certificates.h"
+#include "support/gateway/packet_batch.h"
 #include "support/gateway/sessions.h"
+#include "support/gateway/thread_meters.h"
 #include "support/wait.h"
 
 namespace yrn::test {
 namespace {
 
-constexpr int kBurst = 64;                  // packets from one source before the others' turn
+constexpr size_t kBurst = 64;               // packets from one source before the others' turn
+constexpr size_t kLargestPacket = 4096;     // beyond the MTU of either side
 constexpr size_t kMaxBacklog = 1 << 20;     // beyond it the kernel's packets wait in the TUN queue
 constexpr int kUdpReceiveBuffer = 4 << 20;  // so that a burst is not lost before it is counted
 
@@ -42,6 +54,15 @@ TlsContext server_context(const Credential& credential, const GatewayScript& scr
   return context;
 }
 
+Fd new_bell() { return Fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)); }
+
+void ring(const Fd& bell) { eventfd_write(bell.get(), 1); }
+
+void silence(const Fd& bell) {
+  eventfd_t ignored = 0;
+  eventfd_read(bell.get(), &ignored);
+}
+
 }  // namespace
 
 class Gateway::Server {
@@ -50,12 +71,21 @@ class Gateway::Server {
       : script(std::move(initial)), listener(listen_tcp(port)) {
     fcntl(listener.get(), F_SETFL, O_NONBLOCK);
     setsockopt(udp.get(), SOL_SOCKET, SO_RCVBUFFORCE, &kUdpReceiveBuffer, sizeof kUdpReceiveBuffer);
-    thread_ = std::thread([this] { serve(); });
+    service_ = start([this] { serve(); });
+    tun_reader_ = start([this] { read_tun(); });
   }
 
   ~Server() {
-    act([&] { stopping_ = true; });
-    thread_.join();
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    drained_.notify_all();
+    ring(wake_);
+    ring(tun_bell_);
+    service_.join();
+    tun_reader_.join();
+    links_.clear();
   }
 
   template <typename Action>
@@ -64,25 +94,22 @@ class Gateway::Server {
     return action();
   }
 
-  // The thread then flushes what the action wrote, and heeds what it changed.
+  // The readers then heed what the action changed; what it wrote leaves by itself.
   void act(const std::function<void()>& action) {
-    inspect(action);
-    eventfd_write(wake_.get(), 1);
+    const std::lock_guard lock(mutex_);
+    action();
+    for (const Link& link : links_) ring(link.bell);
   }
   void on_each_stream(const std::function<void(RecordStream&)>& action) {
-    act([&] { std::ranges::for_each(streams_, action); });
+    act([&] {
+      for (Link& link : links_) action(link.stream);
+    });
   }
   void on_each_session(const std::function<void(Session&)>& action) {
     act([&] { std::ranges::for_each(sessions.all(), action); });
   }
 
-  double busy_seconds() {
-    clockid_t clock{};
-    timespec time{};
-    pthread_getcpuclockid(thread_.native_handle(), &clock);
-    clock_gettime(clock, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-  }
+  std::vector<double> busy_seconds() const { return meters_.seconds(); }
 
   GatewayScript script;
   GatewayJournal journal;
@@ -90,40 +117,135 @@ class Gateway::Server {
   const Fd tun = network.run([] { return open_tun_device(kPrivateHost, kPrivatePrefixLength); });
   const Fd listener;
   const Fd udp = bind_udp();
-  Sessions sessions{script, journal, tun, udp};
+  Sessions sessions{script, journal, udp};
 
  private:
-  enum Watch { kWake, kListener, kUdp, kTun, kFirstStream };
+  // A client's connection with its two threads: one reads it, one sends what gathers for it.
+  struct Link {
+    Link(Fd socket, const TlsContext& context)
+        : stream(std::move(socket), context, RecordStream::Role::kServer) {}
+    ~Link() {
+      stop = true;
+      ring(bell);
+      stream.wake();
+      if (reader.joinable()) reader.join();
+      if (sender.joinable()) sender.join();
+    }
 
+    RecordStream stream;
+    const Fd bell = new_bell();  // the reader's
+    std::atomic<bool> stop = false;
+    std::atomic<bool> finished = false;  // the stream has ended and its sender with it
+    bool retired = false;                // no session knows it any more; under the lock
+    std::thread reader;
+    std::thread sender;
+  };
+
+  enum Watch { kWake, kListener, kUdp };
+
+  template <typename Work>
+  std::thread start(Work work) {
+    return std::thread([this, work] {
+      const ThreadMeters::Meter meter(meters_);
+      work();
+    });
+  }
+
+  // Accepts connections, takes datagrams and retires the connections that have ended.
   void serve() {
-    std::unique_lock lock(mutex_);
-    std::vector<pollfd> watched;
-    while (!stopping_) {
-      list_watched(watched);
-      lock.unlock();
-      poll(watched.data(), watched.size(), -1);
-      lock.lock();
-
-      eventfd_t ignored;
-      if (watched[kWake].revents) eventfd_read(wake_.get(), &ignored);
-      const bool records = read_streams(std::span(watched).subspan(kFirstStream));
-      const bool datagrams = watched[kUdp].revents != 0;
-      if (watched[kListener].revents) accept_connection();
-      if (datagrams) read_datagrams();
-      // The kernel answers a forwarded packet before the write returns.
-      if (records || datagrams || watched[kTun].revents) read_tun();
-      flush_streams();
+    pollfd watched[] = {{wake_.get(), POLLIN}, {listener.get(), POLLIN}, {udp.get(), POLLIN}};
+    PacketBatch to_kernel;
+    for (;;) {
+      poll(watched, std::size(watched), -1);
+      if (watched[kWake].revents) silence(wake_);
+      std::list<Link> retired;  // joined once the lock is free
+      {
+        const std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        retire_finished(retired);
+        if (watched[kListener].revents) accept_connection();
+        if (watched[kUdp].revents) read_datagrams(to_kernel);
+      }
+      write_to_kernel(to_kernel);
     }
   }
 
-  void list_watched(std::vector<pollfd>& watched) const {
-    watched = {{wake_.get(), POLLIN},
-               {listener.get(), POLLIN},
-               {udp.get(), POLLIN},
-               {congested() ? -1 : tun.get(), POLLIN}};
-    for (const RecordStream& stream : streams_) {
-      const short events = (is_read(stream) ? POLLIN : 0) | (stream.backlog() ? POLLOUT : 0);
-      watched.push_back({events ? stream.descriptor() : -1, events});
+  void accept_connection() {
+    Fd socket = accept_tcp(listener);
+    if (!socket) return;
+    Link& link = links_.emplace_back(
+        std::move(socket),
+        server_context(script.trusted_certificate ? trusted_ : untrusted_, script));
+    link.reader = start([this, &link] { read_link(link); });
+    link.sender = start([this, &link] { send_link(link); });
+    ++journal.connections_accepted;
+    journal.connections_open = links_.size();
+  }
+
+  void retire_finished(std::list<Link>& retired) {
+    for (auto link = links_.begin(); link != links_.end();) {
+      const auto next = std::next(link);
+      if (link->finished) {
+        link->retired = true;
+        sessions.on_stream_ended(link->stream);
+        retired.splice(retired.end(), links_, link);
+      }
+      link = next;
+    }
+    journal.connections_open = links_.size();
+    if (!retired.empty()) drained_.notify_all();
+  }
+
+  void read_datagrams(PacketBatch& to_kernel) {
+    for (size_t i = 0; i < kBurst; ++i) {
+      sockaddr_in sender{};
+      socklen_t sender_size = sizeof sender;
+      const ssize_t size = recvfrom(udp.get(), datagram_.data(), datagram_.size(), MSG_DONTWAIT,
+                                    reinterpret_cast<sockaddr*>(&sender), &sender_size);
+      if (size < 0) return;
+      sessions.on_datagram(View(datagram_).first(static_cast<size_t>(size)), sender, to_kernel);
+    }
+  }
+
+  // A connection's reader: it deciphers outside the lock, and hands on the records under it.
+  void read_link(Link& link) {
+    RecordStream& stream = link.stream;
+    PacketBatch records;
+    PacketBatch to_kernel;
+    bool more = true;
+    while (more && wait_to_read(link)) {
+      more = stream.receive();
+      records.clear();
+      {
+        const RecordStream::Batch handshake;
+        for (View record = stream.read(); !record.empty(); record = stream.read()) {
+          records.add(record);
+        }
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        if (link.retired) return;
+        const RecordStream::Batch answers;
+        records.for_each([&](View record) { sessions.on_record(stream, record, to_kernel); });
+      }
+      write_to_kernel(to_kernel);
+    }
+  }
+
+  // Until the connection has bytes that the script lets it read; false once it is to stop.
+  bool wait_to_read(Link& link) {
+    for (;;) {
+      bool reading = false;
+      {
+        const std::lock_guard lock(mutex_);
+        if (link.stop || link.retired) return false;
+        reading = is_read(link.stream);
+      }
+      pollfd watched[] = {{link.bell.get(), POLLIN},
+                          {reading ? link.stream.descriptor() : -1, POLLIN}};
+      poll(watched, std::size(watched), -1);
+      if (watched[0].revents) silence(link.bell);
+      if (watched[1].revents) return true;
     }
   }
 
@@ -131,72 +253,83 @@ class Gateway::Server {
     return stream.established() ? !script.stop_reading : !script.stall_handshake;
   }
 
-  bool congested() const {
-    return std::ranges::any_of(streams_, [](const auto& s) { return s.backlog() > kMaxBacklog; });
-  }
-
-  void accept_connection() {
-    Fd socket = accept_tcp(listener);
-    if (!socket) return;
-    streams_.emplace_back(
-        std::move(socket),
-        server_context(script.trusted_certificate ? trusted_ : untrusted_, script),
-        RecordStream::Role::kServer);
-    ++journal.connections_accepted;
-  }
-
-  bool read_streams(std::span<const pollfd> watched) {
-    bool any = false;
-    auto entry = watched.begin();
-    for (RecordStream& stream : streams_) {
-      if (!(entry++)->revents || !is_read(stream)) continue;
-      // What is left in the socket, unlike what OpenSSL has read ahead, shows at the next poll.
-      do {
-        const View record = stream.read();
-        if (record.empty()) break;
-        sessions.on_record(stream, record);
-        any = true;
-      } while (SSL_has_pending(stream.tls()));
-    }
-    return any;
-  }
-
-  void read_datagrams() {
-    for (int i = 0; i < kBurst; ++i) {
-      sockaddr_in sender{};
-      socklen_t sender_size = sizeof sender;
-      const ssize_t size = recvfrom(udp.get(), buffer_.data(), buffer_.size(), MSG_DONTWAIT,
-                                    reinterpret_cast<sockaddr*>(&sender), &sender_size);
-      if (size < 0) return;
-      sessions.on_datagram(View(buffer_).first(static_cast<size_t>(size)), sender);
-    }
-  }
-
-  void read_tun() {
-    for (int i = 0; i < kBurst && !congested(); ++i) {
-      const ssize_t size = read(tun.get(), buffer_.data(), buffer_.size());
-      if (size <= 0) return;
-      sessions.to_client(View(buffer_).first(static_cast<size_t>(size)));
-    }
-  }
-
-  void flush_streams() {
-    for (RecordStream& stream : streams_) {
+  void send_link(Link& link) {
+    RecordStream& stream = link.stream;
+    while (stream.await_output(link.stop)) {
       stream.flush();
-      if (stream.ended()) sessions.on_stream_ended(stream);
+      if (tun_waiting_ && stream.backlog() <= kMaxBacklog) {
+        const std::lock_guard lock(mutex_);
+        drained_.notify_all();
+      }
     }
-    streams_.remove_if([](const RecordStream& stream) { return stream.ended(); });
-    journal.connections_open = streams_.size();
+    link.finished = true;
+    ring(wake_);
+  }
+
+  // The kernel's packets, in bursts, each burst under one taking of the lock.
+  void read_tun() {
+    PacketBatch packets;
+    while (wait_for_tun()) {
+      packets.clear();
+      while (packets.size() < kBurst) {
+        const std::span<uint8_t> room = packets.room(kLargestPacket);
+        const ssize_t size = read(tun.get(), room.data(), room.size());
+        if (size <= 0) break;
+        packets.commit(static_cast<size_t>(size));
+      }
+      const std::lock_guard lock(mutex_);
+      const RecordStream::Batch records;
+      packets.for_each([&](View packet) { sessions.to_client(packet); });
+    }
+  }
+
+  bool wait_for_tun() {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        // Set before the backlogs are read, so that a sender that then drains one sees it.
+        tun_waiting_ = true;
+        drained_.wait(lock, [&] { return stopping_ || !congested(); });
+        tun_waiting_ = false;
+        if (stopping_) return false;
+      }
+      pollfd watched[] = {{tun_bell_.get(), POLLIN}, {tun.get(), POLLIN}};
+      poll(watched, std::size(watched), -1);
+      if (watched[0].revents) silence(tun_bell_);
+      if (watched[1].revents) return true;
+    }
+  }
+
+  bool congested() const {
+    return std::ranges::any_of(links_, [](const Link& link) {
+      return link.stream.backlog() > kMaxBacklog && !link.stream.ended();
+    });
+  }
+
+  void write_to_kernel(PacketBatch& packets) {
+    size_t refused = 0;
+    packets.for_each([&](View packet) {
+      if (write(tun.get(), packet.data(), packet.size()) < 0) ++refused;
+    });
+    packets.clear();
+    if (refused == 0) return;
+    const std::lock_guard lock(mutex_);
+    journal.malformed += refused;
   }
 
   const Credential trusted_ = issue_by_test_ca("gateway");
   const Credential untrusted_ = issue_self_signed("gateway");
-  const Fd wake_{eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)};
-  std::list<RecordStream> streams_;
-  std::array<uint8_t, 4096> buffer_{};
-  bool stopping_ = false;
+  ThreadMeters meters_;
+  const Fd wake_ = new_bell();      // the service thread's
+  const Fd tun_bell_ = new_bell();  // the TUN reader's
+  std::array<uint8_t, kLargestPacket> datagram_{};
   std::mutex mutex_;
-  std::thread thread_;
+  std::condition_variable drained_;  // a stream's backlog has fallen below kMaxBacklog
+  std::atomic<bool> tun_waiting_ = false;
+  bool stopping_ = false;
+  std::list<Link> links_;
+  std::thread service_;
+  std::thread tun_reader_;
 };
 
 std::vector<Message> GatewayJournal::of_type(Msg type) const {
@@ -223,7 +356,7 @@ GatewayJournal Gateway::journal() const {
   return server_->inspect([&] { return server_->journal; });
 }
 
-double Gateway::busy_seconds() const { return server_->busy_seconds(); }
+std::vector<double> Gateway::busy_seconds() const { return server_->busy_seconds(); }
 
 size_t Gateway::count(Msg type) const {
   return server_->inspect(
@@ -236,14 +369,13 @@ bool Gateway::await(Msg type, size_t wanted) const {
 
 void Gateway::reset_connections() { server_->on_each_stream(&RecordStream::reset); }
 void Gateway::close_connections_cleanly() { server_->on_each_stream(&RecordStream::close_cleanly); }
-void Gateway::renegotiate() { server_->on_each_stream(&RecordStream::renegotiate); }
+
+void Gateway::renegotiate() {
+  server_->on_each_stream([](RecordStream& stream) { stream.renegotiate(); });
+}
 
 void Gateway::demand_certificate() {
-  server_->on_each_stream([](RecordStream& stream) {
-    SSL_set_verify(stream.tls(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-    SSL_set_options(stream.tls(), SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
-    stream.renegotiate();
-  });
+  server_->on_each_stream([](RecordStream& stream) { stream.renegotiate(true); });
 }
 
 void Gateway::send_record(View record) {

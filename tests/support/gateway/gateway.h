@@ -1,8 +1,9 @@
 // The test gateway: the peer of every end-to-end test, of the demo and of the benchmark.
 //
 // It listens on the loopback of the network in which it is made. Behind it, in a network of its
-// own that only the tunnel reaches, the Linux kernel answers as kPrivateHost. One thread serves all
-// clients; every call here may come from any other thread.
+// own that only the tunnel reaches, the Linux kernel answers as kPrivateHost. Each connection has a
+// thread that reads it and one that sends to it; one thread reads the kernel's packets, and one
+// accepts connections and takes datagrams. Every call here may come from any other thread.
 
 #pragma once
 
@@ -105,8 +106,8 @@ class Gateway {
   void change_script(const std::function<void(GatewayScript&)>& change);
 
   GatewayJournal journal() const;
-  // The processor time that its thread has used.
-  double busy_seconds() const;
+  // The processor time of each thread that it has started, in the order they started.
+  std::vector<double> busy_seconds() const;
   size_t count(Msg type) const;
   // Waits until `wanted` messages of the type have arrived in all.
   [[nodiscard]] bool await(Msg type, size_t wanted = 1) const;

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+
+#include <algorithm>
 
 #include "support/network.h"
 
@@ -10,6 +14,10 @@ namespace yrn::test {
 namespace {
 
 constexpr size_t kReadAhead = 128 * 1024;
+constexpr size_t kReceiveSize = 256 * 1024;  // taken from the socket in one call at most
+constexpr size_t kSmallOutput = 4096;        // what a batch's own thread sends
+
+thread_local RecordStream::Batch* t_batch = nullptr;
 
 // A BIO that appends to the Bytes it is given.
 BIO* new_gathering_bio(Bytes& output) {
@@ -32,59 +40,195 @@ BIO* new_gathering_bio(Bytes& output) {
 
 }  // namespace
 
+RecordStream::Batch::Batch() : outer_(std::exchange(t_batch, this)) {}
+
+RecordStream::Batch::~Batch() {
+  t_batch = outer_;
+  for (RecordStream* stream : streams_) stream->deliver();
+}
+
+void RecordStream::Batch::include(RecordStream& stream) {
+  if (std::ranges::find(streams_, &stream) == streams_.end()) streams_.push_back(&stream);
+}
+
 RecordStream::RecordStream(Fd socket, const TlsContext& context, Role role)
-    : socket_(std::move(socket)), tls_(SSL_new(context.get()), SSL_free) {
+    : socket_(std::move(socket)),
+      bell_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      tls_(SSL_new(context.get()), SSL_free),
+      received_(kReceiveSize) {
   const int on = 1;
   setsockopt(descriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   fcntl(descriptor(), F_SETFL, O_NONBLOCK);
-  SSL_set_bio(tls(), BIO_new_socket(descriptor(), BIO_NOCLOSE), new_gathering_bio(output_));
-  SSL_set_read_ahead(tls(), 1);
-  SSL_set_default_read_buffer_len(tls(), kReadAhead);
-  role == Role::kServer ? SSL_set_accept_state(tls()) : SSL_set_connect_state(tls());
+  SSL_set_bio(tls_.get(), BIO_new(BIO_s_mem()), new_gathering_bio(output_));
+  SSL_set_read_ahead(tls_.get(), 1);
+  SSL_set_default_read_buffer_len(tls_.get(), kReadAhead);
+  role == Role::kServer ? SSL_set_accept_state(tls_.get()) : SSL_set_connect_state(tls_.get());
+}
+
+bool RecordStream::receive() {
+  const ssize_t size = recv(descriptor(), received_.data(), received_.size(), 0);
+  const std::lock_guard lock(mutex_);
+  if (broken_ || closing_) return false;
+  if (size > 0) {
+    BIO_write(SSL_get_rbio(tls_.get()), received_.data(), static_cast<int>(size));
+    return true;
+  }
+  if (size < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+  // TLS then sees the end of its input.
+  BIO_set_mem_eof_return(SSL_get_rbio(tls_.get()), 0);
+  return false;
 }
 
 View RecordStream::read() {
+  const std::lock_guard lock(mutex_);
   if (broken_ || closing_) return {};
-  const int size = SSL_read(tls(), record_.data(), static_cast<int>(record_.size()));
+  const size_t before = output_.size();
+  const int size = SSL_read(tls_.get(), record_.data(), static_cast<int>(record_.size()));
+  if (output_.size() != before) note_output();
   if (size > 0) return View(record_).first(static_cast<size_t>(size));
-  if (SSL_get_error(tls(), size) != SSL_ERROR_WANT_READ) {
+  if (SSL_get_error(tls_.get(), size) != SSL_ERROR_WANT_READ) {
     closing_ = true;  // an alert may still have to leave
     ERR_clear_error();
+    wake_sender();
   }
   return {};
 }
 
 void RecordStream::write(View record) {
+  const std::lock_guard lock(mutex_);
   if (broken_ || closing_) return;
-  if (SSL_write(tls(), record.data(), static_cast<int>(record.size())) <= 0) ERR_clear_error();
+  if (SSL_write(tls_.get(), record.data(), static_cast<int>(record.size())) <= 0) {
+    ERR_clear_error();
+  }
+  note_output();
 }
 
 void RecordStream::flush() {
-  if (broken_ || backlog() == 0) return;
-  const ssize_t sent = send(descriptor(), output_.data() + flushed_, backlog(), MSG_NOSIGNAL);
-  if (sent < 0) {
-    broken_ = errno != EAGAIN && errno != EINTR;
-    return;
-  }
-  flushed_ += static_cast<size_t>(sent);
-  if (flushed_ < backlog()) return;
-  output_.erase(output_.begin(), output_.begin() + static_cast<ptrdiff_t>(flushed_));
-  flushed_ = 0;
+  std::unique_lock lock(mutex_);
+  send_gathered(lock, false);
 }
 
-void RecordStream::renegotiate() {
-  SSL_renegotiate(tls());
-  SSL_do_handshake(tls());
+bool RecordStream::await_output(const std::atomic<bool>& stop) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (stop || ended_locked()) return false;
+    if (backlog_locked() > 0 && !blocked_) return true;
+    sender_asleep_ = true;
+    const bool blocked = blocked_;
+    lock.unlock();
+    pollfd watched[] = {{bell_.get(), POLLIN}, {blocked ? descriptor() : -1, POLLOUT}};
+    poll(watched, std::size(watched), -1);
+    eventfd_t ignored = 0;
+    if (watched[0].revents) eventfd_read(bell_.get(), &ignored);
+    lock.lock();
+    sender_asleep_ = false;
+    if (watched[1].revents) blocked_ = false;
+  }
+}
+
+void RecordStream::wake() { eventfd_write(bell_.get(), 1); }
+
+void RecordStream::renegotiate(bool demand_certificate) {
+  const std::lock_guard lock(mutex_);
+  if (demand_certificate) {
+    SSL_set_verify(tls_.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+    SSL_set_options(tls_.get(), SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+  }
+  SSL_renegotiate(tls_.get());
+  SSL_do_handshake(tls_.get());
+  ERR_clear_error();
+  note_output();
 }
 
 void RecordStream::close_cleanly() {
-  if (!broken_ && established()) SSL_shutdown(tls());
+  const std::lock_guard lock(mutex_);
+  if (!broken_ && SSL_is_init_finished(tls_.get())) SSL_shutdown(tls_.get());
   closing_ = true;
+  wake_sender();
 }
 
 void RecordStream::reset() {
-  reset_connection(std::move(socket_));
+  const std::lock_guard lock(mutex_);
+  const linger at_once{1, 0};
+  setsockopt(descriptor(), SOL_SOCKET, SO_LINGER, &at_once, sizeof at_once);
   broken_ = true;
+  wake_sender();
+}
+
+bool RecordStream::established() const {
+  const std::lock_guard lock(mutex_);
+  return SSL_is_init_finished(tls_.get());
+}
+
+int RecordStream::version() const {
+  const std::lock_guard lock(mutex_);
+  return SSL_version(tls_.get());
+}
+
+std::string RecordStream::peer_name() const {
+  const std::lock_guard lock(mutex_);
+  char name[256] = "";
+  if (X509* certificate = SSL_get0_peer_certificate(tls_.get())) {
+    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name,
+                              sizeof name);
+  }
+  return name;
+}
+
+size_t RecordStream::backlog() const {
+  const std::lock_guard lock(mutex_);
+  return backlog_locked();
+}
+
+bool RecordStream::ended() const {
+  const std::lock_guard lock(mutex_);
+  return ended_locked();
+}
+
+void RecordStream::note_output() {
+  if (t_batch) return t_batch->include(*this);
+  wake_sender();
+}
+
+void RecordStream::wake_sender() {
+  if (!sender_asleep_) return;
+  sender_asleep_ = false;
+  wake();
+}
+
+// Only one thread sends at a time, and not under the lock, so that writers need not wait for it.
+void RecordStream::send_gathered(std::unique_lock<std::mutex>& lock, bool once) {
+  if (sending_now_) return;
+  sending_now_ = true;
+  while (!broken_) {
+    if (sent_ == sending_.size()) {
+      sending_.clear();
+      sent_ = 0;
+      if (output_.empty()) break;
+      std::swap(sending_, output_);
+    }
+    lock.unlock();
+    const ssize_t sent =
+        send(descriptor(), sending_.data() + sent_, sending_.size() - sent_, MSG_NOSIGNAL);
+    lock.lock();
+    if (sent < 0 && errno != EINTR) {
+      blocked_ = errno == EAGAIN;
+      broken_ = !blocked_;
+      break;
+    }
+    if (sent > 0) sent_ += static_cast<size_t>(sent);
+    if (once) break;
+  }
+  sending_now_ = false;
+}
+
+void RecordStream::deliver() {
+  std::unique_lock lock(mutex_);
+  if (sender_asleep_ && !blocked_ && backlog_locked() <= kSmallOutput) {
+    send_gathered(lock, true);
+    if (backlog_locked() == 0 && !ended_locked()) return;
+  }
+  wake_sender();
 }
 
 }  // namespace yrn::test

@@ -1,12 +1,17 @@
-// A TLS connection as a stream of records that never blocks. Writes gather in memory and leave in
-// one system call, so that a far end built on this is not what a benchmark measures.
+// A TLS connection as a stream of records that never blocks. Threads may share it: one reads, any
+// may write, and one at a time sends, outside the stream's lock. Written records gather in memory
+// and leave in few system calls, so that a far end built on this is not what a benchmark measures.
 
 #pragma once
 
 #include <openssl/ssl.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "support/descriptor.h"
 #include "support/wire.h"
@@ -19,35 +24,81 @@ class RecordStream {
  public:
   enum class Role { kClient, kServer };
 
+  // While one lives, what its thread writes into streams waits for its end. A stream with little
+  // to send then sends it from this thread, unless its sender is awake; otherwise the sender
+  // wakes. So a lone answer costs no hand-off, and a burst no system call per record. It must end
+  // while the streams live.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    void include(RecordStream& stream);
+
+   private:
+    std::vector<RecordStream*> streams_;
+    Batch* outer_;
+  };
+
   RecordStream(Fd socket, const TlsContext& context, Role role);
   RecordStream(const RecordStream&) = delete;
   RecordStream& operator=(const RecordStream&) = delete;
 
-  // The next record, valid until the next call; empty when there is none now. It also drives the
-  // handshake.
+  // The reading side, for one thread. `receive` hands what the socket holds to TLS, and is false
+  // once nothing more can come. `read` gives the next record, valid until the next call, or
+  // nothing when TLS holds no whole one; it also drives the handshake.
+  bool receive();
   View read();
-  void write(View record);
-  void flush();
 
-  void renegotiate();
+  void write(View record);
+  // Sends what has gathered, as far as the socket takes it now.
+  void flush();
+  // For a thread that does nothing but send: sleeps until there is something that the socket
+  // takes, and is false once the stream has ended or `stop` is set.
+  bool await_output(const std::atomic<bool>& stop);
+  // Ends a wait in `await_output`.
+  void wake();
+
+  // Demanding a client certificate, when asked to.
+  void renegotiate(bool demand_certificate = false);
   // Sends close_notify; the stream ends once that has left.
   void close_cleanly();
+  // The connection ends with a reset once the stream is destroyed; nothing more passes till then.
   void reset();
 
   int descriptor() const { return socket_.get(); }
-  SSL* tls() const { return tls_.get(); }
-  bool established() const { return SSL_is_init_finished(tls_.get()); }
-  size_t backlog() const { return output_.size() - flushed_; }
-  bool ended() const { return broken_ || (closing_ && backlog() == 0); }
+  bool established() const;
+  int version() const;
+  std::string peer_name() const;  // of the client certificate
+  size_t backlog() const;
+  bool ended() const;
 
  private:
+  size_t backlog_locked() const { return output_.size() + sending_.size() - sent_; }
+  bool ended_locked() const { return broken_ || (closing_ && backlog_locked() == 0); }
+  void note_output();
+  void wake_sender();
+  void send_gathered(std::unique_lock<std::mutex>& lock, bool once);
+  void deliver();
+
   Fd socket_;
+  const Fd bell_;  // rings the sender awake
+  mutable std::mutex mutex_;
+  // Under the lock. The sender takes `output_` whole into `sending_`, which only it then touches.
   Bytes output_;
-  size_t flushed_ = 0;
-  std::unique_ptr<SSL, decltype(&SSL_free)> tls_;
-  std::array<uint8_t, SSL3_RT_MAX_PLAIN_LENGTH> record_;
+  Bytes sending_;
+  size_t sent_ = 0;
+  bool sending_now_ = false;
+  bool sender_asleep_ = false;
+  bool blocked_ = false;  // the socket took no more at the last try
   bool broken_ = false;
   bool closing_ = false;
+  std::unique_ptr<SSL, decltype(&SSL_free)> tls_;
+  // The reading thread's.
+  Bytes received_;
+  std::array<uint8_t, SSL3_RT_MAX_PLAIN_LENGTH> record_;
 };
 
 }  // namespace yrn::test

@@ -17,15 +17,6 @@ bool is_detection(const Ipv4View& ip) {
          ip.destination_port() == kDetectionPort;
 }
 
-std::string certificate_name(SSL* tls) {
-  char name[256] = "";
-  if (X509* certificate = SSL_get0_peer_certificate(tls)) {
-    X509_NAME_get_text_by_NID(X509_get_subject_name(certificate), NID_commonName, name,
-                              sizeof name);
-  }
-  return name;
-}
-
 Message result_message(Msg type, uint8_t result) {
   return Message{type, kNoSession}.add_number(Tag::kResult, 1, result);
 }
@@ -47,11 +38,9 @@ void Session::change_key(bool genuine) {
   send(message);
 }
 
-Sessions::Sessions(const GatewayScript& script, GatewayJournal& journal, const Fd& tun,
-                   const Fd& udp)
+Sessions::Sessions(const GatewayScript& script, GatewayJournal& journal, const Fd& udp)
     : script_(script),
       journal_(journal),
-      tun_(tun),
       udp_(udp),
       inward_(script.seed),
       outward_(script.seed + 1) {}
@@ -66,7 +55,7 @@ Session* Sessions::at_address(uint32_t address) {
   return find([&](const Session& session) { return session.address == address; });
 }
 
-void Sessions::on_record(RecordStream& stream, View record) {
+void Sessions::on_record(RecordStream& stream, View record, PacketBatch& to_kernel) {
   if ((record[0] & kControlSignalBits) == 0) {
     if (const auto message = Message::decode(record)) return on_message(stream, *message);
     ++journal_.malformed;
@@ -77,7 +66,7 @@ void Sessions::on_record(RecordStream& stream, View record) {
     ++journal_.malformed;
   } else if (Session* session = find([&](const Session& s) { return s.stream == &stream; })) {
     ++journal_.tls_packets_in;
-    from_client(*session, record);
+    from_client(*session, record, to_kernel);
   }
 }
 
@@ -89,8 +78,8 @@ void Sessions::on_stream_ended(const RecordStream& stream) {
 
 void Sessions::on_message(RecordStream& stream, const Message& message) {
   journal_.messages.push_back(message);
-  journal_.tls_version = SSL_version(stream.tls());
-  journal_.client_certificate_name = certificate_name(stream.tls());
+  journal_.tls_version = stream.version();
+  journal_.client_certificate_name = stream.peer_name();
   if (script_.unanswered.contains(message.type)) return;
 
   if (message.type == Msg::kRegister) return on_register(stream);
@@ -195,7 +184,7 @@ Message Sessions::name_response(const Message& request) const {
   return response;
 }
 
-void Sessions::on_datagram(View datagram, const sockaddr_in& sender) {
+void Sessions::on_datagram(View datagram, const sockaddr_in& sender, PacketBatch& to_kernel) {
   if (script_.block_udp) return;
   if (script_.keep_traffic) journal_.datagrams.emplace_back(datagram.begin(), datagram.end());
   if (datagram.size() == 1 && datagram[0] == 0) {
@@ -212,7 +201,7 @@ void Sessions::on_datagram(View datagram, const sockaddr_in& sender) {
     send_by_udp(*session, packet);
   } else {
     ++journal_.udp_packets_in;
-    from_client(*session, packet);
+    from_client(*session, packet, to_kernel);
   }
 }
 
@@ -245,7 +234,7 @@ Bytes Sessions::open_datagram(Session& session, View datagram) {
   return {};
 }
 
-void Sessions::from_client(const Session& session, View packet) {
+void Sessions::from_client(const Session& session, View packet, PacketBatch& to_kernel) {
   if (Ipv4View{packet}.source() != session.address) {
     ++journal_.malformed;
     return;
@@ -255,8 +244,8 @@ void Sessions::from_client(const Session& session, View packet) {
     if (at_address(Ipv4View{carried}.destination())) {
       ++journal_.relayed;
       to_client(carried);
-    } else if (write(tun_.get(), carried.data(), carried.size()) < 0) {
-      ++journal_.malformed;
+    } else {
+      to_kernel.add(carried);
     }
   });
 }

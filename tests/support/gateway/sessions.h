@@ -1,5 +1,6 @@
 // The protocol side of the test gateway: sessions, control messages and the routing of packets.
-// It has no thread of its own; the server calls it under its lock.
+// It has no thread of its own; the server's threads call it under the server's lock. Packets for
+// the kernel gather in the caller's batch, to be written once the lock is free.
 
 #pragma once
 
@@ -7,6 +8,7 @@
 #include <list>
 
 #include "support/gateway/gateway.h"
+#include "support/gateway/packet_batch.h"
 #include "support/gateway/record_stream.h"
 
 namespace yrn::test {
@@ -33,11 +35,11 @@ struct Session {
 
 class Sessions {
  public:
-  Sessions(const GatewayScript& script, GatewayJournal& journal, const Fd& tun, const Fd& udp);
+  Sessions(const GatewayScript& script, GatewayJournal& journal, const Fd& udp);
 
-  void on_record(RecordStream& stream, View record);
+  void on_record(RecordStream& stream, View record, PacketBatch& to_kernel);
   void on_stream_ended(const RecordStream& stream);
-  void on_datagram(View datagram, const sockaddr_in& sender);
+  void on_datagram(View datagram, const sockaddr_in& sender, PacketBatch& to_kernel);
   void to_client(View packet);
 
   void send_datagram(const Session& session, View datagram) const;
@@ -57,13 +59,12 @@ class Sessions {
 
   Session* sender_of(View datagram, const sockaddr_in& sender);
   Bytes open_datagram(Session& session, View datagram);
-  void from_client(const Session& session, View packet);
+  void from_client(const Session& session, View packet, PacketBatch& to_kernel);
   bool takes_udp(const Session& session, const Ipv4View& ip) const;
   void send_by_udp(Session& session, View packet);
 
   const GatewayScript& script_;
   GatewayJournal& journal_;
-  const Fd& tun_;
   const Fd& udp_;
   std::list<Session> sessions_;
   uint64_t next_identity_ = 0x1122334400000001;

@@ -25,7 +25,10 @@ TunClient::TunClient(uint16_t gateway_port, const NetworkNamespace& network)
       stop_(eventfd(0, EFD_CLOEXEC)) {
   const uint32_t address = log_in();
   tun_ = network.run([&] { return open_tun_device(address, kPrivatePrefixLength); });
-  thread_ = std::thread([this] { move_packets(); });
+  thread_ = std::thread([this] {
+    const ThreadMeters::Meter meter(meters_);
+    move_packets();
+  });
 }
 
 TunClient::~TunClient() {
@@ -33,9 +36,15 @@ TunClient::~TunClient() {
   thread_.join();
 }
 
+double TunClient::busy_seconds() const {
+  const std::vector<double> seconds = meters_.seconds();
+  return seconds.empty() ? 0 : seconds.front();
+}
+
 uint32_t TunClient::log_in() {
   std::optional<Message> response;
   const auto exchange = [&] {
+    stream_.receive();
     response = Message::decode(stream_.read());
     stream_.flush();
   };
@@ -55,9 +64,9 @@ void TunClient::move_packets() {
     poll(watched, std::size(watched), -1);
     if (watched[0].revents) return;
 
-    for (bool more = watched[1].revents; more; more = SSL_has_pending(stream_.tls())) {
-      const View record = stream_.read();
-      if (record.empty() || write(tun_.get(), record.data(), record.size()) < 0) break;
+    if (watched[1].revents) stream_.receive();
+    for (View record = stream_.read(); !record.empty(); record = stream_.read()) {
+      write(tun_.get(), record.data(), record.size());
     }
     for (int i = 0; i < kBurst && stream_.backlog() <= kMaxBacklog; ++i) {
       const ssize_t size = read(tun_.get(), packet.data(), packet.size());

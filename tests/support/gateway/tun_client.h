@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/gateway/record_stream.h"
+#include "support/gateway/thread_meters.h"
 #include "support/network.h"
 
 namespace yrn::test {
@@ -17,6 +18,9 @@ class TunClient {
   TunClient(uint16_t gateway_port, const NetworkNamespace& network);
   ~TunClient();
 
+  // The processor time that its thread has used.
+  double busy_seconds() const;
+
  private:
   uint32_t log_in();
   void move_packets();
@@ -24,6 +28,7 @@ class TunClient {
   RecordStream stream_;
   Fd tun_;
   Fd stop_;
+  ThreadMeters meters_;
   std::thread thread_;
 };
 

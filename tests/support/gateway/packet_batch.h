@@ -1,0 +1,42 @@
+// Packets that one thread gathers so that it can hand them on together, in their order, after it
+// has left a lock. They lie end to end in one buffer that keeps its size between batches.
+
+#pragma once
+
+#include <vector>
+
+#include "support/wire.h"
+
+namespace yrn::test {
+
+class PacketBatch {
+ public:
+  void add(View packet) {
+    const std::span<uint8_t> space = room(packet.size());
+    std::ranges::copy(packet, space.begin());
+    commit(packet.size());
+  }
+
+  // Space for a packet to be read in place; `commit` keeps the first `size` bytes of it.
+  std::span<uint8_t> room(size_t size) {
+    if (bytes_.size() < used_ + size) bytes_.resize(used_ + size);
+    return std::span(bytes_).subspan(used_, size);
+  }
+  void commit(size_t size) { ends_.push_back(used_ += size); }
+
+  size_t size() const { return ends_.size(); }
+  void clear() { used_ = 0, ends_.clear(); }
+
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    size_t start = 0;
+    for (const size_t end : ends_) visit(View(bytes_).subspan(start, end - start)), start = end;
+  }
+
+ private:
+  Bytes bytes_;
+  size_t used_ = 0;
+  std::vector<size_t> ends_;
+};
+
+}  // namespace yrn::test
