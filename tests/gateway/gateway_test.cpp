@@ -11,7 +11,8 @@
 namespace yrn::test {
 namespace {
 
-TEST(TestGateway, CarriesTheKernelsTcpOverAFaultyWire) {
+// Each way at once, so that a connection's reader and sender, and the kernel's, all run together.
+TEST(TestGateway, CarriesTheKernelsTcpBothWaysOverAFaultyWire) {
   isolate_network();
   Gateway gateway({.faults = {.drop = 0.002, .duplicate = 0.01, .reorder = 0.01}});
   const NetworkNamespace home;
@@ -19,10 +20,22 @@ TEST(TestGateway, CarriesTheKernelsTcpOverAFaultyWire) {
   const Fd listener = gateway.network().run([] { return listen_tcp(); });
   EXPECT_FALSE(connect_tcp(kPrivateHost, local_port(listener))) << "reached without the tunnel";
 
-  const Bytes data = pattern(4 << 20);
-  const auto server = std::async(std::launch::async, [&] { send_all(accept_tcp(listener), data); });
+  const Bytes down = pattern(4 << 20);
+  const Bytes up = pattern(4 << 20, 2);
+  // Sends, then ends its side, while it takes in the other's to the end.
+  const auto exchange = [](const Fd& socket, const Bytes& out) {
+    auto sending = std::async(std::launch::async, [&] {
+      send_all(socket, out);
+      shutdown(socket.get(), SHUT_WR);
+    });
+    const Bytes in = receive_up_to(socket);
+    sending.get();
+    return digest_of(in);
+  };
+  auto server = std::async(std::launch::async, [&] { return exchange(accept_tcp(listener), down); });
   const Fd connection = home.run([&] { return connect_tcp(kPrivateHost, local_port(listener)); });
-  EXPECT_EQ(digest_of(receive_up_to(connection)), digest_of(data));
+  EXPECT_EQ(exchange(connection, up), digest_of(down));
+  EXPECT_EQ(server.get(), digest_of(up));
   EXPECT_EQ(gateway.journal().malformed, 0U);
 }
 

@@ -85,6 +85,8 @@ class Gateway::Server {
     ring(tun_bell_);
     service_.join();
     tun_reader_.join();
+    // A reader still running may write into another's stream.
+    for (Link& link : links_) link.halt();
     links_.clear();
   }
 
@@ -124,7 +126,9 @@ class Gateway::Server {
   struct Link {
     Link(Fd socket, const TlsContext& context)
         : stream(std::move(socket), context, RecordStream::Role::kServer) {}
-    ~Link() {
+    ~Link() { halt(); }
+
+    void halt() {
       stop = true;
       ring(bell);
       stream.wake();
