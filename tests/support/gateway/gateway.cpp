@@ -1,11 +1,17 @@
 // The test gateway's threads and its descriptors.
 //
-// Every thread takes the server's lock to act on the sessions, and leaves it for its system calls:
-// a connection's reader decrypts what has come outside it, and writes the packets that the records
-// carry to the kernel after it. What any thread writes into a connection is enciphered at once, in
-// the stream's order, and leaves from the connection's sender thread, or from the writing thread
-// itself when it is a lone answer. So each session's records leave in the order in which the
-// threads handled them under the lock. The lock comes before a stream's own.
+// Each connection has three threads: its reader receives and deciphers, its sender sends what
+// gathers for it, and its kernel writer writes the packets that its records carry to the TUN
+// device. One thread reads the TUN device, and one accepts connections and takes datagrams.
+//
+// Every thread takes the server's lock to act on the sessions, and leaves it for its system calls.
+// What any thread writes into a connection is enciphered at once, in the stream's order, so a
+// session's records leave in the order in which the threads handled them under the lock. Bursts
+// from the TUN device are read and routed under the TUN lock, so none overtakes another, and a
+// connection's packets reach the kernel in the order in which its reader handed them on. A small
+// exchange skips the hand-offs: the thread that has it then sends or writes it itself, once the
+// thread that it would wake has nothing left of its own. The TUN lock comes before the server's,
+// and that before a stream's own.
 
 #include "support/gateway/gateway.h"
 
@@ -30,6 +36,7 @@ namespace yrn::test {
 namespace {
 
 constexpr size_t kBurst = 64;               // packets from one source before the others' turn
+constexpr size_t kConversation = 1024;      // bytes to the kernel that a thread writes itself
 constexpr size_t kLargestPacket = 4096;     // beyond the MTU of either side
 constexpr size_t kMaxBacklog = 1 << 20;     // beyond it the kernel's packets wait in the TUN queue
 constexpr int kUdpReceiveBuffer = 4 << 20;  // so that a burst is not lost before it is counted
@@ -71,8 +78,8 @@ class Gateway::Server {
       : script(std::move(initial)), listener(listen_tcp(port)) {
     fcntl(listener.get(), F_SETFL, O_NONBLOCK);
     setsockopt(udp.get(), SOL_SOCKET, SO_RCVBUFFORCE, &kUdpReceiveBuffer, sizeof kUdpReceiveBuffer);
-    service_ = start([this] { serve(); });
-    tun_reader_ = start([this] { read_tun(); });
+    service_ = start("gw service", [this] { serve(); });
+    tun_reader_ = start("gw tun", [this] { read_tun(); });
   }
 
   ~Server() {
@@ -132,8 +139,13 @@ class Gateway::Server {
       stop = true;
       ring(bell);
       stream.wake();
-      if (reader.joinable()) reader.join();
-      if (sender.joinable()) sender.join();
+      {
+        const std::lock_guard lock(kernel_mutex);
+      }
+      kernel_work.notify_all();
+      for (std::thread* thread : {&reader, &sender, &kernel_writer}) {
+        if (thread->joinable()) thread->join();
+      }
     }
 
     RecordStream stream;
@@ -141,15 +153,25 @@ class Gateway::Server {
     std::atomic<bool> stop = false;
     std::atomic<bool> finished = false;  // the stream has ended and its sender with it
     bool retired = false;                // no session knows it any more; under the lock
+
+    // From the reader to the kernel writer.
+    std::mutex kernel_mutex;
+    std::condition_variable kernel_work;
+    PacketBatch for_kernel;
+    bool kernel_writing = false;
+
     std::thread reader;
     std::thread sender;
+    std::thread kernel_writer;
   };
 
   enum Watch { kWake, kListener, kUdp };
 
+  // The name is for a profiler's eyes.
   template <typename Work>
-  std::thread start(Work work) {
-    return std::thread([this, work] {
+  std::thread start(const char* name, Work work) {
+    return std::thread([this, name, work] {
+      pthread_setname_np(pthread_self(), name);
       const ThreadMeters::Meter meter(meters_);
       work();
     });
@@ -170,7 +192,7 @@ class Gateway::Server {
         if (watched[kListener].revents) accept_connection();
         if (watched[kUdp].revents) read_datagrams(to_kernel);
       }
-      write_to_kernel(to_kernel);
+      take_answers(to_kernel);
     }
   }
 
@@ -180,8 +202,9 @@ class Gateway::Server {
     Link& link = links_.emplace_back(
         std::move(socket),
         server_context(script.trusted_certificate ? trusted_ : untrusted_, script));
-    link.reader = start([this, &link] { read_link(link); });
-    link.sender = start([this, &link] { send_link(link); });
+    link.reader = start("gw reader", [this, &link] { read_link(link); });
+    link.sender = start("gw sender", [this, &link] { send_link(link); });
+    link.kernel_writer = start("gw kernel", [this, &link] { write_link_to_kernel(link); });
     ++journal.connections_accepted;
     journal.connections_open = links_.size();
   }
@@ -232,7 +255,36 @@ class Gateway::Server {
         const RecordStream::Batch answers;
         records.for_each([&](View record) { sessions.on_record(stream, record, to_kernel); });
       }
-      write_to_kernel(to_kernel);
+      hand_to_kernel(link, to_kernel);
+    }
+  }
+
+  // The reader alone hands packets on, so what it writes itself comes after all it handed on.
+  void hand_to_kernel(Link& link, PacketBatch& packets) {
+    if (packets.size() == 0) return;
+    std::unique_lock lock(link.kernel_mutex);
+    if (!link.kernel_writing && link.for_kernel.size() == 0 && packets.bytes() <= kConversation) {
+      lock.unlock();
+      return take_answers(packets);
+    }
+    link.for_kernel.add_all(packets);
+    packets.clear();
+    lock.unlock();
+    link.kernel_work.notify_one();
+  }
+
+  void write_link_to_kernel(Link& link) {
+    PacketBatch packets;
+    std::unique_lock lock(link.kernel_mutex);
+    for (;;) {
+      link.kernel_work.wait(lock, [&] { return link.stop || link.for_kernel.size() > 0; });
+      if (link.stop) return;
+      std::swap(packets, link.for_kernel);
+      link.kernel_writing = true;
+      lock.unlock();
+      write_to_kernel(packets);
+      lock.lock();
+      link.kernel_writing = false;
     }
   }
 
@@ -270,21 +322,40 @@ class Gateway::Server {
     ring(wake_);
   }
 
-  // The kernel's packets, in bursts, each burst under one taking of the lock.
   void read_tun() {
     PacketBatch packets;
     while (wait_for_tun()) {
-      packets.clear();
-      while (packets.size() < kBurst) {
-        const std::span<uint8_t> room = packets.room(kLargestPacket);
-        const ssize_t size = read(tun.get(), room.data(), room.size());
-        if (size <= 0) break;
-        packets.commit(static_cast<size_t>(size));
-      }
-      const std::lock_guard lock(mutex_);
-      const RecordStream::Batch records;
-      packets.for_each([&](View packet) { sessions.to_client(packet); });
+      const std::lock_guard reading(tun_lock_);
+      route_tun_burst(packets);
     }
+  }
+
+  // Under the TUN lock, so that no other burst overtakes this one on its way to a client.
+  void route_tun_burst(PacketBatch& packets) {
+    packets.clear();
+    while (packets.size() < kBurst) {
+      const std::span<uint8_t> room = packets.room(kLargestPacket);
+      const ssize_t size = read(tun.get(), room.data(), room.size());
+      if (size <= 0) break;
+      packets.commit(static_cast<size_t>(size));
+    }
+    if (packets.size() == 0) return;
+    const std::lock_guard lock(mutex_);
+    const RecordStream::Batch records;
+    packets.for_each([&](View packet) { sessions.to_client(packet); });
+  }
+
+  // The kernel answers a few packets before their writes return: a conversation then goes
+  // faster when this thread takes the answers than when the TUN reader wakes for them. A burst
+  // in flight leaves them to the TUN reader.
+  void take_answers(PacketBatch& to_kernel) {
+    const bool conversation = to_kernel.size() > 0 && to_kernel.bytes() <= kConversation;
+    write_to_kernel(to_kernel);
+    if (!conversation) return;
+    const std::unique_lock reading(tun_lock_, std::try_to_lock);
+    if (!reading || inspect([&] { return congested(); })) return;
+    route_tun_burst(to_kernel);
+    to_kernel.clear();
   }
 
   bool wait_for_tun() {
@@ -327,6 +398,7 @@ class Gateway::Server {
   const Fd wake_ = new_bell();      // the service thread's
   const Fd tun_bell_ = new_bell();  // the TUN reader's
   std::array<uint8_t, kLargestPacket> datagram_{};
+  std::mutex tun_lock_;  // comes before the server's lock
   std::mutex mutex_;
   std::condition_variable drained_;  // a stream's backlog has fallen below kMaxBacklog
   std::atomic<bool> tun_waiting_ = false;

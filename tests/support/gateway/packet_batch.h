@@ -24,7 +24,12 @@ class PacketBatch {
   }
   void commit(size_t size) { ends_.push_back(used_ += size); }
 
+  void add_all(const PacketBatch& other) {
+    other.for_each([&](View packet) { add(packet); });
+  }
+
   size_t size() const { return ends_.size(); }
+  size_t bytes() const { return used_; }
   void clear() { used_ = 0, ends_.clear(); }
 
   template <typename Visit>

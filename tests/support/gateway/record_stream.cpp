@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t kReadAhead = 128 * 1024;
 constexpr size_t kReceiveSize = 256 * 1024;  // taken from the socket in one call at most
-constexpr size_t kSmallOutput = 4096;        // what a batch's own thread sends
+constexpr size_t kSmallOutput = 1024;        // what a batch's own thread sends: no bulk data
 
 thread_local RecordStream::Batch* t_batch = nullptr;
 
