@@ -72,7 +72,8 @@ void serve(const Fd& lifeline, const NetworkNamespace& yardstick_network, size_t
     std::vector<double> threads = gateway.busy_seconds();
     AccountHead head{gateway.journal().udp_packets_out, yardstick.busy_seconds(), threads.size()};
     send_all(lifeline, bytes_of(head));
-    send_all(lifeline, {reinterpret_cast<const uint8_t*>(threads.data()), sizeof(double) * threads.size()});
+    send_all(lifeline,
+             {reinterpret_cast<const uint8_t*>(threads.data()), sizeof(double) * threads.size()});
   }
 }
 
@@ -111,8 +112,7 @@ GatewayAccount FarSide::gateway_account() const {
   receive(bytes_of(head));
   GatewayAccount account{std::vector<double>(head.threads), head.yardstick_seconds,
                          head.udp_packets};
-  receive({reinterpret_cast<uint8_t*>(account.busy_seconds.data()),
-           sizeof(double) * head.threads});
+  receive({reinterpret_cast<uint8_t*>(account.busy_seconds.data()), sizeof(double) * head.threads});
   return account;
 }
 

@@ -157,8 +157,9 @@ class Benchmark {
     for (const bool kernel : {false, true}) {
       const Dialer& dial = kernel ? kernel_ : library_;
       Samples& rate = kernel ? f.connections.kernel : f.connections.library;
-      account(kernel, [&] { rate.add(connection_rate(dial, effort_.connections)); },
-              kernel ? f.connections_gateway_load.kernel : f.connections_gateway_load.library);
+      account(
+          kernel, [&] { rate.add(connection_rate(dial, effort_.connections)); },
+          kernel ? f.connections_gateway_load.kernel : f.connections_gateway_load.library);
     }
   }
 

@@ -32,7 +32,8 @@ TEST(TestGateway, CarriesTheKernelsTcpBothWaysOverAFaultyWire) {
     sending.get();
     return digest_of(in);
   };
-  auto server = std::async(std::launch::async, [&] { return exchange(accept_tcp(listener), down); });
+  auto server =
+      std::async(std::launch::async, [&] { return exchange(accept_tcp(listener), down); });
   const Fd connection = home.run([&] { return connect_tcp(kPrivateHost, local_port(listener)); });
   EXPECT_EQ(exchange(connection, up), digest_of(down));
   EXPECT_EQ(server.get(), digest_of(up));

@@ -139,9 +139,8 @@ class Gateway::Server {
       stop = true;
       ring(bell);
       stream.wake();
-      {
-        const std::lock_guard lock(kernel_mutex);
-      }
+      // Taken so that the kernel writer cannot miss the stop between its test and its wait.
+      std::unique_lock(kernel_mutex).unlock();
       kernel_work.notify_all();
       for (std::thread* thread : {&reader, &sender, &kernel_writer}) {
         if (thread->joinable()) thread->join();
