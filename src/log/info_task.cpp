@@ -3,10 +3,17 @@
 #include <atomic>
 
 #include "base/format.h"
+#include "log/channels.h"
+#include "log/debug_switches.h"
+#include "log/info_buffers.h"
 #include "log/info_center.h"
+#include "log/info_line.h"
+#include "log/info_outputs.h"
 #include "log/info_queues.h"
 #include "log/info_text.h"
 #include "log/log_files.h"
+#include "log/log_hosts.h"
+#include "log/terminal_records.h"
 #include "os/error.h"
 #include "os/event.h"
 #include "os/host_services.h"
@@ -75,13 +82,27 @@ void IC_TaskExit() {
   stop_info_senders();
   IC_FlushFileBuffers();
   delete_info_queues();
+  IC_LogBufDeleteLock();
   free_file_buffers();
 }
 
 uint32_t IC_Init() {
   set_info_center_enabled(true);
+  set_timestamp_form(InfoKind::kDebug, TimestampForm::kBoot);
+  set_timestamp_form(InfoKind::kLog, TimestampForm::kDate);
+  set_timestamp_form(InfoKind::kTrap, TimestampForm::kDate);
+  set_console_channel(0);
+  set_monitor_channel(1);
+  if (!VOS_Assert_X(IC_LogBufCreateLock() == VOS_OK)) return VOS_ERR;
   IC_InitModuleList();
+  if (!VOS_Assert_X(IC_MaskInit() == 0)) return VOS_ERR;
+  IC_DebugInit();
+  IC_TermListInit();
   IC_MakeRestartInfo();
+  IC_LogHostInit();
+  IC_LogBufInit(kIcBufferSize, kIcBufferSize);
+  IC_TrapBufInit(kIcBufferSize, kIcBufferSize);
+  IC_OutInit();
   return VOS_Assert_X(open_info_queues()) ? VOS_OK : VOS_ERR;
 }
 

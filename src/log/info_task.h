@@ -13,12 +13,13 @@
 namespace yrn {
 
 void IC_TaskEntry();
-// Writes the log items still waiting, and releases queues and buffers.
+// Writes the log items still waiting, and releases queues, buffers and the log buffer's semaphore.
 void IC_TaskExit();
 
 // The task's steps.
 
-// 0, or 1 when the queues cannot be created.
+// Sets up every part of the information center: 0, or 1 when the log buffer's semaphore, the
+// channels or the queues cannot be had.
 uint32_t IC_Init();
 // 0 when the item's text was collected or the center is switched off, 1 when it has no description.
 uint32_t IC_ProcessInfo(InfoItem item);
