@@ -35,6 +35,8 @@ struct IcKindMask {
   uint16_t state = kIcStateOn;
   uint8_t level = 0;  // the highest that passes, 1 to 8
   uint8_t reserved = 0;
+
+  bool operator==(const IcKindMask&) const = default;
 };
 
 struct IcMask {
