@@ -32,7 +32,7 @@ struct ChannelTable {
   std::mutex mutex;
   std::array<Channel, kIcChannels> channels;
 };
-constinit Immortal<ChannelTable> g_table;
+Immortal<ChannelTable> g_table;
 
 constexpr IcMask mask_of(uint16_t log_state, uint8_t log_level, uint16_t trap_state,
                          uint8_t trap_level, uint16_t debug_state, uint8_t debug_level) {
@@ -89,9 +89,8 @@ void free_masks(Channel& channel) {
 }
 
 bool is_alphanumeric(std::string_view name) {
-  return std::ranges::all_of(name, [](char c) {
-    return VOS_MiniIsUpper(VOS_CharToUpper(c)) || (c >= '0' && c <= '9');
-  });
+  return std::ranges::all_of(
+      name, [](char c) { return VOS_MiniIsUpper(VOS_CharToUpper(c)) || (c >= '0' && c <= '9'); });
 }
 
 // The channels whose names equal the word, and those that it begins. The caller holds the mutex.
@@ -134,7 +133,10 @@ int32_t IC_MaskInit() {
     free_masks(channel);
     channel.name = IC_DefaultChannelName(number);
     auto* node = new (std::nothrow) MaskNode(number, kDefaults[number].mask);
-    if (!VOS_Assert_X(node != nullptr)) return 1;
+    if (!node) {
+      VOS_Assert_X(false);
+      return 1;
+    }
     insert_mask(channel, *node);
   }
   return 0;

@@ -76,7 +76,8 @@ uint32_t IC_RestoreChannelName(uint32_t number);
 
 // The values that a channel's masks start from and that the source command falls back to.
 IcMask IC_ChannelDefaultMask(uint32_t channel);
-// What a module's own mask takes for the kinds that are not given: log on 7, trap on 7, debug off 8.
+// What a module's own mask takes for the kinds that are not given: log on 7, trap on 7, debug
+// off 8.
 IcMask IC_ModuleDefaultMask(uint32_t module_id);
 
 // Replaces or adds the module's mask: 0, 1 for a channel of 10 or more, or kIcNoMemory.
@@ -92,7 +93,8 @@ uint32_t IC_DelChannelMask(uint32_t channel, uint32_t module_id);
 std::vector<IcMask> channel_masks(uint32_t channel);
 
 // Judges a word of a command line, which may end in '?', as a channel name: 0 when it names one
-// channel or begins exactly one name, 1 when it is malformed or fits none, 2 when it begins several.
+// channel or begins exactly one name, 1 when it is malformed or fits none, 2 when it begins
+// several.
 uint32_t IC_CheckChannelName(std::string_view word);
 
 }  // namespace yrn

@@ -29,8 +29,7 @@ std::atomic<uintptr_t> g_round{0};
 
 uint32_t register_switch(uint32_t module_id, const char* module_name,
                          const IF_SELECT_TYPE_S* selection, DebugSwitchFunction all_on,
-                         DebugSwitchFunction all_off, DebugDisplayFunction display,
-                         uint32_t kind) {
+                         DebugSwitchFunction all_off, DebugDisplayFunction display, uint32_t kind) {
   if (!module_name || !all_on || !all_off || !display) return VOS_ERR;
   IcDebugSwitch record{.module_id = module_id,
                        .if_flag = selection ? 1U : 0U,

@@ -105,7 +105,8 @@ class InfoBuffer {
       delete node;
       return;
     }
-    if (!VOS_Assert_X(node != nullptr)) {
+    if (!node) {
+      VOS_Assert_X(false);
       ++state_.dropped;
       return;
     }
@@ -215,10 +216,12 @@ class InfoBuffer {
   UTL_SLL_HEAD_S list_;
 };
 
-constinit Immortal<InfoBuffer> g_log_buffer(
-    BufferRules{kWaitListLogBuffer, kLogBufferChannel, true}, true);
-constinit Immortal<InfoBuffer> g_trap_buffer(
-    BufferRules{kWaitListTrapBuffer, kTrapBufferChannel, false}, false);
+constinit Immortal<InfoBuffer> g_log_buffer(BufferRules{kWaitListLogBuffer, kLogBufferChannel,
+                                                        true},
+                                            true);
+constinit Immortal<InfoBuffer> g_trap_buffer(BufferRules{kWaitListTrapBuffer, kTrapBufferChannel,
+                                                         false},
+                                             false);
 
 uintptr_t IC_LogBufNext(uintptr_t aux, uintptr_t& next_aux) {
   return next_on_list(g_log_buffer->list(), aux, next_aux);

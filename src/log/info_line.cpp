@@ -18,8 +18,7 @@ constinit std::array<std::atomic<TimestampForm>, kInfoKinds> g_forms{
 
 size_t kind_index(InfoKind kind) { return static_cast<size_t>(kind) - 1; }
 
-void append_stamp(std::string& text, const InfoStamp& stamp, TimestampForm form,
-                  uint8_t language) {
+void append_stamp(std::string& text, const InfoStamp& stamp, TimestampForm form, uint8_t language) {
   if (form == TimestampForm::kBoot) {
     // The high and the low word of the count, as they have always been printed.
     text += format_text("%u.%u", static_cast<uint32_t>(stamp.milliseconds >> 32),

@@ -20,8 +20,8 @@ namespace {
 constexpr size_t kMaxOutputName = 20;
 constexpr size_t kMaxOutputDescription = 30;
 
-constexpr std::array<std::string_view, 6> kReservedNames = {
-    "console", "monitor", "snmp", "logbuffer", "loghost", "trapbuffer"};
+constexpr std::array<std::string_view, 6> kReservedNames = {"console",   "monitor", "snmp",
+                                                            "logbuffer", "loghost", "trapbuffer"};
 
 struct OutputNode : UTL_SLL_NODE_S {
   explicit OutputNode(IcOutput value) : output(std::move(value)) {}
@@ -68,8 +68,8 @@ uint32_t IC_RegOutput(const char* name, const char* description, OutputLanguage 
   if (!VOS_Assert_X(IC_IsReservedOutputName(name_text) == 0)) return VOS_ERR;
   const std::lock_guard lock(g_outputs->mutex);
   if (find_exact(name_text)) return VOS_ERR;
-  auto* node = new (std::nothrow) OutputNode({std::string(name_text), description, channel,
-                                               channel, language, output});
+  auto* node = new (std::nothrow)
+      OutputNode({std::string(name_text), description, channel, channel, language, output});
   if (!node) return VOS_ERR;
   UTL_SllInsertAfter(g_outputs->list, g_outputs->list.last, *node);
   return VOS_OK;
@@ -97,10 +97,9 @@ std::optional<IcOutput> IC_FindOutput(std::string_view name) {
 }
 
 uint32_t IC_IsReservedOutputName(std::string_view name) {
-  return std::ranges::any_of(kReservedNames,
-                             [name](std::string_view reserved) {
-                               return compare_case_blind(reserved, name) == 0;
-                             })
+  return std::ranges::any_of(
+             kReservedNames,
+             [name](std::string_view reserved) { return compare_case_blind(reserved, name) == 0; })
              ? 1
              : 0;
 }

@@ -24,9 +24,8 @@ uint32_t IC_LogHostInit() {
   return VOS_OK;
 }
 
-uint32_t IC_AddLogHost(uint32_t address, bool language_given, uint8_t language,
-                       bool facility_given, uint32_t facility, bool channel_given,
-                       uint32_t channel) {
+uint32_t IC_AddLogHost(uint32_t address, bool language_given, uint8_t language, bool facility_given,
+                       uint32_t facility, bool channel_given, uint32_t channel) {
   const std::lock_guard lock(channel_table_mutex());
   IcLogHost* candidate = nullptr;
   for (IcLogHost& host : g_log_hosts->hosts) {

@@ -32,9 +32,8 @@ uint32_t IC_LogHostInit();
 
 // Adds the host, or changes it, when what is not given takes its default again: 0, or
 // kIcLogHostsFull. Of the free records the last is taken.
-uint32_t IC_AddLogHost(uint32_t address, bool language_given, uint8_t language,
-                       bool facility_given, uint32_t facility, bool channel_given,
-                       uint32_t channel);
+uint32_t IC_AddLogHost(uint32_t address, bool language_given, uint8_t language, bool facility_given,
+                       uint32_t facility, bool channel_given, uint32_t channel);
 // 0, or kIcLogHostUnknown.
 uint32_t IC_DelLogHost(uint32_t address);
 

@@ -25,13 +25,14 @@ TEST(Channels, DefaultMasksLetItemsThroughByKindAndLevel) {
     uint32_t channel;
     uint32_t passes;
   } cases[] = {
-      {kLogItem, 6, 2, 1},   {kLogItem, 6, 0, 0},  {kLogItem, 5, 0, 1},  {kDebugItem, 1, 4, 0},
-      {kTrapItem, 5, 3, 1},  {kTrapItem, 6, 3, 0}, {kDebugItem, 8, 0, 1}, {kLogItem, 1, 5, 0},
-      {kModule | 0x4001, 1, 0, 0}, {kLogItem, 1, 10, 0},
+      {kLogItem, 6, 2, 1},   {kLogItem, 6, 0, 0},  {kLogItem, 5, 0, 1},
+      {kDebugItem, 1, 4, 0}, {kTrapItem, 5, 3, 1}, {kTrapItem, 6, 3, 0},
+      {kDebugItem, 8, 0, 1}, {kLogItem, 1, 5, 0},  {kModule | 0x4001, 1, 0, 0},
+      {kLogItem, 1, 10, 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << c.info_id << " level " << int{c.level}
-                                    << " channel " << c.channel);
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << c.info_id << " level " << int{c.level} << " channel " << c.channel);
     EXPECT_EQ(IC_IsChannelPermitted(c.info_id, c.level, c.channel), c.passes);
   }
 }
@@ -68,10 +69,14 @@ TEST(Channels, NamesAreUniqueAlphanumericAndFoundByPrefix) {
     const char* name;
     uint32_t result;
   } renames[] = {
-      {6, "console", kIcNameTaken},          {6, "9lives", kIcNameBeginsWithDigit},
-      {6, "log-6", kIcNameBadCharacter},     {10, "ten", kIcNameBadCharacter},
-      {6, "", kIcNameBadCharacter},          {6, kLongName.c_str(), kIcNameBadCharacter},
-      {0, "CONSOLE", 0},                     {7, "backup", 0},
+      {6, "console", kIcNameTaken},
+      {6, "9lives", kIcNameBeginsWithDigit},
+      {6, "log-6", kIcNameBadCharacter},
+      {10, "ten", kIcNameBadCharacter},
+      {6, "", kIcNameBadCharacter},
+      {6, kLongName.c_str(), kIcNameBadCharacter},
+      {0, "CONSOLE", 0},
+      {7, "backup", 0},
   };
   for (const auto& c : renames) {
     SCOPED_TRACE(c.name);
@@ -85,8 +90,8 @@ TEST(Channels, NamesAreUniqueAlphanumericAndFoundByPrefix) {
     uint32_t number;  // 99: refused
     uint32_t check;
   } lookups[] = {
-      {"log", 99, 2},      {"logb", 4, 0},    {"LOGHOST", 2, 0},  {"backup?", 7, 0},
-      {"channel", 99, 2},  {"nothing", 99, 1}, {"log-", 99, 1},   {"?", 99, 1},
+      {"log", 99, 2},     {"logb", 4, 0},     {"LOGHOST", 2, 0}, {"backup?", 7, 0},
+      {"channel", 99, 2}, {"nothing", 99, 1}, {"log-", 99, 1},   {"?", 99, 1},
   };
   for (const auto& c : lookups) {
     SCOPED_TRACE(c.word);
@@ -147,10 +152,10 @@ TEST(Outputs, RegistrationRefusesBadAndReservedNamesAndFindsTheExactOneFirst) {
     uint32_t channel;
     uint32_t result;
   } registrations[] = {
-      {"abc", "first", 0, 0},           {"ab", "second", 4, 0},
-      {"LogHost", "reserved", 0, 1},    {kLongName.c_str(), "long", 0, 1},
-      {"ABC", "again", 0, 1},           {"d", kLongDescription.c_str(), 0, 1},
-      {"e", "tenth", 10, 1},            {nullptr, "null", 0, 1},
+      {"abc", "first", 0, 0},        {"ab", "second", 4, 0},
+      {"LogHost", "reserved", 0, 1}, {kLongName.c_str(), "long", 0, 1},
+      {"ABC", "again", 0, 1},        {"d", kLongDescription.c_str(), 0, 1},
+      {"e", "tenth", 10, 1},         {nullptr, "null", 0, 1},
   };
   for (const auto& c : registrations) {
     SCOPED_TRACE(c.name ? c.name : "null");
@@ -179,14 +184,19 @@ TEST(Outputs, AnItemReachesTheOutputsWhoseChannelLetsItThroughAsOneLine) {
   Delivered::lines.clear();
   IC_OutputInfo(kLogItem, "SOCKET", 0, 5, "MNEM", "zh", "en");
   ASSERT_EQ(Delivered::lines.size(), 3);
-  EXPECT_THAT(Delivered::lines[0], testing::MatchesRegex("\r\n%[A-Z][a-z][a-z] [ 1-3][0-9] [0-9:]{8} 2[0-9]{3} Brennix SOCKET/5/MNEM:en"));
-  EXPECT_THAT(Delivered::lines[1], testing::MatchesRegex("\r\n%2[0-9]{3}/[0-9]+/[0-9]+ [0-9:]{8} Brennix SOCKET/5/MNEM:zh"));
+  EXPECT_THAT(Delivered::lines[0],
+              testing::MatchesRegex(
+                  "\r\n%[A-Z][a-z][a-z] [ 1-3][0-9] [0-9:]{8} 2[0-9]{3} Brennix SOCKET/5/MNEM:en"));
+  EXPECT_THAT(
+      Delivered::lines[1],
+      testing::MatchesRegex("\r\n%2[0-9]{3}/[0-9]+/[0-9]+ [0-9:]{8} Brennix SOCKET/5/MNEM:zh"));
 
   Delivered::lines.clear();
   set_timestamp_form(InfoKind::kDebug, TimestampForm::kBoot);
   IC_OutputInfo(kDebugItem, "SOCKET", 3, 8, "DBG", "zh", "en");
   ASSERT_EQ(Delivered::lines.size(), 2) << "channel 4 takes no debug item";
-  EXPECT_THAT(Delivered::lines[0], testing::MatchesRegex("\r\n\\*0\\.[0-9]+ Brennix SOCKET/8/DBG:Slot=3;en"));
+  EXPECT_THAT(Delivered::lines[0],
+              testing::MatchesRegex("\r\n\\*0\\.[0-9]+ Brennix SOCKET/8/DBG:Slot=3;en"));
   EXPECT_EQ(month_abbreviation(13), std::string("Jan"));
 }
 

@@ -41,15 +41,15 @@ TEST(DebugSwitches, RegistrationUpdatesByModuleAndNamesMatchExactlyFirst) {
   EXPECT_EQ(register_module(0x3930000, "sock"), 0U);
   IF_SELECT_TYPE_S selection;
   IF_SetSelectMode(&selection, 0x40);
-  EXPECT_EQ(IC_RegDebugSwitchRaw(0x1800000, "Vty", &selection, Switches::all_on,
-                                 Switches::all_off, Switches::display),
+  EXPECT_EQ(IC_RegDebugSwitchRaw(0x1800000, "Vty", &selection, Switches::all_on, Switches::all_off,
+                                 Switches::display),
             0U);
   EXPECT_EQ(IC_RegDebugSwitch(0x1810000, nullptr, nullptr, Switches::all_on, Switches::all_off,
                               Switches::display),
             1U);
-  EXPECT_EQ(IC_RegDebugSwitch(0x1820000, "y", nullptr, nullptr, Switches::all_off,
-                              Switches::display),
-            1U);
+  EXPECT_EQ(
+      IC_RegDebugSwitch(0x1820000, "y", nullptr, nullptr, Switches::all_off, Switches::display),
+      1U);
 
   const std::vector<IcDebugSwitch> switches = debug_switches();
   ASSERT_EQ(switches.size(), 3);
@@ -63,8 +63,9 @@ TEST(DebugSwitches, RegistrationUpdatesByModuleAndNamesMatchExactlyFirst) {
   const struct {
     const char* word;
     uint32_t id;
-  } names[] = {{"sock", 0x3930000}, {"SOCKETLA", 0x3920000}, {"so", 0x3920000},
-               {"v", 0x1800000},    {"", 0},                 {"none", 0}};
+  } names[] = {
+      {"sock", 0x3930000}, {"SOCKETLA", 0x3920000}, {"so", 0x3920000}, {"v", 0x1800000}, {"", 0},
+      {"none", 0}};
   for (const auto& c : names) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(IC_DebugModuleNameToId(c.word), c.id);

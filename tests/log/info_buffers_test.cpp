@@ -44,7 +44,6 @@ class Buffers : public testing::Test {
     });
     return texts;
   }
-
 };
 
 TEST_F(Buffers, TheLogBufferStartsWithTheRestartEntryAlone) {
