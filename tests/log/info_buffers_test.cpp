@@ -167,31 +167,20 @@ TEST_F(Buffers, AWalkGoesOnPastEntriesRemovedWhileItWasAway) {
   EXPECT_FALSE(walk_log_buffer([](const IcBufEntry&) { return false; }));
 }
 
-// Four tasks add to both buffers, two walk them and stall in the middle as a display at its
-// "More" prompt would, and a fifth resizes and clears.
+// Four tasks add to both buffers while two walk them, one of which stalls on the restart entry as
+// a display at its "More" prompt would, and a fifth resizes and clears.
 TEST_F(Buffers, AddsResizesClearsAndWalksRunTogether) {
   constexpr int kAdds = 300;
   std::atomic<bool> stalled{false};
   std::atomic<bool> release{false};
   std::atomic<int> adders_done{0};
-  std::vector<std::unique_ptr<test::TestTask>> tasks;
-  for (int t = 0; t < 4; ++t) {
-    tasks.push_back(std::make_unique<test::TestTask>([&adders_done, t] {
-      for (int i = 0; i < kAdds; ++i) {
-        const std::string text = std::to_string(t) + ":" + std::to_string(i);
-        IC_LogBufAdd(kLogItem, "SOCKET", 0, 1, "MNEM", text.c_str(), text.c_str());
-        IC_TrapBufAdd(kTrapItem, "SOCKET", 0, 1, "MNEM", text.c_str(), text.c_str());
-      }
-      ++adders_done;
-    }));
-  }
+  std::vector<std::unique_ptr<test::TestTask>> walkers;
   for (int t = 0; t < 2; ++t) {
-    tasks.push_back(std::make_unique<test::TestTask>([&, t] {
+    walkers.push_back(std::make_unique<test::TestTask>([&, t] {
       const BufferVisit visit = [&, t](const IcBufEntry& entry) {
         if (t == 0 && !stalled.exchange(true)) {
-          // No add may wait for this walk.
-          EXPECT_TRUE(test::eventually([&] { return adders_done == 4; }));
-          release = true;
+          EXPECT_TRUE(test::eventually([&] { return adders_done == 4; }))
+              << "an add waited for a walk";
         }
         return !entry.english.empty();
       };
@@ -200,8 +189,22 @@ TEST_F(Buffers, AddsResizesClearsAndWalksRunTogether) {
         walk_trap_buffer(visit);
       }
     }));
+    if (t == 0) {
+      ASSERT_TRUE(test::eventually([&] { return stalled.load(); }));
+    }
   }
-  tasks.push_back(std::make_unique<test::TestTask>([&release] {
+  std::vector<std::unique_ptr<test::TestTask>> others;
+  for (int t = 0; t < 4; ++t) {
+    others.push_back(std::make_unique<test::TestTask>([&adders_done, t] {
+      for (int i = 0; i < kAdds; ++i) {
+        const std::string text = std::to_string(t) + ":" + std::to_string(i);
+        IC_LogBufAdd(kLogItem, "SOCKET", 0, 1, "MNEM", text.c_str(), text.c_str());
+        IC_TrapBufAdd(kTrapItem, "SOCKET", 0, 1, "MNEM", text.c_str(), text.c_str());
+      }
+      ++adders_done;
+    }));
+  }
+  others.push_back(std::make_unique<test::TestTask>([&release] {
     for (uint32_t round = 0; !release; ++round) {
       IC_LogBufSetSize(round % 50);
       IC_TrapBufSetSize(50 - round % 50);
@@ -209,7 +212,10 @@ TEST_F(Buffers, AddsResizesClearsAndWalksRunTogether) {
       if (round % 11 == 0) IC_TrapBufReset();
     }
   }));
-  for (auto& task : tasks) task->join();
+  for (int t = 0; t < 4; ++t) others[t]->join();
+  release = true;
+  for (auto& task : others) task->join();
+  for (auto& task : walkers) task->join();
   EXPECT_EQ(adders_done, 4);
   EXPECT_LE(log_buffer_state().current, log_buffer_state().actual_size);
   EXPECT_LE(trap_buffer_state().current, trap_buffer_state().actual_size);
