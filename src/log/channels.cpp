@@ -117,14 +117,14 @@ uint32_t rename(uint32_t number, std::string_view name) {
   return VOS_OK;
 }
 
-}  // namespace
-
-std::mutex& channel_table_mutex() { return g_table->mutex; }
-
 uintptr_t IC_MaskNext(uintptr_t aux, uintptr_t& next_aux) {
   const uint32_t channel = reinterpret_cast<const MaskNode*>(aux)->channel;
   return next_on_list(g_table->channels[channel].masks, aux, next_aux);
 }
+
+}  // namespace
+
+std::mutex& channel_table_mutex() { return g_table->mutex; }
 
 int32_t IC_MaskInit() {
   const std::lock_guard lock(g_table->mutex);
@@ -248,6 +248,14 @@ std::vector<IcMask> channel_masks(uint32_t channel) {
     masks.push_back(static_cast<const MaskNode&>(node).mask);
   });
   return masks;
+}
+
+bool walk_channel_masks(uint32_t channel, const MaskVisit& visit) {
+  if (channel >= kIcChannels) return false;
+  std::unique_lock lock(g_table->mutex);
+  return walk_list(
+      kWaitListMasks, IC_MaskNext, g_table->channels[channel].masks, lock,
+      [](const UTL_SLL_NODE_S& node) { return static_cast<const MaskNode&>(node).mask; }, visit);
 }
 
 uint32_t IC_CheckChannelName(std::string_view word) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -43,16 +44,11 @@ struct IcMask {
   uint32_t module_id = 0;
   std::array<IcKindMask, kInfoKinds> kinds{};  // log, trap, debug
 
-  IcKindMask& operator[](InfoKind kind) { return kinds[static_cast<size_t>(kind) - 1]; }
-  const IcKindMask& operator[](InfoKind kind) const { return kinds[static_cast<size_t>(kind) - 1]; }
   bool operator==(const IcMask&) const = default;
 };
 
 // Guards the channel table and the log-host table.
 std::mutex& channel_table_mutex();
-
-// The successor of a walk over a channel's masks (kWaitListMasks); call under the mutex.
-uintptr_t IC_MaskNext(uintptr_t aux, uintptr_t& next_aux);
 
 // Gives every channel its default name and default mask alone: 0, or 1 without memory.
 int32_t IC_MaskInit();
@@ -91,6 +87,12 @@ uint32_t IC_DelChannelMask(uint32_t channel, uint32_t module_id);
 
 // A copy of the channel's masks in the order of their module ids; empty for 10 or more.
 std::vector<IcMask> channel_masks(uint32_t channel);
+
+// Calls visit on a copy of each of the channel's masks, with the mutex let go meanwhile: masks
+// removed during a visit are skipped. Visit gives false to stop; the result is false when it did,
+// or when the walk could not keep its place.
+using MaskVisit = std::function<bool(const IcMask& mask)>;
+bool walk_channel_masks(uint32_t channel, const MaskVisit& visit);
 
 // Judges a word of a command line, which may end in '?', as a channel name: 0 when it names one
 // channel or begins exactly one name, 1 when it is malformed or fits none, 2 when it begins

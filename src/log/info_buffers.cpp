@@ -164,19 +164,12 @@ class InfoBuffer {
   }
 
   bool walk(WaitListNext next, const BufferVisit& visit) {
-    ListWalk walk(rules_.wait_type, next);
-    if (!walk) return false;
     Held held(lock_);
     if (!held) return false;
-    for (UTL_SLL_NODE_S* node = first_on_list(list_); node != nullptr;) {
-      const IcBufEntry entry = static_cast<const BufNode*>(node)->entry;
-      if (!walk.stand_on(*node)) return false;
-      held.let_go();
-      if (!visit(entry)) return false;
-      if (!held.take_again()) return false;
-      node = walk.after(*node, list_);
-    }
-    return true;
+    return walk_list(
+        rules_.wait_type, next, list_, [&held] { held.let_go(); },
+        [&held] { return held.take_again(); },
+        [](const UTL_SLL_NODE_S& node) { return static_cast<const BufNode&>(node).entry; }, visit);
   }
 
   // For the successor of a walk, which runs while the lock is held.

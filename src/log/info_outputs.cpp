@@ -125,22 +125,19 @@ void IC_OutputInfo(uint32_t info_id, const char* module_name, uint32_t slot, uin
                 .slot = slot};
   const TimestampForm form = timestamp_form(line.kind);
 
-  ListWalk walk(kWaitListOutputs, IC_OutputNext);
-  if (!walk) return;
   std::unique_lock lock(g_outputs->mutex);
-  for (UTL_SLL_NODE_S* node = first_on_list(g_outputs->list); node != nullptr;) {
-    const IcOutput output = static_cast<const OutputNode*>(node)->output;
-    if (!walk.stand_on(*node)) return;
-    lock.unlock();
-    if (IC_IsChannelPermitted(info_id, level, output.channel) != 0) {
-      const auto language = static_cast<uint8_t>(output.language());
-      line.text = language == kIcChinese ? chinese_text : english_text;
-      if (language != kIcChinese && language != kIcEnglish) line.text = {};
-      output.output(format_info_line(line, form, language).c_str());
-    }
-    lock.lock();
-    node = walk.after(*node, g_outputs->list);
-  }
+  walk_list(
+      kWaitListOutputs, IC_OutputNext, g_outputs->list, lock,
+      [](const UTL_SLL_NODE_S& node) { return static_cast<const OutputNode&>(node).output; },
+      [&](const IcOutput& output) {
+        if (IC_IsChannelPermitted(info_id, level, output.channel) == 0) return true;
+        const auto language = static_cast<uint8_t>(output.language());
+        line.text = language == kIcChinese   ? chinese_text
+                    : language == kIcEnglish ? english_text
+                                             : "";
+        output.output(format_info_line(line, form, language).c_str());
+        return true;
+      });
 }
 
 }  // namespace yrn

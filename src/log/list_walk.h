@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "base/singly_linked_list.h"
 #include "os/kernel/wait_lists.h"
@@ -53,5 +54,39 @@ class ListWalk {
  private:
   uint32_t handle_ = 0;
 };
+
+// Walks the list, which the caller has locked: for each node, copy(node) under the lock, and then
+// visit(copy) with the lock let go, so that visit may write out and wait. take_again gives false
+// when the lock cannot be had again, and visit false to stop. Gives whether the walk came to the
+// end; the lock is held at the return unless take_again failed.
+template <typename LetGo, typename TakeAgain, typename Copy, typename Visit>
+bool walk_list(uint32_t type, WaitListNext next, const UTL_SLL_HEAD_S& list, LetGo let_go,
+               TakeAgain take_again, Copy copy, Visit visit) {
+  ListWalk walk(type, next);
+  if (!walk) return false;
+  for (const UTL_SLL_NODE_S* node = first_on_list(list); node != nullptr;) {
+    const auto record = copy(*node);
+    if (!walk.stand_on(*node)) return false;
+    let_go();
+    const bool go_on = visit(record);
+    if (!take_again()) return false;
+    if (!go_on) return false;
+    node = walk.after(*node, list);
+  }
+  return true;
+}
+
+// The same for a list under a mutex.
+template <typename Copy, typename Visit>
+bool walk_list(uint32_t type, WaitListNext next, const UTL_SLL_HEAD_S& list,
+               std::unique_lock<std::mutex>& lock, Copy copy, Visit visit) {
+  return walk_list(
+      type, next, list, [&lock] { lock.unlock(); },
+      [&lock] {
+        lock.lock();
+        return true;
+      },
+      copy, visit);
+}
 
 }  // namespace yrn

@@ -49,6 +49,10 @@ void remove(TermNode& node) {
   delete &node;
 }
 
+uintptr_t IC_TermNext(uintptr_t aux, uintptr_t& next_aux) {
+  return next_on_list(g_terminals->list, aux, next_aux);
+}
+
 }  // namespace
 
 uint32_t IC_TermListInit() {
@@ -110,8 +114,11 @@ std::vector<IcTermRecord> terminal_records() {
   return records;
 }
 
-uintptr_t IC_TermNext(uintptr_t aux, uintptr_t& next_aux) {
-  return next_on_list(g_terminals->list, aux, next_aux);
+bool walk_terminals(const TerminalVisit& visit) {
+  std::unique_lock lock(g_terminals->mutex);
+  return walk_list(
+      kWaitListTerminals, IC_TermNext, g_terminals->list, lock,
+      [](const UTL_SLL_NODE_S& node) { return static_cast<const TermNode&>(node).record; }, visit);
 }
 
 uint32_t console_channel() { return g_console_channel; }

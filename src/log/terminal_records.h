@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,8 +56,11 @@ uint32_t IC_SetTerminalInfo(const IcTermInfoReq& request);
 std::optional<IcTermRecord> IC_GetTerminal(uint32_t terminal);
 std::vector<IcTermRecord> terminal_records();
 
-// The successor of a walk over the terminal list (kWaitListTerminals); call under its mutex.
-uintptr_t IC_TermNext(uintptr_t aux, uintptr_t& next_aux);
+// Calls visit on a copy of each record, with the mutex let go meanwhile, so that visit may write
+// to the terminal: records deleted during a visit are skipped. Visit gives false to stop; the
+// result is false when it did, or when the walk could not keep its place.
+using TerminalVisit = std::function<bool(const IcTermRecord& record)>;
+bool walk_terminals(const TerminalVisit& visit);
 
 // The channel of console terminals, at first 0, and of the others, at first 1.
 uint32_t console_channel();

@@ -104,6 +104,25 @@ TEST(Channels, NamesAreUniqueAlphanumericAndFoundByPrefix) {
   }
 }
 
+TEST(Channels, AWalkOverTheMasksGoesOnPastOnesRemovedMeanwhile) {
+  test::start_os();
+  ASSERT_EQ(IC_MaskInit(), 0);
+  for (uint32_t module = 1; module <= 3; ++module) {
+    ASSERT_EQ(IC_SetChannelMask(1, IC_ModuleDefaultMask(module << 16)), 0U);
+  }
+  std::vector<uint32_t> seen;
+  EXPECT_TRUE(walk_channel_masks(1, [&seen](const IcMask& mask) {
+    seen.push_back(mask.module_id);
+    if (seen.size() == 1) {
+      IC_DelChannelMask(1, 0x10000);
+      IC_DelChannelMask(1, 0x20000);
+    }
+    return true;
+  }));
+  EXPECT_EQ(seen, (std::vector<uint32_t>{0x10000, 0x30000, kIcDefaultMaskId}));
+  EXPECT_FALSE(walk_channel_masks(10, [](const IcMask&) { return true; }));
+}
+
 TEST(Channels, ADefaultNameComesBackOnlyWhileNoOtherChannelHasIt) {
   ASSERT_EQ(IC_MaskInit(), 0);
   ASSERT_EQ(IC_SetChannelName(0, "x"), 0U);
@@ -198,6 +217,19 @@ TEST(Outputs, AnItemReachesTheOutputsWhoseChannelLetsItThroughAsOneLine) {
   EXPECT_THAT(Delivered::lines[0],
               testing::MatchesRegex("\r\n\\*0\\.[0-9]+ Brennix SOCKET/8/DBG:Slot=3;en"));
   EXPECT_EQ(month_abbreviation(13), std::string("Jan"));
+
+  // An output that goes away while the one before it writes is not written to.
+  static const OutputFunction unregister_next = [](const char* line) {
+    Delivered::take(line);
+    IC_UnregOutput("victim");
+  };
+  ASSERT_EQ(IC_OutInit(), 0U);
+  ASSERT_EQ(IC_RegOutput("first", "", english, 0, unregister_next), 0U);
+  ASSERT_EQ(IC_RegOutput("victim", "", english, 0, Delivered::take), 0U);
+  ASSERT_EQ(IC_RegOutput("last", "", english, 0, Delivered::take), 0U);
+  Delivered::lines.clear();
+  IC_OutputInfo(kLogItem, "SOCKET", 0, 5, "MNEM", "zh", "en");
+  EXPECT_EQ(Delivered::lines.size(), 2);
 }
 
 }  // namespace

@@ -181,9 +181,21 @@ TEST(TerminalRecords, AddDeleteAndModifyKeepTheOperatorsSwitches) {
   EXPECT_EQ(IC_GetTerminal(3)->monitor, 1) << "a new kind sets the switches afresh";
   EXPECT_EQ(IC_GetTerminal(3)->language, 1);
 
+  // A terminal whose session ends while the one before it is written to is skipped.
+  EXPECT_EQ(request(5, IcTermOperation::kAdd, 3), 0U);
+  std::vector<uint32_t> written;
+  EXPECT_TRUE(walk_terminals([&](const IcTermRecord& record) {
+    written.push_back(record.terminal);
+    if (record.terminal == 0) {
+      EXPECT_EQ(request(3, IcTermOperation::kDelete, 0), 0U);
+    }
+    return true;
+  }));
+  EXPECT_EQ(written, (std::vector<uint32_t>{0, 5}));
+
   EXPECT_EQ(request(0, IcTermOperation::kDelete, 0), 0U);
   ASSERT_EQ(terminal_records().size(), 1);
-  EXPECT_EQ(terminal_records()[0].terminal, 3U);
+  EXPECT_EQ(terminal_records()[0].terminal, 5U);
 }
 
 }  // namespace
