@@ -130,7 +130,8 @@ class SecondPass {
       }
       return;
     }
-    const uint32_t grade = CLI_MatchParaType(candidate, candidates_, word_, state_, nullptr, owned_);
+    const uint32_t grade =
+        CLI_MatchParaType(candidate, candidates_, word_, state_, nullptr, owned_);
     if (grade != kGradeUnrecognized) {
       raise(candidate, grade);
     } else if (type_of(element) == ParaType::kText) {
@@ -148,9 +149,8 @@ class SecondPass {
   // grade, is kept aside while a saved configuration is replayed.
   bool tolerated(CmdCandidate& candidate, const CmdElement& element) {
     if (owned_ == 0 || (CFM_IsCfgBusy() == 0 && state_.match_mark != 1)) return false;
-    const bool keep = type_of(element) == ParaType::kKeyword
-                          ? matched_elsewhere(candidate, element)
-                          : first_grade_ == kGradeString;
+    const bool keep = type_of(element) == ParaType::kKeyword ? matched_elsewhere(candidate, element)
+                                                             : first_grade_ == kGradeString;
     if (!keep) return false;
     if (in_repeated_group(element)) {
       repeat_reset_ = true;
@@ -182,7 +182,8 @@ class SecondPass {
   static bool in_repeated_group(const CmdElement& element) {
     if (element.owner == kCliNone) return false;
     const CmdTemplet* view_type = CLI_GetCmdTemplet(element.cursor);
-    const CmdElement* group = view_type == nullptr ? nullptr : CLI_GetCmdNode(*view_type, element.owner);
+    const CmdElement* group =
+        view_type == nullptr ? nullptr : CLI_GetCmdNode(*view_type, element.owner);
     return group != nullptr && group->most > 1;
   }
 
@@ -202,8 +203,7 @@ uint32_t saved_count(const LineMatchRec& record) {
 
 const CmdCandidate* only_saved(const LineMatchRec& record) {
   const CmdCandidate* found = nullptr;
-  CLI_VectorForEach<CmdCandidate>(*record.saved,
-                                  [&](const CmdCandidate* saved) { found = saved; });
+  CLI_VectorForEach<CmdCandidate>(*record.saved, [&](const CmdCandidate* saved) { found = saved; });
   return found;
 }
 
@@ -213,9 +213,10 @@ bool take_saved_text(CliVector*& candidates, const LineMatchRec& record, uint32_
   const CmdCandidate& saved = *only_saved(record);
   CliVector* fresh = CLI_VectorInit(1);
   CliVector* path = fresh == nullptr ? nullptr : CLI_VectorCopy(*saved.path);
-  auto* copy = path == nullptr ? nullptr
-                               : static_cast<CmdCandidate*>(
-                                     VOS_Malloc_X(kCliMemCandidate, sizeof(CmdCandidate)));
+  auto* copy =
+      path == nullptr
+          ? nullptr
+          : static_cast<CmdCandidate*>(VOS_Malloc_X(kCliMemCandidate, sizeof(CmdCandidate)));
   if (copy == nullptr) {
     CLI_VectorFree(path);
     CLI_VectorFree(fresh);
@@ -264,8 +265,8 @@ void fill_match(const CliVector& words, const CmdCandidate& found, const Tally& 
   const auto* end = CLI_VectorSlot<CmdElement>(path, path.used - 1);
   const CmdTemplet* view_type = CLI_GetCmdTemplet(found.view_type);
   match.view_type = found.view_type;
-  match.record = view_type == nullptr ? nullptr
-                                      : CLI_VectorSlot<CmdRecord>(*view_type->records, end->oid);
+  match.record =
+      view_type == nullptr ? nullptr : CLI_VectorSlot<CmdRecord>(*view_type->records, end->oid);
   match.tolerated = tally.tolerated != 0 ? 1 : 0;
   match.collision = found.collision;
   const bool withheld = view_type != nullptr &&
@@ -371,7 +372,8 @@ uint32_t CLI_ResolveByGrade(const CliVector& words, CliVector& candidates, uint3
       if (keep && kept != nullptr && kept->oid != element.oid) ambiguous = true;
     } else if (grade >= kGradeString && grade <= kGradeEnum) {
       keep = CLI_MatchParaType(*candidate, candidates, word, state, nullptr, 0) == grade;
-      if (keep && kept != nullptr && std::strcmp(kept->descriptor->text, element.descriptor->text) != 0) {
+      if (keep && kept != nullptr &&
+          std::strcmp(kept->descriptor->text, element.descriptor->text) != 0) {
         ambiguous = true;
       }
     } else if (grade == kGradeKeywordPrefix) {
@@ -451,7 +453,8 @@ uint32_t CLI_MatchCmdLine(const CliVector& words, uint32_t view_type, uint32_t& 
   const uint32_t last = consumed == 0 ? 0 : consumed - 1;
   if (ambiguity != kCliNone && tally.complete != 1) return fail(kGradeAmbiguous, ambiguity);
   if (tally.complete == 0) {
-    return tally.incomplete != 0 ? fail(kGradeIncomplete, last) : fail(kGradeUnrecognized, consumed);
+    return tally.incomplete != 0 ? fail(kGradeIncomplete, last)
+                                 : fail(kGradeUnrecognized, consumed);
   }
   if (tally.complete > 1) return fail(kGradeAmbiguous, last);
   fill_match(words, *tally.found, tally, state, match);

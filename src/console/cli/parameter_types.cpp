@@ -213,10 +213,9 @@ uint32_t CLI_MatchParaType(CmdCandidate& candidate, const CliVector& candidates,
   }
   CliVector* typed = CLI_SplitLine(state.input_line);
   const char* text = typed == nullptr ? nullptr : CLI_VectorSlot<const char>(*typed, word);
-  const uint32_t grade =
-      text == nullptr
-          ? kGradeUnrecognized
-          : match_word(candidate, candidates, word, *element->descriptor, text, tolerate);
+  const uint32_t grade = text == nullptr ? kGradeUnrecognized
+                                         : match_word(candidate, candidates, word,
+                                                      *element->descriptor, text, tolerate);
   CLI_FreeWordVec(typed);
   return grade;
 }

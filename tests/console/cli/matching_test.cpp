@@ -20,13 +20,12 @@ namespace yrn::test {
 namespace {
 
 constexpr const char* kWords[] = {
-    "display",   "interface",      "ip",         "version",  "brief",
-    "INTEGER<1-100>", "STRING<1-8>", "TEXT",     "undo",     "description",
-    "ENUM<up down >", "X.X.X.X",    "HEX<0-FF>", "YYYY/MM/DD", "HH:MM:SS",
-    "N.H-H-H",   "H-H-H",          "vlan",       "X.X.X.X/M", "speed",
-    "auto",      "ipv6",           "name",       "state",    "level",
-    "debugging", "clock",          "mac",        "mask",     "quit",
-    "address",   "secret",
+    "display",     "interface",  "ip",       "version",     "brief",          "INTEGER<1-100>",
+    "STRING<1-8>", "TEXT",       "undo",     "description", "ENUM<up down >", "X.X.X.X",
+    "HEX<0-FF>",   "YYYY/MM/DD", "HH:MM:SS", "N.H-H-H",     "H-H-H",          "vlan",
+    "X.X.X.X/M",   "speed",      "auto",     "ipv6",        "name",           "state",
+    "level",       "debugging",  "clock",    "mac",         "mask",           "quit",
+    "address",     "secret",
 };
 
 // The templates, numbered by their flag from 1.
@@ -133,8 +132,7 @@ TEST_F(Matching, FindsTheOneCommandOfALineOrTheWordWhereItFails) {
       {"de x", "6 #5 description=de TEXT=x"},
       {"de", "4@0"},
       {"description Hello  World", "6 #5 description=description TEXT=Hello  World"},
-      {"description \"quoted text\" end",
-       "6 #5 description=description TEXT=\"quoted text\" end"},
+      {"description \"quoted text\" end", "6 #5 description=description TEXT=\"quoted text\" end"},
       {"description level 5", "15 #6 description=description level=level INTEGER<1-100>=5"},
       // When the other branches fail, the saved TEXT takes the line from where it began.
       {"description level x", "6 #5 description=description TEXT=level x"},
@@ -153,8 +151,7 @@ TEST_F(Matching, FindsTheOneCommandOfALineOrTheWordWhereItFails) {
       {"ip address 10.0.0.1", "15 #9 ip=ip address=address X.X.X.X=10.0.0.1"},
       {"ip address 10.0.0.1 fF", "15 #9 ip=ip address=address X.X.X.X=10.0.0.1 HEX<0-FF>=fF"},
       {"ip address 10.0.0.256", "2@2"},
-      {"clock 2024/02/29 23:59:59",
-       "15 #10 clock=clock YYYY/MM/DD=2024/02/29 HH:MM:SS=23:59:59"},
+      {"clock 2024/02/29 23:59:59", "15 #10 clock=clock YYYY/MM/DD=2024/02/29 HH:MM:SS=23:59:59"},
       {"mac 1A2B.1-2-3", "15 #11 mac=mac N.H-H-H=1A2B.1-2-3"},
       {"mac 0012-ab-FFFF", "15 #12 mac=mac H-H-H=0012-ab-FFFF"},
       {"mask 10.0.0.0/8", "2@1"},  // never accepted

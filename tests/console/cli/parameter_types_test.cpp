@@ -188,13 +188,13 @@ TEST_F(ParameterTypes, OfferThemselvesForPartialWordsThatMayStillFit) {
     const char* partial;
     uint32_t answer;
   } kCases[] = {
-      {"X.X.X.X", "10.1", 0},       {"X.X.X.X", "10.a", 1},     {"X.X.X.X/M", "10.1", 1},
-      {"HH:MM:SS", "12:3", 0},      {"HH:MM:SS", "12.3", 1},    {"YYYY/MM/DD", "2024/0", 0},
-      {"YYYY/MM/DD", "2024-", 1},   {"HEX", "aF0", 0},          {"HEX", "ag", 1},
-      {"N.H-H-H", "1a.2-3", 0},     {"N.H-H-H", "1a.2.3", 1},   {"N.H-H-H", "1a-2", 1},
-      {"H-H-H", "00e0-fc", 0},      {"H-H-H", "00e0.fc", 1},    {"INTEGER", "12", 0},
-      {"INTEGER", "1a", 1},         {"ENUM<a b >", "zz", 0},    {"STRING", "a b~", 0},
-      {"STRING", "a\x80", 1},       {"TEXT", "a", 1},
+      {"X.X.X.X", "10.1", 0},     {"X.X.X.X", "10.a", 1},   {"X.X.X.X/M", "10.1", 1},
+      {"HH:MM:SS", "12:3", 0},    {"HH:MM:SS", "12.3", 1},  {"YYYY/MM/DD", "2024/0", 0},
+      {"YYYY/MM/DD", "2024-", 1}, {"HEX", "aF0", 0},        {"HEX", "ag", 1},
+      {"N.H-H-H", "1a.2-3", 0},   {"N.H-H-H", "1a.2.3", 1}, {"N.H-H-H", "1a-2", 1},
+      {"H-H-H", "00e0-fc", 0},    {"H-H-H", "00e0.fc", 1},  {"INTEGER", "12", 0},
+      {"INTEGER", "1a", 1},       {"ENUM<a b >", "zz", 0},  {"STRING", "a b~", 0},
+      {"STRING", "a\x80", 1},     {"TEXT", "a", 1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.partial);
@@ -210,10 +210,10 @@ TEST(PowersOf, AreSignedThirtyTwoBitPowers) {
     uint32_t base;
     uint32_t answer;
   } kCases[] = {
-      {1, 2, 0},          {2, 2, 0},          {1024, 2, 0},         {0, 2, 1},
-      {6, 2, 1},          {0x80000000, 2, 1}, {0x40000000, 2, 0},   {1, 1, 0},
-      {2, 1, 1},          {1, 7, 0},          {343, 7, 0},          {342, 7, 1},
-      {0xFFFFFFFF, 2, 1}, {1, 0, 0},          {5, 0, 1},            {0x80000000, 0xFFFFFFFF, 1},
+      {1, 2, 0},          {2, 2, 0},          {1024, 2, 0},       {0, 2, 1},
+      {6, 2, 1},          {0x80000000, 2, 1}, {0x40000000, 2, 0}, {1, 1, 0},
+      {2, 1, 1},          {1, 7, 0},          {343, 7, 0},        {342, 7, 1},
+      {0xFFFFFFFF, 2, 1}, {1, 0, 0},          {5, 0, 1},          {0x80000000, 0xFFFFFFFF, 1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.value << " " << c.base);
