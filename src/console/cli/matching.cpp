@@ -119,7 +119,12 @@ class SecondPass {
 
  private:
   void filter(size_t slot, CmdCandidate& candidate) {
-    const CmdElement& element = *element_at(candidate, word_);
+    const CmdElement* at_word = element_at(candidate, word_);
+    if (at_word == nullptr) {  // left by a first pass that ended early
+      drop(candidates_, slot, owned_);
+      return;
+    }
+    const CmdElement& element = *at_word;
     const char* word = word_text(words_, word_);
     if (type_of(element) == ParaType::kKeyword) {
       const uint32_t fit = keyword_fit(word, element.descriptor->text);
@@ -356,12 +361,13 @@ uint32_t CLI_ResolveByGrade(const CliVector& words, CliVector& candidates, uint3
   for (size_t slot = 0; slot < candidates.used; ++slot) {
     auto* candidate = static_cast<CmdCandidate*>(candidates.slots[slot]);
     if (candidate == nullptr) continue;
-    const CmdElement& element = *element_at(*candidate, word);
-    if (!check_passes(words, *candidate, element, word, state)) {
+    const CmdElement* at_word = element_at(*candidate, word);
+    if (at_word == nullptr || !check_passes(words, *candidate, *at_word, word, state)) {
       drop(candidates, slot, owned);
       continue;
     }
     if (candidate->tolerated != 0) continue;
+    const CmdElement& element = *at_word;
     const ParaType type = type_of(element);
     const uint32_t fit = type == ParaType::kKeyword ? keyword_fit(typed, element.descriptor->text)
                                                     : kGradeUnrecognized;

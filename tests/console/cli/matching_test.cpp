@@ -50,6 +50,20 @@ constexpr const char* kTemplates[] = {
 constexpr uint32_t kQuitFlag = 17;
 constexpr uint32_t kSecretFlag = 18;
 
+// Checks that refuse one word, and what they were given.
+std::string g_checked;
+uint32_t refuse_root(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  g_checked = word;
+  return std::strcmp(word, "root") == 0 ? 1 : 0;
+}
+uint32_t refuse_secret(const char* text, CliVector* /*words*/, CmdCandidate* context) {
+  g_checked = text;
+  return std::strstr(text, "secret") != nullptr || context->terminal != 7 ? 1 : 0;
+}
+
+// Commands beside the table: checked words, a word for replays only and a repeated group.
+constexpr const char* kCheckedTemplates[] = {"$34 $33", "$36 $35", "$37", "$38 { $21 | $7 } *"};
+
 class Matching : public CommandLineTest {
  protected:
   Matching() {
@@ -62,6 +76,12 @@ class Matching : public CommandLineTest {
     uint32_t flag = 0;
     for (const char* text : kTemplates) {
       EXPECT_EQ(CLI_InstallCmd("mtest", text, 0, *elements, nullptr, nullptr, 0, ++flag), kCliOk)
+          << text;
+    }
+    define_checked();
+    for (const char* text : kCheckedTemplates) {
+      EXPECT_EQ(CLI_InstallCmd("mtest", text, 0, *elements, nullptr, nullptr, 0, ++flag + 2),
+                kCliOk)
           << text;
     }
     EXPECT_EQ(CLI_InstallCmd("cli_8f", "$30", 0, *elements, nullptr, nullptr, 0, kQuitFlag),
@@ -77,6 +97,23 @@ class Matching : public CommandLineTest {
   ~Matching() override {
     CFM_SetCfgState(kCfgStateNone);
     CFM_SetCfgRun(0, 0);
+  }
+
+  void define_checked() const {
+    const auto with = [&](const char* text, CmdCheckCallback check) {
+      EXPECT_EQ(CLI_DefineCmdElement(text, 0x1500200 + static_cast<uint32_t>(elements->used),
+                                     kCliNone, kCliNone, check, nullptr, kCliNone, kCliNone,
+                                     kCliNone, kHelp, 0, *elements),
+                kCliOk);
+    };
+    with("STRING<1-8>", refuse_root);
+    with("user", nullptr);
+    with("TEXT", refuse_secret);
+    with("note", nullptr);
+    EXPECT_EQ(CLI_DefineHiddenCmdElement("legacy", 0x1500300, kCliNone, kCliNone, nullptr, nullptr,
+                                         kCliNone, kCliNone, kCliNone, kHelp, 0, *elements),
+              kCliOk);
+    with("rate", nullptr);
   }
 
   // The result, then "@index" on failure or the command's flag and its "element=word" pairs.
@@ -204,6 +241,34 @@ TEST_F(Matching, ToleratesWhileReplayingAKeywordThatAnotherBranchTakesAsAValue) 
   EXPECT_EQ(match("speed fast"), "15 #15 speed=speed STRING<1-8>=fast");
   EXPECT_EQ(matched.tolerated, 1U);
   EXPECT_EQ(match("vlan 5 state Up"), "2@3");
+}
+
+TEST_F(Matching, AsksTheChecksOfTheElements) {
+  state.terminal = 7;
+  EXPECT_EQ(match("user Admin"), "15 #19 user=user STRING<1-8>=Admin");
+  EXPECT_EQ(g_checked, "admin");  // keywords and checks see the lower-cased words
+  EXPECT_EQ(match("user root"), "2@1");
+  // A TEXT's check sees the rest of the line as typed, and the terminal through its context.
+  EXPECT_EQ(match("note Call  Bob"), "6 #20 note=note TEXT=Call  Bob");
+  EXPECT_EQ(g_checked, "Call  Bob");
+  EXPECT_EQ(match("note a secret"), "2@1");
+  state.terminal = 8;
+  EXPECT_EQ(match("note Call"), "2@1");
+}
+
+TEST_F(Matching, AcceptsReplayOnlyWordsWhileTheConfigurationIsBusy) {
+  EXPECT_EQ(match("legacy"), "0@0");
+  CFM_SetCfgState(kCfgStateFirstPass);
+  EXPECT_EQ(match("legacy"), "15 #21 legacy=legacy");
+}
+
+TEST_F(Matching, NotesACollisionWhereARepeatedGroupForbidsTheTolerance) {
+  EXPECT_EQ(match("rate fast auto"), "15 #22 rate=rate STRING<1-8>=fast auto=auto");
+  EXPECT_EQ(matched.collision, 0U);
+  CFM_SetCfgState(kCfgStateSecondPass);
+  EXPECT_EQ(match("rate fast"), "15 #22 rate=rate STRING<1-8>=fast");
+  EXPECT_EQ(matched.collision, 1U);
+  EXPECT_EQ(matched.tolerated, 0U);
 }
 
 TEST_F(Matching, AnswersUnrecognizedAndLeaksNothingWhenMemoryRunsOut) {
