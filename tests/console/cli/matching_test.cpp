@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "cli_fixture.h"
@@ -116,11 +118,12 @@ class Matching : public CommandLineTest {
     with("rate", nullptr);
   }
 
-  // The result, then "@index" on failure or the command's flag and its "element=word" pairs.
+  // The result, then "@index" on failure or the command's flag and its "element=word" pairs. A
+  // line is cut to the length that a terminal's line holds.
   std::string match(const char* line) {
     std::snprintf(state.input_line, sizeof state.input_line, "%s", line);
     char lowered[kCliLineMax + 1];
-    EXPECT_EQ(CLI_StrLowerCopy(line, lowered), 0U);
+    EXPECT_EQ(CLI_StrLowerCopy(state.input_line, lowered), 0U);
     CliVector* words = CLI_SplitLine(lowered);
     CliVector* none = CLI_VectorInit(1);
     uint32_t error_index = kCliNone;
@@ -269,6 +272,32 @@ TEST_F(Matching, NotesACollisionWhereARepeatedGroupForbidsTheTolerance) {
   EXPECT_EQ(match("rate fast"), "15 #22 rate=rate STRING<1-8>=fast");
   EXPECT_EQ(matched.collision, 1U);
   EXPECT_EQ(matched.tolerated, 0U);
+}
+
+TEST_F(Matching, SurvivesRandomLinesOfTheTreesWords) {
+  const ExpectNoPoolLeak no_leak;
+  const char* const kExtras[] = {"\"",      "\"a b\"",  "\t", "5",  "300",   "ff",
+                                 "1.2.3.4", "\xC4\xE3", "up", "Up", "x\x7f", "de"};
+  std::mt19937 random(17);
+  for (int line_number = 0; line_number < 3000; ++line_number) {
+    std::string line;
+    const size_t words = random() % 9;
+    for (size_t i = 0; i < words; ++i) {
+      const size_t pick = random() % (std::size(kWords) + std::size(kExtras));
+      std::string word =
+          pick < std::size(kWords) ? kWords[pick] : kExtras[pick - std::size(kWords)];
+      if (random() % 3 == 0) word.resize(1 + random() % word.size());
+      line += word + (random() % 5 == 0 ? "\t" : " ");
+    }
+    if (random() % 50 == 0) line.append(300, 'a');
+    SCOPED_TRACE(line);
+    const std::string result = match(line.c_str());
+    const uint32_t grade = std::stoul(result);
+    EXPECT_TRUE(grade <= kGradeAmbiguous || grade == kGradeText || grade == kGradeKeywordExact);
+    if (grade <= kGradeAmbiguous) {
+      EXPECT_LE(std::stoul(result.substr(result.find('@') + 1)), std::max<size_t>(words, 1));
+    }
+  }
 }
 
 TEST_F(Matching, AnswersUnrecognizedAndLeaksNothingWhenMemoryRunsOut) {
