@@ -182,8 +182,8 @@ VtyFsmResult VTY_FsmSubNeg(VTYDRV& driver, TelnetHooks& hooks, uint8_t byte) {
 VtyFsmResult VTY_FsmSubNegEnd(VTYDRV& driver, TelnetHooks& hooks, uint8_t /*byte*/) {
   driver.ulSubState = SS_START;
   trace_with(hooks, [] {
-    return make_fsm_trace(kVtyInfoNvt, {"TSSSUBIAC", "SE ( Subnegotiate End )", "TSDATA",
-                                        "reset the SubNeg FSM"});
+    return make_fsm_trace(
+        kVtyInfoNvt, {"TSSSUBIAC", "SE ( Subnegotiate End )", "TSDATA", "reset the SubNeg FSM"});
   });
   return VtyFsmResult::kContinue;
 }
@@ -199,9 +199,8 @@ VtyFsmResult VTY_FsmWillOther(VTYDRV& driver, TelnetHooks& hooks, uint8_t byte) 
   if (is_command(driver, kTelnetWill)) {
     answer(driver, hooks, kTelnetDont, byte);
     trace_with(hooks, [&] {
-      return make_fsm_trace(kVtyInfoNvtCmd,
-                            {"TSWOPT", "WILL", trace_hex(byte), "TSDATA",
-                             "send \"IAC DONT " + trace_hex_0x(byte) + "\" "});
+      return make_fsm_trace(kVtyInfoNvtCmd, {"TSWOPT", "WILL", trace_hex(byte), "TSDATA",
+                                             "send \"IAC DONT " + trace_hex_0x(byte) + "\" "});
     });
   } else if (driver.ulWontAnswered != 1) {
     driver.ulWontAnswered = 1;
@@ -223,7 +222,7 @@ VtyFsmResult VTY_FsmDoOther(VTYDRV& driver, TelnetHooks& hooks, uint8_t byte) {
 // One switchable option of ours: `on_command` turns it on and `off_command` off; a command that
 // matches the current value needs no answer.
 struct ToggledOption {
-  uint8_t VTYDRV::* flag;
+  uint8_t VTYDRV::*flag;
   uint8_t option;
   uint8_t on_command;
   uint8_t on_answer;
@@ -252,11 +251,11 @@ void toggle(VTYDRV& driver, TelnetHooks& hooks, const ToggledOption& option) {
     answer(driver, hooks, turn_on ? option.on_answer : option.off_answer, option.option);
   }
   trace_with(hooks, [&] {
-    return make_fsm_trace(kVtyInfoNvtState,
-                          {option.main_state, option.option_text,
-                           trace_option_command(driver.ucOptionCmd),
-                           std::string(option.flag_name) + " = " + std::to_string(before),
-                           "TSDATA", toggle_action(option, changed, turn_on)});
+    return make_fsm_trace(
+        kVtyInfoNvtState,
+        {option.main_state, option.option_text, trace_option_command(driver.ucOptionCmd),
+         std::string(option.flag_name) + " = " + std::to_string(before), "TSDATA",
+         toggle_action(option, changed, turn_on)});
   });
 }
 
@@ -326,8 +325,7 @@ VtyFsmResult VTY_FsmTermTypeIs(VTYDRV& driver, TelnetHooks& hooks, uint8_t byte)
     }
     trace_with(hooks, [&] {
       return make_fsm_trace(kVtyInfoSubTerm,
-                            {"SS_IS", trace_hex_0x(byte), driver.szTermType,
-                             driver.szFirstTermType,
+                            {"SS_IS", trace_hex_0x(byte), driver.szTermType, driver.szFirstTermType,
                              "append the input character to the \r\n\tterm type", "SS_IS"});
     });
     return VtyFsmResult::kContinue;

@@ -29,8 +29,8 @@ std::string trace_hex(uint8_t byte) { return hex_text(byte); }
 std::string trace_hex_0x(uint8_t byte) { return "0x" + hex_text(byte); }
 
 const char* trace_state_name(uint32_t main_state) {
-  static constexpr const char* kNames[] = {"TSDATA",   "TSIAC",   "TSWOPT",
-                                           "TSDOPT",   "TSSUBNEG", "TSSUBIAC"};
+  static constexpr const char* kNames[] = {"TSDATA", "TSIAC",    "TSWOPT",
+                                           "TSDOPT", "TSSUBNEG", "TSSUBIAC"};
   return main_state < kVtyTelnetStates ? kNames[main_state] : "";
 }
 
@@ -52,14 +52,17 @@ const char* trace_option_command(uint8_t command) {
 VtyFsmTrace trace_no_op(const VTYDRV& driver, uint8_t byte) {
   switch (driver.ulState) {
     case TSDATA:
-      if (byte == kTelnetIac) return make_fsm_trace(kVtyInfoNvtShort, {"TSDATA", kIacText, "TSIAC"});
+      if (byte == kTelnetIac)
+        return make_fsm_trace(kVtyInfoNvtShort, {"TSDATA", kIacText, "TSIAC"});
       return make_fsm_trace(kVtyInfoNvtShort, {"TSDATA", trace_hex(byte), "TSDATA"});
     case TSIAC:
       if (byte == kTelnetNop) {
         return make_fsm_trace(kVtyInfoNvtShort, {"TSIAC", "NOP ( NO OPeration )", "TSDATA"});
       }
-      if (byte == kTelnetSb) return make_fsm_trace(kVtyInfoNvtShort, {"TSIAC", "SB ( SuB )", "TSSUBNEG"});
-      if (byte == kTelnetIac) return make_fsm_trace(kVtyInfoNvtShort, {"TSIAC", kIacText, "TSDATA"});
+      if (byte == kTelnetSb)
+        return make_fsm_trace(kVtyInfoNvtShort, {"TSIAC", "SB ( SuB )", "TSSUBNEG"});
+      if (byte == kTelnetIac)
+        return make_fsm_trace(kVtyInfoNvtShort, {"TSIAC", kIacText, "TSDATA"});
       return make_fsm_trace(kVtyInfoNvtShort, {"TSIAC", trace_hex_0x(byte), "TSDATA"});
     default:
       break;
@@ -72,7 +75,8 @@ VtyFsmTrace trace_no_op(const VTYDRV& driver, uint8_t byte) {
       }
       return make_fsm_trace(kVtyInfoSubNeg, {"SS_START", trace_hex_0x(byte), "SS_END"});
     case SS_TERMTYPE:
-      if (byte == kTelnetTermTypeIs) return make_fsm_trace(kVtyInfoSubNeg, {"SS_TERMTYPE", "IS", "SS_IS"});
+      if (byte == kTelnetTermTypeIs)
+        return make_fsm_trace(kVtyInfoSubNeg, {"SS_TERMTYPE", "IS", "SS_IS"});
       return make_fsm_trace(kVtyInfoSubNeg, {"SS_TERMTYPE", trace_hex_0x(byte), "SS_END"});
     default:
       return make_fsm_trace(kVtyInfoSubNeg, {"SS_END", trace_hex_0x(byte), "SS_END"});
@@ -91,7 +95,8 @@ VtyFsmTrace trace_sub_neg(const VTYDRV& driver, uint8_t byte) {
   if (driver.ulState == TSSUBIAC) {
     return make_fsm_trace(kVtyInfoNvt, {"TSSUBIAC", trace_hex_0x(byte), "TSSUBNEG", kAction});
   }
-  if (byte == kTelnetIac) return make_fsm_trace(kVtyInfoNvt, {"TSSUBNEG", kIacText, "TSSUBIAC", kAction});
+  if (byte == kTelnetIac)
+    return make_fsm_trace(kVtyInfoNvt, {"TSSUBNEG", kIacText, "TSSUBIAC", kAction});
   return make_fsm_trace(kVtyInfoNvt, {"TSSUBNEG", trace_hex_0x(byte), "TSSUBNEG", kAction});
 }
 

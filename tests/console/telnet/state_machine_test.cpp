@@ -98,7 +98,10 @@ const ReadCase kReadCases[] = {
     {"DoOtherRefused", {{IAC, DO, 5, IAC, DONT, 5}}, {}, {IAC, WONT, 5}},
     {"WontTermTypeOnce", {{IAC, WONT, TTYPE, IAC, WONT, TTYPE}}, {}, {IAC, DONT, TTYPE}},
     {"OptionSplitFromItsCommand", {{IAC}, {WILL}, {5}, {'k'}}, {'k'}, {IAC, DONT, 5}},
-    {"OptionCodesAreNoLineEnds", {{IAC, DO, LF, CR, IAC, WILL, CR, LF}}, {CR}, {IAC, WONT, LF, IAC, DONT, CR}},
+    {"OptionCodesAreNoLineEnds",
+     {{IAC, DO, LF, CR, IAC, WILL, CR, LF}},
+     {CR},
+     {IAC, WONT, LF, IAC, DONT, CR}},
     {"LoneOptionCodeIsNoLineEnd", {{CR}, {IAC, DO}, {LF}}, {CR}, {IAC, WONT, LF}},
     {"NawsIgnored", {{IAC, SB, kTelnetOptNaws, 0, 80, 0, CR, IAC, SE, 'a'}}, {'a'}, {}},
     {"SubNegSplit", {{IAC, SB, 99}, {1, IAC}, {IAC, 2, IAC}, {SE, 'z'}}, {'z'}, {}},
@@ -269,7 +272,8 @@ TEST(TelnetTrace, NamesTheTransitionOfEachAction) {
   hooks.fsm_traces.clear();
   feed(driver, hooks, {IAC, WILL, TTYPE});
   feed(driver, hooks, term_type_is("AB"));
-  const auto end_trace = std::ranges::find(hooks.fsm_traces, kVtyInfoSubTermEnd, &VtyFsmTrace::info_id);
+  const auto end_trace =
+      std::ranges::find(hooks.fsm_traces, kVtyInfoSubTermEnd, &VtyFsmTrace::info_id);
   ASSERT_NE(end_trace, hooks.fsm_traces.end());
   const VtyFsmTrace& end = *end_trace;
   ASSERT_EQ(end.count, 7u);
