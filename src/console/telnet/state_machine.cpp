@@ -219,8 +219,8 @@ VtyFsmResult VTY_FsmDoOther(VTYDRV& driver, TelnetHooks& hooks, uint8_t byte) {
   return VtyFsmResult::kContinue;
 }
 
-// One switchable option of ours: `on_command` turns it on and `off_command` off; a command that
-// matches the current value needs no answer.
+// One option that the client switches: `on_command` turns it on and the other command of its pair
+// off, each with its answer; a command that matches the current value needs none.
 struct ToggledOption {
   uint8_t VTYDRV::*flag;
   uint8_t option;
@@ -242,7 +242,7 @@ std::string toggle_action(const ToggledOption& option, bool changed, bool turn_o
          " = " + (turn_on ? "1" : "0");
 }
 
-void toggle(VTYDRV& driver, TelnetHooks& hooks, const ToggledOption& option) {
+VtyFsmResult toggle(VTYDRV& driver, TelnetHooks& hooks, const ToggledOption& option) {
   const uint8_t before = driver.*option.flag;
   const bool turn_on = is_command(driver, option.on_command);
   const bool changed = turn_on != (before == 1);
@@ -257,34 +257,64 @@ void toggle(VTYDRV& driver, TelnetHooks& hooks, const ToggledOption& option) {
          std::string(option.flag_name) + " = " + std::to_string(before), "TSDATA",
          toggle_action(option, changed, turn_on)});
   });
+  return VtyFsmResult::kContinue;
 }
 
+constexpr ToggledOption kEchoOption{.flag = &VTYDRV::ucEcho,
+                                    .option = kTelnetOptEcho,
+                                    .on_command = kTelnetDo,
+                                    .on_answer = kTelnetWill,
+                                    .off_answer = kTelnetWont,
+                                    .main_state = "TSDOPT",
+                                    .option_text = "ECHO",
+                                    .flag_name = "ECHO",
+                                    .action_option = "ECHO",
+                                    .action_flag = "Echo"};
+constexpr ToggledOption kNoGaOption{.flag = &VTYDRV::ucNoGa,
+                                    .option = kTelnetOptSga,
+                                    .on_command = kTelnetDo,
+                                    .on_answer = kTelnetWill,
+                                    .off_answer = kTelnetWont,
+                                    .main_state = "TSDOPT",
+                                    .option_text = "NOGA ( NO Go Ahead )",
+                                    .flag_name = "NOGA",
+                                    .action_option = "NOGA",
+                                    .action_flag = "NOGA"};
+constexpr ToggledOption kSendBinaryOption{.flag = &VTYDRV::ucSendBinary,
+                                          .option = kTelnetOptBinary,
+                                          .on_command = kTelnetDo,
+                                          .on_answer = kTelnetWill,
+                                          .off_answer = kTelnetWont,
+                                          .main_state = "TSDOPT",
+                                          .option_text = "TXBINARY ( Transition Binary )",
+                                          .flag_name = "SendBinary",
+                                          .action_option = "TXBINARY",
+                                          .action_flag = "SendBinary"};
+constexpr ToggledOption kRecvBinaryOption{.flag = &VTYDRV::ucRecvBinary,
+                                          .option = kTelnetOptBinary,
+                                          .on_command = kTelnetWill,
+                                          .on_answer = kTelnetDo,
+                                          .off_answer = kTelnetDont,
+                                          .main_state = "TSWOPT",
+                                          .option_text = "TXBINARY ( Transition Binary )",
+                                          .flag_name = "RecvBinary",
+                                          .action_option = "TXBINARY",
+                                          .action_flag = "RecvBinary"};
+
 VtyFsmResult VTY_FsmEcho(VTYDRV& driver, TelnetHooks& hooks, uint8_t /*byte*/) {
-  toggle(driver, hooks,
-         {&VTYDRV::ucEcho, kTelnetOptEcho, kTelnetDo, kTelnetWill, kTelnetWont, "TSDOPT", "ECHO",
-          "ECHO", "ECHO", "Echo"});
-  return VtyFsmResult::kContinue;
+  return toggle(driver, hooks, kEchoOption);
 }
 
 VtyFsmResult VTY_FsmNoGa(VTYDRV& driver, TelnetHooks& hooks, uint8_t /*byte*/) {
-  toggle(driver, hooks,
-         {&VTYDRV::ucNoGa, kTelnetOptSga, kTelnetDo, kTelnetWill, kTelnetWont, "TSDOPT",
-          "NOGA ( NO Go Ahead )", "NOGA", "NOGA", "NOGA"});
-  return VtyFsmResult::kContinue;
+  return toggle(driver, hooks, kNoGaOption);
 }
 
 VtyFsmResult VTY_FsmSendBinary(VTYDRV& driver, TelnetHooks& hooks, uint8_t /*byte*/) {
-  toggle(driver, hooks,
-         {&VTYDRV::ucSendBinary, kTelnetOptBinary, kTelnetDo, kTelnetWill, kTelnetWont, "TSDOPT",
-          "TXBINARY ( Transition Binary )", "SendBinary", "TXBINARY", "SendBinary"});
-  return VtyFsmResult::kContinue;
+  return toggle(driver, hooks, kSendBinaryOption);
 }
 
 VtyFsmResult VTY_FsmRecvBinary(VTYDRV& driver, TelnetHooks& hooks, uint8_t /*byte*/) {
-  toggle(driver, hooks,
-         {&VTYDRV::ucRecvBinary, kTelnetOptBinary, kTelnetWill, kTelnetDo, kTelnetDont, "TSWOPT",
-          "TXBINARY ( Transition Binary )", "RecvBinary", "TXBINARY", "RecvBinary"});
-  return VtyFsmResult::kContinue;
+  return toggle(driver, hooks, kRecvBinaryOption);
 }
 
 VtyFsmResult VTY_FsmTermType(VTYDRV& driver, TelnetHooks& hooks, uint8_t /*byte*/) {

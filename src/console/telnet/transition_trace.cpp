@@ -7,12 +7,6 @@ namespace {
 
 constexpr const char* kIacText = "IAC ( Interrupt As Command )";
 
-std::string hex_text(uint8_t byte) {
-  char text[4];
-  std::snprintf(text, sizeof text, "%2x", static_cast<unsigned>(byte));
-  return text;
-}
-
 }  // namespace
 
 VtyFsmTrace make_fsm_trace(uint32_t info_id, std::initializer_list<std::string> params) {
@@ -25,8 +19,13 @@ VtyFsmTrace make_fsm_trace(uint32_t info_id, std::initializer_list<std::string> 
   return trace;
 }
 
-std::string trace_hex(uint8_t byte) { return hex_text(byte); }
-std::string trace_hex_0x(uint8_t byte) { return "0x" + hex_text(byte); }
+std::string trace_hex(uint8_t byte) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%2x", static_cast<unsigned>(byte));
+  return text;
+}
+
+std::string trace_hex_0x(uint8_t byte) { return "0x" + trace_hex(byte); }
 
 const char* trace_state_name(uint32_t main_state) {
   static constexpr const char* kNames[] = {"TSDATA", "TSIAC",    "TSWOPT",
