@@ -44,12 +44,12 @@ class SocketHooks : public RecordingHooks {
 class TelnetClient {
  public:
   explicit TelnetClient(uint16_t port) {
+    const std::string port_text = std::to_string(port);
     int master = -1;
     pid_ = forkpty(&master, nullptr, nullptr, nullptr);
     require(pid_ >= 0, "forkpty");
     if (pid_ == 0) {
       setenv("TERM", "xterm", 1);
-      const std::string port_text = std::to_string(port);
       execlp("telnet", "telnet", "127.0.0.1", port_text.c_str(), nullptr);
       _exit(127);
     }
