@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "console/telnet/state_machine.h"
+#include "support/pattern.h"
 
 namespace yrn::test {
-
-using Bytes = std::vector<uint8_t>;
 
 class RecordingHooks : public TelnetHooks {
  public:
