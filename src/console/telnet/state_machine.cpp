@@ -141,6 +141,7 @@ VtyFsmResult VTY_FsmNoOp(VTYDRV& driver, TelnetHooks& hooks, uint8_t byte) {
 
 // A reverse-telnet client's bytes all go to the redirected line; its Ctrl-] ends the pass.
 VtyFsmResult VTY_FsmData(VTYDRV& driver, TelnetHooks& hooks, uint8_t byte) {
+  driver.ucAfterCr = byte == kCr ? 1 : 0;
   if (!hooks.input_hidden()) trace_with(hooks, [&] { return trace_data(driver, byte); });
   if (driver.ulPortKind != kVtyPortReverseTelnet) {
     hooks.line_receive(byte);
@@ -388,9 +389,10 @@ bool drop_lone_line_end(VTYDRV& driver, ByteView chunk) {
 // Within a read the first CR or LF fixes the line end; the other one is skipped, and so is the NUL
 // of a CR NUL unless the client sends binary.
 bool skip_data_byte(VTYDRV& driver, uint8_t& line_end, uint8_t byte) {
-  const bool after_cr = driver.ucAfterCr == 1;
-  driver.ucAfterCr = byte == kCr ? 1 : 0;
-  if (byte == kNul) return after_cr && driver.ucRecvBinary == 0;
+  if (byte == kNul && driver.ucAfterCr == 1 && driver.ucRecvBinary == 0) {
+    driver.ucAfterCr = 0;
+    return true;
+  }
   if (byte != kCr && byte != kLf) return false;
   if (line_end == 0) line_end = byte;
   return byte != line_end;

@@ -82,6 +82,8 @@ const ReadCase kReadCases[] = {
     {"CrNulGivesCr", {{'x', CR, 0}}, {'x', CR}, {}},
     {"CrNulSplitGivesCr", {{'x', CR}, {0}}, {'x', CR}, {}},
     {"NulAloneStays", {{'x', 0}}, {'x', 0}, {}},
+    {"NulAfterCrIacIacStays", {{CR, IAC, IAC, 0}}, {CR, 255, 0}, {}},
+    {"NulAfterCrAndCommandIsDropped", {{CR, IAC, kTelnetNop, 0}}, {CR}, {}},
     {"LoneLfAfterLoneCrIsDropped", {{CR}, {LF}, {CR}}, {CR, CR}, {}},
     {"LoneCrTwice", {{CR}, {CR}}, {CR, CR}, {}},
     {"LoneLfAfterOtherReadStays", {{CR}, {'a'}, {LF}}, {CR, 'a', LF}, {}},
