@@ -414,30 +414,39 @@ void CLI_SortHelpList(CliVector& help) {
   for (CmdHelpItem* item : items) CLI_VectorSetIndex(help, help.used, item);
 }
 
-uint32_t CLI_PrintWrapped(size_t indent, std::string_view text, size_t margin,
-                          const CliTermState& state, uint32_t& lines, uint32_t& screen_length) {
-  const size_t room = margin > indent ? margin - indent : 1;
-  const std::string blanks(indent, ' ');
+std::vector<std::string_view> CLI_WrapText(std::string_view text, size_t room) {
+  room = std::max<size_t>(room, 1);
   const auto skip_blanks = [](std::string_view& piece) {
     while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
   };
+  std::vector<std::string_view> pieces;
   std::string_view rest = text;
   skip_blanks(rest);
   while (rest.size() > room) {
     size_t cut = room;
     while (cut > 1 && rest[cut] != ' ') --cut;
     if (cut <= 1) cut = room;
-    EXEC_OutString(state.terminal, rest.substr(0, cut));
-    if (EXEC_OutStringMore(state.terminal, "\r\n", lines, screen_length) != kExecGoOn) {
-      return kExecStop;
-    }
-    EXEC_OutString(state.terminal, blanks);
+    pieces.push_back(rest.substr(0, cut));
     rest.remove_prefix(cut);
     skip_blanks(rest);
   }
-  EXEC_OutString(state.terminal, rest);
-  return EXEC_OutStringMore(state.terminal, "\r\n", lines, screen_length) == kExecGoOn ? kExecGoOn
-                                                                                       : kExecStop;
+  pieces.push_back(rest);
+  return pieces;
+}
+
+uint32_t CLI_PrintWrapped(size_t indent, std::string_view text, size_t margin,
+                          const CliTermState& state, uint32_t& lines, uint32_t& screen_length) {
+  const std::string blanks(indent, ' ');
+  const std::vector<std::string_view> pieces =
+      CLI_WrapText(text, margin > indent ? margin - indent : 1);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i != 0) EXEC_OutString(state.terminal, blanks);
+    EXEC_OutString(state.terminal, pieces[i]);
+    if (EXEC_OutStringMore(state.terminal, "\r\n", lines, screen_length) != kExecGoOn) {
+      return kExecStop;
+    }
+  }
+  return kExecGoOn;
 }
 
 void CLI_PrintHelpList(const CliVector& help, const CliTermState& state, uint32_t mode) {

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cli/elements.h"
 #include "console/cli/term_state.h"
@@ -58,6 +60,9 @@ uint32_t CLI_HelpPartialWord(const CliVector& words, uint32_t view_type, std::st
 void CLI_SortHelpList(CliVector& help);
 // Writes the list to the terminal: with texts, or keywords only on one line.
 void CLI_PrintHelpList(const CliVector& help, const CliTermState& state, uint32_t mode);
+// The pieces of a text cut at the last blank that leaves each within the room, or at the room's
+// end where no blank is; the blanks at the cuts are dropped.
+std::vector<std::string_view> CLI_WrapText(std::string_view text, size_t room);
 // Writes a help text wrapped at blanks before the right margin, continued under the indent.
 // kExecStop when the user stopped the paging.
 uint32_t CLI_PrintWrapped(size_t indent, std::string_view text, size_t margin,

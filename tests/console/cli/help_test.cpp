@@ -60,12 +60,25 @@ uint32_t note_help(const char* word, CliVector* /*words*/, CmdCandidate* /*conte
   return 0;
 }
 
+// A remark's check takes anything; its help records what it was given.
+std::vector<std::string> g_remark_seen;
+uint32_t remark_check(const char* /*word*/, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  return 0;
+}
+uint32_t remark_help(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                     CliVector** help) {
+  g_remark_seen.emplace_back(word);
+  CLI_AddHelpItem("TEXT1", "Remark words", "备注", help);
+  return 0;
+}
+
 struct Word {
   const char* text;
   const char* english;
   const char* chinese;
   CmdHelpCallback help = nullptr;
   uint32_t oid = kCliNone;
+  CmdCheckCallback check = nullptr;
 };
 
 // $1 to $21.
@@ -91,12 +104,14 @@ constexpr Word kWords[] = {
     {"quit", "Leave the view", "退出视图"},
     {"undo", "Cancel a setting", "取消设置"},
     {"X.X.X.X", "Address", "地址"},
+    {"remark", "Add a remark", "添加备注"},
+    {"TEXT1", "Remark words", "备注", remark_help, kCliNone, remark_check},
 };
 
 // Numbered by their flag from 1; "quit" goes to every view.
 constexpr const char* kTemplates[] = {
     "$1 $2 [ $8 ]", "$1 $3",   "$1 $4",  "$1 $5",      "$1 $6",      "$1 $7",   "$11 $12",
-    "$13 $10",      "$13 $21", "$14 $9", "$20 $14 $9", "$15 $8 $16", "$17 $18",
+    "$13 $10",      "$13 $21", "$14 $9", "$20 $14 $9", "$15 $8 $16", "$17 $18", "$22 $23",
 };
 
 std::vector<std::string> keywords_of(const CliVector* help) {
@@ -115,7 +130,7 @@ class Help : public CommandLineTest {
     EXPECT_EQ(CLI_CreateCmdTemplet("htest", nullptr, kViewTop), kCliOk);
     EXPECT_EQ(CLI_CreateCmdMode("htest", "htest", kCliNone), kCliOk);
     for (const Word& word : kWords) {
-      EXPECT_EQ(CLI_DefineCmdElementWithText(word.text, word.oid, kCliNone, kCliNone, nullptr,
+      EXPECT_EQ(CLI_DefineCmdElementWithText(word.text, word.oid, kCliNone, kCliNone, word.check,
                                              word.help, kCliNone, kCliNone, kCliNone, word.english,
                                              word.chinese, *elements),
                 kCliOk)
@@ -193,7 +208,9 @@ TEST_F(Help, ListsTheWordsThatMayComeNext) {
     std::vector<std::string> keywords;
   } kCases[] = {
       // Every first keyword of the view and of every view, each once.
-      {"?", "3", {"debugging", "description", "display", "note", "quit", "slot", "undo", "vlan"}},
+      {"?",
+       "3",
+       {"debugging", "description", "display", "note", "quit", "remark", "slot", "undo", "vlan"}},
       {"display ?", "3", {"interface", "ip", "ipv6", "statistics", "status", "version"}},
       {"dis ?", "3", {"interface", "ip", "ipv6", "statistics", "status", "version"}},
       // A complete command offers "<cr>", beside what may still follow.
@@ -257,6 +274,14 @@ TEST_F(Help, GivesACallbackTheWordsTypedBeforeIt) {
   EXPECT_EQ(ask("note first second ?"), "6");
   EXPECT_EQ(g_text_seen, "first second");
   EXPECT_THAT(keywords_of(help), ElementsAre("TEXT"));  // its own TEXT item, no "<cr>"
+}
+
+TEST_F(Help, LetsATextThatTakesEveryWordOfferItsOwnItems) {
+  EXPECT_EQ(ask("remark ?"), "3");
+  EXPECT_EQ(ask("remark fir?"), "3");
+  EXPECT_EQ(ask("remark first second?"), "6");
+  EXPECT_THAT(g_remark_seen, ElementsAre("?", "fir", "first second"));
+  EXPECT_THAT(keywords_of(help), ElementsAre("TEXT1"));  // no "<cr>" while it takes words
 }
 
 TEST_F(Help, HidesWhatTheTerminalMayNotUse) {
@@ -354,6 +379,25 @@ TEST(HelpItems, SortNumbersFirstAndTheEndOfTheCommandLast) {
   EXPECT_THAT(keywords_of(help), ElementsAre("9", "10", "INTEGER<1-9>", "abc", "vlan", "<cr>"));
   EXPECT_EQ(CLI_CompareHelpWords("<cr>", "<cr>"), 0);
   CLI_FreeHelpList(help);
+}
+
+TEST(HelpItems, WrapLongTextsAtTheLastBlankWithinTheLine) {
+  const struct {
+    const char* text;
+    size_t room;
+    std::vector<std::string_view> pieces;
+  } kCases[] = {
+      {"short text", 20, {"short text"}},
+      {"  leading blanks go", 20, {"leading blanks go"}},
+      {"one two three four", 9, {"one two", "three", "four"}},
+      {"one two three", 7, {"one two", "three"}},           // a blank right at the room's end
+      {"abcdefghijkl mn", 5, {"abcde", "fghij", "kl mn"}},  // no blank: cut at the end
+      {"", 10, {""}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_THAT(CLI_WrapText(c.text, c.room), ElementsAreArray(c.pieces));
+  }
 }
 
 TEST_F(Help, NamesTheViewInTheHeaderOfABareQuestionMark) {
