@@ -12,10 +12,9 @@
 #include "console/cli/elements.h"
 #include "console/cli/vector.h"
 #include "console/cli/views.h"
+#include "console/plane/registry.h"
 
 namespace yrn {
-
-struct CfgMsg;
 
 inline constexpr uint32_t kCliMemCmdRecord = 0x01500253;
 
@@ -25,7 +24,7 @@ inline constexpr uint32_t kEveryViewKind = 0xFFFFFFFF;  // installs into "cli_8f
 // Answers 0 to let the command run, with the words that it would send and the terminal.
 using CmdPreCheck = uint32_t (*)(CliVector** words, uint32_t terminal);
 // Gives the reply to a request in place of the owning module.
-using CmdReplyHandler = uint32_t (*)(CfgMsg* request, CfgMsg** reply);
+using CmdReplyHandler = CfgMsgHandler;
 
 struct CmdRecord {
   CliVector* extended;  // of ExtendCmdElement, or null
