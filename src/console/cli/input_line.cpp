@@ -1,0 +1,166 @@
+// Input lines of a terminal: the kind of line, its match and dispatch, and the error report.
+
+#include "console/cli/input_line.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/gbk.h"
+#include "console/cli/command_message.h"
+#include "console/cli/matching.h"
+#include "console/cli/password_words.h"
+#include "console/cli/prompt.h"
+#include "console/cli/text_values.h"
+#include "console/cli/views.h"
+#include "console/cli/words.h"
+#include "console/config_file/sections.h"
+#include "console/terminal/editor.h"
+#include "console/terminal/output.h"
+#include "console/terminal/session_access.h"
+
+namespace yrn {
+
+CliParseCounters g_stCliParseCounters{};
+
+namespace {
+
+constexpr char kCtrlC = 3;
+constexpr char kCtrlZ = 26;
+constexpr char kTab = '\t';
+
+struct MatchMessage {
+  std::string_view english;
+  std::string_view chinese;
+};
+constexpr MatchMessage kMatchMessages[] = {
+    {"\r\n % Unrecognized command found at '^' position.", "\r\n % 在'^'位置发现无法识别的命令。"},
+    {"\r\n % Too many parameters found at '^' position.", "\r\n % 在'^'位置发现参数太多。"},
+    {"\r\n % Wrong parameter found at '^' position.", "\r\n % 在'^'位置发现错误参数。"},
+    {"\r\n % Incomplete command found at '^' position.", "\r\n % 在'^'位置发现不完整的命令。"},
+    {"\r\n % Ambiguous command found at '^' position.", "\r\n % 在'^'位置发现有歧义的命令。"},
+};
+
+const char* word_at(const CliVector& words, size_t index) {
+  const char* word = CLI_VectorSlot<char>(words, index);
+  return word == nullptr ? "" : word;
+}
+
+bool is_help_word(std::string_view word) { return !word.empty() && word.back() == '?'; }
+
+// Matches the line in the terminal's view and dispatches the command found, or reports why none
+// was.
+void run_command(const CliVector& words, CliTermState& state) {
+  uint32_t error_index = 0;
+  CmdMatch match;
+  const uint32_t result = CLI_MatchCmdLine(words, state.view->view_type, error_index, state, match);
+  if (result > kGradeAmbiguous) {
+    if (match.dispatch == 0) return;
+    if (!CLI_HasPasswordWord(match)) EXEC_AddHistory(state.terminal, state.input_line);
+    const std::string logged = CLI_MaskPasswordWords(state.input_line, match);
+    CLI_DispatchCmd(match, state, logged);
+    return;
+  }
+  // The matcher found no command, so none of its words is known to be a password.
+  EXEC_AddHistory(state.terminal, state.input_line);
+  CLI_ReportMatchError(result, error_index, state);
+}
+
+void count_parse(const CliTermState& state) {
+  if (CFM_IsCfgBusy() == 0) return;
+  ++g_stCliParseCounters.parsed;
+  if (CFM_GetCfgState() == kCfgStateSecondPass) ++g_stCliParseCounters.commands;
+  if (state.parser_cache_hit == 1) {
+    ++g_stCliParseCounters.cache_hits;
+  } else {
+    ++g_stCliParseCounters.cache_misses;
+  }
+}
+
+}  // namespace
+
+void CLI_ExecCmdLine(CliTermState& state, uint32_t& exec_type) {
+  exec_type = kExecCommand;
+  if (state.view == nullptr || CLI_GetCmdTemplet(state.view->view_type) == nullptr) return;
+  state.language = EXEC_GetLanguage(state.terminal);
+  char lowered[kCliLineMax + 1];
+  CLI_StrLowerCopy(state.input_line, lowered);
+  CliVector* words = CLI_SplitLine(lowered);
+  if (words == nullptr) return;
+  const std::string_view first = word_at(*words, 0);
+  const std::string_view last = word_at(*words, words->used - 1);
+  if (first == "!" || first == "#") {
+    // a comment
+  } else if (last == "?") {
+    if (CFM_GetCfgState() == kCfgStateRecovered) {
+      exec_type = words->used > 1 ? kExecWordsHelp : kExecBareHelp;
+    }
+  } else if (is_help_word(last)) {
+    if (CFM_GetCfgState() == kCfgStateRecovered) exec_type = kExecPartialHelp;
+  } else {
+    run_command(*words, state);
+  }
+  CLI_FreeWordVec(words);
+  count_parse(state);
+}
+
+void CLI_ProcessInputLine(CliTermState& state) {
+  const size_t length = std::strlen(state.input_line);
+  if (length == 0) {
+    CLI_ResetTermFlags(state);
+    return;
+  }
+  const char last = state.input_line[length - 1];
+  if ((last == kCtrlC || last == kCtrlZ) && state.view != nullptr &&
+      state.view->parent_retry == 1) {
+    if (CLI_IsNotBatchRun(state.terminal) == 1) CLI_ResetTermFlags(state);
+    return;
+  }
+  if (last != kTab) {
+    uint32_t exec_type = kExecCommand;
+    CLI_ExecCmdLine(state, exec_type);
+    state.complete_prefix[0] = '\0';
+    state.complete_candidate[0] = '\0';
+    state.complete_word_count = 0;
+    if (exec_type == kExecPartialHelp || exec_type == kExecWordsHelp) {
+      // The user goes on typing where the help interrupted, without the "?".
+      const std::string_view again(state.input_line, std::strlen(state.input_line) - 1);
+      if (!again.empty()) EXEC_RunHotkeyCmd(state.terminal, again);
+    }
+  }
+  CLI_ResetTermFlags(state);
+}
+
+void CLI_ReportMatchError(uint32_t result, uint32_t error_index, CliTermState& state) {
+  if (state.error_report_enable == 0) {
+    state.error_report_enable = 1;
+    return;
+  }
+  if (result > kGradeAmbiguous) return;
+  char prompt[kCliPromptSize];
+  size_t prompt_length = CLI_BuildPrompt(state, prompt);
+  // The prompt opens with the line break that the column does not count.
+  if (std::strncmp(prompt, "\r\n", 2) == 0) prompt_length -= 2;
+  CliVector* typed = CLI_SplitLineWithPos(state.input_line);
+  if (typed == nullptr) return;
+  const auto* word = CLI_VectorSlot<CliWordPos>(*typed, error_index);
+  size_t column = 0;
+  if (word == nullptr || error_index >= typed->used) {
+    // Past the last word: where the missing word would begin.
+    const auto* last = CLI_VectorSlot<CliWordPos>(*typed, typed->used - 1);
+    column = (last == nullptr ? 0 : last->end + 1) + prompt_length;
+  } else {
+    column = word->start + prompt_length;
+    if (result == kGradeIncomplete) column += word->end - word->start + 1;
+  }
+  CLI_FreeWordPosVec(typed);
+  std::string caret = "\r\n";
+  caret.append(column, ' ');
+  caret += '^';
+  EXEC_OutStringToLog(state.terminal, caret);
+  const MatchMessage& message = kMatchMessages[result];
+  EXEC_OutStringToLog(state.terminal,
+                      state.language == 1 ? to_gbk(message.chinese) : std::string(message.english));
+}
+
+}  // namespace yrn

@@ -1,0 +1,428 @@
+// Typed lines run on a terminal against installed templates: the records that the owning module
+// receives in direct and in queue mode, the error report with its caret, and the password words
+// that never reach the command log, its information item or the debug sink.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../terminal/debug_sink.h"
+#include "cli_fixture.h"
+#include "console/cli/command_message.h"
+#include "console/cli/input_line.h"
+#include "console/cli/password_words.h"
+#include "console/cli/prompt.h"
+#include "console/cli/templates.h"
+#include "console/cli/words.h"
+#include "console/config_file/sections.h"
+#include "console/plane/exchange.h"
+#include "console/plane/message.h"
+#include "console/terminal/command_log.h"
+#include "os/kernel/events.h"
+#include "os/kernel/queues.h"
+#include "support/library/pool.h"
+#include "support/wait.h"
+
+namespace yrn::test {
+namespace {
+
+constexpr uint32_t kDirect = 0x1750000;
+constexpr uint32_t kQueued = 0x1760000;
+constexpr uint32_t kWake = 0x1;
+constexpr uint32_t kStop = 0x2;
+
+struct Record {
+  uint32_t oid;
+  uint32_t type;
+  std::string value;  // by-value types in decimal, the others as their bytes
+  bool operator==(const Record&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Record& r) {
+  return out << "{0x" << std::hex << r.oid << std::dec << ", " << r.type << ", " << r.value << "}";
+}
+
+std::mutex g_mutex;
+std::vector<Record> g_records;
+uint32_t g_terminal = 0;
+uint32_t g_fail = 0;  // an error that the direct module answers with
+
+void record_request(const CfgMsg* request) {
+  const std::lock_guard lock(g_mutex);
+  g_records.clear();
+  g_terminal = CFG_GetTermIndex(request);
+  for (uint32_t i = 0; i < CFG_GetParaCount(request); ++i) {
+    const uint32_t type = CFG_GetParaType(request, 0, i);
+    std::string value;
+    if (is_by_value_type(type)) {
+      value = std::to_string(CFG_GetParaUlong(request, 0, i));
+    } else {
+      value.assign(reinterpret_cast<const char*>(CFG_GetParaAddr(request, 0, i) + kCfgRecordHead),
+                   CFG_GetParaLen(request, 0, i));
+    }
+    g_records.push_back({CFG_GetParaOID(request, 0, i), type, value});
+  }
+}
+
+std::vector<Record> taken_records() {
+  const std::lock_guard lock(g_mutex);
+  return std::exchange(g_records, {});
+}
+
+uint32_t direct_module(CfgMsg* request, CfgMsg*& reply) {
+  record_request(request);
+  const uint32_t created = CFG_CreateReplyMsg(request, reply);
+  CFG_FreeMsg(request);
+  if (created == 0 && g_fail != 0) CFG_SetMsgError(reply, g_fail, 0);
+  return created;
+}
+
+// A module in queue mode, answering from a task of its own.
+class QueuedModule {
+ public:
+  QueuedModule() {
+    EXPECT_EQ(VOS_Que_Create("DSPQ", 10, kQueBlocking, queue_), 0U);
+    task_ = std::make_unique<TestTask>([this] { serve(); }, "DSPT");
+    EXPECT_EQ(CFG_RegModule(kQueued, task_->id(), queue_, kWake, nullptr), 0U);
+  }
+  ~QueuedModule() {
+    EXPECT_EQ(CFG_UnregModule(kQueued), 0U);
+    VOS_Ev_Write(task_->id(), kStop);
+    task_->join();
+    VOS_Que_Delete(queue_);
+  }
+
+ private:
+  void serve() {
+    for (;;) {
+      if (wait_for_any_event(kWake | kStop) & kStop) break;
+      CfgQueueMsg message{};
+      while (VOS_Que_Read(queue_, message, kVosNoWait) == 0) {
+        record_request(message.message);
+        CfgMsg* reply = nullptr;
+        ASSERT_EQ(CFG_CreateReplyMsg(message.message, reply), 0U);
+        CFG_FreeMsg(message.message);
+        EXPECT_EQ(CFG_SendReply(reply), 0U);
+      }
+    }
+  }
+
+  uint32_t queue_ = 0;
+  std::unique_ptr<TestTask> task_;
+};
+
+// Elements, numbered from 1 as the templates name them; OID 0 stands for none.
+struct Word {
+  const char* text;
+  uint32_t oid;
+  uint32_t rule = kCliNone;
+  uint32_t normal = kCliNone;
+  uint32_t undo = kCliNone;
+};
+constexpr Word kWords[] = {
+    {"speed", kDirect | 1},                            // 1
+    {"INTEGER<1-100>", kDirect | 2},                   // 2
+    {"description", 0},                                // 3
+    {"TEXT", kDirect | 4},                             // 4
+    {"undo", 0},                                       // 5
+    {"state", 0},                                      // 6
+    {"ENUM<up down >", kDirect | 7},                   // 7
+    {"X.X.X.X", kDirect | 8},                          // 8
+    {"H-H-H", kDirect | 9},                            // 9
+    {"N.H-H-H", kDirect | 10},                         // 10
+    {"STRING<1-8>", kDirect | 11},                     // 11
+    {"mode", kDirect | 12, kCmdSendAlways, 7, 9},      // 12
+    {"fast", kDirect | 13, kCmdSendNormalOnly, 1, 1},  // 13
+    {"slow", kDirect | 14, kCmdSendUndoOnly, 2, 2},    // 14
+    {"super", 0},                                      // 15
+    {"password", 0},                                   // 16
+    {"level", 0},                                      // 17
+    {"INTEGER<0-3>", kDirect | 18},                    // 18
+    {"simple", kDirect | 19, kCmdSendAlways, 0, 0},    // 19
+    {"cipher", kDirect | 19, kCmdSendAlways, 7, 7},    // 20
+    {"STRING<1-24>", kDirect | 21},                    // 21
+    {"queued", 0},                                     // 22
+    {"INTEGER<1-9>", kQueued | 1},                     // 23
+    {"HEX<0-FF>", kDirect | 24},                       // 24
+    {"tag", kDirect | 25},                             // 25
+    {"YYYY/MM/DD", kDirect | 26},                      // 26
+    {"note", kDirect | 25},                            // 27
+    {"STRING<1-8>", kDirect | 11},                     // 28
+};
+constexpr const char* kTemplates[] = {
+    "$1 $2",
+    "$3 $4",
+    "[ $5 ] $6 $7",
+    "$1 $8 $9 $10",
+    "$6 $11 $24 $26",
+    "[ $5 ] $12 [ $13 ] [ $14 ]",
+    "[ $5 ] $15 $16 $17 $18 { $19 | $20 } $21",
+    "$22 $23",
+    "$25 $11 $27 $28",
+};
+
+uint32_t dtest_prompt(char* prompt) {
+  std::strcpy(prompt, "\r\n<dtest>");
+  return 0;
+}
+
+class Dispatch : public CommandLineTest {
+ protected:
+  Dispatch() {
+    EXPECT_EQ(CLI_CmdInit(), kCliOk);
+    CFG_PlaneInit();
+    EXPECT_EQ(CLI_CreateCmdTemplet("dtest", dtest_prompt, kViewTop), kCliOk);
+    EXPECT_EQ(CLI_CreateCmdMode("dtest", "dtest", kCliNone), kCliOk);
+    for (const Word& word : kWords) {
+      EXPECT_EQ(CLI_DefineCmdElement(word.text, word.oid == 0 ? kCliNone : word.oid, kCliNone,
+                                     kCliNone, nullptr, nullptr, word.rule, word.normal, word.undo,
+                                     kHelp, 0, *elements),
+                kCliOk)
+          << word.text;
+    }
+    for (const char* text : kTemplates) {
+      EXPECT_EQ(CLI_InstallCmd("dtest", text, 0, *elements, nullptr, nullptr, 0, 0), kCliOk)
+          << text;
+    }
+    extended = CLI_VectorInit(1);
+    EXPECT_EQ(CLI_DefineExtendCmdElement(kExtendTerminal, kDirect | 30, *extended, kCmdSendAlways,
+                                         "", "", 0, 0),
+              kCliOk);
+    EXPECT_EQ(CLI_DefineExtendCmdElement(kExtendValue, kDirect | 31, *extended, kCmdSendNormalOnly,
+                                         "", "", 5, 6),
+              kCliOk);
+    EXPECT_EQ(CLI_DefineExtendCmdElement(kExtendText, kDirect | 32, *extended, kCmdSendAlways, "on",
+                                         "off", 0, 0),
+              kCliOk);
+    EXPECT_EQ(CLI_InstallCmd("dtest", "[ $5 ] $3", 0, *elements, extended, nullptr, 0, 0), kCliOk);
+    EXPECT_EQ(CFG_RegModule(kDirect, 0, 0, 0, direct_module), 0U);
+    queued.emplace();
+    std::memset(&state, 0, sizeof state);
+    state.terminal = kCfgFileTerminal;
+    state.privilege = 3;
+    state.view = CLI_FindCmdMode("dtest");
+    state.error_report_enable = 1;
+    state.value_buffers = CLI_VectorInit(1);
+    CFM_SetCfgState(kCfgStateRecovered);
+    CFM_SetCfgRun(kCfgNoOwner, kCfgNoOwner);
+    run_in_task([this] { ASSERT_EQ(CFG_CreateReplyQueue("DREP", state.reply_queue), 0U); });
+  }
+  ~Dispatch() override {
+    run_in_task([this] { EXPECT_EQ(CFG_DeleteReplyQueue(state.reply_queue), 0U); });
+    CLI_VectorFree(state.value_buffers);
+    queued.reset();
+    EXPECT_EQ(CFG_UnregModule(kDirect), 0U);
+    CFM_SetCfgState(kCfgStateNone);
+    CFM_SetCfgRun(0, 0);
+    g_ulCliVerbose = 0;
+    g_fail = 0;
+    exec_free_command_log();
+  }
+
+  // Runs the line as the terminal's task would, and gives what the module received.
+  std::vector<Record> type(std::string_view line) {
+    taken_records();
+    std::memcpy(state.input_line, line.data(), line.size());
+    state.input_line[line.size()] = '\0';
+    run_in_task([this] { CLI_ProcessInputLine(state); });
+    return taken_records();
+  }
+
+  CliVector* extended = nullptr;  // installed with the command, which keeps it
+  std::optional<QueuedModule> queued;
+  CliTermState state{};
+};
+
+std::string bytes(std::initializer_list<uint8_t> list) { return {list.begin(), list.end()}; }
+
+TEST_F(Dispatch, EachTypedLineSendsItsRecordsInLineOrder) {
+  struct Row {
+    const char* line;
+    std::vector<Record> records;
+  };
+  const Row rows[] = {
+      {"speed 10", {{kDirect | 1, 5, "speed"}, {kDirect | 2, 0, "10"}}},
+      {"SP 100", {{kDirect | 1, 5, "speed"}, {kDirect | 2, 0, "100"}}},
+      {"desc  hello\tworld  again  ", {{kDirect | 4, 5, "hello\tworld  again"}}},
+      {"state down", {{kDirect | 7, 0, "1"}}},
+      {"undo state up", {{kDirect | 7, 0, "0"}}},
+      {"speed 10.0.0.1 0a-b-c 1.2-3-4",
+       {{kDirect | 1, 5, "speed"},
+        {kDirect | 8, 4, std::to_string(0x0A000001)},
+        {kDirect | 9, 5, bytes({0, 0x0a, 0, 0x0b, 0, 0x0c})},
+        {kDirect | 10, 5, bytes({0, 0, 0, 1, 0, 2, 0, 3, 0, 4})}}},
+      {"state \"a b\" 1F 2024/02/29",
+       {{kDirect | 11, 5, "\"a b\""}, {kDirect | 24, 5, "1F"}, {kDirect | 26, 5, "2024/02/29"}}},
+      {"mode fast slow", {{kDirect | 12, 0, "7"}, {kDirect | 13, 0, "1"}}},
+      {"undo mode fast slow", {{kDirect | 12, 0, "9"}, {kDirect | 14, 0, "2"}}},
+      {"tag ab note cd",
+       {{kDirect | 25, 5, "tag"},
+        {kDirect | 11, 5, "ab"},
+        {kDirect | 25, 5, "note"},
+        {kDirect | 11, 5, "cd"}}},
+      {"description", {{kDirect | 30, 0, "999"}, {kDirect | 31, 0, "5"}, {kDirect | 32, 5, "on"}}},
+      {"undo description", {{kDirect | 30, 0, "999"}, {kDirect | 32, 5, "off"}}},
+      {"queued 7", {{kQueued | 1, 0, "7"}}},
+  };
+  const ExpectNoPoolLeak no_leak;
+  for (const Row& row : rows) {
+    EXPECT_EQ(type(row.line), row.records) << row.line;
+    EXPECT_EQ(g_terminal, kCfgFileTerminal);
+    EXPECT_EQ(CLI_VectorCount(*state.value_buffers), 0U);
+  }
+  EXPECT_EQ(exec_command_log_texts().size(), std::size(rows));
+  exec_free_command_log();
+}
+
+TEST_F(Dispatch, AFailedLineIsReportedWithACaretAndSendsNothing) {
+  char prompt[kCliPromptSize];
+  ASSERT_EQ(CLI_BuildPrompt(state, prompt), std::strlen("\r\n<dtest>"));
+  const size_t prompt_length = std::strlen("<dtest>");
+  struct Row {
+    const char* line;
+    size_t column;  // in the typed line
+    const char* message;
+  };
+  const Row rows[] = {
+      {"bogus 1", 0, "Unrecognized command"},       {"speed 200", 6, "Wrong parameter"},
+      {"speed", 6, "Incomplete command"},           {"speed 10 11", 9, "Too many parameters"},
+      {"state up extra", 9, "Too many parameters"},
+  };
+  for (const Row& row : rows) {
+    const DebugSinkRecorder sink;
+    EXPECT_TRUE(type(row.line).empty()) << row.line;
+    const std::vector<std::string> texts = sink.taken();
+    ASSERT_EQ(texts.size(), 2U) << row.line;
+    EXPECT_EQ(texts[0], "\r\n" + std::string(prompt_length + row.column, ' ') + "^") << row.line;
+    EXPECT_NE(texts[1].find(row.message), std::string::npos) << row.line;
+  }
+}
+
+TEST_F(Dispatch, TheReportIsSilencedOnceAndSpeaksTheTerminalsLanguage) {
+  const DebugSinkRecorder sink;
+  state.error_report_enable = 0;
+  type("bogus");
+  EXPECT_TRUE(sink.taken().empty());
+  state.language = 1;
+  CLI_ReportMatchError(kGradeAmbiguous, 0, state);
+  const std::vector<std::string> texts = sink.taken();
+  ASSERT_EQ(texts.size(), 2U);
+  EXPECT_NE(texts[1], "\r\n % Ambiguous command found at '^' position.");
+  EXPECT_EQ(texts[1].find("Ambiguous"), std::string::npos);
+}
+
+TEST_F(Dispatch, CommentsAndHelpLinesSendNothingAndReportNothing) {
+  const DebugSinkRecorder sink;
+  for (const char* line : {"# speed 10", "! speed 10", "speed ?", "spe?", "?", "speed 10\t"}) {
+    EXPECT_TRUE(type(line).empty()) << line;
+  }
+  EXPECT_TRUE(sink.taken().empty());
+  EXPECT_TRUE(exec_command_log_texts().empty());
+}
+
+TEST_F(Dispatch, AModulesErrorIsLoggedButNotReported) {
+  g_fail = 9;
+  const ExpectNoPoolLeak no_leak;
+  {
+    const DebugSinkRecorder sink;
+    EXPECT_EQ(type("speed 10").size(), 2U);
+    EXPECT_TRUE(sink.taken().empty());
+    ASSERT_EQ(exec_command_log_texts().size(), 1U);
+    EXPECT_NE(exec_command_log_texts()[0].find("speed 10"), std::string::npos);
+  }
+  exec_free_command_log();
+}
+
+std::atomic<uint32_t> g_checks{0};
+uint32_t refuse_all(CliVector** words, uint32_t terminal) {
+  EXPECT_EQ(terminal, kCfgFileTerminal);
+  EXPECT_EQ(CLI_VectorCount(**words), 1U);  // the INTEGER
+  ++g_checks;
+  return 1;
+}
+
+TEST_F(Dispatch, APreCheckEndsTheCommandOnceTheConfigurationIsRecovered) {
+  CliVector* own = CLI_VectorInit(1);
+  EXPECT_EQ(CLI_DefineCmdElement("checked", kCliNone, kCliNone, kCliNone, nullptr, nullptr,
+                                 kCliNone, kCliNone, kCliNone, kHelp, 0, *own),
+            kCliOk);
+  EXPECT_EQ(CLI_DefineCmdElement("INTEGER<1-9>", kDirect | 40, kCliNone, kCliNone, nullptr, nullptr,
+                                 kCliNone, kCliNone, kCliNone, kHelp, 0, *own),
+            kCliOk);
+  EXPECT_EQ(CLI_InstallCmd("dtest", "$1 $2", 0, *own, nullptr, refuse_all, 0, 0), kCliOk);
+  CLI_FreeCmdElementVec(own);
+
+  EXPECT_TRUE(type("checked 4").empty());
+  EXPECT_EQ(g_checks, 1U);
+  ASSERT_EQ(exec_command_log_texts().size(), 1U);  // logged all the same
+  EXPECT_NE(exec_command_log_texts()[0].find("checked 4"), std::string::npos);
+
+  CFM_SetCfgState(kCfgStateReady);
+  EXPECT_EQ(type("checked 4"), (std::vector<Record>{{kDirect | 40, 0, "4"}}));
+  EXPECT_EQ(g_checks, 1U);
+}
+
+TEST_F(Dispatch, PasswordsNeverReachTheLogOrTheVerboseOutput) {
+  g_ulCliVerbose = 1;
+  const DebugSinkRecorder sink;
+  const struct {
+    const char* line;
+    const char* logged;
+  } rows[] = {
+      {"super password level 3 simple Secret1", "super password level 3 simple ******"},
+      {"sup pas lev 3 sim Secret1", "sup pas lev 3 sim ******"},
+      {"undo super  password level 2 cipher Secret1", "undo super  password level 2 cipher ******"},
+  };
+  for (const auto& row : rows) {
+    const std::vector<Record> records = type(row.line);
+    ASSERT_FALSE(records.empty()) << row.line;
+    EXPECT_EQ(records.back(), (Record{kDirect | 21, 5, "Secret1"}));
+  }
+  const std::vector<std::string> logged = exec_command_log_texts();
+  ASSERT_EQ(logged.size(), 3U);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(logged[i].find(rows[i].logged), std::string::npos) << logged[i];
+    EXPECT_EQ(logged[i].find("Secret1"), std::string::npos);
+  }
+  bool shown = false;
+  for (const std::string& text : sink.taken()) {
+    EXPECT_EQ(text.find("Secret1"), std::string::npos) << text;
+    shown = shown || text.find("Para-Value: ******") != std::string::npos;
+  }
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(Dispatch, APasswordWordIsFoundByItsElementWhateverWasTyped) {
+  const struct {
+    const char* line;
+    const char* masked;
+  } rows[] = {
+      {"speed 10", "speed 10"},
+      {"su p l 1 c abc", "su p l 1 c ******"},
+      {"super password level 1 simple \"a b\"", "super password level 1 simple ******"},
+  };
+  for (const auto& row : rows) {
+    std::memcpy(state.input_line, row.line, std::strlen(row.line) + 1);
+    char lowered[kCliLineMax + 1];
+    std::strcpy(lowered, row.line);
+    CliVector* words = CLI_SplitLine(lowered);
+    ASSERT_NE(words, nullptr);
+    uint32_t error_index = 0;
+    CmdMatch match;
+    run_in_task([&] {
+      EXPECT_EQ(CLI_MatchCmdLine(*words, state.view->view_type, error_index, state, match),
+                kGradeKeywordExact)
+          << row.line;
+    });
+    CLI_FreeWordVec(words);
+    EXPECT_EQ(CLI_MaskPasswordWords(row.line, match), row.masked);
+    EXPECT_EQ(CLI_HasPasswordWord(match), std::strcmp(row.line, row.masked) != 0);
+  }
+}
+
+}  // namespace
+}  // namespace yrn::test
