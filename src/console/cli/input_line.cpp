@@ -29,18 +29,6 @@ constexpr char kCtrlC = 3;
 constexpr char kCtrlZ = 26;
 constexpr char kTab = '\t';
 
-struct MatchMessage {
-  std::string_view english;
-  std::string_view chinese;
-};
-constexpr MatchMessage kMatchMessages[] = {
-    {"\r\n % Unrecognized command found at '^' position.", "\r\n % 在'^'位置发现无法识别的命令。"},
-    {"\r\n % Too many parameters found at '^' position.", "\r\n % 在'^'位置发现参数太多。"},
-    {"\r\n % Wrong parameter found at '^' position.", "\r\n % 在'^'位置发现错误参数。"},
-    {"\r\n % Incomplete command found at '^' position.", "\r\n % 在'^'位置发现不完整的命令。"},
-    {"\r\n % Ambiguous command found at '^' position.", "\r\n % 在'^'位置发现有歧义的命令。"},
-};
-
 const char* word_at(const CliVector& words, size_t index) {
   const char* word = CLI_VectorSlot<char>(words, index);
   return word == nullptr ? "" : word;
@@ -158,7 +146,7 @@ void CLI_ReportMatchError(uint32_t result, uint32_t error_index, CliTermState& s
   caret.append(column, ' ');
   caret += '^';
   EXEC_OutStringToLog(state.terminal, caret);
-  const MatchMessage& message = kMatchMessages[result];
+  const CliMatchMessage& message = kCliMatchMessages[result];
   EXEC_OutStringToLog(state.terminal,
                       state.language == 1 ? to_gbk(message.chinese) : std::string(message.english));
 }

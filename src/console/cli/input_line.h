@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/cli/term_state.h"
 
@@ -26,6 +27,19 @@ struct CliParseCounters {
   uint32_t cache_misses;
 };
 extern CliParseCounters g_stCliParseCounters;
+
+// The messages of the failed matches, by result; the Chinese leaves in GBK.
+struct CliMatchMessage {
+  std::string_view english;
+  std::string_view chinese;
+};
+inline constexpr CliMatchMessage kCliMatchMessages[] = {
+    {"\r\n % Unrecognized command found at '^' position.", "\r\n % 在'^'位置发现无法识别的命令。"},
+    {"\r\n % Too many parameters found at '^' position.", "\r\n % 在'^'位置发现参数太多。"},
+    {"\r\n % Wrong parameter found at '^' position.", "\r\n % 在'^'位置发现错误参数。"},
+    {"\r\n % Incomplete command found at '^' position.", "\r\n % 在'^'位置发现不完整的命令。"},
+    {"\r\n % Ambiguous command found at '^' position.", "\r\n % 在'^'位置发现有歧义的命令。"},
+};
 
 // Runs the terminal's input line; the one-shot flags are reset afterwards.
 void CLI_ProcessInputLine(CliTermState& state);

@@ -26,6 +26,8 @@
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
 #include "support/library/pool.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace yrn::test {
@@ -307,12 +309,55 @@ TEST_F(Dispatch, TheReportIsSilencedOnceAndSpeaksTheTerminalsLanguage) {
   state.error_report_enable = 0;
   type("bogus");
   EXPECT_TRUE(sink.taken().empty());
+  type("bogus");
+  EXPECT_EQ(sink.taken().size(), 2U);
+
   state.language = 1;
-  CLI_ReportMatchError(kGradeAmbiguous, 0, state);
-  const std::vector<std::string> texts = sink.taken();
-  ASSERT_EQ(texts.size(), 2U);
-  EXPECT_NE(texts[1], "\r\n % Ambiguous command found at '^' position.");
-  EXPECT_EQ(texts[1].find("Ambiguous"), std::string::npos);
+  std::string gbk;
+  for (uint32_t result = 0; result <= kGradeAmbiguous; ++result) {
+    CLI_ReportMatchError(result, 0, state);
+    const std::vector<std::string> texts = sink.taken();
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_NE(texts[1], kCliMatchMessages[result].chinese);  // not the UTF-8 source
+    gbk += texts[1] + std::string(1, '\n');
+  }
+  const TempDir directory;
+  write_file(directory / "gbk", gbk);
+  const std::string utf8 = must_run("iconv -f GBK -t UTF-8 " + directory / "gbk");
+  std::string expected;
+  for (const CliMatchMessage& message : kCliMatchMessages) {
+    expected += std::string(message.chinese) + "\n";
+  }
+  EXPECT_EQ(utf8, expected);
+  CLI_ReportMatchError(kGradeText, 0, state);
+  EXPECT_TRUE(sink.taken().empty());
+}
+
+TEST_F(Dispatch, AnErrorPastTheLastWordPutsTheCaretAfterIt) {
+  const DebugSinkRecorder sink;
+  std::strcpy(state.input_line, "speed  10");
+  for (const uint32_t index : {2U, 7U}) {
+    CLI_ReportMatchError(kGradeUnrecognized, index, state);
+    const std::vector<std::string> texts = sink.taken();
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_EQ(texts[0], "\r\n" + std::string(std::strlen("<dtest>speed  10 "), ' ') + "^");
+  }
+}
+
+TEST_F(Dispatch, LinesRunDuringAReplayAreCounted) {
+  const CliParseCounters before = g_stCliParseCounters;
+  type("speed 10");  // recovered: not counted
+  CFM_SetCfgState(kCfgStateSecondPass);
+  EXPECT_EQ(type("speed 11").size(), 2U);
+  state.parser_cache_hit = 1;
+  std::strcpy(state.input_line, "# a comment");
+  uint32_t exec_type = kExecPartialHelp;
+  run_in_task([&] { CLI_ExecCmdLine(state, exec_type); });
+  EXPECT_EQ(exec_type, kExecCommand);
+  EXPECT_EQ(g_stCliParseCounters.parsed - before.parsed, 2U);
+  EXPECT_EQ(g_stCliParseCounters.commands - before.commands, 2U);
+  EXPECT_EQ(g_stCliParseCounters.cache_misses - before.cache_misses, 1U);
+  EXPECT_EQ(g_stCliParseCounters.cache_hits - before.cache_hits, 1U);
 }
 
 TEST_F(Dispatch, CommentsAndHelpLinesSendNothingAndReportNothing) {
