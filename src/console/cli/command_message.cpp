@@ -102,6 +102,12 @@ void log_command(const CliTermState& state, std::string_view logged) {
   if (CLI_IsNotBatchRun(state.terminal) != 0) EXEC_LogCommand(state.terminal, logged);
 }
 
+// Only the instances of the views below the top level have a configuration section.
+bool has_section(const CmdMode* view) {
+  const CmdTemplet* view_type = view == nullptr ? nullptr : CLI_GetCmdTemplet(view->view_type);
+  return view_type != nullptr && view_type->kind != kViewTop;
+}
+
 bool temporary_interface(uint32_t ifindex) {
   const GlobalSection section;
   return IF_IsTempIf(ifindex);
@@ -356,7 +362,7 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
   uint32_t error_index = 0;
   result = CFG_SendMsg(request, record.wait, reply, error_index, record.reply);
   uint32_t module = 0;
-  if (result == 0 && state.view != nullptr && command_module(match, record, module) == 0) {
+  if (result == 0 && has_section(state.view) && command_module(match, record, module) == 0) {
     CFM_RunSectionModule(state.view->name, module);
   }
   free_value_buffers(state);

@@ -19,6 +19,7 @@
 #include "console/cli/prompt.h"
 #include "console/cli/templates.h"
 #include "console/cli/words.h"
+#include "console/config_file/build_run.h"
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/message.h"
@@ -239,6 +240,17 @@ class Dispatch : public CommandLineTest {
   CliTermState state{};
 };
 
+// An element vector of plain words with their OIDs, for a test's own templates.
+CliVector* own_elements(std::initializer_list<std::pair<const char*, uint32_t>> words) {
+  CliVector* own = CLI_VectorInit(1);
+  for (const auto& [text, oid] : words) {
+    EXPECT_EQ(CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, kCliNone,
+                                   kCliNone, kCliNone, kHelp, 0, *own),
+              kCliOk);
+  }
+  return own;
+}
+
 std::string bytes(std::initializer_list<uint8_t> list) { return {list.begin(), list.end()}; }
 
 TEST_F(Dispatch, EachTypedLineSendsItsRecordsInLineOrder) {
@@ -391,13 +403,7 @@ uint32_t refuse_all(CliVector** words, uint32_t terminal) {
 }
 
 TEST_F(Dispatch, APreCheckEndsTheCommandOnceTheConfigurationIsRecovered) {
-  CliVector* own = CLI_VectorInit(1);
-  EXPECT_EQ(CLI_DefineCmdElement("checked", kCliNone, kCliNone, kCliNone, nullptr, nullptr,
-                                 kCliNone, kCliNone, kCliNone, kHelp, 0, *own),
-            kCliOk);
-  EXPECT_EQ(CLI_DefineCmdElement("INTEGER<1-9>", kDirect | 40, kCliNone, kCliNone, nullptr, nullptr,
-                                 kCliNone, kCliNone, kCliNone, kHelp, 0, *own),
-            kCliOk);
+  CliVector* own = own_elements({{"checked", kCliNone}, {"INTEGER<1-9>", kDirect | 40}});
   EXPECT_EQ(CLI_InstallCmd("dtest", "$1 $2", 0, *own, nullptr, refuse_all, 0, 0), kCliOk);
   CLI_FreeCmdElementVec(own);
 
@@ -439,6 +445,85 @@ TEST_F(Dispatch, PasswordsNeverReachTheLogOrTheVerboseOutput) {
     shown = shown || text.find("Para-Value: ******") != std::string::npos;
   }
   EXPECT_TRUE(shown);
+}
+
+TEST_F(Dispatch, ExtendedElementsCarryTheViewAndTheLineAndVerboseShowsEveryRecord) {
+  CliVector* own = own_elements({{"secret", kCliNone},
+                                 {"password", kCliNone},
+                                 {"X.X.X.X", kDirect | 50},
+                                 {"TEXT", kDirect | 51}});
+  CliVector* added = CLI_VectorInit(1);
+  for (const uint32_t kind : {kExtendIfIndex, kExtendViewName, kExtendPromptName, kExtendLine}) {
+    EXPECT_EQ(CLI_DefineExtendCmdElement(kind, kDirect | (60 + kind), *added, kCmdSendAlways, "",
+                                         "", 0, 0),
+              kCliOk);
+  }
+  EXPECT_EQ(CLI_InstallCmd("dtest", "$1 $3 $2 $4", 0, *own, added, nullptr, 0, 0), kCliOk);
+  CLI_FreeCmdElementVec(own);
+  std::strcpy(state.view_name, "shown");
+
+  g_ulCliVerbose = 1;
+  const DebugSinkRecorder sink;
+  EXPECT_EQ(type("secret 10.1.2.3 password two  words"),
+            (std::vector<Record>{{kDirect | 60, 0, std::to_string(kCliNone)},
+                                 {kDirect | 62, 5, "dtest"},
+                                 {kDirect | 63, 5, "shown"},
+                                 {kDirect | 66, 5, "secret 10.1.2.3 password two  words"},
+                                 {kDirect | 50, 4, std::to_string(0x0A010203)},
+                                 {kDirect | 51, 5, "two  words"}}));
+  std::string shown;
+  for (const std::string& text : sink.taken()) shown += text;
+  EXPECT_EQ(
+      shown,
+      "\r\n List extend command elements , will be send."
+      "\r\n   Para-type: Integer  Para-OID: 0x175003c Para-Value: 0xffffffff"
+      "\r\n   Para-type: WORD  Para-OID: 0x175003e  Para-Value: dtest"
+      "\r\n   Para-type: WORD  Para-OID: 0x175003f  Para-Value: shown"
+      "\r\n   Para-type: WORD  Para-OID: 0x1750042  Para-Value: secret 10.1.2.3 password ******"
+      "\r\n List command elements , will be send."
+      "\r\n   Para-type: IPv4  Para-OID: 0x1750032 Para-Value: 0xa010203"
+      "\r\n   Para-type: WORD  Para-OID: 0x1750033  Para-Value: ******");
+  ASSERT_EQ(exec_command_log_texts().size(), 1U);
+  EXPECT_NE(exec_command_log_texts()[0].find("secret 10.1.2.3 password ******"), std::string::npos);
+}
+
+TEST_F(Dispatch, HelpLinesAreKnownOnlyOnceTheConfigurationIsRecovered) {
+  const struct {
+    const char* line;
+    uint32_t type;
+  } rows[] = {{"speed ?", kExecWordsHelp}, {"?", kExecBareHelp}, {"spe?", kExecPartialHelp}};
+  for (const uint32_t configuration : {kCfgStateRecovered, kCfgStateSecondPass}) {
+    CFM_SetCfgState(configuration);
+    for (const auto& row : rows) {
+      std::strcpy(state.input_line, row.line);
+      uint32_t exec_type = 99;
+      run_in_task([&] { CLI_ExecCmdLine(state, exec_type); });
+      EXPECT_EQ(exec_type, configuration == kCfgStateRecovered ? row.type : kExecCommand)
+          << row.line;
+    }
+  }
+}
+
+std::vector<std::string> g_refreshed;
+uint32_t refresh(std::string_view section, char*& text) {
+  g_refreshed.emplace_back(section);
+  text = nullptr;
+  return 1;
+}
+
+TEST_F(Dispatch, ASuccessRefreshesTheModulesLinesInTheViewsSection) {
+  CFM_InitSectionTypes();
+  ASSERT_EQ(CFM_RegSectionType("dsys", "dsys"), 0U);
+  ASSERT_EQ(CFM_RegBuildRun("dsys", kDirect | 1, refresh), 0U);
+  ASSERT_EQ(CLI_CreateCmdTemplet("dsys", nullptr, kViewOther), kCliOk);
+  ASSERT_EQ(CLI_CreateCmdMode("dsys", "dsys", kCliNone), kCliOk);
+  EXPECT_EQ(CLI_InstallCmd("dsys", "$1 $2", 0, *elements, nullptr, nullptr, 0, 0), kCliOk);
+  state.view = CLI_FindCmdMode("dsys");
+  EXPECT_EQ(type("speed 5").size(), 2U);
+  EXPECT_EQ(g_refreshed, std::vector<std::string>{"dsys"});
+  g_fail = 3;
+  EXPECT_EQ(type("speed 6").size(), 2U);
+  EXPECT_EQ(g_refreshed.size(), 1U);
 }
 
 TEST_F(Dispatch, APasswordWordIsFoundByItsElementWhateverWasTyped) {
