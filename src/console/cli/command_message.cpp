@@ -192,7 +192,7 @@ uint32_t CLI_GetParaValue(const CmdElement& element, CmdParaValue& value, uint32
       const bool node_mac = CLI_GetParaType(descriptor) == ParaType::kNodeMac;
       const uint8_t* bytes =
           converted(state, node_mac ? kNodeMacBufferSize : kMacBufferSize, typed, node_mac);
-      if (bytes == nullptr) return 1;
+      if (bytes == nullptr) return kParaNoValue;
       value = {kCfgParaString, 0, bytes, node_mac ? kNodeMacLength : kMacLength};
       return 0;
     }
@@ -310,9 +310,10 @@ uint32_t add_records(CfgMsg*& request, const CmdMatch& match, const CmdRecord& r
   for (size_t i = 0; i < words.used; ++i) {
     const auto* word = CLI_VectorSlot<CmdParaWord>(words, i);
     CmdParaValue value{};
-    if (word == nullptr || CLI_GetParaValue(*word->element, value, undo, word->text, state) != 0) {
-      continue;
-    }
+    const uint32_t given =
+        word == nullptr ? 1 : CLI_GetParaValue(*word->element, value, undo, word->text, state);
+    if (given == kParaNoValue) return kCliRefused;
+    if (given != 0) continue;
     const uint32_t result = add_record(request, word->element->oid, value);
     if (result != 0) return result;
     if (g_ulCliVerbose != 1) continue;

@@ -44,7 +44,9 @@ struct CmdParaValue {
   const void* bytes;
   uint32_t length;
 };
-// 0 when the word adds a record, 1 when it adds none.
+// 0 when the word adds a record, 1 when it adds none, kParaNoValue when its converted value
+// could not be made or kept: the command must not go without it.
+inline constexpr uint32_t kParaNoValue = 2;
 uint32_t CLI_GetParaValue(const CmdElement& element, CmdParaValue& value, uint32_t undo,
                           const char* typed, CliTermState& state);
 uint32_t CLI_GetExtendParaValue(const ExtendCmdElement& element, CmdParaValue& value, uint32_t undo,

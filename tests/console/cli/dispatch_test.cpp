@@ -292,6 +292,35 @@ TEST_F(Dispatch, EachTypedLineSendsItsRecordsInLineOrder) {
   exec_free_command_log();
 }
 
+TEST_F(Dispatch, ACommandGoesWholeOrNotAtAllWhenMemoryFails) {
+  const char* const line = "speed 10.0.0.1 0a-b-c 1.2-3-4";
+  const std::vector<Record> whole = type(line);
+  ASSERT_EQ(whole.size(), 4U);
+  exec_free_command_log();
+  run_in_task([&] {
+    std::memcpy(state.input_line, line, std::strlen(line) + 1);
+    for (uint32_t successes = 0;; ++successes) {
+      uint32_t refused = 0;
+      {
+        const ExpectNoPoolLeak no_leak;
+        {
+          const FailingAllocations failing(successes);
+          CLI_ProcessInputLine(state);
+          refused = failing.refused();
+        }
+        exec_free_command_log();
+      }
+      const std::vector<Record> got = taken_records();
+      EXPECT_TRUE(got.empty() || got == whole) << successes;
+      EXPECT_EQ(CLI_VectorCount(*state.value_buffers), 0U);
+      if (refused == 0) {
+        EXPECT_EQ(got, whole);
+        break;
+      }
+    }
+  });
+}
+
 TEST_F(Dispatch, AFailedLineIsReportedWithACaretAndSendsNothing) {
   char prompt[kCliPromptSize];
   ASSERT_EQ(CLI_BuildPrompt(state, prompt), std::strlen("\r\n<dtest>"));
