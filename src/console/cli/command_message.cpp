@@ -12,6 +12,7 @@
 #include "console/cli/candidates.h"
 #include "console/cli/parameter_types.h"
 #include "console/cli/password_words.h"
+#include "console/cli/text.h"
 #include "console/cli/text_values.h"
 #include "console/cli/views.h"
 #include "console/config_file/build_run.h"
@@ -354,7 +355,12 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
   if (result != 0) return fail(result);
   CFG_SetTermIndex(request, state.terminal);
   CFG_SetMsgOpType(request, kCfgOpCommand);
-  const uint32_t undo = !match.words.empty() && match.words[0].text == "undo" ? 1 : 0;
+  // The element says it, whatever abbreviation or letter case was typed.
+  const uint32_t undo =
+      !match.words.empty() &&
+              CLI_EqualIgnoringCase(match.words[0].element->descriptor->text, "undo")
+          ? 1
+          : 0;
 
   result = add_records(request, match, record, *words, undo, state, logged);
   if (result != 0) return fail(result);

@@ -273,6 +273,7 @@ TEST_F(Dispatch, EachTypedLineSendsItsRecordsInLineOrder) {
        {{kDirect | 11, 5, "\"a b\""}, {kDirect | 24, 5, "1F"}, {kDirect | 26, 5, "2024/02/29"}}},
       {"mode fast slow", {{kDirect | 12, 0, "7"}, {kDirect | 13, 0, "1"}}},
       {"undo mode fast slow", {{kDirect | 12, 0, "9"}, {kDirect | 14, 0, "2"}}},
+      {"UN mo f s", {{kDirect | 12, 0, "9"}, {kDirect | 14, 0, "2"}}},
       {"tag ab note cd",
        {{kDirect | 25, 5, "tag"},
         {kDirect | 11, 5, "ab"},
