@@ -1,0 +1,126 @@
+// The banners, kept in the command line's device settings.
+
+#include "console/cli/banners.h"
+
+#include <algorithm>
+#include <array>
+
+#include "base/format.h"
+#include "console/cli/command_handler.h"
+#include "console/cli/device_settings.h"
+#include "console/cli/system_settings.h"
+#include "console/terminal/lines.h"
+#include "console/terminal/output.h"
+#include "console/terminal/prompts.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kDefaultKind = kHeaderLogin;
+constexpr uint32_t kBannerTimeoutSeconds = 30;
+// Stored lines keep a banner on one line: CR and LF travel as these two bytes.
+constexpr char kStoredCr = 27;
+constexpr char kStoredLf = 25;
+
+constexpr std::string_view kKindWords[kHeaderKinds] = {"shell ", "incoming ", "login "};
+
+// Asks for the rest of a banner, which ends with the quit character.
+std::optional<std::string> read_banner(uint32_t terminal, char quit) {
+  const char quit_text[] = {quit, '\0'};
+  const std::string prompt = CLI_InLanguage(
+      terminal, format_text("\r\nInput banner text, and quit with the character '%s'.\r\n ", quit_text),
+      format_text("\r\n请输入标题文字，并以字符'%s'结束。\r\n ", quit_text));
+  if (EXEC_OutString(terminal, prompt) != 0) return std::nullopt;
+  std::array<char, kBannerMax + 1> answer{};
+  std::array<char, kExecQuitCharacters> quits{};
+  quits.fill(quit);
+  const uint32_t read = EXEC_GetInputUntil(terminal, answer, kBannerMax, kExecPromptFixedLength,
+                                           kBannerTimeoutSeconds, quits);
+  if (read != kExecAnswered) return std::nullopt;
+  return std::string(answer.data());
+}
+
+// What the terminal's user means by the typed text, before the stored bytes are turned back.
+std::optional<std::string> enter_banner(uint32_t terminal, std::string_view typed) {
+  if (typed.size() >= 2 && typed.back() == typed.front()) {
+    return std::string(typed.substr(1, typed.size() - 2));
+  }
+  if (typed.empty()) return std::string();
+  const std::optional<std::string> rest = read_banner(terminal, typed.front());
+  if (!rest) return std::nullopt;
+  return (typed.size() == 1 ? std::string() : std::string(typed)) + "\r\n" + *rest;
+}
+
+std::string finish_banner(std::string banner) {
+  if (banner.size() > kBannerMax) banner.resize(kBannerMax);
+  std::ranges::replace(banner, kStoredCr, '\r');
+  std::ranges::replace(banner, kStoredLf, '\n');
+  return banner;
+}
+
+uint32_t set_header(const CommandRecords& records, CfgMsg* reply) {
+  const std::optional<uint32_t> kind_index = records.find(kOidHeaderKind);
+  const uint32_t kind = kind_index ? records.value_at(*kind_index) : kDefaultKind;
+  if (kind >= kHeaderKinds) {
+    CLI_RefuseRecord(reply, kind_index.value_or(kCfgWholeRequest));
+    return kCliCommandFailed;
+  }
+  CliDeviceSettings& settings = cli_device_settings();
+  if (records.value(kOidHeaderUndo, 0) == 1) {
+    settings.headers[kind].clear();
+    settings.header_files[kind].fill('\0');
+    return 0;
+  }
+  const std::string typed = records.text(kOidHeaderText).value_or(std::string());
+  std::optional<std::string> banner;
+  if (records.terminal() == kCfgFileTerminal) {
+    banner = typed.size() < 2 ? std::string() : typed.substr(1, typed.size() - 2);
+  } else {
+    banner = enter_banner(records.terminal(), typed);
+  }
+  if (!banner) return 0;
+  settings.headers[kind] = finish_banner(std::move(*banner));
+  settings.header_files[kind].fill('\0');
+  return 0;
+}
+
+std::string stored_form(std::string text) {
+  std::ranges::replace(text, '\r', kStoredCr);
+  std::ranges::replace(text, '\n', kStoredLf);
+  return text;
+}
+
+}  // namespace
+
+uint32_t CLI_HeaderProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, set_header);
+}
+
+std::optional<std::string> CLI_HeaderInputText(uint32_t terminal, std::string_view typed) {
+  std::optional<std::string> banner = enter_banner(terminal, typed);
+  if (!banner) return std::nullopt;
+  return "%" + finish_banner(std::move(*banner)) + "%";
+}
+
+uint32_t CLI_BdnHeader(std::string_view /*section*/, char*& text) {
+  const CliDeviceSettings& settings = cli_device_settings();
+  std::string lines;
+  for (uint32_t kind = 0; kind < kHeaderKinds; ++kind) {
+    const char* file = settings.header_files[kind].data();
+    if (!settings.headers[kind].empty()) {
+      lines += "\r\n header ";
+      lines += kKindWords[kind];
+      lines += "information %";
+      lines += stored_form(settings.headers[kind]);
+      lines += "%";
+    } else if (file[0] != '\0') {
+      lines += "\r\n header ";
+      lines += kKindWords[kind];
+      lines += "file ";
+      lines += file;
+    }
+  }
+  return CLI_MakeConfigLines(lines, text);
+}
+
+}  // namespace yrn

@@ -1,0 +1,166 @@
+// The super passwords, kept in the command line's device settings in clear and cipher form.
+
+#include "console/cli/super_passwords.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/password_cipher.h"
+#include "console/cli/command_handler.h"
+#include "console/cli/device_settings.h"
+#include "console/cli/system_settings.h"
+#include "console/cli/views.h"
+#include "console/config_file/sections.h"
+#include "console/terminal/output.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kDefaultLevel = 3;
+constexpr uint32_t kConfiguredLevels = 4;  // the configuration shows levels 0 to 3
+constexpr char kFirstPrintable = '!';
+constexpr char kLastPrintable = '~';
+
+// Clears a copy of a secret when it goes out of scope.
+class SecretText {
+ public:
+  explicit SecretText(std::string text) : text_(std::move(text)) {}
+  SecretText(const SecretText&) = delete;
+  SecretText& operator=(const SecretText&) = delete;
+  ~SecretText() { OPENSSL_cleanse(text_.data(), text_.size()); }
+
+  std::string_view view() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+template <size_t N>
+void wipe(std::array<char, N>& field) {
+  OPENSSL_cleanse(field.data(), field.size());
+}
+
+template <size_t N>
+std::string_view field_text(const std::array<char, N>& field) {
+  return {field.data(), static_cast<size_t>(std::ranges::find(field, '\0') - field.begin())};
+}
+
+template <size_t N>
+void store(std::array<char, N>& field, std::string_view text) {
+  wipe(field);
+  text.copy(field.data(), std::min(text.size(), N - 1));
+}
+
+bool comes_back_from_cipher(std::string_view password) {
+  if (password.empty() || password.size() > kPasswordLength) return false;
+  return std::ranges::all_of(password,
+                             [](char c) { return c >= kFirstPrintable && c <= kLastPrintable; });
+}
+
+void clear_password(uint32_t level) {
+  CliDeviceSettings& settings = cli_device_settings();
+  wipe(settings.clear_passwords[level]);
+  wipe(settings.cipher_passwords[level]);
+}
+
+// Deciphers a cipher text given in the command: false when it is none.
+bool set_from_cipher(uint32_t level, std::string_view cipher) {
+  ClearPassword clear{};
+  const bool deciphered = VOS_PasswordDecryptEx(cipher, clear) == 0;
+  if (deciphered) {
+    CliDeviceSettings& settings = cli_device_settings();
+    settings.password_forms[level] = kPasswordCipher;
+    store(settings.cipher_passwords[level], cipher);
+    store(settings.clear_passwords[level], clear.data());
+  }
+  OPENSSL_cleanse(clear.data(), clear.size());
+  return deciphered;
+}
+
+bool set_from_clear(uint32_t level, std::string_view clear, uint32_t form) {
+  const std::string terminated(clear);
+  PasswordCipherText cipher{};
+  const bool enciphered = VOS_PasswordEncrypt(terminated.c_str(), cipher);
+  if (enciphered) {
+    CliDeviceSettings& settings = cli_device_settings();
+    settings.password_forms[level] = form;
+    store(settings.clear_passwords[level], clear);
+    store(settings.cipher_passwords[level], cipher.data());
+  }
+  OPENSSL_cleanse(cipher.data(), cipher.size());
+  return enciphered;
+}
+
+uint32_t refuse(CfgMsg* reply, uint32_t terminal, uint32_t index, std::string_view english,
+                std::string_view chinese) {
+  CLI_RefuseRecord(reply, index);
+  EXEC_OutString(terminal, CLI_InLanguage(terminal, english, chinese));
+  return kCliCommandFailed;
+}
+
+uint32_t set_password(const CommandRecords& records, CfgMsg* reply) {
+  const uint32_t terminal = records.terminal();
+  const std::optional<uint32_t> level_index = records.find(kOidSuperPasswordLevel);
+  const uint32_t level = level_index ? records.value_at(*level_index) : kDefaultLevel;
+  if (level >= kPrivilegeLevels) {
+    CLI_RefuseRecord(reply, level_index.value_or(kCfgWholeRequest));
+    return kCliCommandFailed;
+  }
+  if (records.value(kOidSuperPasswordUndo, 0) == 1) {
+    clear_password(level);
+    return 0;
+  }
+  if (CFM_IsRecovering() != 0 && CLI_RunRecoverHooks() == 0) return 0;
+
+  const std::optional<uint32_t> text_index = records.find(kOidSuperPasswordText);
+  if (!text_index) {
+    CLI_RefuseRecord(reply, kCfgWholeRequest);
+    return kCliCommandFailed;
+  }
+  const SecretText password(records.text_at(*text_index));
+  const uint32_t form = records.value(kOidSuperPasswordForm, kSuperFormSimple);
+  if (form == kSuperFormCipher && password.view().size() == kPasswordCipherLength) {
+    if (set_from_cipher(level, password.view())) return 0;
+    return refuse(reply, terminal, *text_index, "\r\n% Wrong cipher password",
+                  "\r\n% 密文密码错误");
+  }
+  if (form != kSuperFormCipher && form != kSuperFormSimple) return 0;
+  if (!comes_back_from_cipher(password.view())) {
+    return refuse(reply, terminal, *text_index,
+                  "\r\n% The password must have 1 to 16 visible characters and no blank",
+                  "\r\n% 密码必须为1到16个可见字符，且不能含空格");
+  }
+  const uint32_t shown = form == kSuperFormCipher ? kPasswordCipher : kPasswordSimple;
+  if (set_from_clear(level, password.view(), shown)) return 0;
+  CLI_RefuseRecord(reply, *text_index);
+  return kCliCommandFailed;
+}
+
+}  // namespace
+
+uint32_t CLI_SuperPasswordProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, set_password);
+}
+
+uint32_t CLI_CheckSuperPassword(std::string_view word) {
+  const bool clear = !word.empty() && word.size() <= kPasswordLength;
+  return clear || word.size() == kPasswordCipherLength ? 0 : 1;
+}
+
+uint32_t CLI_BdnSuperPassword(std::string_view /*section*/, char*& text) {
+  const CliDeviceSettings& settings = cli_device_settings();
+  std::string lines;
+  for (uint32_t level = 0; level < kConfiguredLevels; ++level) {
+    const std::string_view cipher = field_text(settings.cipher_passwords[level]);
+    if (cipher.empty()) continue;
+    lines += "\r\n super password level ";
+    lines += std::to_string(level);
+    lines += " cipher ";
+    lines += cipher;
+  }
+  return CLI_MakeConfigLines(lines, text);
+}
+
+}  // namespace yrn

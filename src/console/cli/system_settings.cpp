@@ -1,0 +1,154 @@
+// The system name, the terminal's language, view names, and the command line's build-run rows.
+
+#include "console/cli/system_settings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/gbk.h"
+#include "console/cli/banners.h"
+#include "console/cli/command_handler.h"
+#include "console/cli/device_settings.h"
+#include "console/cli/super_passwords.h"
+#include "console/cli/command_line.h"
+#include "console/cli/views.h"
+#include "console/config_file/build_run.h"
+#include "console/terminal/output.h"
+#include "console/terminal/prompts.h"
+#include "console/terminal/session_access.h"
+#include "os/kernel/assert.h"
+#include "os/memory/allocate.h"
+
+namespace yrn {
+namespace {
+
+constexpr char kDefaultSysname[] = "Brennix";
+constexpr std::string_view kSystemSection = "system";
+constexpr std::string_view kPostSystemSection = "post-system";
+
+uint32_t set_sysname(const CommandRecords& records, CfgMsg* reply) {
+  char* const sysname = cli_device_settings().sysname;
+  for (uint32_t index = 0; index < records.count(); ++index) {
+    const uint32_t oid = records.oid(index);
+    if (oid == kOidSysnameDefault) {
+      std::memcpy(sysname, kDefaultSysname, sizeof kDefaultSysname);
+    } else if (oid == kOidSysnameText) {
+      const std::string name = records.text_at(index);
+      if (CLI_CheckSysname(name) != 0) {
+        CLI_RefuseRecord(reply, index);
+        return kCliCommandFailed;
+      }
+      name.copy(sysname, name.size());
+      sysname[name.size()] = '\0';
+    } else {
+      VOS_Assert_X(false);
+    }
+  }
+  return 0;
+}
+
+struct LanguageChoice {
+  uint32_t oid;
+  uint32_t language;
+};
+constexpr LanguageChoice kLanguageChoices[] = {
+    {kOidLanguageEnglish, kExecEnglish},
+    {kOidLanguageChinese, kExecChinese},
+    {kOidLanguageThird, kExecThirdLanguage},
+};
+
+uint32_t change_language(uint32_t terminal, uint32_t language) {
+  if (EXEC_Confirm(terminal) != kExecAnswered) return 0;
+  if (EXEC_SetLanguage(terminal, language) != kExecOk) return kCliCommandFailed;
+  // The announcement speaks the language it changes to.
+  const std::string note = language == kExecChinese ? to_gbk("\r\n% 切换到中文模式。")
+                                                    : std::string("\r\n% Change to English mode. ");
+  return EXEC_OutString(terminal, note) == 0 ? 0 : kCliCommandFailed;
+}
+
+uint32_t set_language(const CommandRecords& records, CfgMsg* /*reply*/) {
+  const uint32_t terminal = records.terminal();
+  for (uint32_t index = 0; index < records.count(); ++index) {
+    const uint32_t oid = records.oid(index);
+    if (oid == kOidLanguageQuestion) {
+      const std::string question = CLI_InLanguage(
+          terminal, "\r\nChange language mode, confirm? [Y/N]", "\r\n改变语言模式，确认吗？[Y/N]");
+      if (EXEC_OutString(terminal, question) != 0) return kCliCommandFailed;
+      continue;
+    }
+    const auto* choice = std::ranges::find(kLanguageChoices, oid, &LanguageChoice::oid);
+    if (choice == std::end(kLanguageChoices)) {
+      VOS_Assert_X(false);
+      continue;
+    }
+    if (change_language(terminal, choice->language) != 0) return kCliCommandFailed;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t CLI_SysnameProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, set_sysname);
+}
+
+uint32_t CLI_CheckSysname(std::string_view word) {
+  return !word.empty() && word.size() <= kSysnameMax ? 0 : 1;
+}
+
+uint32_t CLI_BdnSysname(std::string_view /*section*/, char*& text) {
+  return CLI_MakeConfigLines(std::string("\r\n sysname ") + cli_device_settings().sysname, text);
+}
+
+uint32_t CLI_LanguageProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, set_language);
+}
+
+uint32_t CLI_CheckViewName(std::string_view word) {
+  if (word.ends_with('?')) word.remove_suffix(1);
+  const CliVector* table = command_line().view_types;
+  if (table == nullptr) return 1;
+  uint32_t equal = 0;
+  uint32_t beginning = 0;
+  CLI_VectorForEach<CmdTemplet>(*table, [&](const CmdTemplet* view_type) {
+    const std::string_view name = view_type->name;
+    if (name == kEveryViewType) return;
+    if (name == word) ++equal;
+    if (name.starts_with(word)) ++beginning;
+  });
+  return (equal != 0 ? equal : beginning) == 1 ? 0 : 1;
+}
+
+uint32_t CLI_IsZero(uint32_t value) { return value == 0 ? 1 : 0; }
+
+uint32_t CLI_MakeConfigLines(std::string_view lines, char*& text) {
+  text = nullptr;
+  if (lines.empty()) return 0;
+  auto* copy = static_cast<char*>(VOS_Malloc_X(kCliMemConfigLine, lines.size() + 1));
+  if (copy == nullptr) return 1;
+  lines.copy(copy, lines.size());
+  copy[lines.size()] = '\0';
+  text = copy;
+  return 0;
+}
+
+uint32_t CLI_RegBuildRuns() {
+  struct Row {
+    std::string_view section_type;
+    uint32_t module_id;
+    CfmBuildRunFunc function;
+  };
+  static constexpr Row kRows[] = {
+      {kSystemSection, kBuildRunSysname, CLI_BdnSysname},
+      {kSystemSection, kBuildRunSuperPassword, CLI_BdnSuperPassword},
+      {kPostSystemSection, kBuildRunHeader, CLI_BdnHeader},
+  };
+  for (const Row& row : kRows) {
+    const uint32_t result = CFM_RegBuildRun(row.section_type, row.module_id, row.function);
+    if (result != 0) return result;
+  }
+  return 0;
+}
+
+}  // namespace yrn
