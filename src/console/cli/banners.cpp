@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 
-#include "base/format.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/device_settings.h"
+#include "console/cli/device_texts.h"
 #include "console/cli/system_settings.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
@@ -26,10 +26,8 @@ constexpr std::string_view kKindWords[kHeaderKinds] = {"shell ", "incoming ", "l
 
 // Asks for the rest of a banner, which ends with the quit character.
 std::optional<std::string> read_banner(uint32_t terminal, char quit) {
-  const char quit_text[] = {quit, '\0'};
-  const std::string prompt = CLI_InLanguage(
-      terminal, format_text("\r\nInput banner text, and quit with the character '%s'.\r\n ", quit_text),
-      format_text("\r\n请输入标题文字，并以字符'%s'结束。\r\n ", quit_text));
+  const std::string prompt = CLI_DeviceText(terminal, DeviceText::kBannerPromptStart) + quit +
+                             CLI_DeviceText(terminal, DeviceText::kBannerPromptEnd);
   if (EXEC_OutString(terminal, prompt) != 0) return std::nullopt;
   std::array<char, kBannerMax + 1> answer{};
   std::array<char, kExecQuitCharacters> quits{};

@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "console/cli/command_handler.h"
+#include "console/cli/device_texts.h"
 #include "console/cli/text_values.h"
 #include "console/terminal/output.h"
 #include "os/date_time.h"
@@ -23,8 +24,6 @@ constexpr int32_t kSecondsPerHour = 3600;
 constexpr int32_t kSecondsPerMinute = 60;
 
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kChineseWeekdays[] = {"星期日", "星期一", "星期二", "星期三",
-                                            "星期四", "星期五", "星期六"};
 constexpr const char* kWeekdayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                          "Thursday", "Friday", "Saturday"};
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
@@ -37,8 +36,8 @@ const char* name_of(const Name (&names)[N], uint32_t index, const char* fallback
   return index < N ? names[index] : fallback;
 }
 
-uint32_t write(uint32_t terminal, std::string_view english, std::string_view chinese) {
-  EXEC_OutString(terminal, CLI_InLanguage(terminal, english, chinese));
+uint32_t write(uint32_t terminal, DeviceText text) {
+  EXEC_OutString(terminal, CLI_DeviceText(terminal, text));
   return 0;
 }
 
@@ -47,10 +46,10 @@ uint32_t set_datetime(const CommandRecords& records, CfgMsg* reply) {
   CliTime time{};
   CliDate date{};
   if (CLI_ParseTime(records.text(kOidClockTime).value_or(""), time) != 0) {
-    return write(terminal, "\r\n% Wrong time parameter .", "\r\n% 错误的时间参数。");
+    return write(terminal, DeviceText::kWrongTime);
   }
   if (CLI_ParseDate(records.text(kOidClockDate).value_or(""), date) != 0) {
-    return write(terminal, "\r\n% Wrong date parameter .", "\r\n% 错误的日期参数。");
+    return write(terminal, DeviceText::kWrongDate);
   }
   const VOS_TM_DATE_S local_date{static_cast<uint8_t>(date.month_day & 0xFF),
                                  static_cast<uint8_t>(date.month_day >> 8), date.year};
@@ -60,15 +59,13 @@ uint32_t set_datetime(const CommandRecords& records, CfgMsg* reply) {
   VOS_TM_TIME_S utc_time = local_time;
   VOS_Tm_LocalToUtc(utc_date, utc_time);
   if (utc_date.year < kFirstYear || utc_date.year > kLastYear) {
-    write(terminal,
-          "\r\n % The date is out of range([UTC 00:00:00 2000/01/01] to [UTC 23:59:59 2099/12/31])",
-          "\r\n % 日期超出范围([UTC 00:00:00 2000/01/01] 到 [UTC 23:59:59 2099/12/31])");
+    write(terminal, DeviceText::kDateOutOfRange);
     CLI_RefuseRecord(reply, kCfgWholeRequest);
     return kCliCommandFailed;
   }
   // The library keeps the host's clock as it is, so the platform always refuses.
   if (VOS_Tm_Set(local_date, local_time, 0) != 0) {
-    write(terminal, "\r\n% Clock setting error!", "\r\n% 时钟设置错误！");
+    write(terminal, DeviceText::kClockSettingError);
   }
   return 0;
 }
@@ -81,8 +78,7 @@ uint32_t set_timezone(const CommandRecords& records, CfgMsg* reply) {
   }
   CliTime offset{};
   if (CLI_ParseTime(records.text(kOidTimezoneOffset).value_or(""), offset) != 0) {
-    return write(records.terminal(), "\r\n% Wrong time parameter to offset.",
-                 "\r\n% 时区偏移的时间参数错误。");
+    return write(records.terminal(), DeviceText::kWrongOffset);
   }
   const std::optional<uint32_t> name_index = records.find(kOidTimezoneName);
   const std::string name = name_index ? records.text_at(*name_index) : std::string();
@@ -107,16 +103,14 @@ std::string clock_line(uint32_t terminal) {
   VOS_Tm_Get(date, time, milliseconds);
   VOS_Tm_GetWeekday(weekday);
   const std::string zone = VOS_GetTimeZoneName();
-  const std::string english =
-      format_text("%02u:%02u:%02u %s %s %u/%02u/%02u", unsigned{time.hour}, unsigned{time.minute},
-                  unsigned{time.second}, zone.c_str(), name_of(kWeekdays, weekday),
-                  unsigned{date.year}, unsigned{date.month}, unsigned{date.day});
-  const std::string chinese =
-      format_text("%02u:%02u:%02u %s %s %u年%02u月%02u日", unsigned{time.hour},
-                  unsigned{time.minute}, unsigned{time.second}, zone.c_str(),
-                  name_of(kChineseWeekdays, weekday), unsigned{date.year}, unsigned{date.month},
-                  unsigned{date.day});
-  return CLI_InLanguage(terminal, english, chinese);
+  const std::span<const char* const> chinese_days = CLI_ChineseWeekdays();
+  const char* chinese_day = weekday < chinese_days.size() ? chinese_days[weekday] : "";
+  return format_text("%02u:%02u:%02u %s ", unsigned{time.hour}, unsigned{time.minute},
+                     unsigned{time.second}, zone.c_str()) +
+         CLI_InLanguage(terminal, name_of(kWeekdays, weekday), chinese_day) + " " +
+         std::to_string(date.year) + CLI_DeviceText(terminal, DeviceText::kYear) +
+         format_text("%02u", unsigned{date.month}) + CLI_DeviceText(terminal, DeviceText::kMonth) +
+         format_text("%02u", unsigned{date.day}) + CLI_DeviceText(terminal, DeviceText::kDay);
 }
 
 std::string duration(uint32_t seconds) {

@@ -10,6 +10,7 @@
 #include "base/password_cipher.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/device_settings.h"
+#include "console/cli/device_texts.h"
 #include "console/cli/system_settings.h"
 #include "console/cli/views.h"
 #include "console/config_file/sections.h"
@@ -93,10 +94,9 @@ bool set_from_clear(uint32_t level, std::string_view clear, uint32_t form) {
   return enciphered;
 }
 
-uint32_t refuse(CfgMsg* reply, uint32_t terminal, uint32_t index, std::string_view english,
-                std::string_view chinese) {
+uint32_t refuse(CfgMsg* reply, uint32_t terminal, uint32_t index, DeviceText text) {
   CLI_RefuseRecord(reply, index);
-  EXEC_OutString(terminal, CLI_InLanguage(terminal, english, chinese));
+  EXEC_OutString(terminal, CLI_DeviceText(terminal, text));
   return kCliCommandFailed;
 }
 
@@ -123,14 +123,11 @@ uint32_t set_password(const CommandRecords& records, CfgMsg* reply) {
   const uint32_t form = records.value(kOidSuperPasswordForm, kSuperFormSimple);
   if (form == kSuperFormCipher && password.view().size() == kPasswordCipherLength) {
     if (set_from_cipher(level, password.view())) return 0;
-    return refuse(reply, terminal, *text_index, "\r\n% Wrong cipher password",
-                  "\r\n% 密文密码错误");
+    return refuse(reply, terminal, *text_index, DeviceText::kWrongCipherPassword);
   }
   if (form != kSuperFormCipher && form != kSuperFormSimple) return 0;
   if (!comes_back_from_cipher(password.view())) {
-    return refuse(reply, terminal, *text_index,
-                  "\r\n% The password must have 1 to 16 visible characters and no blank",
-                  "\r\n% 密码必须为1到16个可见字符，且不能含空格");
+    return refuse(reply, terminal, *text_index, DeviceText::kUnusablePassword);
   }
   const uint32_t shown = form == kSuperFormCipher ? kPasswordCipher : kPasswordSimple;
   if (set_from_clear(level, password.view(), shown)) return 0;

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "base/gbk.h"
 #include "console/cli/banners.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/device_settings.h"
+#include "console/cli/device_texts.h"
 #include "console/cli/super_passwords.h"
 #include "console/cli/command_line.h"
 #include "console/cli/views.h"
@@ -61,10 +61,9 @@ constexpr LanguageChoice kLanguageChoices[] = {
 uint32_t change_language(uint32_t terminal, uint32_t language) {
   if (EXEC_Confirm(terminal) != kExecAnswered) return 0;
   if (EXEC_SetLanguage(terminal, language) != kExecOk) return kCliCommandFailed;
-  // The announcement speaks the language it changes to.
-  const std::string note = language == kExecChinese ? to_gbk("\r\n% 切换到中文模式。")
-                                                    : std::string("\r\n% Change to English mode. ");
-  return EXEC_OutString(terminal, note) == 0 ? 0 : kCliCommandFailed;
+  const DeviceText note =
+      language == kExecChinese ? DeviceText::kChineseMode : DeviceText::kEnglishMode;
+  return EXEC_OutString(terminal, CLI_DeviceText(terminal, note)) == 0 ? 0 : kCliCommandFailed;
 }
 
 uint32_t set_language(const CommandRecords& records, CfgMsg* /*reply*/) {
@@ -72,8 +71,7 @@ uint32_t set_language(const CommandRecords& records, CfgMsg* /*reply*/) {
   for (uint32_t index = 0; index < records.count(); ++index) {
     const uint32_t oid = records.oid(index);
     if (oid == kOidLanguageQuestion) {
-      const std::string question = CLI_InLanguage(
-          terminal, "\r\nChange language mode, confirm? [Y/N]", "\r\n改变语言模式，确认吗？[Y/N]");
+      const std::string question = CLI_DeviceText(terminal, DeviceText::kConfirmLanguage);
       if (EXEC_OutString(terminal, question) != 0) return kCliCommandFailed;
       continue;
     }

@@ -1,6 +1,7 @@
 // The handlers of the device settings, driven by the messages that the command line sends, and
 // the configuration lines that they give back.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +11,13 @@
 #include <variant>
 #include <vector>
 
+#include "base/gbk.h"
 #include "base/password_cipher.h"
 #include "console/cli/banners.h"
 #include "console/cli/clock_settings.h"
 #include "console/cli/command_line.h"
 #include "console/cli/device_settings.h"
+#include "console/cli/device_texts.h"
 #include "console/cli/super_passwords.h"
 #include "console/cli/system_settings.h"
 #include "console/cli/views.h"
@@ -30,6 +33,8 @@
 #include "os/time_zone.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace yrn {
 namespace {
@@ -429,6 +434,26 @@ TEST_F(DeviceCommands, ClockDatetimeChecksTheUtcYearAndLeavesTheHostClock) {
     EXPECT_EQ(bad.result, 0U);
     EXPECT_EQ(bad.error, 0U);
   }
+}
+
+// --- texts
+
+TEST(DeviceTexts, ChineseTextsLeaveInGbkThatConvertsBackToTheirSource) {
+  std::vector<std::string> sources;
+  for (const CliTextPair& pair : CLI_DeviceTexts()) sources.emplace_back(pair.chinese);
+  for (const char* day : CLI_ChineseWeekdays()) sources.emplace_back(day);
+  std::string all;
+  for (const std::string& source : sources) all += to_gbk(source) + std::string(1, '\0');
+  const test::TempDir directory;
+  test::write_file(directory / "gbk", all);
+  const std::string utf8 = test::must_run("iconv -f GBK -t UTF-8 " + directory / "gbk");
+  std::vector<std::string> converted;
+  for (size_t start = 0; start < utf8.size();) {
+    const size_t end = utf8.find('\0', start);
+    converted.push_back(utf8.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_THAT(converted, testing::ElementsAreArray(sources));
 }
 
 // --- the configuration file
