@@ -26,9 +26,9 @@ constexpr int32_t kSecondsPerMinute = 60;
 constexpr const char* kWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kWeekdayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                          "Thursday", "Friday", "Saturday"};
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",
-                                       "May",     "June",     "July",      "August",
-                                       "September", "October", "November", "December"};
+constexpr const char* kMonthNames[] = {"January",   "February", "March",    "April",
+                                       "May",       "June",     "July",     "August",
+                                       "September", "October",  "November", "December"};
 constexpr const char* kWeekNames[] = {"first", "second", "third", "fourth", "fifth"};
 
 template <typename Name, size_t N>
@@ -148,11 +148,10 @@ std::string summer_line(const VOS_TIMEZONE_S& rule) {
   const bool yearly = rule.summer_mode == SummerMode::kYearly;
   const bool by_weekdays = yearly && rule.yearly_kind == YearlyKind::kWeekdays;
   const std::string period =
-      by_weekdays ? weekday_moment(rule.start_time, rule.start_date, rule.start_week,
-                                   rule.start_weekday) +
-                        weekday_moment(rule.end_time, rule.end_date, rule.end_week,
-                                       rule.end_weekday)
-                  : fixed_period(rule);
+      by_weekdays
+          ? weekday_moment(rule.start_time, rule.start_date, rule.start_week, rule.start_weekday) +
+                weekday_moment(rule.end_time, rule.end_date, rule.end_week, rule.end_weekday)
+          : fixed_period(rule);
   return format_text("\r\nSummer-Time : %s %s %s %s", rule.summer_name.data(),
                      yearly ? "repeating" : "one-off", period.c_str(),
                      duration(rule.summer_offset).c_str());
@@ -170,7 +169,8 @@ uint32_t CLI_ClockTimezoneProc(CfgMsg* request, CfgMsg*& reply) {
 
 uint32_t CLI_ShowClock(CliVector* /*words*/, uint32_t terminal) {
   const VOS_TIMEZONE_S zone = VOS_GetTimeZoneInfo();
-  EXEC_OutStringToLog(terminal, "\r\n" + clock_line(terminal) + zone_line(zone) + summer_line(zone));
+  EXEC_OutStringToLog(terminal,
+                      "\r\n" + clock_line(terminal) + zone_line(zone) + summer_line(zone));
   return 1;
 }
 

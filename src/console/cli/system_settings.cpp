@@ -8,10 +8,10 @@
 
 #include "console/cli/banners.h"
 #include "console/cli/command_handler.h"
+#include "console/cli/command_line.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/device_texts.h"
 #include "console/cli/super_passwords.h"
-#include "console/cli/command_line.h"
 #include "console/cli/views.h"
 #include "console/config_file/build_run.h"
 #include "console/terminal/output.h"

@@ -25,11 +25,11 @@
 #include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
 #include "console/plane/registry.h"
-#include "console/terminal/session_access.h"
-#include "console/terminal/lines.h"
 #include "console/terminal/debug_sink.h"
-#include "os/memory/allocate.h"
+#include "console/terminal/lines.h"
+#include "console/terminal/session_access.h"
 #include "os/date_time.h"
+#include "os/memory/allocate.h"
 #include "os/time_zone.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
@@ -128,13 +128,16 @@ TEST_F(DeviceCommands, SuperPasswordsAreKeptInBothFormsAndBadOnesChangeNothing) 
   const Case cases[] = {
       {"simple", {{0x1500201, 2U}, {0x1500202, 0U}, {0x1500203, "abc"}}, 0, "abc"},
       {"no form", {{0x1500201, 2U}, {0x1500203, "p@ss!"}}, 0, "p@ss!"},
-      {"cipher of 10", {{0x1500201, 2U}, {0x1500202, 7U}, {0x1500203, "0123456789"}}, 0,
+      {"cipher of 10",
+       {{0x1500201, 2U}, {0x1500202, 7U}, {0x1500203, "0123456789"}},
+       0,
        "0123456789"},
-      {"cipher of 24", {{0x1500201, 2U}, {0x1500202, 7U}, {0x1500203, good_cipher}}, 0,
-       "Secret-7"},
+      {"cipher of 24", {{0x1500201, 2U}, {0x1500202, 7U}, {0x1500203, good_cipher}}, 0, "Secret-7"},
       {"wrong cipher", {{0x1500201, 2U}, {0x1500202, 7U}, {0x1500203, bad_cipher}}, 1, "old"},
-      {"17 characters", {{0x1500201, 2U}, {0x1500202, 7U}, {0x1500203, std::string(17, 'x')}},
-       1, "old"},
+      {"17 characters",
+       {{0x1500201, 2U}, {0x1500202, 7U}, {0x1500203, std::string(17, 'x')}},
+       1,
+       "old"},
       {"a blank", {{0x1500201, 2U}, {0x1500203, "a b"}}, 1, "old"},
       {"a byte above 127", {{0x1500201, 2U}, {0x1500203, "pa\xc8ss"}}, 1, "old"},
       {"an unknown form", {{0x1500201, 2U}, {0x1500202, 3U}, {0x1500203, "new"}}, 0, "old"},
@@ -189,10 +192,11 @@ TEST_F(DeviceCommands, SuperPasswordLevelsUndoAndRecoveryHooks) {
 TEST_F(DeviceCommands, ConfigurationShowsOnlyCipherLinesOfLevelsZeroToThree) {
   for (uint32_t level : {0U, 1U, 3U, 4U}) {
     const uint32_t form = level == 1 ? 7 : 0;
-    ASSERT_EQ(run(CLI_SuperPasswordProc,
-                  {{0x1500201, level}, {0x1500202, form}, {0x1500203, "pw" + std::to_string(level)}})
-                  .error,
-              0U);
+    ASSERT_EQ(
+        run(CLI_SuperPasswordProc,
+            {{0x1500201, level}, {0x1500202, form}, {0x1500203, "pw" + std::to_string(level)}})
+            .error,
+        0U);
   }
   const std::string lines = built(CLI_BdnSuperPassword);
   const std::string expected = "\r\n super password level 0 cipher " + cipher_form(0) +
@@ -201,13 +205,30 @@ TEST_F(DeviceCommands, ConfigurationShowsOnlyCipherLinesOfLevelsZeroToThree) {
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(lines.find("pw"), std::string::npos);
 
+  // The replay gives each line's cipher back as a cipher of 24 characters.
+  CLI_ResetDeviceSettings();
+  const std::string start = "\r\n super password level ";
+  for (size_t at = lines.find(start); at != std::string::npos; at = lines.find(start, at + 1)) {
+    const uint32_t level = lines[at + start.size()] - '0';
+    const std::string cipher = lines.substr(at + start.size() + 9, kPasswordCipherLength);
+    EXPECT_EQ(run(CLI_SuperPasswordProc, {{0x1500201, level}, {0x1500202, 7U}, {0x1500203, cipher}},
+                  kCfgFileTerminal)
+                  .error,
+              0U);
+    EXPECT_EQ(clear_form(level), "pw" + std::to_string(level));
+  }
+  EXPECT_EQ(built(CLI_BdnSuperPassword), expected);
+
   CLI_ResetDeviceSettings();
   EXPECT_EQ(built(CLI_BdnSuperPassword), "");
 }
 
 TEST_F(DeviceCommands, SuperPasswordCheckCallback) {
-  for (const auto& [word, result] : {std::pair{"", 1U}, {"a", 0U}, {"0123456789abcdef", 0U},
-                                     {"0123456789abcdefg", 1U}, {"0123456789abcdefghijklmn", 0U},
+  for (const auto& [word, result] : {std::pair{"", 1U},
+                                     {"a", 0U},
+                                     {"0123456789abcdef", 0U},
+                                     {"0123456789abcdefg", 1U},
+                                     {"0123456789abcdefghijklmn", 0U},
                                      {"0123456789abcdefghijklmno", 1U}}) {
     EXPECT_EQ(CLI_CheckSuperPassword(word), result) << word;
   }
@@ -221,9 +242,8 @@ TEST_F(DeviceCommands, NoPasswordReachesTheDebugLog) {
   const std::string cipher = cipher_form(1);
   run(CLI_SuperPasswordProc, {{0x1500202, 7U}, {0x1500203, "Z" + cipher.substr(1)}});
   for (const std::string& text : sink.taken()) {
-    for (const std::string& secret :
-         {std::string("Sesame"), std::string("blank"), std::string("HighLevel"), cipher,
-          cipher.substr(1)}) {
+    for (const std::string& secret : {std::string("Sesame"), std::string("blank"),
+                                      std::string("HighLevel"), cipher, cipher.substr(1)}) {
       EXPECT_EQ(text.find(secret), std::string::npos) << text;
     }
   }
@@ -237,11 +257,11 @@ TEST_F(DeviceCommands, SysnameTakesItsRecordsInOrder) {
   EXPECT_EQ(field(cli_device_settings().sysname), "edge-7");
   EXPECT_EQ(built(CLI_BdnSysname), "\r\n sysname edge-7");
 
-  const Outcome too_long = run(CLI_SysnameProc, {{0x1500501, 0U}, {0x1500502, std::string(31, 'n')}});
+  const Outcome too_long =
+      run(CLI_SysnameProc, {{0x1500501, 0U}, {0x1500502, std::string(31, 'n')}});
   EXPECT_EQ(too_long.error, 1U);
   EXPECT_EQ(too_long.index, 1U);
-  EXPECT_EQ(run(CLI_SysnameProc, {{0x1500501, 0U}, {0x1500502, std::string(30, 'n')}}).error,
-            0U);
+  EXPECT_EQ(run(CLI_SysnameProc, {{0x1500501, 0U}, {0x1500502, std::string(30, 'n')}}).error, 0U);
   EXPECT_EQ(field(cli_device_settings().sysname), std::string(30, 'n'));
 
   EXPECT_EQ(run(CLI_SysnameProc, {{0x1500501, 1U}}).error, 0U) << "the undo form";
@@ -264,13 +284,22 @@ TEST_F(DeviceCommands, BannersFromTheReplayAndFromOneLine) {
   };
   const Case cases[] = {
       {"login by default", {{0x1500602, "%Welcome%"}}, kTypedTerminal, 2, "Welcome"},
-      {"between equal characters", {{0x1500601, 0U}, {0x1500602, "#a b#"}}, kTypedTerminal, 0,
+      {"between equal characters",
+       {{0x1500601, 0U}, {0x1500602, "#a b#"}},
+       kTypedTerminal,
+       0,
        "a b"},
-      {"replay strips without looking", {{0x1500601, 1U}, {0x1500602, "xline\x1b\x19more%"}},
-       kCfgFileTerminal, 1, "line\r\nmore"},
+      {"replay strips without looking",
+       {{0x1500601, 1U}, {0x1500602, "xline\x1b\x19more%"}},
+       kCfgFileTerminal,
+       1,
+       "line\r\nmore"},
       {"replay of one character", {{0x1500602, "%"}}, kCfgFileTerminal, 2, ""},
       {"replay of nothing", {{0x1500602, ""}}, kCfgFileTerminal, 2, ""},
-      {"cut at 1024", {{0x1500602, "%" + std::string(1100, 'b') + "%"}}, kCfgFileTerminal, 2,
+      {"cut at 1024",
+       {{0x1500602, "%" + std::string(1100, 'b') + "%"}},
+       kCfgFileTerminal,
+       2,
        std::string(1024, 'b')},
   };
   for (const Case& c : cases) {
@@ -339,14 +368,23 @@ TEST_F(DeviceCommands, LanguageOfALineWithoutSessionStays) {
 TEST(DeviceViewNames, CheckCountsEqualNamesFirstAndSkipsEveryViewType) {
   test::start_os();
   ASSERT_EQ(CLI_CreateTables(), kCliOk);
-  for (const auto& [name, kind] : {std::pair{"shell", kViewTop}, {"system", kViewSystem},
-                                   {"user-interface", kViewOther}, {"cli_8f", kViewTop},
-                                   {"ftp-client", kViewOther}, {"sys", kViewOther}}) {
+  for (const auto& [name, kind] : {std::pair{"shell", kViewTop},
+                                   {"system", kViewSystem},
+                                   {"user-interface", kViewOther},
+                                   {"cli_8f", kViewTop},
+                                   {"ftp-client", kViewOther},
+                                   {"sys", kViewOther}}) {
     ASSERT_EQ(CLI_CreateCmdTemplet(name, nullptr, kind), kCliOk) << name;
   }
-  for (const auto& [word, result] :
-       {std::pair{"system", 0U}, {"sys", 0U}, {"sy", 1U}, {"shell?", 0U}, {"s", 1U}, {"cli_8f", 1U},
-        {"cli", 1U}, {"f", 0U}, {"router", 1U}}) {
+  for (const auto& [word, result] : {std::pair{"system", 0U},
+                                     {"sys", 0U},
+                                     {"sy", 1U},
+                                     {"shell?", 0U},
+                                     {"s", 1U},
+                                     {"cli_8f", 1U},
+                                     {"cli", 1U},
+                                     {"f", 0U},
+                                     {"router", 1U}}) {
     EXPECT_EQ(CLI_CheckViewName(word), result) << word;
   }
   EXPECT_EQ(CLI_IsZero(0), 1U);
@@ -374,13 +412,13 @@ TEST_F(DeviceCommands, TimezoneIsStoredShownAndCleared) {
     EXPECT_EQ(shown.find("Summer-Time"), std::string::npos) << shown;
   }
 
-  EXPECT_EQ(run(CLI_ClockTimezoneProc,
-                {{0x1501501, "East"}, {0x1501502, 0U}, {0x1501504, "25:00"}})
+  EXPECT_EQ(run(CLI_ClockTimezoneProc, {{0x1501501, "East"}, {0x1501502, 0U}, {0x1501504, "25:00"}})
                 .error,
             0U);
   EXPECT_EQ(field(VOS_GetTimeZoneInfo().zone_name.data()), "Atlantic") << "a bad offset";
-  const Outcome long_name = run(
-      CLI_ClockTimezoneProc, {{0x1501501, std::string(33, 'z')}, {0x1501502, 0U}, {0x1501504, "1"}});
+  const Outcome long_name =
+      run(CLI_ClockTimezoneProc,
+          {{0x1501501, std::string(33, 'z')}, {0x1501502, 0U}, {0x1501504, "1"}});
   EXPECT_EQ(long_name.error, 1U);
   EXPECT_EQ(long_name.index, 0U);
 
@@ -461,7 +499,8 @@ TEST(DeviceTexts, ChineseTextsLeaveInGbkThatConvertsBackToTheirSource) {
 TEST(DeviceConfiguration, SystemAndPostSystemLinesComeFromTheRegisteredRows) {
   test::start_os();
   CFM_InitSectionTypes();
-  for (const char* type : {"system", "post-system"}) ASSERT_EQ(CFM_RegSectionType(type, "system"), 0U);
+  for (const char* type : {"system", "post-system"})
+    ASSERT_EQ(CFM_RegSectionType(type, "system"), 0U);
   ASSERT_EQ(CLI_RegBuildRuns(), 0U);
   EXPECT_NE(CLI_RegBuildRuns(), 0U) << "a row of one id is registered once";
   CLI_ResetDeviceSettings();
