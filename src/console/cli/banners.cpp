@@ -57,6 +57,7 @@ std::string finish_banner(std::string banner) {
 }
 
 uint32_t set_header(const CommandRecords& records, CfgMsg* reply) {
+  records.report_strays({kOidHeaderKind, kOidHeaderText, kOidHeaderUndo});
   const std::optional<uint32_t> kind_index = records.find(kOidHeaderKind);
   const uint32_t kind = kind_index ? records.value_at(*kind_index) : kDefaultKind;
   if (kind >= kHeaderKinds) {

@@ -42,6 +42,7 @@ uint32_t write(uint32_t terminal, DeviceText text) {
 }
 
 uint32_t set_datetime(const CommandRecords& records, CfgMsg* reply) {
+  records.report_strays({kOidClockTime, kOidClockDate});
   const uint32_t terminal = records.terminal();
   CliTime time{};
   CliDate date{};
@@ -71,6 +72,8 @@ uint32_t set_datetime(const CommandRecords& records, CfgMsg* reply) {
 }
 
 uint32_t set_timezone(const CommandRecords& records, CfgMsg* reply) {
+  records.report_strays(
+      {kOidTimezoneName, kOidTimezoneAdd, kOidTimezoneMinus, kOidTimezoneOffset, kOidTimezoneUndo});
   VOS_TIMEZONE_S zone{};
   if (records.value(kOidTimezoneUndo, 0) == 1) {
     VOS_SetTimeZoneInfo(zone);

@@ -2,6 +2,8 @@
 
 #include "console/cli/command_handler.h"
 
+#include <algorithm>
+
 #include "base/gbk.h"
 #include "console/terminal/session_access.h"
 #include "console/terminal/text_tables.h"
@@ -31,6 +33,13 @@ std::string CommandRecords::text_at(uint32_t index) const {
   std::string bytes(CFG_GetParaLen(request_, 0, index), '\0');
   if (CFG_GetParaString(request_, 0, index, bytes) != 0) bytes.clear();
   return bytes;
+}
+
+void CommandRecords::report_strays(std::initializer_list<uint32_t> known) const {
+  for (uint32_t index = 0; index < count(); ++index) {
+    const bool empty = CFG_GetParaLen(request_, 0, index) == 0;
+    VOS_Assert_X(!empty && std::ranges::find(known, oid(index)) != known.end());
+  }
 }
 
 void CLI_CheckCommandRequest(const CfgMsg* request) {

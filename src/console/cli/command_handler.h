@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ class CommandRecords {
   // The first record's bytes, as long as they are; nullopt when there is none.
   std::optional<std::string> text(uint32_t oid) const;
   std::string text_at(uint32_t index) const;
+  // Reports each record that is empty or of an OID outside the list; the handler skips them.
+  void report_strays(std::initializer_list<uint32_t> known) const;
 
  private:
   const CfgMsg* request_;

@@ -66,30 +66,27 @@ void clear_password(uint32_t level) {
   wipe(settings.cipher_passwords[level]);
 }
 
+void keep(uint32_t level, uint32_t form, std::string_view clear, std::string_view cipher) {
+  CliDeviceSettings& settings = cli_device_settings();
+  settings.password_forms[level] = form;
+  store(settings.clear_passwords[level], clear);
+  store(settings.cipher_passwords[level], cipher);
+}
+
 // Deciphers a cipher text given in the command: false when it is none.
 bool set_from_cipher(uint32_t level, std::string_view cipher) {
   ClearPassword clear{};
   const bool deciphered = VOS_PasswordDecryptEx(cipher, clear) == 0;
-  if (deciphered) {
-    CliDeviceSettings& settings = cli_device_settings();
-    settings.password_forms[level] = kPasswordCipher;
-    store(settings.cipher_passwords[level], cipher);
-    store(settings.clear_passwords[level], clear.data());
-  }
+  if (deciphered) keep(level, kPasswordCipher, clear.data(), cipher);
   OPENSSL_cleanse(clear.data(), clear.size());
   return deciphered;
 }
 
 bool set_from_clear(uint32_t level, std::string_view clear, uint32_t form) {
-  const std::string terminated(clear);
+  const SecretText terminated{std::string(clear)};
   PasswordCipherText cipher{};
-  const bool enciphered = VOS_PasswordEncrypt(terminated.c_str(), cipher);
-  if (enciphered) {
-    CliDeviceSettings& settings = cli_device_settings();
-    settings.password_forms[level] = form;
-    store(settings.clear_passwords[level], clear);
-    store(settings.cipher_passwords[level], cipher.data());
-  }
+  const bool enciphered = VOS_PasswordEncrypt(terminated.view().data(), cipher);
+  if (enciphered) keep(level, form, clear, cipher.data());
   OPENSSL_cleanse(cipher.data(), cipher.size());
   return enciphered;
 }
@@ -101,6 +98,8 @@ uint32_t refuse(CfgMsg* reply, uint32_t terminal, uint32_t index, DeviceText tex
 }
 
 uint32_t set_password(const CommandRecords& records, CfgMsg* reply) {
+  records.report_strays({kOidSuperPasswordLevel, kOidSuperPasswordForm, kOidSuperPasswordText,
+                         kOidSuperPasswordUndo});
   const uint32_t terminal = records.terminal();
   const std::optional<uint32_t> level_index = records.find(kOidSuperPasswordLevel);
   const uint32_t level = level_index ? records.value_at(*level_index) : kDefaultLevel;
