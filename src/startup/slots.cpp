@@ -5,6 +5,7 @@
 #include "http/engine/cookie_files.h"
 #include "log/memory_warnings.h"
 #include "net/iface/stack_interface.h"
+#include "net/route/task.h"
 #include "net/sock_task.h"
 #include "net/udp/udp.h"
 #include "os/environment.h"
@@ -26,6 +27,7 @@ namespace {
 
 void wake_tasks_for_exit() {
   wake_service_tasks_for_exit();
+  RT_NotifyTaskExit();
   CMTM_API_NotifyTasksExit();
 }
 

@@ -6,6 +6,7 @@
 #include "net/ip/address.h"
 #include "net/ip/option_reader.h"
 #include "net/ip/output.h"
+#include "net/route/table.h"
 #include "os/kernel/time.h"
 
 namespace yrn {
@@ -41,10 +42,10 @@ bool is_sound_route(ByteView option) {
          option[kPointerAt] >= kIpRouteFirstPointer && option[kPointerAt] <= kIpMaxOptionsSize;
 }
 
-// The slot is for the address of the route onwards, and this host has no routes.
-bool record_route(MutableBytes option) {
+// The slot is for the address of the route onwards: 0 while no route leads there.
+bool record_route(MutableBytes option, const IpHeader& ip) {
   if (!is_sound_route(option)) return false;
-  if (has_room(option, kSlotSize)) fill_next_slot(option, 0);
+  if (has_room(option, kSlotSize)) fill_next_slot(option, IP_RtAddr(ip.destination));
   return true;
 }
 
@@ -85,11 +86,12 @@ bool note_source_route(ByteView option, MBUF_S& packet) {
   return !second && is_sound_route(option) && option[0] == kIpOptLooseRoute;
 }
 
-OptionVerdict process_option(MutableBytes option, MBUF_S& packet, const IP_CTL_S& control) {
+OptionVerdict process_option(MutableBytes option, MBUF_S& packet, const IpHeader& ip,
+                             const IP_CTL_S& control) {
   const auto go_on_if = [](bool ok) { return ok ? OptionVerdict::kGoOn : OptionVerdict::kBad; };
   switch (option[0]) {
     case kIpOptRecordRoute:
-      return go_on_if(record_route(option));
+      return go_on_if(record_route(option, ip));
     case kIpOptTimestamp:
       return go_on_if(record_time(option, control));
     case kIpOptLooseRoute:
@@ -105,10 +107,16 @@ OptionVerdict process_option(MutableBytes option, MBUF_S& packet, const IP_CTL_S
 
 }  // namespace
 
+uint32_t IP_RtAddr(uint32_t destination) {
+  RT_QUERY_S query{.route = nullptr, .destination = inet_address(swap32(destination), 0)};
+  RT_Lookup(query, false);
+  return query.route ? swap32(query.route->ulLocalAddress) : 0;
+}
+
 OptionVerdict IP_DoOptions(MBUF_S& packet, const IpHeader& ip, const IP_CTL_S& control) {
   OptionReader reader(ip_options_of(packet, ip));
   while (const auto option = reader.next()) {
-    const OptionVerdict verdict = process_option(*option, packet, control);
+    const OptionVerdict verdict = process_option(*option, packet, ip, control);
     if (verdict != OptionVerdict::kGoOn) return verdict;
   }
   return reader.malformed() ? OptionVerdict::kBad : OptionVerdict::kGoOn;

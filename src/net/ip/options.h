@@ -29,6 +29,9 @@ enum class OptionVerdict { kGoOn, kDeliverAtOnce, kBad };
 // Fills in the record-route and timestamp options of a received packet and judges the others.
 OptionVerdict IP_DoOptions(MBUF_S& packet, const IpHeader& ip, const IP_CTL_S& control);
 
+// The local address of the route to the destination, or 0; both in host byte order.
+uint32_t IP_RtAddr(uint32_t destination);
+
 // Gives a header without options those of a socket, unless the datagram would grow too long.
 // False when memory is short or they are no whole words, at most ten.
 [[nodiscard]] bool IP_InsertOptions(MBUF_S& packet, const MBUF_S& options);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "net/ip/domain.h"
+#include "net/route/table.h"
 #include "net/socket/descriptors.h"
 #include "net/socket/information.h"
 #include "net/socket/kit.h"
@@ -240,6 +241,12 @@ int32_t SOCK_GetRcvIfWord(int32_t fd, uint32_t& word) {
 
 int32_t SOCK_SysCtl(std::span<const int32_t> name, const SysCtlValues& values) {
   return PF_SysCtl(name.empty() ? name : name.subspan(1), values);
+}
+
+uint32_t SOCK_GetRouteWord(uint32_t address) {
+  RT_QUERY_S query{.route = nullptr, .destination = inet_address(address, 0)};
+  RT_Lookup(query, false);
+  return query.route ? query.route->ulLocalAddress : 0;
 }
 
 }  // namespace yrn

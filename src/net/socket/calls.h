@@ -130,6 +130,9 @@ int32_t SOCK_IsAsync(int32_t fd);
 // The interface on which the datagram last read came in; kEOpNotSupp for a stream.
 int32_t SOCK_GetRcvIfWord(int32_t fd, uint32_t& word);
 
+// The local address of the route to `address`, both in network byte order; 0 without a route.
+uint32_t SOCK_GetRouteWord(uint32_t address);
+
 // The first word of the name stands for the network; the rest go to the protocols.
 int32_t SOCK_SysCtl(std::span<const int32_t> name, const SysCtlValues& values);
 
