@@ -94,7 +94,9 @@ TEST_F(RouteTask, LookUpsWhileTheTaskAppliesRequests) {
     while (!done) {
       for (uint32_t i = 0; i < 64; ++i) {
         const auto answer = test::look_up(ipv4(10, 0, 0, 0) + i, true);
-        if (answer.route_class == kRtClassNormal) EXPECT_EQ(answer.gateway, ipv4(1, 1, 1, 1));
+        if (answer.route_class == kRtClassNormal) {
+          EXPECT_EQ(answer.gateway, ipv4(1, 1, 1, 1));
+        }
       }
     }
   });
