@@ -70,7 +70,7 @@ class RouteSlot {
 struct RT_LEAF_S {
   RT_NODE_S* pNode = nullptr;
   uint32_t ulFirstSlot = 0;
-  uint32_t ulSlotCount = 0;      // 0 in a default leaf
+  uint32_t ulSlotCount = 0;       // 0 in a default leaf
   RT_LEAF_S* pCovered = nullptr;  // null only in a default leaf
   RT_ENTRY_S* pCurrent = nullptr;
   uint16_t usRouteCount = 0;
@@ -582,11 +582,12 @@ uint32_t RT_LookupClassNoRR(RT_QUERY_S& query) {
   return class_of(query.route);
 }
 
-RT_ENTRY_S* RT_FindRouteEx(uint32_t destination, uint32_t mask, uint32_t gateway,
-                           uint32_t if_index, RT_LEAF_S** leaf) {
+RT_ENTRY_S* RT_FindRouteEx(uint32_t destination, uint32_t mask, uint32_t gateway, uint32_t if_index,
+                           RT_LEAF_S** leaf) {
   const GlobalSection section;
   if (leaf) *leaf = nullptr;
-  RT_LEAF_S* found = table->root ? find_leaf(prefix_of(swap32(destination), swap32(mask))) : nullptr;
+  RT_LEAF_S* found =
+      table->root ? find_leaf(prefix_of(swap32(destination), swap32(mask))) : nullptr;
   if (!found) return nullptr;
   RT_ENTRY_S* route = find_path(*found, [&](const RT_ENTRY_S& path) {
     return path.ulGateway == swap32(gateway) && same_interface(path, if_index);
@@ -595,8 +596,7 @@ RT_ENTRY_S* RT_FindRouteEx(uint32_t destination, uint32_t mask, uint32_t gateway
   return route;
 }
 
-RT_ENTRY_S* RT_FindRoute(uint32_t destination, uint32_t mask, uint32_t gateway,
-                         uint32_t if_index) {
+RT_ENTRY_S* RT_FindRoute(uint32_t destination, uint32_t mask, uint32_t gateway, uint32_t if_index) {
   return RT_FindRouteEx(destination, mask, gateway, if_index, nullptr);
 }
 

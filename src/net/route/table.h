@@ -99,8 +99,8 @@ uint32_t RT_LookupClassNoRR(RT_QUERY_S& query);
 // The route of exactly this prefix whose gateway and interface (either copy) match, or null; all in
 // host byte order. The second also gives the prefix's leaf, or null.
 RT_ENTRY_S* RT_FindRoute(uint32_t destination, uint32_t mask, uint32_t gateway, uint32_t if_index);
-RT_ENTRY_S* RT_FindRouteEx(uint32_t destination, uint32_t mask, uint32_t gateway,
-                           uint32_t if_index, RT_LEAF_S** leaf);
+RT_ENTRY_S* RT_FindRouteEx(uint32_t destination, uint32_t mask, uint32_t gateway, uint32_t if_index,
+                           RT_LEAF_S** leaf);
 
 // The bytes that the table holds, and the blocks.
 uint32_t RT_GetMemBytes();

@@ -219,9 +219,8 @@ TEST(RouteTableAgainstKernel, AgreesWithTheKernelsForwardingTable) {
   expect_same_answers(addresses.pick(routes, 10000));
 
   // Without the short prefixes, some addresses have no route.
-  const auto [first_long, end] = std::ranges::partition(routes, [](const Route& route) {
-    return route.length < 8;
-  });
+  const auto [first_long, end] =
+      std::ranges::partition(routes, [](const Route& route) { return route.length < 8; });
   delete_in_both(std::vector<Route>(routes.begin(), first_long));
   routes.erase(routes.begin(), first_long);
   expect_same_answers(addresses.pick(routes, 10000));

@@ -63,16 +63,16 @@ TEST_F(RouteTable, FindsTheLongestPrefixAtEveryLevel) {
     ASSERT_EQ(add_route(route.destination, route.length, route.gateway), kRtOk);
   }
   // 255.0.255.0 counts as /8, and the bits behind the hole do not matter.
-  ASSERT_EQ(RT_Request(test::route_request(kRtMsgAdd, ipv4(11, 7, 200, 9), ipv4(255, 0, 255, 0),
-                                           13)),
-            kRtOk);
+  ASSERT_EQ(
+      RT_Request(test::route_request(kRtMsgAdd, ipv4(11, 7, 200, 9), ipv4(255, 0, 255, 0), 13)),
+      kRtOk);
   const Case cases[] = {
-      {ipv4(10, 1, 2, 7), 3},      {ipv4(10, 1, 3, 7), 10},     {ipv4(10, 1, 1, 7), 7},
-      {ipv4(10, 1, 4, 7), 9},      {ipv4(10, 2, 0, 1), 2},      {ipv4(9, 9, 9, 9), 1},
-      {ipv4(10, 1, 2, 129), 4},    {ipv4(10, 1, 2, 200), 5},    {ipv4(10, 1, 2, 201), 6},
-      {ipv4(10, 1, 2, 197), 8},    {ipv4(10, 1, 2, 208), 4},    {ipv4(10, 1, 2, 127), 3},
-      {ipv4(172, 16, 5, 1), 12},   {ipv4(172, 16, 13, 1), 11},  {ipv4(172, 31, 255, 255), 11},
-      {ipv4(172, 32, 0, 0), 1},    {ipv4(11, 0, 0, 1), 13},     {ipv4(11, 255, 0, 0), 13},
+      {ipv4(10, 1, 2, 7), 3},        {ipv4(10, 1, 3, 7), 10},    {ipv4(10, 1, 1, 7), 7},
+      {ipv4(10, 1, 4, 7), 9},        {ipv4(10, 2, 0, 1), 2},     {ipv4(9, 9, 9, 9), 1},
+      {ipv4(10, 1, 2, 129), 4},      {ipv4(10, 1, 2, 200), 5},   {ipv4(10, 1, 2, 201), 6},
+      {ipv4(10, 1, 2, 197), 8},      {ipv4(10, 1, 2, 208), 4},   {ipv4(10, 1, 2, 127), 3},
+      {ipv4(172, 16, 5, 1), 12},     {ipv4(172, 16, 13, 1), 11}, {ipv4(172, 31, 255, 255), 11},
+      {ipv4(172, 32, 0, 0), 1},      {ipv4(11, 0, 0, 1), 13},    {ipv4(11, 255, 0, 0), 13},
       {ipv4(255, 255, 255, 255), 1},
   };
   for (const Case& c : cases) {
@@ -137,8 +137,8 @@ TEST_F(RouteTable, ClassesOfTheFlags) {
 
 TEST_F(RouteTable, RequestsRefreshDeleteAndRefuse) {
   RT_ENTRY_S* made = nullptr;
-  auto request = test::route_request(kRtMsgAdd, ipv4(10, 0, 0, 0), mask_of(8), 2, 0,
-                                     ipv4(10, 9, 0, 2));
+  auto request =
+      test::route_request(kRtMsgAdd, ipv4(10, 0, 0, 0), mask_of(8), 2, 0, ipv4(10, 9, 0, 2));
   ASSERT_EQ(RT_Request(request, &made), kRtOk);
   ASSERT_NE(made, nullptr);
   request.ulType = kRtMsgRefresh;

@@ -72,8 +72,9 @@ TEST_F(RouteTask, RunsItsTimersAndLeavesAtTheExitToBeJoined) {
 
   static std::atomic<TaskId> ran_in{0};
   uint32_t timer = 0;
-  ASSERT_EQ(VOS_Timer_Create(RT_GetTaskId(), RT_GetTimerQueue(), 50,
-                             [](uintptr_t) { ran_in = VOS_GetCurrentTaskID(); }, 0, timer, 0),
+  ASSERT_EQ(VOS_Timer_Create(
+                RT_GetTaskId(), RT_GetTimerQueue(), 50,
+                [](uintptr_t) { ran_in = VOS_GetCurrentTaskID(); }, 0, timer, 0),
             0U);
   test::advance_clock(50ms);
   ASSERT_TRUE(eventually([] { return ran_in != 0; }));
