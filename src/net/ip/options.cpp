@@ -7,6 +7,7 @@
 #include "net/ip/option_reader.h"
 #include "net/ip/output.h"
 #include "net/route/table.h"
+#include "os/global_section.h"
 #include "os/kernel/time.h"
 
 namespace yrn {
@@ -108,6 +109,7 @@ OptionVerdict process_option(MutableBytes option, MBUF_S& packet, const IpHeader
 }  // namespace
 
 uint32_t IP_RtAddr(uint32_t destination) {
+  const GlobalSection section;
   RT_QUERY_S query{.route = nullptr, .destination = inet_address(swap32(destination), 0)};
   RT_Lookup(query, false);
   return query.route ? swap32(query.route->ulLocalAddress) : 0;

@@ -573,11 +573,13 @@ void RT_Lookup(RT_QUERY_S& query, bool round_robin) {
 }
 
 uint32_t RT_LookupClass(RT_QUERY_S& query) {
+  const GlobalSection section;
   RT_Lookup(query, true);
   return class_of(query.route);
 }
 
 uint32_t RT_LookupClassNoRR(RT_QUERY_S& query) {
+  const GlobalSection section;
   RT_Lookup(query, false);
   return class_of(query.route);
 }

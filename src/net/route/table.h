@@ -3,8 +3,9 @@
 // prefix's routes, of which it hands out one after the other.
 //
 // Any task may call. Every call takes the global section, so a look-up of IP or of the socket
-// layer, which hold it already, only nests. Until RT_Init there is no table, and every look-up
-// finds no route.
+// layer, which hold it already, only nests. A route that a call gives stays valid only while the
+// caller holds the section: a request may free it as soon as it is left. Until RT_Init there is no
+// table, and every look-up finds no route.
 
 #pragma once
 

@@ -12,6 +12,7 @@
 #include "net/socket/kit.h"
 #include "net/socket/options.h"
 #include "net/socket/port_blocks.h"
+#include "os/global_section.h"
 
 namespace yrn {
 namespace {
@@ -244,6 +245,7 @@ int32_t SOCK_SysCtl(std::span<const int32_t> name, const SysCtlValues& values) {
 }
 
 uint32_t SOCK_GetRouteWord(uint32_t address) {
+  const GlobalSection section;
   RT_QUERY_S query{.route = nullptr, .destination = inet_address(address, 0)};
   RT_Lookup(query, false);
   return query.route ? query.route->ulLocalAddress : 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "net/route/table.h"
+#include "os/global_section.h"
 
 namespace yrn::test {
 
@@ -43,7 +44,9 @@ struct RouteAnswer {
   uint32_t gateway;  // 0 without a route
 };
 
+// Inside the global section, as the route may go as soon as it is left.
 inline RouteAnswer look_up(uint32_t address, bool round_robin = false) {
+  const GlobalSection section;
   RT_QUERY_S query;
   query.destination = {.sin_len = 16, .sin_family = 2, .sin_addr = __builtin_bswap32(address)};
   const uint32_t route_class = round_robin ? RT_LookupClass(query) : RT_LookupClassNoRR(query);
