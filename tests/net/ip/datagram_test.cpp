@@ -16,6 +16,7 @@
 #include "net/ip/output.h"
 #include "net/ip/reassembly.h"
 #include "net/ip/source_route.h"
+#include "net/route/table.h"
 #include "net/socket/errors.h"
 #include "os/host_services.h"
 #include "os/memory/level.h"
@@ -124,6 +125,21 @@ TEST_F(Datagrams, EchoReplyCarriesTheOptionsThatCollect) {
     const std::string options = options_of(reply());
     EXPECT_EQ(options.substr(0, 16), expected) << request;
   }
+}
+
+// Without a table the slot above got 0; a route to the destination gives its local address. The
+// table keeps its root, so this is no test for leaks.
+TEST(RecordRoute, TakesTheLocalAddressOfTheRoute) {
+  ScriptedPeer peer;
+  ASSERT_EQ(RT_Init(), kRtOk);
+  RT_MSG_S route{.ulType = kRtMsgAdd,
+                 .ulDestination = swap32(kStackAddress & kStackMask),
+                 .ulMask = swap32(kStackMask),
+                 .ulGateway = swap32(kPeerAddress),
+                 .ulLocalAddress = swap32(ipv4(10, 9, 0, 77))};
+  ASSERT_EQ(RT_Request(route), kRtOk);
+  peer.inject(to_stack(echo_request(), kStackAddress, "070704ffffffff 00"));
+  EXPECT_EQ(options_of(peer.await_sent().at(0)).substr(0, 16), "0707080a09004d00");
 }
 
 TEST_F(Datagrams, BadIcmpMessagesAreCounted) {
