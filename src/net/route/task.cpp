@@ -57,7 +57,9 @@ void free_queued_requests() {
   }
 }
 
-// Only the task's own exit reads it, but it makes the environment's exit wait for the thread.
+// The environment's exit waits for the threads of tasks that have an exit function, but runs the
+// function only for the tasks of the start chain. So the task frees the queue itself as it leaves,
+// and this runs only if it is ever started in that chain.
 void route_task_exit() { free_queued_requests(); }
 
 }  // namespace

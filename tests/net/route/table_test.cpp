@@ -103,6 +103,22 @@ TEST_F(RouteTable, DeletingTheLongerPrefixFreesItsNodeAndRestoresTheShorter) {
   EXPECT_EQ(RT_GetLeafCount(), 0U);
 }
 
+// Were the old table kept, the pool would grow from round to round.
+TEST_F(RouteTable, ASecondInitFreesTheTableAndStartsAnEmptyOne) {
+  const auto fill_and_init = [] {
+    for (uint32_t i = 0; i < 200; ++i) ASSERT_EQ(add_route(ipv4(10, 1, 0, 0) + i, 32, 2), kRtOk);
+    ASSERT_EQ(add_route(ipv4(0, 0, 0, 0), 0, 1), kRtOk);
+    ASSERT_EQ(RT_Init(), kRtOk);
+  };
+  fill_and_init();
+  const test::ExpectNoPoolLeak no_leak;
+  for (int round = 0; round < 20; ++round) fill_and_init();
+  EXPECT_EQ(RT_GetRouteCount(), 0U);
+  EXPECT_EQ(RT_GetNodeCount(), 0U);
+  EXPECT_EQ(look_up(ipv4(10, 1, 0, 3)).route_class, kRtClassNone);
+  EXPECT_EQ(look_up(ipv4(99, 1, 2, 3)).route_class, kRtClassNone);
+}
+
 TEST_F(RouteTable, ServesTheRoutesOfOnePrefixInTurn) {
   ASSERT_EQ(add_route(ipv4(10, 0, 0, 0), 8, 2), kRtOk);
   ASSERT_EQ(add_route(ipv4(10, 0, 0, 0), 8, 3), kRtOk);
