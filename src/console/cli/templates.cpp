@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "console/cli/command_caches.h"
 #include "console/cli/command_line.h"
 #include "console/cli/text.h"
 #include "os/kernel/assert.h"
@@ -455,6 +456,7 @@ uint32_t install(CmdTemplet* view_type, std::string_view text, uint32_t level,
     return kCliRefused;
   }
   installation.commit();
+  CLI_EmptyCmdCaches(*view_type);
   return kCliOk;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "console/cli/command_caches.h"
 #include "console/cli/command_line.h"
 #include "console/cli/text.h"
 #include "console/cli/views.h"
@@ -17,6 +18,7 @@ constexpr size_t kRecoverHookSlots = 5;
 constinit std::array<CliRecoverHook, kRecoverHookSlots> recover_hooks{};
 
 void free_view_type(CmdTemplet* view_type) {
+  CLI_EmptyCmdCaches(*view_type);
   if (view_type->nodes != nullptr) {
     CLI_VectorForEach<CmdElement>(*view_type->nodes, CLI_FreeCmdNode);
   }

@@ -1,0 +1,233 @@
+// The switching and bad-text rings of the view types. They are changed by the modules that shape
+// the views and read by the same calls; all of it under the command line's mutex.
+
+#include "console/cli/command_caches.h"
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "console/cli/command_line.h"
+#include "console/cli/matching.h"
+#include "console/cli/text.h"
+#include "console/cli/text_values.h"
+#include "console/cli/tree_walk.h"
+#include "console/cli/words.h"
+#include "os/memory/allocate.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kEnableMapBits = kViewEnableMapBytes * 8;
+
+std::atomic<uint32_t> cache_switch{1};
+
+bool cache_on() { return cache_switch.load(std::memory_order_relaxed) != 0; }
+
+void free_entry(CmdCandidate* entry) {
+  if (entry == nullptr) return;
+  CLI_VectorFree(entry->path);
+  VOS_Free_X(entry);
+}
+
+// Puts the entry into the ring's next slot, freeing what it held, and moves the slot on.
+void put(CmdCacheRing& ring, uint32_t size, void* entry, void (*free_old)(void*)) {
+  const uint32_t slot = ring.next;
+  free_old(CLI_VectorSlot<void>(*ring.entries, slot));
+  if (CLI_VectorSetIndex(*ring.entries, slot, entry) == kCliNoSlot) {
+    CLI_VectorUnset(*ring.entries, slot);
+    free_old(entry);
+    return;
+  }
+  ring.next = (slot + 1) % size;
+}
+
+bool same_texts(const CliVector& a, const CliVector& b) {
+  if (a.used != b.used) return false;
+  for (size_t i = 0; i < a.used; ++i) {
+    const auto* x = static_cast<const CmdElement*>(a.slots[i]);
+    const auto* y = static_cast<const CmdElement*>(b.slots[i]);
+    if (x == nullptr || y == nullptr) {
+      if (x != y) return false;
+      continue;
+    }
+    if (!CLI_EqualIgnoringCase(x->descriptor->text, y->descriptor->text)) return false;
+  }
+  return true;
+}
+
+CmdCandidate* copy_entry(const CmdCandidate& candidate, uint32_t slot) {
+  CliVector* path = CLI_VectorCopy(*candidate.path);
+  if (path == nullptr) return nullptr;
+  if (CLI_CandidateComplete(candidate) != 0) CLI_VectorUnset(*path, path->used - 1);
+  auto* entry = static_cast<CmdCandidate*>(VOS_Malloc_X(kCliMemCandidate, sizeof(CmdCandidate)));
+  if (entry == nullptr) {
+    CLI_VectorFree(path);
+    return nullptr;
+  }
+  *entry = CmdCandidate{.path = path,
+                        .slot = slot,
+                        .text_start = candidate.text_start,
+                        .tolerated = candidate.tolerated,
+                        .collision = candidate.collision,
+                        .terminal = candidate.terminal,
+                        .view_type = candidate.view_type,
+                        .record = nullptr};
+  return entry;
+}
+
+CmdTemplet* view_type_of(const CmdMode* mode) {
+  return mode == nullptr ? nullptr : CLI_GetCmdTemplet(mode->view_type);
+}
+
+bool taken(const std::vector<const CmdElement*>& elements, const CmdElement& element) {
+  for (const CmdElement* seen : elements) {
+    if (seen->index == element.index && seen->cursor == element.cursor) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CLI_SetParserCache(uint32_t on) {
+  cache_switch.store(on != 0 ? 1 : 0, std::memory_order_relaxed);
+}
+
+uint32_t CLI_GetParserCache() { return cache_switch.load(std::memory_order_relaxed); }
+
+bool CLI_SwitchCmdElement(CmdMode& mode, const CmdElement& element, uint32_t on) {
+  if (element.index >= kEnableMapBits) return true;
+  CmdMode* holder = &mode;
+  const CmdTemplet* type = CLI_GetCmdTemplet(element.cursor);
+  if (type != nullptr && kEveryViewType == type->name) holder = CLI_GetGlobalCmdMode(mode.name);
+  if (holder == nullptr) return false;
+  const MutexLock lock(command_line().mutex);
+  const auto bit = static_cast<uint8_t>(1U << (element.index % 8));
+  if (on != 0) {
+    holder->enable_map[element.index / 8] |= bit;
+  } else {
+    holder->enable_map[element.index / 8] &= static_cast<uint8_t>(~bit);
+  }
+  return true;
+}
+
+void CLI_CacheDisabledCmd(CmdTemplet& view_type, const CmdCandidate& candidate) {
+  const MutexLock lock(command_line().mutex);
+  CmdCacheRing& ring = view_type.disable_cache;
+  CmdCandidate* entry = copy_entry(candidate, ring.next);
+  if (entry == nullptr) return;
+  if (const auto* old = CLI_VectorSlot<CmdCandidate>(*ring.entries, ring.next)) {
+    for (size_t i = 0; i < ring.entries->used; ++i) {
+      auto* other = static_cast<CmdCandidate*>(ring.entries->slots[i]);
+      if (other != nullptr && other != old && same_texts(*other->path, *old->path)) {
+        CLI_VectorUnset(*ring.entries, i);
+        free_entry(other);
+      }
+    }
+  }
+  put(ring, kDisableCacheSlots, entry,
+      [](void* old) { free_entry(static_cast<CmdCandidate*>(old)); });
+}
+
+void CLI_CacheBadCmd(CmdTemplet& view_type, std::string_view text) {
+  const MutexLock lock(command_line().mutex);
+  CmdCacheRing& ring = view_type.bad_cache;
+  for (size_t i = 0; i < ring.entries->used; ++i) {
+    const auto* stored = static_cast<const char*>(ring.entries->slots[i]);
+    if (stored != nullptr && CLI_EqualIgnoringCase(stored, text)) return;
+  }
+  auto* copy = static_cast<char*>(VOS_Malloc_X(kCliMemWord, text.size() + 1));
+  if (copy == nullptr) return;
+  std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  put(ring, kBadCacheSlots, copy, [](void* old) { VOS_Free_X(old); });
+}
+
+void CLI_UncacheBadCmd(CmdTemplet& view_type, std::string_view text) {
+  if (!cache_on()) return;
+  const MutexLock lock(command_line().mutex);
+  CliVector& entries = *view_type.bad_cache.entries;
+  for (size_t i = 0; i < entries.used; ++i) {
+    auto* stored = static_cast<char*>(entries.slots[i]);
+    if (stored != nullptr && CLI_EqualIgnoringCase(stored, text)) {
+      CLI_VectorUnset(entries, i);
+      VOS_Free_X(stored);
+      return;
+    }
+  }
+}
+
+uint32_t CLI_IsBadCmd(std::string_view mode_name, std::string_view text) {
+  if (text.size() > kCliLineMax) return 1;
+  const CmdTemplet* view_type = view_type_of(CLI_FindCmdMode(mode_name));
+  if (view_type == nullptr) return 1;
+  const MutexLock lock(command_line().mutex);
+  const CliVector& entries = *view_type->bad_cache.entries;
+  for (size_t i = 0; i < entries.used; ++i) {
+    const auto* stored = static_cast<const char*>(entries.slots[i]);
+    if (stored != nullptr && CLI_EqualIgnoringCase(stored, text)) return 0;
+  }
+  return 1;
+}
+
+uint32_t CLI_SetCmdStateByCache(std::string_view mode_name, std::string_view text, uint32_t on) {
+  CmdMode* mode = CLI_FindCmdMode(mode_name);
+  CmdTemplet* view_type = view_type_of(mode);
+  if (view_type == nullptr || text.size() > kCliLineMax) return 1;
+  char lowered[kCliLineMax + 1];
+  if (CLI_StrLowerCopy(text, lowered) != 0) return 1;
+  CliVector* words = CLI_SplitLine(lowered);
+  if (words == nullptr) return 1;
+  CliTermState state{};
+  state.view = mode;
+  state.match_mark = 1;
+  std::memcpy(state.input_line, lowered, sizeof lowered);
+
+  std::vector<const CmdElement*> elements;
+  {
+    const MutexLock lock(command_line().mutex);
+    CliVector* entries = CLI_VectorCopy(*view_type->disable_cache.entries);
+    const auto count = static_cast<uint32_t>(words->used);
+    uint32_t matched = 0;
+    bool failed = entries == nullptr;
+    for (uint32_t i = 0; !failed && i < count; ++i) {
+      uint32_t grade = CLI_MatchWord(*words, *entries, i, 0, kCliNone, 1, state, 0);
+      if (i + 1 == count && grade == kGradeKeywordPrefix) grade = kGradeKeywordExact;
+      failed = grade <= kGradeAmbiguous;
+      matched = i;
+      if (grade == kGradeText) break;
+    }
+    for (size_t i = 0; !failed && i < entries->used; ++i) {
+      const auto* entry = static_cast<const CmdCandidate*>(entries->slots[i]);
+      if (entry == nullptr || entry->path->used != count || entry->tolerated != 0) continue;
+      const auto* last = CLI_VectorSlot<const CmdElement>(*entry->path, matched);
+      if (last != nullptr && !taken(elements, *last)) elements.push_back(last);
+      if (on == 0) continue;
+      CLI_VectorForEach<const CmdElement>(*entry->path, [&](const CmdElement* element) {
+        if (element->fewest == 1 && !taken(elements, *element)) elements.push_back(element);
+      });
+    }
+    CLI_VectorFree(entries);
+  }
+  CLI_FreeWordVec(words);
+  if (elements.empty()) return 1;
+  for (const CmdElement* element : elements) {
+    if (!CLI_SwitchCmdElement(*mode, *element, on)) return 1;
+  }
+  return 0;
+}
+
+void CLI_EmptyCmdCaches(CmdTemplet& view_type) {
+  const MutexLock lock(command_line().mutex);
+  for (CmdCacheRing* ring : {&view_type.match_cache, &view_type.disable_cache}) {
+    if (ring->entries == nullptr) continue;
+    CLI_VectorForEach<CmdCandidate>(*ring->entries, free_entry);
+    CLI_VectorReset(*ring->entries);
+  }
+  if (view_type.bad_cache.entries != nullptr) {
+    CLI_VectorForEach<char>(*view_type.bad_cache.entries, [](char* text) { VOS_Free_X(text); });
+    CLI_VectorReset(*view_type.bad_cache.entries);
+  }
+}
+
+}  // namespace yrn
