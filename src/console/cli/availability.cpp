@@ -62,9 +62,9 @@ class CommandSearch {
         return 0;
       }
       if (reach == Reach::kLevel && last) break;
-      const uint32_t grade =
-          reach == Reach::kLastWord && last && grade_ == kGradeKeywordPrefix ? kGradeKeywordExact
-                                                                            : grade_;
+      const uint32_t grade = reach == Reach::kLastWord && last && grade_ == kGradeKeywordPrefix
+                                 ? kGradeKeywordExact
+                                 : grade_;
       if (CLI_ResolveByGrade(*words_, *candidates_, i, grade, state, 1) != 0 &&
           reach != Reach::kLevel) {
         return 1;
@@ -208,11 +208,8 @@ bool append_level(std::string_view view_type, uint32_t level, const std::string&
                   const std::string& typed_text) {
   void* memory = VOS_Malloc_X(kCliMemCmdLevel, sizeof(CmdLevel));
   if (memory == nullptr) return false;
-  auto* record = new (memory) CmdLevel{.view_type = {},
-                                       .level = level,
-                                       .path_text = path_text,
-                                       .typed_text = typed_text,
-                                       .slot = 0};
+  auto* record = new (memory) CmdLevel{
+      .view_type = {}, .level = level, .path_text = path_text, .typed_text = typed_text, .slot = 0};
   std::memcpy(record->view_type, view_type.data(), view_type.size());
   const uint32_t slot = CLI_VectorSet(level_records(), record);
   if (slot == kCliNoSlot) {
@@ -228,6 +225,67 @@ struct LevelPath {
   std::string path_text;
   std::string typed_text;
 };
+
+// Brings the command-privilege records of the view type in line with the paths of a level change.
+// False when memory is short.
+bool keep_level_records(std::string_view view_type_name, const std::vector<LevelPath>& paths,
+                        uint32_t level) {
+  const bool undo = level == kCmdLevelUndo;
+  for (const LevelPath& path : paths) {
+    bool updated = false;
+    for (size_t i = 0; i < level_records().used; ++i) {
+      auto* record = static_cast<CmdLevel*>(level_records().slots[i]);
+      if (record == nullptr || view_type_name != record->view_type) continue;
+      if (CLI_EqualIgnoringCase(record->path_text, path.path_text) &&
+          CLI_EqualIgnoringCase(record->typed_text, path.typed_text)) {
+        if (undo) {
+          remove_level(record);
+        } else {
+          record->level = level;
+          record->typed_text = path.typed_text;
+          updated = true;
+        }
+      } else if (agree(path.typed_text, record->path_text, !undo)) {
+        remove_level(record);
+      }
+    }
+    if (!undo && !updated &&
+        !append_level(view_type_name, level, path.path_text, path.typed_text)) {
+      return false;
+    }
+  }
+
+  return true;
+}
+
+// Sets the level of each element, or restores it unless a remaining record still passes it.
+void apply_levels(std::string_view view_type_name, const std::vector<CmdElement*>& elements,
+                  const std::vector<std::string>& words, uint32_t level, std::string& notice) {
+  const bool undo = level == kCmdLevelUndo;
+  std::string so_far;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    CmdElement* element = elements[i];
+    so_far += words[i] + " ";
+    if (!undo) {
+      const CmdTemplet* own = CLI_GetCmdTemplet(element->cursor);
+      if (own != nullptr && kShellViewType == own->name &&
+          kSuperWord == element->descriptor->text) {
+        element->level = 0;
+        notice += kLevelRefused;
+      } else {
+        element->level = level;
+      }
+      continue;
+    }
+    bool still_set = false;
+    CLI_VectorForEach<CmdLevel>(level_records(), [&](const CmdLevel* record) {
+      still_set = still_set || (view_type_name == record->view_type &&
+                                agree(record->typed_text, so_far, false) &&
+                                record->typed_text.size() >= so_far.size());
+    });
+    if (!still_set) element->level = element->installed_level;
+  }
+}
 
 }  // namespace
 
@@ -359,7 +417,6 @@ uint32_t CLI_SetCmdLevel(std::string_view view_type_name, std::string_view text,
                          CliTermState& state, std::string& notice) {
   const CmdTemplet* view_type = CLI_FindCmdTemplet(view_type_name);
   if (view_type == nullptr || text.size() > kCliLineMax) return 1;
-  const bool undo = level == kCmdLevelUndo;
   state.match_mark = 0;
   char saved_line[sizeof state.input_line];
   std::memcpy(saved_line, state.input_line, sizeof saved_line);
@@ -399,53 +456,8 @@ uint32_t CLI_SetCmdLevel(std::string_view view_type_name, std::string_view text,
   if (set.empty()) return put_back(1);
 
   const MutexLock lock(command_line().mutex);
-  for (const LevelPath& path : paths) {
-    bool updated = false;
-    for (size_t i = 0; i < level_records().used; ++i) {
-      auto* record = static_cast<CmdLevel*>(level_records().slots[i]);
-      if (record == nullptr || view_type_name != record->view_type) continue;
-      if (CLI_EqualIgnoringCase(record->path_text, path.path_text) &&
-          CLI_EqualIgnoringCase(record->typed_text, path.typed_text)) {
-        if (undo) {
-          remove_level(record);
-        } else {
-          record->level = level;
-          record->typed_text = path.typed_text;
-          updated = true;
-        }
-      } else if (agree(path.typed_text, record->path_text, !undo)) {
-        remove_level(record);
-      }
-    }
-    if (!undo && !updated &&
-        !append_level(view_type_name, level, path.path_text, path.typed_text)) {
-      return put_back(1);
-    }
-  }
-
-  std::string so_far;
-  for (size_t i = 0; i < set.elements().size(); ++i) {
-    CmdElement* element = set.elements()[i];
-    so_far += element_words[i] + " ";
-    if (!undo) {
-      const CmdTemplet* own = CLI_GetCmdTemplet(element->cursor);
-      if (own != nullptr && kShellViewType == own->name &&
-          kSuperWord == element->descriptor->text) {
-        element->level = 0;
-        notice += kLevelRefused;
-      } else {
-        element->level = level;
-      }
-      continue;
-    }
-    bool still_set = false;
-    CLI_VectorForEach<CmdLevel>(level_records(), [&](const CmdLevel* record) {
-      still_set = still_set || (view_type_name == record->view_type &&
-                                agree(record->typed_text, so_far, false) &&
-                                record->typed_text.size() >= so_far.size());
-    });
-    if (!still_set) element->level = element->installed_level;
-  }
+  if (!keep_level_records(view_type_name, paths, level)) return put_back(1);
+  apply_levels(view_type_name, set.elements(), element_words, level, notice);
   return put_back(0);
 }
 

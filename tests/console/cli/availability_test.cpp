@@ -22,8 +22,8 @@ namespace yrn::test {
 namespace {
 
 constexpr const char* kWords[] = {
-    "display", "interface", "ip",   "version", "undo",        "ima",  "link-protocol",
-    "ppp",     "hdlc",      "description", "TEXT", "vlan", "INTEGER<1-100>", "quit", "super",
+    "display", "interface",   "ip",   "version", "undo",           "ima",  "link-protocol", "ppp",
+    "hdlc",    "description", "TEXT", "vlan",    "INTEGER<1-100>", "quit", "super",
 };
 
 constexpr const char* kTemplates[] = {
@@ -236,7 +236,7 @@ TEST_F(Availability, HiddenCommandsRunButEscapeTheSwitches) {
   EXPECT_EQ(offered(kFirst, "display version"), 1);
   EXPECT_EQ(CLI_SetCmdVisible("avtest", "display version", 1), 0U);
   EXPECT_EQ(CLI_DisableCmdInMode(kFirst, "display version"), 1U);  // still known as bad
-  EXPECT_EQ(CLI_EnableCmdInMode(kFirst, "display version"), 0U);    // which this forgets
+  EXPECT_EQ(CLI_EnableCmdInMode(kFirst, "display version"), 0U);   // which this forgets
   EXPECT_EQ(CLI_DisableCmdInMode(kFirst, "display version"), 0U);
   EXPECT_EQ(offered(kFirst, "display version"), 0);
 
@@ -273,8 +273,7 @@ TEST_F(Availability, SetsAndRestoresCommandLevelsWithTheirRecords) {
   EXPECT_EQ(CLI_SetCmdLevel("avtest", "VLAN 7", 3, state, notice), 0U);
   ASSERT_EQ(CLI_VectorCount(*CLI_GetCmdLevels()), 2U);
   EXPECT_EQ(CLI_VectorSlot<CmdLevel>(*CLI_GetCmdLevels(), 1)->typed_text, "vlan 7 ");
-  EXPECT_EQ(CLI_VectorSlot<CmdLevel>(*CLI_GetCmdLevels(), 1)->path_text,
-            "vlan INTEGER<1-100> ");
+  EXPECT_EQ(CLI_VectorSlot<CmdLevel>(*CLI_GetCmdLevels(), 1)->path_text, "vlan INTEGER<1-100> ");
   EXPECT_EQ(CLI_SetCmdLevel("avtest", "vlan 7", 2, state, notice), 0U);
   EXPECT_EQ(CLI_VectorCount(*CLI_GetCmdLevels()), 2U);
   EXPECT_EQ(CLI_VectorSlot<CmdLevel>(*CLI_GetCmdLevels(), 1)->level, 2U);
