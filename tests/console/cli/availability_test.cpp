@@ -11,11 +11,13 @@
 
 #include "cli_fixture.h"
 #include "console/cli/command_caches.h"
+#include "console/cli/command_privilege.h"
 #include "console/cli/matching.h"
 #include "console/cli/templates.h"
 #include "console/cli/text_values.h"
 #include "console/cli/words.h"
 #include "console/config_file/sections.h"
+#include "os/memory/allocate.h"
 #include "support/library/pool.h"
 
 namespace yrn::test {
@@ -295,10 +297,46 @@ TEST_F(Availability, SetsAndRestoresCommandLevelsWithTheirRecords) {
   state.privilege = 3;
   EXPECT_EQ(CLI_SetCmdLevel("shell", "super", 2, state, notice), 0U);
   EXPECT_EQ(notice, "\r\nCan not modify this command with privilege level!");
+  const CmdTemplet& shell = *CLI_FindCmdTemplet("shell");
+  CLI_VectorForEach<CmdElement>(*shell.nodes, [](const CmdElement* node) {
+    if (node->is_element()) {
+      EXPECT_EQ(node->level, 0U) << node->descriptor->text;
+    }
+  });
   EXPECT_EQ(CLI_SetCmdLevel("avtest", "display nothing", 2, state, notice), 1U);
   EXPECT_EQ(CLI_SetCmdLevel("nosuch", "quit", 2, state, notice), 1U);
   state.privilege = 1;  // a terminal cannot reach above its own level
   EXPECT_EQ(CLI_SetCmdLevel("avtest", "quit", 1, state, notice), 1U);
+  CLI_FreeCmdLevels();
+}
+
+TEST_F(Availability, CommandPrivilegeNamesTheViewByItsFirstLettersAndTellsItsLines) {
+  const auto lines = [] {
+    char* text = nullptr;
+    EXPECT_EQ(CLI_BdnCmdPrivilege("post-system", text), 0U);
+    std::string copy = text == nullptr ? "(none)" : text;
+    if (text != nullptr) VOS_Free_X(text);
+    return copy;
+  };
+  EXPECT_EQ(lines(), "(none)");
+  state.privilege = 3;
+  std::string notice;
+  EXPECT_EQ(CLI_ApplyCmdPrivilege("AVT", 2, "display  version", state, notice), 0U);
+  EXPECT_EQ(CLI_ApplyCmdPrivilege("avtest", 3, "VLAN 5", state, notice), 0U);
+  EXPECT_EQ(lines(),
+            "\r\n command-privilege level 2 view avtest display version"
+            "\r\n command-privilege level 3 view avtest vlan 5");
+  state.privilege = 1;
+  EXPECT_EQ(offered(kFirst, "display version"), 0);
+
+  state.privilege = 3;
+  EXPECT_EQ(CLI_ApplyCmdPrivilege("avtest", 16, "display ip", state, notice), 1U);
+  EXPECT_EQ(CLI_ApplyCmdPrivilege("zz", 2, "display ip", state, notice), 1U);
+  EXPECT_EQ(CLI_ApplyCmdPrivilege("av", kCmdLevelUndo, "display version", state, notice), 0U);
+  EXPECT_EQ(lines(), "\r\n command-privilege level 3 view avtest vlan 5");
+  state.privilege = 0;
+  EXPECT_EQ(offered(kFirst, "display version"), 1);
+  EXPECT_EQ(notice, "");
   CLI_FreeCmdLevels();
 }
 
