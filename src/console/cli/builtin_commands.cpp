@@ -1,0 +1,355 @@
+// The definitions and templates of the command line's own commands.
+
+#include "console/cli/builtin_commands.h"
+
+#include "console/cli/builtin_texts.h"
+#include "console/cli/command_handler.h"
+#include "console/cli/device_settings.h"
+#include "console/cli/elements.h"
+#include "console/plane/registry.h"
+#include "os/kernel/assert.h"
+
+namespace yrn {
+namespace {
+
+// One registration: its element and extended-element vectors, filled in order and installed,
+// where the first failure makes every later step a no-op. The element vector is freed at the end;
+// the installed commands keep the extended one.
+class Registration {
+ public:
+  Registration() : elements_(CLI_VectorInit(1)), extended_(CLI_VectorInit(1)) {
+    failed_ = elements_ == nullptr || extended_ == nullptr;
+  }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+  ~Registration() {
+    if (elements_ != nullptr) CLI_FreeCmdElementVec(elements_);
+    if (extended_ != nullptr && installed_ == 0) CLI_FreeExtendCmdElementVec(extended_);
+  }
+
+  // A keyword that sends nothing.
+  Registration& keyword(std::string_view text, const CliMessageRow* table, uint32_t row) {
+    return keyword(text, table, row, kCliNone, kCliNone, kCliNone);
+  }
+  // A keyword with an OID: with values, it sends `normal` (the undo form `undo`), without them its
+  // text.
+  Registration& keyword(std::string_view text, const CliMessageRow* table, uint32_t row,
+                        uint32_t oid, uint32_t normal = kCliNone, uint32_t undo = kCliNone) {
+    const uint32_t rule = normal == kCliNone ? kCliNone : kCmdSendAlways;
+    return define(CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, rule,
+                                       normal, undo, table, row, *elements_));
+  }
+  Registration& parameter(std::string_view text, uint32_t oid, const CliMessageRow* table,
+                          uint32_t row, uint32_t multiple = kCliNone,
+                          CmdCheckCallback check = nullptr) {
+    return define(CLI_DefineCmdElement(text, oid, multiple, kCliNone, check, nullptr, kCliNone,
+                                       kCliNone, kCliNone, table, row, *elements_));
+  }
+  Registration& extend(uint32_t type, uint32_t oid, uint32_t normal = 0, uint32_t undo = 0) {
+    return define(
+        CLI_DefineExtendCmdElement(type, oid, *extended_, kCmdSendAlways, "", "", normal, undo));
+  }
+  Registration& install(std::string_view view_type, std::string_view text, uint32_t level,
+                        CmdPreCheck pre_check = nullptr) {
+    return installed(
+        CLI_InstallCmd(view_type, text, level, *elements_, extended_, pre_check, 0, 0));
+  }
+  Registration& install_in_kinds(uint32_t first, uint32_t last, std::string_view text,
+                                 uint32_t level, CmdPreCheck pre_check = nullptr) {
+    for (uint32_t kind = first; kind <= last; ++kind) {
+      installed(
+          CLI_InstallCmdInKind(kind, text, level, *elements_, extended_, pre_check, 0, 0));
+    }
+    return *this;
+  }
+  uint32_t result() const { return failed_ ? kCliRefused : kCliOk; }
+
+ private:
+  Registration& define(uint32_t result) {
+    failed_ = failed_ || result != kCliOk;
+    return *this;
+  }
+  Registration& installed(uint32_t result) {
+    if (failed_) return *this;
+    if (result == kCliOk) {
+      ++installed_;
+    } else {
+      failed_ = true;
+    }
+    return *this;
+  }
+
+  CliVector* elements_;
+  CliVector* extended_;
+  uint32_t installed_ = 0;
+  bool failed_ = false;
+};
+
+const CliMessageRow* common() { return cli_common_texts().data(); }
+const CliMessageRow* own() { return cli_own_texts().data(); }
+
+constexpr uint32_t kSuperPasswordLevel = 0x1500201;
+constexpr uint32_t kSuperPasswordForm = 0x1500202;
+constexpr uint32_t kSuperPasswordText = 0x1500203;
+constexpr uint32_t kSuperPasswordUndo = 0x1500204;
+constexpr uint32_t kPasswordSimple = 0;
+constexpr uint32_t kPasswordCipher = 7;
+
+uint32_t reg_super_password() {
+  Registration r;
+  r.keyword("super", own(), 3)
+      .keyword("password", own(), 4)
+      .keyword("level", own(), 5)
+      .parameter("INTEGER<1-3>", kSuperPasswordLevel, own(), 6, 1)
+      .keyword("simple", own(), 7, kSuperPasswordForm, kPasswordSimple, kPasswordSimple)
+      .keyword("cipher", own(), 8, kSuperPasswordForm, kPasswordCipher, kPasswordCipher)
+      .parameter("STRING<1-16>", kSuperPasswordText, own(), 9)
+      .parameter("STRING", kSuperPasswordText, own(), 10)
+      .keyword("undo", common(), kCommonUndo)
+      .extend(kExtendValue, kSuperPasswordUndo, 0, 1)
+      .install("system", " $1 $2 [ $3 $4 ] { $5 $7 | $6 $8 }  ", 3)
+      .install("system", " $9 $1 $2 [ $3 $4 ] ", 3);
+  return r.result();
+}
+
+uint32_t reg_display_version() {
+  Registration r;
+  r.keyword("display", common(), kCommonDisplay)
+      .keyword("version", own(), 76)
+      .keyword("verbose", own(), 77)
+      .install(kEveryViewType, " $1 $2 ", 1, CLI_ShowVersion);
+  return r.result();
+}
+
+uint32_t reg_clock_datetime() {
+  Registration r;
+  r.keyword("clock", own(), 58)
+      .keyword("datetime", own(), 73)
+      .parameter("HH:MM:SS", 0x1501101, own(), 74)
+      .parameter("YYYY/MM/DD", 0x1501102, own(), 75)
+      .install("shell", " $1 $2 $3 $4 ", 3);
+  return r.result();
+}
+
+uint32_t reg_list_antitypes_all() {
+  Registration r;
+  r.keyword("_list", own(), 12)
+      .keyword("antitypes", own(), 14)
+      .keyword("all", own(), kCliNone)
+      .install(kEveryViewType, " $1 $2 $3", 0);
+  return r.result();
+}
+
+uint32_t reg_list_elements() {
+  Registration r;
+  r.keyword("_list", own(), 12)
+      .keyword("elements", own(), 13)
+      .install(kEveryViewType, " $1 $2 ", 0);
+  return r.result();
+}
+
+uint32_t reg_list_antitypes() {
+  Registration r;
+  r.keyword("_list", own(), 12)
+      .keyword("antitypes", own(), 14)
+      .install(kEveryViewType, " $1 $2 ", 0);
+  return r.result();
+}
+
+uint32_t reg_list_cost_memory() {
+  Registration r;
+  r.keyword("_list", own(), 12)
+      .keyword("cli-cost-memory", own(), 15)
+      .install(kEveryViewType, " $1  $2 ", 0);
+  return r.result();
+}
+
+uint32_t reg_debugging_cmdline() {
+  Registration r;
+  r.keyword("undo", common(), kCommonUndo)
+      .keyword("_debugging", common(), kCommonDebugging)
+      .keyword("cmdline", own(), 17)
+      .keyword("config-message", own(), 18, 0x1500401, 1, 0)
+      .keyword("visible-commands", own(), 19, 0x1500402, 0, 1)
+      .extend(kExtendValue, 0x1500403, 0, 1)
+      .install("hidecmd", " [ $1 ] $2 $3 { $4 | $5 } ", 0);
+  return r.result();
+}
+
+uint32_t reg_super() {
+  Registration r;
+  r.keyword("super", own(), 31)
+      .parameter("INTEGER<0-3>", 0x1500302, own(), 32, 1)
+      .extend(kExtendValue, 0x1500301, 1, 1)
+      .install("shell", " $1 [ $2 ] ", 0);
+  return r.result();
+}
+
+uint32_t reg_system_view() {
+  Registration r;
+  r.keyword("system-view", own(), 46).install("shell", " $1 ", 2);
+  return r.result();
+}
+
+// In every view type below "shell" that exists now; a view type made later has no "quit".
+uint32_t reg_quit_views() {
+  Registration r;
+  r.keyword("quit", common(), kCommonQuit).install_in_kinds(kViewSystem, kViewOther, " $1 ", 2);
+  return r.result();
+}
+
+uint32_t reg_quit_user_view() {
+  Registration r;
+  r.keyword("quit", common(), kCommonQuit).install("shell", " $1 ", 0);
+  return r.result();
+}
+
+uint32_t reg_return() {
+  Registration r;
+  r.keyword("return", own(), 50).install_in_kinds(kViewSystem, kViewOther, " $1 ", 2);
+  return r.result();
+}
+
+uint32_t reg_sysname() {
+  Registration r;
+  r.keyword("sysname", own(), 33)
+      .parameter("TEXT", 0x1500502, own(), 34, 1)
+      .keyword("undo", common(), kCommonUndo)
+      .extend(kExtendValue, 0x1500501, 0, 1)
+      .install("system", " $1 $2 ", 2)
+      .install("system", " $3 $1 ", 2);
+  return r.result();
+}
+
+uint32_t reg_language_mode() {
+  Registration r;
+  r.keyword("language-mode", own(), 27, 0x1500701, 0, 0)
+      .keyword("english", own(), 28, 0x1500702, 0, 0)
+      .keyword("chinese", own(), 29, 0x1500703, 0, 0)
+      .install("shell", " $1 { $2 | $3 } ", 0);
+  return r.result();
+}
+
+// The banner is given as text after its kind; the undo form clears it.
+uint32_t reg_header() {
+  Registration r;
+  r.keyword("undo", common(), kCommonUndo)
+      .keyword("header", own(), 35)
+      .keyword("shell", own(), 36, 0x1500601, kHeaderShell, kHeaderShell)
+      .keyword("incoming", own(), 37, 0x1500601, kHeaderIncoming, kHeaderIncoming)
+      .keyword("login", own(), 38, 0x1500601, kHeaderLogin, kHeaderLogin)
+      .parameter("TEXT", 0x1500602, own(), 40, 1)
+      .keyword("information", own(), 43)
+      .extend(kExtendValue, 0x1500603, 0, 1)
+      .install("system", " $1 $2 { $3 | $5 } ", 2)
+      .install("system", " $2 { $3 | $5 } $7 $6 ", 2);
+  return r.result();
+}
+
+uint32_t reg_command_privilege() {
+  Registration r;
+  r.keyword("command-privilege", own(), 51)
+      .keyword("level", own(), 53)
+      .parameter("INTEGER<0-3>", 0x1500802, own(), 54)
+      .keyword("view", own(), 79)
+      .parameter("STRING", 0x1500801, own(), 52)
+      .parameter("TEXT", 0x1500804, own(), 56, 1)
+      .keyword("undo", common(), kCommonUndo, 0x1500803, kCliNone, kCliNone)
+      .install("system", " $1 $2  $3 $4  $5 $6 ", 3)
+      .install("system", " $7 $1 $4  $5 $6 ", 3);
+  return r.result();
+}
+
+uint32_t reg_display_clock() {
+  Registration r;
+  r.keyword("display", common(), kCommonDisplay)
+      .keyword("clock", own(), 57)
+      .install(kEveryViewType, " $1 $2 ", 1);
+  return r.result();
+}
+
+uint32_t reg_hidecmd() {
+  Registration r;
+  r.keyword("_hidecmd", own(), 78).install(kEveryViewType, " $1 ", 2);
+  return r.result();
+}
+
+uint32_t reg_clock_timezone() {
+  Registration r;
+  r.keyword("clock", own(), 58)
+      .keyword("timezone", own(), 59)
+      .parameter("STRING<1-32>", 0x1501501, own(), 60)
+      .keyword("add", own(), 61, 0x1501502)
+      .keyword("minus", own(), 62, 0x1501503)
+      .parameter("HH:MM:SS", 0x1501504, own(), 63)
+      .keyword("undo", common(), kCommonUndo)
+      .extend(kExtendValue, 0x1501505, 0, 1)
+      .install("shell", " $1 $2 $3 { $4 | $5 } $6 ", 3)
+      .install("shell", " $7 $1 $2 ", 3);
+  return r.result();
+}
+
+uint32_t reg_diagnostic_information() {
+  Registration r;
+  r.keyword("display", own(), 0)
+      .keyword("diagnostic-information", own(), 1, kOidDiagAll)
+      .parameter("STRING<1-20>", kOidDiagModule, own(), 2, kCliNone, CLI_CheckDiagModule)
+      .extend(kExtendViewName, kOidDiagViewInstance)
+      .extend(kExtendPromptName, kOidDiagViewName)
+      .install(kEveryViewType, " $1 $2 [ $3 ] ", 1);
+  return r.result();
+}
+
+}  // namespace
+
+uint32_t CLI_RegParserCacheCmd() {
+  Registration r;
+  r.keyword("undo", common(), kCommonUndo)
+      .keyword("parser", own(), 20)
+      .keyword("cache", own(), 21, 0x1501201, 1, 0)
+      .install("system", " [ $1 ] $2 $3 ", 2);
+  return r.result();
+}
+
+uint32_t CLI_RegResetParserCacheCmd() {
+  Registration r;
+  r.keyword("reset", own(), 22)
+      .keyword("parser", own(), 20)
+      .keyword("cache", own(), 21)
+      .extend(kExtendValue, 0x1501204, 0, 1)
+      .install("shell", " $1  $2 $3 ", 2);
+  return r.result();
+}
+
+uint32_t CLI_RegDisplayParserCmd() {
+  Registration r;
+  r.keyword("display", common(), kCommonDisplay)
+      .keyword("parser", own(), 20)
+      .keyword("statistic", own(), 24, 0x1501202)
+      .keyword("_verbose", own(), 25, 0x1501203)
+      .install(kEveryViewType, " $1 $2 $3 ", 1)
+      .install("hidecmd", " $1 $2 $4 ", 0);
+  return r.result();
+}
+
+uint32_t CLI_RegCmds() {
+  constexpr uint32_t (*kRegistrations[])() = {
+      reg_super_password,    reg_display_version,   reg_clock_datetime, reg_list_antitypes_all,
+      reg_list_elements,     reg_list_antitypes,    reg_list_cost_memory, reg_debugging_cmdline,
+      reg_super,             reg_system_view,       reg_quit_views,     reg_quit_user_view,
+      reg_return,            reg_sysname,           reg_language_mode,  reg_header,
+      reg_command_privilege, reg_display_clock,     reg_hidecmd,        reg_clock_timezone,
+      reg_diagnostic_information,
+  };
+  // A command that could not be installed leaves the others usable.
+  uint32_t result = kCliOk;
+  for (const auto registration : kRegistrations) {
+    if (registration() != kCliOk) result = kCliRefused;
+  }
+  if (!VOS_Assert_X(CFG_RegModule(kCliModuleId, 0, 0, 0, CLI_CfgMsgProc) == 0)) {
+    result = kCliRefused;
+  }
+  return result;
+}
+
+}  // namespace yrn

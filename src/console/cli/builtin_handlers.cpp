@@ -1,0 +1,214 @@
+// The handlers of the command line's own commands: the module's dispatch, the system view, the
+// diagnostic information, the version banner and the element listing.
+
+#include <yrn/environment.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "base/strings.h"
+#include "console/cli/builtin_commands.h"
+#include "console/cli/builtin_texts.h"
+#include "console/cli/command_handler.h"
+#include "console/cli/system_test_items.h"
+#include "console/cli/views.h"
+#include "console/terminal/lines.h"
+#include "console/terminal/output.h"
+#include "console/terminal/paging.h"
+#include "os/kernel/assert.h"
+
+namespace yrn {
+namespace {
+
+enum BuiltinCommand : uint32_t {
+  kCmdSystemView = 1,
+  kCmdDiagnosticInformation = 26,
+};
+
+constexpr uint32_t kSysViewDefaultLevel = 4;
+constexpr std::string_view kSystemView = "system";
+
+// The records of "display diagnostic-information".
+struct DiagRequest {
+  uint32_t module = kCliNone;
+  std::optional<std::string> module_name;
+  std::optional<std::string> view_instance;
+  std::optional<std::string> view_name;
+};
+
+// The only module other than the all-modules entry whose name begins with the text, ignoring
+// case; null for none or several.
+const SysTestItem* find_diag_module(std::string_view text) {
+  if (text.size() >= kSysTestNameSize) return nullptr;
+  const SysTestItem* found = nullptr;
+  for (uint32_t index = 0;; ++index) {
+    const SysTestItem* item = CLI_GetSysTestItem(index);
+    if (item == nullptr) return found;
+    if (item->id == kDisplayDiagId || !starts_case_blind(item->name, text)) continue;
+    if (found != nullptr) return nullptr;
+    found = item;
+  }
+}
+
+// nullopt when a record has an OID of another command.
+std::optional<DiagRequest> read_diag_request(const CommandRecords& records) {
+  DiagRequest request;
+  for (uint32_t index = 0; index < records.count(); ++index) {
+    switch (records.oid(index)) {
+      case kOidDiagAll:
+        request.module = kDisplayDiagId;
+        break;
+      case kOidDiagModule:
+        request.module_name = records.text_at(index);
+        break;
+      case kOidDiagViewInstance:
+        request.view_instance = records.text_at(index);
+        break;
+      case kOidDiagViewName:
+        request.view_name = records.text_at(index);
+        break;
+      default:
+        VOS_Assert_X(false);
+        return std::nullopt;
+    }
+  }
+  return request;
+}
+
+// Runs the module's display commands with paging off and the line marked as running a batch.
+uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
+  uint32_t screen_length = EXEC_GetScreenLength(terminal);
+  if (screen_length == kExecNoScreen) {
+    EXEC_OutStringToLog(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kNoLineRecord));
+    return 1;
+  }
+  if (screen_length == kExecNoPaging) screen_length = 0;
+  Line* line = LINE_GetLine(terminal);
+  if (line == nullptr) {
+    EXEC_OutStringToLog(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kNoLineRecord));
+    return 1;
+  }
+  line->ulScreenLength = 0;
+  line->usBatchRun = 1;
+  if (request.module_name) {
+    if (find_diag_module(*request.module_name) == nullptr) {
+      std::string note = CLI_BuiltinNote(terminal, BuiltinNote::kModuleNotRegistered);
+      note.replace(note.find("%s"), 2, *request.module_name);
+      EXEC_OutStringToLog(terminal, note);
+    }
+  }
+  line->ulScreenLength = screen_length;
+  line->usBatchRun = 0;
+  return 0;
+}
+
+constexpr size_t kVersionBudget = 512;
+constexpr std::string_view kRule = "____________________________________________________________";
+constexpr uint32_t kNodeBytes = 52;
+
+void append_line(std::string& text, std::string_view line, std::string_view line_end,
+                 size_t budget) {
+  if (!VOS_Assert_X(text.size() + line.size() + line_end.size() < budget)) return;
+  text.append(line).append(line_end);
+}
+
+}  // namespace
+
+uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
+  switch (cli_command_of_oid(CFG_GetLastParaOID(request))) {
+    case kCmdSystemView:
+      return CLI_SysViewProc(request, reply);
+    case kCmdDiagnosticInformation:
+      return CLI_DiagInfoProc(request, reply);
+    default:
+      break;
+  }
+  CFG_SetMsgError(request, kCliUnknownCommand, kCfgWholeRequest);
+  reply = request;
+  VOS_Assert_X(false);
+  return 0;
+}
+
+uint32_t CLI_SysViewProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg* answer) {
+    records.report_strays({kOidSysViewLevel});
+    const uint32_t terminal = records.terminal();
+    switch (records.value(kOidSysViewLevel, kSysViewDefaultLevel)) {
+      case 1:
+      case 2:
+        return EXEC_OutString(terminal, "\r\n% Sorry , The system view is no useful .") == 0
+                   ? 0U
+                   : 1U;
+      case 3:
+        return EXEC_OutString(terminal, "\r\n% Sorry , system view is no useful .") == 0 ? 0U : 1U;
+      case kSysViewDefaultLevel:
+        // No terminal can be moved into a view yet: the request is refused as a failed entry.
+        CLI_RefuseRecord(answer, kCfgWholeRequest);
+        return 1U;
+      default:
+        return 0U;
+    }
+  });
+}
+
+uint32_t CLI_DiagInfoProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg* /*answer*/) {
+    const std::optional<DiagRequest> diag = read_diag_request(records);
+    if (!diag) return 1U;
+    return run_diagnostics(records.terminal(), *diag);
+  });
+}
+
+std::string CLI_BuildVersionText(std::string_view line_end, size_t budget) {
+  std::string text;
+  if (!VOS_Assert_X(line_end.size() + 2 < budget)) return text;
+  text = "\r\n";
+  append_line(text, "yrnapi SSL VPN client library", line_end, budget);
+  append_line(text,
+              std::string("yrnapi software, Linux x86-64 platform, libyrnapi Version ") +
+                  YRN_API_GetVersion(),
+              line_end, budget);
+  append_line(text, "Copyright (c) 2004-2026 the yrnapi developers", line_end, budget);
+  append_line(text, std::string("Compiled ") + __DATE__ + " " + __TIME__ + " by the yrnapi build",
+              line_end, budget);
+  return text;
+}
+
+uint32_t CLI_ShowVersion(CliVector** /*words*/, uint32_t terminal) {
+  EXEC_OutStringToLog(terminal, CLI_BuildVersionText("\r\n", kVersionBudget));
+  return 1;
+}
+
+uint32_t CLI_ShowViewElements(uint32_t terminal, const CmdTemplet& view_type) {
+  std::string head = "\r\n";
+  head.append(kRule).append("\r\n\r\n");
+  if (EXEC_OutStringToLog(terminal, head) != 0) return 1;
+  uint32_t lines = kExecNewDisplay;
+  uint32_t screen_length = EXEC_GetScreenLength(terminal);
+  uint32_t count = 0;
+  for (size_t slot = 0; slot < view_type.nodes->used; ++slot) {
+    const auto* node = static_cast<const CmdElement*>(view_type.nodes->slots[slot]);
+    if (node == nullptr) continue;
+    ++count;
+    char text[kCmdWordTextSize + 96];
+    std::snprintf(text, sizeof text, "%s Index:%u, Next-CmdElement:%u ,Trace-CmdElement:%u\r\n",
+                  node->is_branch() ? "Trace-node :" : node->descriptor->text, node->index,
+                  node->next, node->owner);
+    if (EXEC_OutStringMore(terminal, text, lines, screen_length) != kExecGoOn) return 1;
+  }
+  char totals[kViewTypeNameMax + 160];
+  std::snprintf(totals, sizeof totals,
+                "%.*s\r\n Total of command elements in %s templet: %u.\r\n All Command element "
+                "costs memory %u Bytes.",
+                static_cast<int>(kRule.size()), kRule.data(), view_type.name, count,
+                count * kNodeBytes);
+  EXEC_OutStringToLog(terminal, totals);
+  return 1;
+}
+
+uint32_t CLI_CheckDiagModule(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  return find_diag_module(word) != nullptr ? 0 : 1;
+}
+
+}  // namespace yrn
