@@ -57,8 +57,7 @@ class Registration {
   Registration& install_in_kinds(uint32_t first, uint32_t last, std::string_view text,
                                  uint32_t level, CmdPreCheck pre_check = nullptr) {
     for (uint32_t kind = first; kind <= last; ++kind) {
-      installed(
-          CLI_InstallCmdInKind(kind, text, level, *elements_, extended_, pre_check, 0, 0));
+      installed(CLI_InstallCmdInKind(kind, text, level, *elements_, extended_, pre_check, 0, 0));
     }
     return *this;
   }
@@ -140,29 +139,16 @@ uint32_t reg_list_antitypes_all() {
   return r.result();
 }
 
-uint32_t reg_list_elements() {
+// "_list" and one more keyword.
+uint32_t reg_list(std::string_view word, uint32_t row, std::string_view text) {
   Registration r;
-  r.keyword("_list", own(), 12)
-      .keyword("elements", own(), 13)
-      .install(kEveryViewType, " $1 $2 ", 0);
+  r.keyword("_list", own(), 12).keyword(word, own(), row).install(kEveryViewType, text, 0);
   return r.result();
 }
 
-uint32_t reg_list_antitypes() {
-  Registration r;
-  r.keyword("_list", own(), 12)
-      .keyword("antitypes", own(), 14)
-      .install(kEveryViewType, " $1 $2 ", 0);
-  return r.result();
-}
-
-uint32_t reg_list_cost_memory() {
-  Registration r;
-  r.keyword("_list", own(), 12)
-      .keyword("cli-cost-memory", own(), 15)
-      .install(kEveryViewType, " $1  $2 ", 0);
-  return r.result();
-}
+uint32_t reg_list_elements() { return reg_list("elements", 13, " $1 $2 "); }
+uint32_t reg_list_antitypes() { return reg_list("antitypes", 14, " $1 $2 "); }
+uint32_t reg_list_cost_memory() { return reg_list("cli-cost-memory", 15, " $1  $2 "); }
 
 uint32_t reg_debugging_cmdline() {
   Registration r;
@@ -334,11 +320,26 @@ uint32_t CLI_RegDisplayParserCmd() {
 
 uint32_t CLI_RegCmds() {
   constexpr uint32_t (*kRegistrations[])() = {
-      reg_super_password,    reg_display_version,   reg_clock_datetime, reg_list_antitypes_all,
-      reg_list_elements,     reg_list_antitypes,    reg_list_cost_memory, reg_debugging_cmdline,
-      reg_super,             reg_system_view,       reg_quit_views,     reg_quit_user_view,
-      reg_return,            reg_sysname,           reg_language_mode,  reg_header,
-      reg_command_privilege, reg_display_clock,     reg_hidecmd,        reg_clock_timezone,
+      reg_super_password,
+      reg_display_version,
+      reg_clock_datetime,
+      reg_list_antitypes_all,
+      reg_list_elements,
+      reg_list_antitypes,
+      reg_list_cost_memory,
+      reg_debugging_cmdline,
+      reg_super,
+      reg_system_view,
+      reg_quit_views,
+      reg_quit_user_view,
+      reg_return,
+      reg_sysname,
+      reg_language_mode,
+      reg_header,
+      reg_command_privilege,
+      reg_display_clock,
+      reg_hidecmd,
+      reg_clock_timezone,
       reg_diagnostic_information,
   };
   // A command that could not be installed leaves the others usable.

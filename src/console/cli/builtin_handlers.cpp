@@ -27,7 +27,6 @@ enum BuiltinCommand : uint32_t {
 };
 
 constexpr uint32_t kSysViewDefaultLevel = 4;
-constexpr std::string_view kSystemView = "system";
 
 // The records of "display diagnostic-information".
 struct DiagRequest {
@@ -137,9 +136,8 @@ uint32_t CLI_SysViewProc(CfgMsg* request, CfgMsg*& reply) {
     switch (records.value(kOidSysViewLevel, kSysViewDefaultLevel)) {
       case 1:
       case 2:
-        return EXEC_OutString(terminal, "\r\n% Sorry , The system view is no useful .") == 0
-                   ? 0U
-                   : 1U;
+        return EXEC_OutString(terminal, "\r\n% Sorry , The system view is no useful .") == 0 ? 0U
+                                                                                             : 1U;
       case 3:
         return EXEC_OutString(terminal, "\r\n% Sorry , system view is no useful .") == 0 ? 0U : 1U;
       case kSysViewDefaultLevel:

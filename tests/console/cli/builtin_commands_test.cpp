@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
+#include <yrn/environment.h>
 #include "../terminal/debug_sink.h"
 #include "../terminal/placed_line.h"
+#include "base/gbk.h"
 #include "cli_fixture.h"
 #include "console/cli/builtin_texts.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/system_test_items.h"
 #include "console/cli/templates.h"
-#include "base/gbk.h"
 #include "console/plane/registry.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include <yrn/environment.h>
 
 namespace yrn::test {
 namespace {
@@ -63,14 +63,13 @@ const std::map<std::string, Commands> kInstalled = {
       "_list antitypes all", "_list elements", "_list antitypes", "_list cli-cost-memory",
       "_hidecmd"}},
     {"shell",
-     {"clock datetime HH:MM:SS YYYY/MM/DD",
-      "clock timezone STRING<1-32> { add | minus } HH:MM:SS", "super [ INTEGER<0-3> ]",
-      "system-view", "quit", "language-mode { english | chinese }", "undo clock timezone"}},
+     {"clock datetime HH:MM:SS YYYY/MM/DD", "clock timezone STRING<1-32> { add | minus } HH:MM:SS",
+      "super [ INTEGER<0-3> ]", "system-view", "quit", "language-mode { english | chinese }",
+      "undo clock timezone"}},
     {"system",
      {"super password [ level INTEGER<1-3> ] { simple STRING<1-16> | cipher STRING<1-256> }",
       "undo super password [ level INTEGER<1-3> ]", "quit", "return", "sysname TEXT0",
-      "undo sysname", "undo header { shell | login }",
-      "header { shell | login } information TEXT0",
+      "undo sysname", "undo header { shell | login }", "header { shell | login } information TEXT0",
       "command-privilege level INTEGER<0-3> view STRING<1-256> TEXT0",
       "undo command-privilege view STRING<1-256> TEXT0"}},
     {"hidecmd",
@@ -253,8 +252,12 @@ TEST_F(BuiltinHandlers, StopTheDiagnosticsAtARecordOfAnotherCommand) {
 
 TEST_F(BuiltinHandlers, AcceptAModuleNameThatBeginsExactlyOneModule) {
   const SysTestCmd command{0, 0, "display ip routing-table"};
-  SysTestItemReg ip{.id = 0x1234, .name = "Display-Ip", .english_help = "e",
-                    .chinese_help = "c", .count = 1, .commands = &command};
+  SysTestItemReg ip{.id = 0x1234,
+                    .name = "Display-Ip",
+                    .english_help = "e",
+                    .chinese_help = "c",
+                    .count = 1,
+                    .commands = &command};
   SysTestItemReg ipx = ip;
   ipx.id = 0x1235;
   std::snprintf(ipx.name, sizeof ipx.name, "%s", "Display-Ipx");
@@ -263,8 +266,8 @@ TEST_F(BuiltinHandlers, AcceptAModuleNameThatBeginsExactlyOneModule) {
   std::snprintf(route.name, sizeof route.name, "%s", "Route");
   for (const SysTestItemReg* item : {&ip, &ipx, &route}) ASSERT_EQ(CLI_RegSysTestItem(item), 0U);
   const std::pair<const char*, uint32_t> cases[] = {
-      {"route", 0}, {"RO", 0}, {"display-ipx", 0}, {"display-ip", 1}, {"Display-Diag", 1},
-      {"disp", 1},  {"x", 1},  {"routeroute-routeroute", 1},
+      {"route", 0},        {"RO", 0},   {"display-ipx", 0}, {"display-ip", 1},
+      {"Display-Diag", 1}, {"disp", 1}, {"x", 1},           {"routeroute-routeroute", 1},
   };
   for (const auto& [word, result] : cases) {
     EXPECT_EQ(CLI_CheckDiagModule(word, nullptr, nullptr), result) << word;
@@ -277,7 +280,8 @@ TEST_F(BuiltinHandlers, ShowTheVersionBannerAsDisplayOutput) {
   ASSERT_EQ(shown.size(), 1U);
   const std::string& banner = shown[0];
   EXPECT_EQ(banner.rfind("\r\nyrnapi", 0), 0U);
-  EXPECT_NE(banner.find(std::string("Version ") + YRN_API_GetVersion() + "\r\n"), std::string::npos);
+  EXPECT_NE(banner.find(std::string("Version ") + YRN_API_GetVersion() + "\r\n"),
+            std::string::npos);
   size_t lines = 0;
   for (size_t at = 2; (at = banner.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
   EXPECT_EQ(lines, 4U);
