@@ -115,6 +115,64 @@ TEST_F(BuiltinCommands, RecordTheLevelsAndDirectHandlers) {
   EXPECT_EQ(records("hidecmd").front(), (std::pair<uint32_t, CmdPreCheck>{0, nullptr}));
 }
 
+struct KeywordRow {
+  const char* view_type;
+  const char* text;
+  uint32_t oid;
+  uint32_t normal;
+  uint32_t undo;
+};
+
+// The first element node of the view type's tree with the text.
+const CmdElement* node_of(std::string_view view_type, std::string_view text) {
+  const CmdTemplet* templet = CLI_FindCmdTemplet(view_type);
+  for (size_t slot = 0; slot < templet->nodes->used; ++slot) {
+    const auto* node = static_cast<const CmdElement*>(templet->nodes->slots[slot]);
+    if (node != nullptr && node->is_element() && text == node->descriptor->text) return node;
+  }
+  return nullptr;
+}
+
+TEST_F(BuiltinCommands, CarryTheKeywordValuesInBothForms) {
+  ASSERT_EQ(CLI_RegCmds(), kCliOk);
+  constexpr KeywordRow kRows[] = {
+      {"hidecmd", "config-message", 0x1500401, 1, 0},
+      {"hidecmd", "visible-commands", 0x1500402, 0, 1},
+      {"system", "simple", 0x1500202, 0, 0},
+      {"system", "cipher", 0x1500202, 7, 7},
+      {"system", "login", 0x1500601, 2, 2},
+      {"shell", "chinese", 0x1500703, 0, 0},
+      {"shell", "add", 0x1501502, kCliNone, kCliNone},
+      {"shell", "system-view", kCliNone, kCliNone, kCliNone},
+  };
+  for (const KeywordRow& row : kRows) {
+    const CmdElement* node = node_of(row.view_type, row.text);
+    ASSERT_NE(node, nullptr) << row.text;
+    EXPECT_EQ(node->oid, row.oid) << row.text;
+    EXPECT_EQ(node->descriptor->max, row.normal) << row.text;
+    EXPECT_EQ(node->descriptor->min, row.undo) << row.text;
+  }
+}
+
+TEST_F(BuiltinCommands, CarryTheExtendedRecordsOfEachCommand) {
+  ASSERT_EQ(CLI_RegCmds(), kCliOk);
+  const auto extended = [](std::string_view view_type, size_t record) {
+    const CmdRecord* found =
+        CLI_VectorSlot<CmdRecord>(*CLI_FindCmdTemplet(view_type)->records, record);
+    std::vector<std::array<uint32_t, 4>> rows;
+    CLI_VectorForEach<ExtendCmdElement>(*found->extended, [&](const ExtendCmdElement* e) {
+      rows.push_back({e->oid, e->type, e->normal_value, e->undo_value});
+    });
+    return rows;
+  };
+  using Rows = std::vector<std::array<uint32_t, 4>>;
+  EXPECT_EQ(extended("system", 4), (Rows{{0x1500501, kExtendValue, 0, 1}}));  // sysname
+  EXPECT_EQ(extended("system", 5), extended("system", 4));                    // undo sysname
+  EXPECT_TRUE(extended("system", 2).empty());                                 // quit
+  EXPECT_EQ(extended("cli_8f", 7), (Rows{{kOidDiagViewInstance, kExtendViewName, 0, 0},
+                                         {kOidDiagViewName, kExtendPromptName, 0, 0}}));
+}
+
 TEST_F(BuiltinCommands, QuitReachesOnlyTheViewTypesMadeBeforeTheRegistration) {
   ASSERT_EQ(CLI_RegCmds(), kCliOk);
   ASSERT_EQ(CLI_CreateCmdTemplet("late-view", nullptr, kViewProtocol), kCliOk);
