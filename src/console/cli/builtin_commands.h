@@ -28,7 +28,8 @@ constexpr uint32_t cli_command_of_oid(uint32_t oid) { return (oid >> 8) & 0xFF; 
 
 inline constexpr uint32_t kCliUnknownCommand = 5;  // the error of a command that nothing handles
 
-// 0, or 1 at the first definition, installation or registration that failed.
+// 0, or 1 when a command could not be installed or the module not registered; the other
+// commands are installed all the same.
 uint32_t CLI_RegCmds();
 // Built but left out of CLI_RegCmds.
 uint32_t CLI_RegParserCacheCmd();
