@@ -3,16 +3,15 @@
 #include "host/parker.h"
 
 #include <linux/futex.h>
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <ctime>
 #include <mutex>
 
 #include "host/held_wakes.h"
+#include "host/spin.h"
 
 namespace yrn {
 namespace {
@@ -68,67 +67,14 @@ void futex(const void* word, int operation, uint32_t value, const timespec* unti
 
 void wake_sleeper(const void* word) { futex(word, FUTEX_WAKE_PRIVATE, 1); }
 
-// About two round trips through the gateway on a loaded machine, so that a thread that takes part
-// in an exchange is seldom put to sleep in the middle of it.
-constexpr auto kSpinTime = std::chrono::microseconds(250);
-constexpr uint32_t kTurnsBetweenClockReadings = 16;
-
-// Half the cores that this process may use, less one, so that a thread with work always finds a
-// core that no spinner holds. None on two cores.
-int spinner_limit() {
-  static const int limit = [] {
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0) return 0;
-    return CPU_COUNT(&cores) / 2 - 1;
-  }();
-  return limit;
-}
-
-constinit std::atomic<int> g_spinners{0};
-
-// Tells the core that this is a spin, which spares the thread beside it on the core.
-void relax() {
-#if defined(__x86_64__)
-  __builtin_ia32_pause();
-#elif defined(__aarch64__)
-  asm volatile("yield");
-#endif
-}
-
-// How long the calling thread's last wait lasted. One that was woken soon after it began to wait is
-// likely to be again, and a spin then spares it the sleep and its waker the system call. One that
-// has had no work for a while does not spin.
-thread_local constinit MonotonicClock::duration t_last_wait = MonotonicClock::duration::max();
-
-bool may_spin() {
-  if (t_last_wait > kSpinTime) return false;
-  int spinners = g_spinners.load(std::memory_order_relaxed);
-  do {
-    if (spinners >= spinner_limit()) return false;
-  } while (!g_spinners.compare_exchange_weak(spinners, spinners + 1, std::memory_order_relaxed));
-  return true;
-}
-
-// Whether `done` came before the end of the spin or the deadline.
-template <typename Done>
-bool spin_until(Deadline deadline, Done done) {
-  if (!may_spin()) return false;
-  const Deadline end = std::min(deadline, MonotonicClock::now() + kSpinTime);
-  bool came = false;
-  for (uint32_t turn = 1; !(came = done()); ++turn) {
-    relax();
-    if (turn % kTurnsBetweenClockReadings == 0 && MonotonicClock::now() >= end) break;
-  }
-  g_spinners.fetch_sub(1, std::memory_order_relaxed);
-  return came;
-}
-
-// Spins, then sleeps, and notes how long that took.
+// Spins on `done`, then sleeps.
 template <typename Done, typename Sleep>
 void wait_for(Deadline deadline, Done done, Sleep sleep) {
-  const Deadline start = MonotonicClock::now();
-  if (!spin_until(deadline, done)) sleep();
-  t_last_wait = MonotonicClock::now() - start;
+  Spin spin(deadline);
+  while (spin.go_on()) {
+    if (done()) return;
+  }
+  sleep();
 }
 
 }  // namespace

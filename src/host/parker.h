@@ -1,9 +1,6 @@
 // The one place where a thread of the library sleeps. Since every wait goes through the thread's
 // own Parker, another thread can interrupt it without knowing what it is waiting for.
-//
-// A thread whose last wait was short spins for a moment before it sleeps: in an exchange its work
-// comes back within a round trip, and then neither it nor its waker makes a system call. Only a
-// few threads spin at once, so that one with work always finds a core, and none on two cores.
+// A wait may begin with a spin (host/spin.h).
 
 #pragma once
 
