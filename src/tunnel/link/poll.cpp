@@ -2,6 +2,7 @@
 // another thread wakes it.
 
 #include "host/immortal.h"
+#include "host/spin.h"
 #include "log/log.h"
 #include "os/environment.h"
 #include "os/kernel/sdk_state.h"
@@ -57,13 +58,29 @@ std::chrono::microseconds CSWM_GetPollTimeout(const PollWait& wait, bool can_be_
   return std::chrono::ceil<std::chrono::microseconds>(left);
 }
 
+// Looks at the sockets without waiting while the spin lasts. True when one of them is ready or a
+// pass has been asked for.
+bool spin_for_work(Spin& spin, const PollWait& wait) {
+  if (!announce_spin()) return true;
+  while (spin.go_on()) {
+    PollWait look = wait;
+    if (is_pass_wanted() || VOS_Select(look.readable, look.writable, 0us) != 0) return true;
+  }
+  return !announce_sleep_after_spin();
+}
+
 // Leaves the ready sockets in `wait`. False when the host cannot wait on them.
 bool wait_for_work(const std::vector<CswmConn*>& connections, PollWait& wait) {
   if (!announce_sleep()) wait.not_at_all();
   for (const CswmConn* const conn : connections) watch(*conn, wait);
 
   const int wake_socket = VOS_GetLocalWakeSocket();
-  const auto timeout = CSWM_GetPollTimeout(wait, wake_socket != kNoHostSocket);
+  const bool can_be_woken = wake_socket != kNoHostSocket;
+  Spin spin(wait.until);  // only a wait that a wake-up can end may spin instead
+  if (can_be_woken && CSWM_GetPollTimeout(wait, true) != 0us && spin_for_work(spin, wait)) {
+    wait.not_at_all();
+  }
+  const auto timeout = CSWM_GetPollTimeout(wait, can_be_woken);
   if (timeout == 0us) {
     announce_awake();
   } else if (wake_socket != kNoHostSocket) {

@@ -9,7 +9,8 @@
 namespace yrn {
 namespace {
 
-enum class PollState { kAwake, kAsleep, kWanted };
+// A spinning task looks at its sockets without a wait, so it needs no wake-up to see work.
+enum class PollState { kAwake, kAsleep, kSpinning, kWanted };
 std::atomic<PollState> g_state{PollState::kAwake};
 
 }  // namespace
@@ -18,8 +19,21 @@ bool announce_sleep() { return g_state.exchange(PollState::kAsleep) != PollState
 
 void announce_awake() { g_state.exchange(PollState::kAwake); }
 
+bool announce_spin() {
+  PollState asleep = PollState::kAsleep;
+  return g_state.compare_exchange_strong(asleep, PollState::kSpinning);
+}
+
+bool announce_sleep_after_spin() {
+  PollState spinning = PollState::kSpinning;
+  return g_state.compare_exchange_strong(spinning, PollState::kAsleep);
+}
+
+bool is_pass_wanted() { return g_state == PollState::kWanted; }
+
 void wake_poll_if_asleep() {
-  if (g_state == PollState::kAsleep) CSWM_API_WakeUp();
+  const PollState state = g_state;
+  if (state == PollState::kAsleep || state == PollState::kSpinning) CSWM_API_WakeUp();
 }
 
 void CSWM_API_WakeUp() {
