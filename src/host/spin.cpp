@@ -11,13 +11,18 @@
 #include <optional>
 #include <string_view>
 
+#include "host/thread.h"
+
 namespace yrn {
 namespace {
 
 // About two round trips through the gateway on a loaded machine, so that a thread that takes part
 // in an exchange is seldom put to sleep in the middle of it.
 constexpr auto kSpinTime = std::chrono::microseconds(250);
-constexpr uint32_t kTurnsBetweenClockReadings = 16;
+
+// Now and then a spinner lets any thread that waits for its core go first, in case the scheduler
+// has put one there that it or another has just woken.
+constexpr uint32_t kTurnsBetweenYields = 16;
 
 // A thread that another wakes may have to wait for a core meanwhile, so one is kept for it.
 constexpr long kCoresKeptFree = 2;
@@ -114,7 +119,9 @@ Spin::~Spin() {
 bool Spin::go_on() {
   if (!spinning_) return false;
   relax();
-  if (++turns_ % kTurnsBetweenClockReadings == 0 && MonotonicClock::now() >= end_) {
+  if (++turns_ % kTurnsBetweenYields != 0) return true;
+  yield_thread();
+  if (MonotonicClock::now() >= end_) {
     give_spinner_slot();
     spinning_ = false;
   }
