@@ -1,0 +1,177 @@
+// The start-up reader of the saved configuration and the module's text checks. The reader runs in
+// the configuration-file task only.
+
+#include "console/config_file/saved_config.h"
+
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "console/config_file/sections.h"
+#include "console/config_file/storage.h"
+#include "os/kernel/assert.h"
+#include "os/memory/allocate.h"
+#include "os/system_time.h"
+#include "os/task.h"
+
+namespace yrn {
+namespace {
+
+// The bytes between two rests of the checksum.
+constexpr uint32_t kCrcRestBytes = 8000;
+constexpr uint32_t kCrcRestMs = 1;
+
+constexpr std::string_view kBatSuffix = ".bat";
+
+// The two passes share one buffer: the first opens it, the second rewinds it and frees it at
+// the end. A line's CR is cut to NUL while it is handed out.
+struct CfgReader {
+  char* text = nullptr;  // VOS_Malloc_X, NUL-terminated
+  uint32_t length = 0;
+  uint32_t cursor = 0;
+  uint32_t cut = 0;         // where a CR was replaced by NUL, or length when none
+  uint32_t passes = 0;      // that have opened or rewound the buffer
+  bool pass_start = false;  // the next call is the first of a pass
+};
+
+constinit CfgReader g_reader;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+void restore_cut() {
+  if (g_reader.text != nullptr && g_reader.cut < g_reader.length)
+    g_reader.text[g_reader.cut] = '\r';
+  g_reader.cut = g_reader.length;
+}
+
+void free_buffer() {
+  if (g_reader.text != nullptr) VOS_Free_X(g_reader.text);
+  g_reader = CfgReader{};
+}
+
+// A device whose first byte is '#', CR or LF holds plain text from offset 0.
+bool is_headerless(uint8_t first) { return first == '#' || first == '\r' || first == '\n'; }
+
+uint32_t open_buffer() {
+  SavedHeader header{};
+  uint32_t result = cfm_read_saved_header(header);
+  if (result != kDeviceOk || header.length < 0) return kReadLineEnd;
+  uint32_t length = static_cast<uint32_t>(header.length);
+  uint32_t offset = header.text_offset;
+  if (length >= kSavedTextLimit) {
+    if (!is_headerless(header.first_byte)) return kReadLineUnreadable;
+    length = kSavedTextLimit;
+    offset = 0;
+  }
+  auto* text = static_cast<char*>(VOS_Malloc_X(kMemSavedText, length + 1));
+  if (text == nullptr) return kReadLineNoMemory;
+  // A device may hold less than the text it announces, above all a plain one.
+  std::memset(text, 0, length + 1);
+  result = CFM_ReadDevice(length, offset, reinterpret_cast<uint8_t*>(text));
+  if (result != kDeviceOk) {
+    VOS_Free_X(text);
+    return result;
+  }
+  text[length] = '\0';
+  // A shorter text than its length word is read as far as it goes.
+  g_reader = CfgReader{text, static_cast<uint32_t>(std::strlen(text)), 0, 0, 1, false};
+  g_reader.cut = g_reader.length;
+  return kReadLineOk;
+}
+
+}  // namespace
+
+uint32_t CFM_ReadCfgLine(std::string_view& line) {
+  const uint32_t state = CFM_GetCfgState();
+  restore_cut();
+  const bool first_call = std::exchange(g_reader.pass_start, false);
+  if (state == kCfgStateFirstPass && first_call) {
+    free_buffer();
+    const uint32_t opened = open_buffer();
+    if (opened != kReadLineOk) return opened;
+  }
+  if (g_reader.text == nullptr) return kReadLineNoMemory;
+  if (state == kCfgStateSecondPass && first_call) {
+    g_reader.cursor = 0;
+    ++g_reader.passes;
+  }
+  while (g_reader.cursor < g_reader.length && is_blank(g_reader.text[g_reader.cursor])) {
+    ++g_reader.cursor;
+  }
+  if (g_reader.cursor >= g_reader.length) {
+    if (state == kCfgStateSecondPass) free_buffer();
+    return kReadLineEnd;
+  }
+  const uint32_t start = g_reader.cursor;
+  const char* end = std::strstr(g_reader.text + start, "\r\n");
+  if (end == nullptr) {
+    line = std::string_view(g_reader.text + start, g_reader.length - start);
+    g_reader.cursor = g_reader.length;
+    return kReadLineOk;
+  }
+  const auto at = static_cast<uint32_t>(end - g_reader.text);
+  g_reader.text[at] = '\0';
+  g_reader.cut = at;
+  line = std::string_view(g_reader.text + start, at - start);
+  g_reader.cursor = at + 2;
+  return kReadLineOk;
+}
+
+void CFM_ResetCfgReader() { g_reader.pass_start = true; }
+
+void cfm_free_cfg_reader() { free_buffer(); }
+
+uint32_t CFM_IsIfSectionCmd(const char* line) {
+  if (line == nullptr) return 0;
+  const std::string_view text(line);
+  for (const std::string_view head : {"interface", "controller", "channel-set", "vlan"}) {
+    if (text.starts_with(head)) return 1;
+  }
+  return 0;
+}
+
+uint32_t CFM_GetTickMs() { return static_cast<uint32_t>(VOS_GetMilliSec64()); }
+
+const char* CFM_GetNthWord(const char* text, uint32_t n) {
+  if (text == nullptr || n == 0) return nullptr;
+  for (uint32_t word = 1; word < n; ++word) {
+    text = std::strchr(text, ' ');
+    if (text == nullptr) return nullptr;
+    ++text;
+  }
+  return text;
+}
+
+uint16_t CFM_Crc16(const uint8_t* buffer, uint32_t length) {
+  VOS_Assert_X(buffer != nullptr && length > 0);
+  uint16_t crc = 0;
+  if (buffer == nullptr) return crc;
+  for (uint32_t i = 0; i < length; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (buffer[i] << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 0x8000) != 0 ? static_cast<uint16_t>((crc << 1) ^ 0x1021)
+                                : static_cast<uint16_t>(crc << 1);
+    }
+    if ((i + 1) % kCrcRestBytes == 0) VOS_T_Delay(kCrcRestMs);
+  }
+  return crc;
+}
+
+uint32_t CFM_IsNotBatFile(std::string_view name) {
+  if (name.size() <= kBatSuffix.size()) return 1;
+  const std::string_view tail = name.substr(name.size() - kBatSuffix.size());
+  for (size_t i = 0; i < tail.size(); ++i) {
+    const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? static_cast<char>(tail[i] + 32) : tail[i];
+    if (c != kBatSuffix[i]) return 1;
+  }
+  return 0;
+}
+
+uint32_t CFM_IsBadChar(const char* text) {
+  if (text == nullptr) return 1;
+  const auto c = static_cast<signed char>(*text);
+  if (c == 127) return 1;
+  return c < 32 && c != '\0' && c != '\r' && c != '\n' ? 1 : 0;
+}
+
+}  // namespace yrn

@@ -1,0 +1,251 @@
+// The configuration-file module's start: the section types that its initialisation registers,
+// the sections of the start-up views, and its task, which replays a saved configuration from a
+// device kept in a file on pseudo-terminal 999, serves replay requests and ends when asked.
+
+#include "console/config_file/task.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../terminal/debug_sink.h"
+#include "console/cli/command_line.h"
+#include "console/cli/templates.h"
+#include "console/cli/views.h"
+#include "console/config_file/build_run.h"
+#include "console/config_file/sections.h"
+#include "console/plane/exchange.h"
+#include "console/plane/registry.h"
+#include "console/terminal/lines.h"
+#include "file_device.h"
+#include "os/kernel/queues.h"
+#include "os/memory/allocate.h"
+#include "support/library/os_fixture.h"
+#include "support/library/pool.h"
+#include "support/wait.h"
+
+namespace yrn::test {
+namespace {
+
+constexpr uint32_t kProbe = 0x1760000;
+
+std::mutex g_mutex;
+std::vector<std::string> g_lines;  // the STRING of every request, in order
+
+std::vector<std::string> taken_lines() {
+  const std::lock_guard lock(g_mutex);
+  return std::exchange(g_lines, {});
+}
+
+uint32_t probe_module(CfgMsg* request, CfgMsg*& reply) {
+  {
+    const std::lock_guard lock(g_mutex);
+    const uint32_t last = CFG_GetParaCount(request) - 1;
+    g_lines.emplace_back(
+        reinterpret_cast<const char*>(CFG_GetParaAddr(request, 0, last) + kCfgRecordHead),
+        CFG_GetParaLen(request, 0, last));
+  }
+  const uint32_t created = CFG_CreateReplyMsg(request, reply);
+  CFG_FreeMsg(request);
+  return created;
+}
+
+uint32_t no_lines(std::string_view /*section*/, char*& text) {
+  text = nullptr;
+  return 0;
+}
+
+constexpr CliMessageRow kHelp[] = {{0, "Probe", "探针", ""}};
+
+std::atomic<uint32_t> g_done{2};
+void replay_done(CfmPostRecord* record, uint32_t result) {
+  VOS_Free_X(record);
+  g_done = result;
+}
+
+CfmPostRecord* post_record(std::string_view section) {
+  auto* record = static_cast<CfmPostRecord*>(VOS_Malloc_X(0x1710003, sizeof(CfmPostRecord)));
+  *record = {};
+  section.copy(record->section.data(), section.size());
+  record->module_id = kProbe;
+  record->owner = 0;
+  record->done = replay_done;
+  return record;
+}
+
+TEST(CfgFileInit, RegistersTheSectionTypesInTheOrderOfTheText) {
+  start_os();
+  EXPECT_EQ(CFM_Init(), 0U);
+  std::vector<std::string> names;
+  std::vector<std::string> views;
+  for (uint32_t index = 0; index < CFM_SectionTypeSlots(); ++index) {
+    if (const CfmSectionType* type = CFM_GetSectionType(index)) {
+      names.emplace_back(type->name.data());
+      views.emplace_back(type->view_name.data());
+    }
+  }
+  ASSERT_EQ(names.size(), std::size(kCfmSectionTypes));
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(names[i], kCfmSectionTypes[i].name);
+    EXPECT_EQ(views[i], kCfmSectionTypes[i].view_name);
+  }
+  EXPECT_EQ(names[1], "e1 ");
+  EXPECT_EQ(names.back(), "post-system");
+  EXPECT_EQ(views.back(), "system");
+  EXPECT_NE(CFM_FindSection("post-system"), nullptr);
+  EXPECT_EQ(CFM_FindSection("post-system")->state, kSectionLive);
+  EXPECT_EQ(CFM_GetCfgState(), kCfgStateReady);
+  EXPECT_EQ(CFM_IsCfgBusy(), 0U);
+  uint32_t index = 0;
+  EXPECT_EQ(CFM_FindSectionType("user-interface_recover", index), 0U);
+  EXPECT_EQ(CFM_GetSectionType(index)->name.data(), std::string("user-interface"));
+}
+
+TEST(CfgFileInit, GivesTheStartUpViewsTheSectionsThatTheyLacked) {
+  start_os();
+  ASSERT_EQ(CLI_CmdInit(), kCliOk);
+  EXPECT_EQ(CFM_FindSection("system"), nullptr);
+  CFM_Init();
+  cfm_create_base_sections();
+  const CfmSection* system = CFM_FindSection("system");
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ(system->state, kSectionLive);
+  // A second run finds them made.
+  cfm_create_base_sections();
+  EXPECT_EQ(CFM_FindSection("system"), system);
+}
+
+class CfgFileTask : public testing::Test {
+ protected:
+  CfgFileTask() {
+    start_os();
+    CFG_PlaneInit();
+    EXPECT_EQ(CLI_CmdInit(), kCliOk);
+    CFM_Init();
+    cfm_create_base_sections();
+    CliVector* elements = CLI_VectorInit(1);
+    for (const auto& [text, oid] :
+         {std::pair{"interface", kCliNone}, std::pair{"STRING<1-80>", kProbe | 1},
+          std::pair{"probe", kCliNone}, std::pair{"STRING<1-300>", kProbe | 2}}) {
+      EXPECT_EQ(CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, kCliNone,
+                                     kCliNone, kCliNone, kHelp, 0, *elements),
+                kCliOk);
+    }
+    EXPECT_EQ(CLI_InstallCmd("system", " $1 $2 ", 0, *elements, nullptr, nullptr, 0, 0), kCliOk);
+    EXPECT_EQ(CLI_InstallCmd("system", " $3 $4 ", 0, *elements, nullptr, nullptr, 0, 0), kCliOk);
+    CLI_FreeCmdElementVec(elements);
+    EXPECT_EQ(CFG_RegModule(kProbe, 0, 0, 0, probe_module), 0U);
+    EXPECT_EQ(CFM_RegBuildRun("system", kProbe, no_lines), 0U);
+
+    std::memset(&terminal, 0, sizeof terminal);
+    terminal.terminal = kCfgFileTerminal;
+    terminal.privilege = 15;
+    terminal.view = CLI_FindCmdMode("system");
+    terminal.error_report_enable = 1;
+    terminal.value_buffers = CLI_VectorInit(1);
+    run_in_task([this] { ASSERT_EQ(CFG_CreateReplyQueue("C999", terminal.reply_queue), 0U); });
+  }
+  ~CfgFileTask() override {
+    cfm_stop_task();
+    run_in_task([this] { EXPECT_EQ(CFG_DeleteReplyQueue(terminal.reply_queue), 0U); });
+    CLI_VectorFree(terminal.value_buffers);
+  }
+
+  void start_and_recover() {
+    ASSERT_EQ(cfm_start_task(terminal), 0U);
+    ASSERT_TRUE(eventually([] { return CFM_IsRecoverFinished() == 1; }));
+  }
+
+  FileDevice device;
+  CliTermState terminal{};
+};
+
+TEST_F(CfgFileTask, ReplaysInterfacesFirstThenEveryLineAndRunsNoLongLine) {
+  const std::string long_line = "probe " + std::string(251, 'y');
+  device.fill(FileDevice::saved("\r\n#\r\ninterface Eth0\r\n probe one\r\n#\r\n" + long_line +
+                                "\r\nprobe two"));
+  const DebugSinkRecorder sink;
+  start_and_recover();
+  EXPECT_EQ(taken_lines(), (std::vector<std::string>{"Eth0", "Eth0", "one", "two"}));
+  std::string all;
+  for (const std::string& text : sink.taken()) all += text;
+  EXPECT_NE(all.find("ZEP is initializing configuration, please wait..."), std::string::npos);
+  EXPECT_NE(all.find("Press ENTER to get started."), std::string::npos);
+  EXPECT_NE(all.find("A saved line of 257 characters fails to recover configuration"),
+            std::string::npos);
+  EXPECT_EQ(all.find("yyyy"), std::string::npos);
+  EXPECT_EQ(CFM_IsCfgRunOwner(kCfgNoOwner), 0U);
+}
+
+TEST_F(CfgFileTask, ALineOfTheLongestLengthIsRun) {
+  const std::string line = "probe " + std::string(250, 'z');
+  ASSERT_EQ(line.size(), kCfmReplayLineMax);
+  device.fill(FileDevice::saved(line));
+  start_and_recover();
+  EXPECT_EQ(taken_lines(), std::vector<std::string>{std::string(250, 'z')});
+}
+
+TEST_F(CfgFileTask, ReachesTheEndWithoutSavedConfiguration) {
+  for (const std::string& bytes : {std::string(), std::string(16, '\xff')}) {
+    device.fill(bytes);
+    start_and_recover();
+    EXPECT_TRUE(taken_lines().empty());
+    cfm_stop_task();
+    CFM_SetCfgState(kCfgStateReady);
+  }
+}
+
+TEST_F(CfgFileTask, ReplaysAPostedSectionAndFailsABadRequest) {
+  start_and_recover();
+  CFM_ReplaceBuildRun("system", kProbe, [] {
+    const std::string text = "\r\nprobe three\r\nprobe four";
+    auto* copy = static_cast<char*>(VOS_Malloc_X(kMemStoredText, text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+  }());
+  CFM_SetSectionState("system", kSectionStored);
+  g_done = 2;
+  ASSERT_EQ(CFM_PostMsg(kReplayAllModules, post_record("system")), 0U);
+  ASSERT_TRUE(eventually([] { return g_done != 2; }));
+  EXPECT_EQ(g_done, 0U);
+  EXPECT_EQ(taken_lines(), (std::vector<std::string>{"three", "four"}));
+  EXPECT_EQ(CFM_IsSectionReplaying("system"), 0U);
+
+  for (const auto& [kind, section] : {std::pair{2U, "system"}, std::pair{0U, "nowhere"}}) {
+    g_done = 2;
+    ASSERT_EQ(CFM_PostMsg(kind, post_record(section)), 0U);
+    ASSERT_TRUE(eventually([] { return g_done != 2; }));
+    EXPECT_EQ(g_done, 1U) << section;
+  }
+}
+
+TEST_F(CfgFileTask, EndsWhenAskedAndTakesItsQueueAndHandlerAlong) {
+  {
+    // The lines that a replay runs leave the matcher's caches filled; a device without them
+    // shows what the task itself holds.
+    const ExpectNoPoolLeak no_leak;
+    start_and_recover();
+    cfm_stop_task();
+  }
+  CFM_SetCfgState(kCfgStateReady);
+  start_and_recover();
+  uint32_t slot = 0;
+  EXPECT_EQ(CFG_FindModule(kCfgModuleConfigFile, slot), 0U);
+  cfm_stop_task();
+  uint32_t queue = 0;
+  EXPECT_NE(VOS_Que_GetID(kCfmQueueName, queue), 0U);
+  EXPECT_NE(CFG_FindModule(kCfgModuleConfigFile, slot), 0U);
+  CfmPostRecord* record = post_record("system");
+  EXPECT_EQ(CFM_PostMsg(kReplayAllModules, record), 1U);
+  VOS_Free_X(record);
+  // It starts again.
+  CFM_SetCfgState(kCfgStateReady);
+  start_and_recover();
+}
+
+}  // namespace
+}  // namespace yrn::test
