@@ -226,7 +226,10 @@ struct ElementRow {
 // reported and keeps its position.
 CliVector* define(std::span<const ElementRow> rows) {
   CliVector* elements = CLI_VectorInit(1);
-  if (!VOS_Assert_X(elements != nullptr)) return nullptr;
+  if (elements == nullptr) {
+    VOS_Assert_X(false);
+    return nullptr;
+  }
   for (const ElementRow& row : rows) {
     VOS_Assert_X(CLI_DefineCmdElement(row.text, row.oid, kCliNone, kCliNone, row.check, nullptr,
                                       kCliNone, row.value, kCliNone, kHelp, row.help,
@@ -328,7 +331,8 @@ uint32_t register_display() {
   if (elements == nullptr) return kCliRefused;
   // Shared by the records of the commands that carry them, which keep it.
   CliVector* extended = CLI_VectorInit(1);
-  if (VOS_Assert_X(extended != nullptr)) {
+  VOS_Assert_X(extended != nullptr);
+  if (extended != nullptr) {
     VOS_Assert_X(CLI_DefineExtendCmdElement(kExtendIfIndex, kCfmOidIfIndex, *extended, kCliNone, "",
                                             "", kCliNone, kCliNone) == kCliOk);
     VOS_Assert_X(CLI_DefineExtendCmdElement(kExtendViewName, kCfmOidViewName, *extended, kCliNone,
