@@ -427,6 +427,19 @@ uint32_t CFM_ResetSavedCfg(uint32_t terminal) {
   return result;
 }
 
+std::vector<const char*> cfm_chinese_texts() {
+  std::vector<const char*> texts;
+  for (const CliMessageRow& row : kHelp) texts.push_back(row.chinese);
+  for (const Question* question :
+       {&kSaveQuestion, &kResetQuestion, &kStartupSoftQuestion, &kStartupCfgQuestion}) {
+    texts.push_back(question->chinese);
+  }
+  for (const ExecMsgRow* row : {&kNoFreeMemory, &kUnreadable, &kTooBig}) {
+    texts.push_back(row->chinese);
+  }
+  return texts;
+}
+
 void cfm_restore_post_system_bytes(char* text, uint32_t length) {
   const uint32_t span = length > kPostSystemSpan ? kPostSystemSpan : length;
   if (span < 2) return;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/cli/vector.h"
 #include "console/plane/message.h"
@@ -63,6 +64,9 @@ uint32_t CFM_ResetConfirm(CliVector** words, uint32_t terminal);
 // The same, 2 for a null name; they ask only in English and Chinese.
 uint32_t CFM_StartupSoftConfirm(uint32_t terminal, const char* file);
 uint32_t CFM_StartupCfgConfirm(uint32_t terminal, const char* file);
+
+// Every Chinese text of the module's commands, in UTF-8: help texts, questions and messages.
+std::vector<const char*> cfm_chinese_texts();
 
 // Turns the bytes that a "post-system" text carries for CR (ESC) and LF (EM) back, in the last
 // m - 1 bytes of the text, m being its length or 10240 when that is larger.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../terminal/debug_sink.h"
+#include "base/gbk.h"
 #include "console/cli/command_line.h"
 #include "console/cli/templates.h"
 #include "console/cli/views.h"
@@ -25,6 +26,7 @@
 #include "os/memory/allocate.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
+#include "support/process.h"
 
 namespace yrn::test {
 namespace {
@@ -268,6 +270,18 @@ TEST(CfgFileCommandRegistration, InstallsEachCommandInItsViews) {
        {" display saved-configuration", " display this", " display startup"}) {
     EXPECT_NE(std::find(every.begin(), every.end(), command), every.end()) << command;
   }
+}
+
+TEST(CfgFileCommandTexts, ChineseTextsConvertFromGbkBackToTheirSource) {
+  std::string all;
+  std::string expected;
+  for (const char* text : cfm_chinese_texts()) {
+    all += to_gbk(text) + '\n';
+    expected += std::string(text) + '\n';
+  }
+  const TempDir directory;
+  write_file(directory / "gbk", all);
+  EXPECT_EQ(must_run("iconv -f GBK -t UTF-8 " + directory / "gbk"), expected);
 }
 
 }  // namespace
