@@ -20,6 +20,7 @@
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/registry.h"
+#include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
 #include "file_device.h"
 #include "os/kernel/queues.h"
@@ -245,6 +246,21 @@ TEST_F(CfgFileTask, EndsWhenAskedAndTakesItsQueueAndHandlerAlong) {
   // It starts again.
   CFM_SetCfgState(kCfgStateReady);
   start_and_recover();
+}
+
+TEST_F(CfgFileTask, AReplayLeavesNothingBehindButTheCommandLogAndTheMatcherCaches) {
+  device.fill(FileDevice::saved("interface Eth0\r\nprobe one\r\nprobe two"));
+  start_and_recover();  // fills the caches with these lines
+  cfm_stop_task();
+  CFM_SetCfgState(kCfgStateReady);
+  {
+    exec_free_command_log();
+    const ExpectNoPoolLeak no_leak;
+    start_and_recover();
+    cfm_stop_task();
+    exec_free_command_log();
+  }
+  EXPECT_EQ(taken_lines().size(), 8U);
 }
 
 }  // namespace
