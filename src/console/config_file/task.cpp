@@ -52,7 +52,6 @@ struct CfmTask {
   std::atomic<CliTermState*> terminal{nullptr};
   std::atomic<TaskId> task{kNoTask};
   uintptr_t thread = kNoThreadHandle;
-  uint32_t queue = 0;
   uint32_t ended = 0;  // released as the task's last act
 };
 
@@ -213,13 +212,12 @@ uint32_t serve_queue(CliTermState& terminal, uint32_t queue) {
   }
 }
 
-uint32_t set_up(uint32_t& queue) {
+void set_up(uint32_t& queue) {
   VOS_Assert_X(VOS_Que_Create(kCfmQueueName, kCfmQueueLength, kQueBlocking, queue) == 0);
   VOS_Assert_X(CFG_RegModule(kCfgModuleConfigFile, 0, 0, 0, CFM_CfgMsgProc) == 0);
   uint32_t semaphore = 0;
   VOS_Assert_X(VOS_Sm_Create(nullptr, 1, kNoLimit, kSmFifoOrder, semaphore) == 0);
   cfm_set_storage_semaphore(semaphore);
-  return queue;
 }
 
 void tear_down(uint32_t queue) {
@@ -256,7 +254,6 @@ uint32_t CFM_TaskEntry() {
   if (terminal == nullptr) return 1;
   uint32_t queue = 0;
   set_up(queue);
-  g_task.queue = queue;
   replay_saved_configuration(*terminal);
   const uint32_t result = queue == 0 ? kQueBadId : serve_queue(*terminal, queue);
   tear_down(queue);
