@@ -22,6 +22,7 @@
 #include "console/plane/registry.h"
 #include "console/terminal/lines.h"
 #include "file_device.h"
+#include "log/info_registry.h"
 #include "os/kernel/semaphores.h"
 #include "os/memory/allocate.h"
 #include "support/library/os_fixture.h"
@@ -270,6 +271,18 @@ TEST(CfgFileCommandRegistration, InstallsEachCommandInItsViews) {
        {" display saved-configuration", " display this", " display startup"}) {
     EXPECT_NE(std::find(every.begin(), every.end(), command), every.end()) << command;
   }
+}
+
+TEST(CfgFileCommandInfo, RegistersTheModulesInformationUnderItsName) {
+  start_os();
+  IC_InitModuleList();
+  EXPECT_EQ(CFM_RegInfo(), 0U);
+  const auto module = IC_FindModule(kCfgModuleConfigFile);
+  ASSERT_TRUE(module.has_value());
+  EXPECT_STREQ(module->name.data(), "CFM");
+  ASSERT_EQ(module->tables[0].size(), 1U);
+  EXPECT_EQ(module->tables[0][0].info_id, kCfmInfoLog);
+  EXPECT_STREQ(module->tables[0][0].mnemonic, "CFM_LOG");
 }
 
 TEST(CfgFileCommandTexts, ChineseTextsConvertFromGbkBackToTheirSource) {
