@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace yrn::test {
 namespace {
@@ -50,7 +52,10 @@ uint32_t system_lines(std::string_view /*section*/, char*& text) {
   return 0;
 }
 
+std::atomic<int> g_post_calls{0};
+
 uint32_t post_lines(std::string_view /*section*/, char*& text) {
+  ++g_post_calls;
   text = g_post_text.empty() ? nullptr : pooled(g_post_text);
   return 0;
 }
@@ -140,6 +145,21 @@ TEST_F(CfgFileCommands, AFailedWriteLeavesTheDeviceWithoutConfiguration) {
   EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 1U);
   EXPECT_EQ(device.contents().substr(0, 4), std::string(4, '\0'));
   EXPECT_EQ(displayed(), "");
+}
+
+TEST_F(CfgFileCommands, ASaveWaitsForTheDeviceWhileAnotherWriterHoldsIt) {
+  ASSERT_EQ(VOS_Sm_P(semaphore, kVosWait), 0U);
+  g_post_calls = 0;
+  std::atomic<uint32_t> result{2};
+  TestTask saver([&] { result = CFM_SaveCfg(kCfgFileTerminal); });
+  // Past the last builder the next wait is the semaphore's.
+  ASSERT_TRUE(eventually([] { return g_post_calls > 0; }));
+  saver.wait_until_blocked();
+  EXPECT_EQ(device.contents(), "");
+  EXPECT_EQ(VOS_Sm_V(semaphore), 0U);
+  saver.join();
+  EXPECT_EQ(result, 0U);
+  EXPECT_EQ(device.contents(), FileDevice::saved(current_text()));
 }
 
 TEST_F(CfgFileCommands, SaveAndResetFailWithoutTheStorageSemaphore) {
