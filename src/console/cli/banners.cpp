@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "console/cli/command_handler.h"
+#include "console/cli/command_message.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/device_texts.h"
 #include "console/cli/system_settings.h"
@@ -99,6 +101,25 @@ std::optional<std::string> CLI_HeaderInputText(uint32_t terminal, std::string_vi
   std::optional<std::string> banner = enter_banner(terminal, typed);
   if (!banner) return std::nullopt;
   return "%" + finish_banner(std::move(*banner)) + "%";
+}
+
+uint32_t CLI_HeaderInput(CliVector** words, uint32_t terminal) {
+  if (words == nullptr || *words == nullptr) return 1;
+  CmdParaWord* banner_word = nullptr;
+  CLI_VectorForEach<CmdParaWord>(**words, [&](CmdParaWord* word) {
+    if (word->element != nullptr && word->element->oid == kOidHeaderText) banner_word = word;
+  });
+  if (banner_word == nullptr) return 1;
+  std::optional<std::string> text = CLI_HeaderInputText(terminal, banner_word->text);
+  if (!text) return 1;
+  // The word carries at most 259 characters: the banner is cut and closed again.
+  if (text->size() >= kParaWordTextSize) {
+    text->resize(kParaWordTextSize - 2);
+    text->push_back('%');
+  }
+  std::memcpy(banner_word->text, text->data(), text->size());
+  banner_word->text[text->size()] = '\0';
+  return 0;
 }
 
 uint32_t CLI_BdnHeader(std::string_view /*section*/, char*& text) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/cli/vector.h"
 #include "console/plane/message.h"
 
 namespace yrn {
@@ -29,6 +30,10 @@ uint32_t CLI_HeaderProc(CfgMsg* request, CfgMsg*& reply);
 // The banner entry of a typed command: the text that the handler then finds in the command,
 // "%" + banner + "%"; nullopt when the terminal could not be asked or answered nothing in time.
 std::optional<std::string> CLI_HeaderInputText(uint32_t terminal, std::string_view typed);
+// The direct handler of the command that sets a banner: puts the banner entry's text in place of
+// the banner word, cut to what a word carries. 0 to send the command, 1 to end it when the entry
+// failed or the command carries no banner word.
+uint32_t CLI_HeaderInput(CliVector** words, uint32_t terminal);
 
 // "\r\n header KIND information %TEXT%" for each banner, with CR and LF written as ESC and EM, or
 // "\r\n header KIND file NAME". 0, or 1 when memory is short.

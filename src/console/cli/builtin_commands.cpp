@@ -2,10 +2,15 @@
 
 #include "console/cli/builtin_commands.h"
 
+#include "console/cli/availability.h"
+#include "console/cli/banners.h"
 #include "console/cli/builtin_texts.h"
+#include "console/cli/clock_settings.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/elements.h"
+#include "console/cli/super_passwords.h"
+#include "console/cli/system_settings.h"
 #include "console/plane/registry.h"
 #include "os/kernel/assert.h"
 
@@ -41,8 +46,8 @@ class Registration {
   }
   Registration& parameter(std::string_view text, uint32_t oid, const CliMessageRow* table,
                           uint32_t row, uint32_t multiple = kCliNone,
-                          CmdCheckCallback check = nullptr) {
-    return define(CLI_DefineCmdElement(text, oid, multiple, kCliNone, check, nullptr, kCliNone,
+                          CmdCheckCallback check = nullptr, CmdHelpCallback help = nullptr) {
+    return define(CLI_DefineCmdElement(text, oid, multiple, kCliNone, check, help, kCliNone,
                                        kCliNone, kCliNone, table, row, *elements_));
   }
   Registration& extend(uint32_t type, uint32_t oid, uint32_t normal = 0, uint32_t undo = 0) {
@@ -60,6 +65,14 @@ class Registration {
       installed(CLI_InstallCmdInKind(kind, text, level, *elements_, extended_, pre_check, 0, 0));
     }
     return *this;
+  }
+  // Hides the installed command's last word from help.
+  Registration& hide(std::string_view view_type, std::string_view text) {
+    return define(failed_ ? kCliOk : CLI_SetCmdVisible(view_type, text, 0));
+  }
+  // Switches the installed command off in a view instance.
+  Registration& disable_in(std::string_view mode_name, std::string_view text) {
+    return define(failed_ ? kCliOk : CLI_DisableCmdInMode(mode_name, text));
   }
   uint32_t result() const { return failed_ ? kCliRefused : kCliOk; }
 
@@ -103,7 +116,8 @@ uint32_t reg_super_password() {
       .keyword("simple", own(), 7, kSuperPasswordForm, kPasswordSimple, kPasswordSimple)
       .keyword("cipher", own(), 8, kSuperPasswordForm, kPasswordCipher, kPasswordCipher)
       .parameter("STRING<1-16>", kSuperPasswordText, own(), 9)
-      .parameter("STRING", kSuperPasswordText, own(), 10)
+      .parameter("STRING", kSuperPasswordText, own(), 10, kCliNone, CLI_CheckSuperPassword,
+                 CLI_HelpSuperPassword)
       .keyword("undo", common(), kCommonUndo)
       .extend(kExtendValue, kSuperPasswordUndo, 0, 1)
       .install("system", " $1 $2 [ $3 $4 ] { $5 $7 | $6 $8 }  ", 3)
@@ -139,16 +153,20 @@ uint32_t reg_list_antitypes_all() {
   return r.result();
 }
 
-// "_list" and one more keyword.
-uint32_t reg_list(std::string_view word, uint32_t row, std::string_view text) {
+// "_list" and one more keyword, hidden from help by the given text.
+uint32_t reg_list(std::string_view word, uint32_t row, std::string_view text,
+                  std::string_view hidden) {
   Registration r;
-  r.keyword("_list", own(), 12).keyword(word, own(), row).install(kEveryViewType, text, 0);
+  r.keyword("_list", own(), 12)
+      .keyword(word, own(), row)
+      .install(kEveryViewType, text, 0)
+      .hide(kEveryViewType, hidden);
   return r.result();
 }
 
-uint32_t reg_list_elements() { return reg_list("elements", 13, " $1 $2 "); }
-uint32_t reg_list_antitypes() { return reg_list("antitypes", 14, " $1 $2 "); }
-uint32_t reg_list_cost_memory() { return reg_list("cli-cost-memory", 15, " $1  $2 "); }
+uint32_t reg_list_elements() { return reg_list("elements", 13, " $1 $2 ", " _list elements"); }
+uint32_t reg_list_antitypes() { return reg_list("antitypes", 14, " $1 $2 ", " _list "); }
+uint32_t reg_list_cost_memory() { return reg_list("cli-cost-memory", 15, " $1  $2 ", "_list  "); }
 
 uint32_t reg_debugging_cmdline() {
   Registration r;
@@ -199,7 +217,7 @@ uint32_t reg_return() {
 uint32_t reg_sysname() {
   Registration r;
   r.keyword("sysname", own(), 33)
-      .parameter("TEXT", 0x1500502, own(), 34, 1)
+      .parameter("TEXT", 0x1500502, own(), 34, 1, CLI_CheckSysname)
       .keyword("undo", common(), kCommonUndo)
       .extend(kExtendValue, 0x1500501, 0, 1)
       .install("system", " $1 $2 ", 2)
@@ -228,7 +246,7 @@ uint32_t reg_header() {
       .keyword("information", own(), 43)
       .extend(kExtendValue, 0x1500603, 0, 1)
       .install("system", " $1 $2 { $3 | $5 } ", 2)
-      .install("system", " $2 { $3 | $5 } $7 $6 ", 2);
+      .install("system", " $2 { $3 | $5 } $7 $6 ", 2, CLI_HeaderInput);
   return r.result();
 }
 
@@ -238,7 +256,7 @@ uint32_t reg_command_privilege() {
       .keyword("level", own(), 53)
       .parameter("INTEGER<0-3>", 0x1500802, own(), 54)
       .keyword("view", own(), 79)
-      .parameter("STRING", 0x1500801, own(), 52)
+      .parameter("STRING", 0x1500801, own(), 52, kCliNone, CLI_CheckViewName, CLI_HelpViewName)
       .parameter("TEXT", 0x1500804, own(), 56, 1)
       .keyword("undo", common(), kCommonUndo, 0x1500803, kCliNone, kCliNone)
       .install("system", " $1 $2  $3 $4  $5 $6 ", 3)
@@ -250,13 +268,16 @@ uint32_t reg_display_clock() {
   Registration r;
   r.keyword("display", common(), kCommonDisplay)
       .keyword("clock", own(), 57)
-      .install(kEveryViewType, " $1 $2 ", 1);
+      .install(kEveryViewType, " $1 $2 ", 1, CLI_ShowClock);
   return r.result();
 }
 
 uint32_t reg_hidecmd() {
   Registration r;
-  r.keyword("_hidecmd", own(), 78).install(kEveryViewType, " $1 ", 2);
+  r.keyword("_hidecmd", own(), 78)
+      .install(kEveryViewType, " $1 ", 2)
+      .disable_in("monitor", "_hidecmd")
+      .hide(kEveryViewType, "_hidecmd");
   return r.result();
 }
 
@@ -279,7 +300,8 @@ uint32_t reg_diagnostic_information() {
   Registration r;
   r.keyword("display", own(), 0)
       .keyword("diagnostic-information", own(), 1, kOidDiagAll)
-      .parameter("STRING<1-20>", kOidDiagModule, own(), 2, kCliNone, CLI_CheckDiagModule)
+      .parameter("STRING<1-20>", kOidDiagModule, own(), 2, kCliNone, CLI_CheckDiagModule,
+                 CLI_HelpDiagModule)
       .extend(kExtendViewName, kOidDiagViewInstance)
       .extend(kExtendPromptName, kOidDiagViewName)
       .install(kEveryViewType, " $1 $2 [ $3 ] ", 1);

@@ -40,6 +40,8 @@ uint32_t CLI_RegDisplayParserCmd();
 uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply);
 // "system-view": level 4 enters the system view, levels 1 to 3 are refused with a text.
 uint32_t CLI_SysViewProc(CfgMsg* request, CfgMsg*& reply);
+// "_debugging cmdline": the verbose switch of command messages and the hide switch of help.
+uint32_t CLI_DebugCmdlineProc(CfgMsg* request, CfgMsg*& reply);
 // "display diagnostic-information [ MODULE ]".
 uint32_t CLI_DiagInfoProc(CfgMsg* request, CfgMsg*& reply);
 
@@ -55,5 +57,9 @@ uint32_t CLI_ShowViewElements(uint32_t terminal, const CmdTemplet& view_type);
 // 0 when exactly one diagnostic module other than the all-modules entry has a name that begins with
 // the word, ignoring case; else 1, also for a word of 20 characters or more.
 uint32_t CLI_CheckDiagModule(const char* word, CliVector* words, CmdCandidate* context);
+// For "?", every diagnostic module but the all-modules entry and "<cr>"; for a partial word, the
+// modules whose names begin with it, ignoring case. Nothing for a word of 20 characters or more.
+uint32_t CLI_HelpDiagModule(const char* word, CliVector* words, CmdCandidate* context,
+                            CliVector** help);
 
 }  // namespace yrn

@@ -1,5 +1,6 @@
 // The handlers of the command line's own commands: the module's dispatch, the system view, the
-// diagnostic information, the version banner and the element listing.
+// command line's debugging switches, the diagnostic information, the version banner and the
+// element listing.
 
 #include <yrn/environment.h>
 
@@ -9,8 +10,16 @@
 
 #include "base/strings.h"
 #include "console/cli/builtin_commands.h"
+#include "console/cli/banners.h"
 #include "console/cli/builtin_texts.h"
+#include "console/cli/clock_settings.h"
 #include "console/cli/command_handler.h"
+#include "console/cli/command_message.h"
+#include "console/cli/help.h"
+#include "console/cli/matching.h"
+#include "console/cli/super_passwords.h"
+#include "console/cli/system_settings.h"
+#include "console/cli/tree_walk.h"
 #include "console/cli/system_test_items.h"
 #include "console/cli/views.h"
 #include "console/terminal/lines.h"
@@ -23,8 +32,19 @@ namespace {
 
 enum BuiltinCommand : uint32_t {
   kCmdSystemView = 1,
+  kCmdSuperPassword = 2,
+  kCmdDebugCmdline = 4,
+  kCmdSysname = 5,
+  kCmdHeader = 6,
+  kCmdLanguage = 7,
+  kCmdClockDatetime = 17,
+  kCmdClockTimezone = 21,
   kCmdDiagnosticInformation = 26,
 };
+
+constexpr uint32_t kOidDebugConfigMessage = 0x1500401;
+constexpr uint32_t kOidDebugVisibleCommands = 0x1500402;
+constexpr uint32_t kOidDebugUndo = 0x1500403;
 
 constexpr uint32_t kSysViewDefaultLevel = 4;
 
@@ -118,6 +138,20 @@ uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
   switch (cli_command_of_oid(CFG_GetLastParaOID(request))) {
     case kCmdSystemView:
       return CLI_SysViewProc(request, reply);
+    case kCmdSuperPassword:
+      return CLI_SuperPasswordProc(request, reply);
+    case kCmdDebugCmdline:
+      return CLI_DebugCmdlineProc(request, reply);
+    case kCmdSysname:
+      return CLI_SysnameProc(request, reply);
+    case kCmdHeader:
+      return CLI_HeaderProc(request, reply);
+    case kCmdLanguage:
+      return CLI_LanguageProc(request, reply);
+    case kCmdClockDatetime:
+      return CLI_ClockDatetimeProc(request, reply);
+    case kCmdClockTimezone:
+      return CLI_ClockTimezoneProc(request, reply);
     case kCmdDiagnosticInformation:
       return CLI_DiagInfoProc(request, reply);
     default:
@@ -147,6 +181,25 @@ uint32_t CLI_SysViewProc(CfgMsg* request, CfgMsg*& reply) {
       default:
         return 0U;
     }
+  });
+}
+
+uint32_t CLI_DebugCmdlineProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg* /*answer*/) {
+    records.report_strays({kOidDebugConfigMessage, kOidDebugVisibleCommands, kOidDebugUndo});
+    for (uint32_t index = 0; index < records.count(); ++index) {
+      switch (records.oid(index)) {
+        case kOidDebugConfigMessage:
+          g_ulCliVerbose = records.value_at(index);
+          break;
+        case kOidDebugVisibleCommands:
+          g_ulCliHideCmd = records.value_at(index);
+          break;
+        default:
+          break;
+      }
+    }
+    return 0U;
   });
 }
 
@@ -207,6 +260,22 @@ uint32_t CLI_ShowViewElements(uint32_t terminal, const CmdTemplet& view_type) {
 
 uint32_t CLI_CheckDiagModule(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
   return find_diag_module(word) != nullptr ? 0 : 1;
+}
+
+uint32_t CLI_HelpDiagModule(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                            CliVector** help) {
+  const std::string_view typed = word;
+  if (typed.size() >= kSysTestNameSize) return 1;
+  const bool all = typed == "?";
+  uint32_t result = 0;
+  for (uint32_t index = 0;; ++index) {
+    const SysTestItem* item = CLI_GetSysTestItem(index);
+    if (item == nullptr) break;
+    if (item->id == kDisplayDiagId || !(all || starts_case_blind(item->name, typed))) continue;
+    if (CLI_AddHelpItem(item->name, item->english_help, item->chinese_help, help) != 0) result = 1;
+  }
+  if (all && CLI_AddHelpItem(kCmdEndWord, nullptr, nullptr, help) != 0) result = 1;
+  return result;
 }
 
 }  // namespace yrn

@@ -170,7 +170,7 @@ uint32_t CLI_ClockTimezoneProc(CfgMsg* request, CfgMsg*& reply) {
   return CLI_HandleCommand(request, reply, set_timezone);
 }
 
-uint32_t CLI_ShowClock(CliVector* /*words*/, uint32_t terminal) {
+uint32_t CLI_ShowClock(CliVector** /*words*/, uint32_t terminal) {
   const VOS_TIMEZONE_S zone = VOS_GetTimeZoneInfo();
   EXEC_OutStringToLog(terminal,
                       "\r\n" + clock_line(terminal) + zone_line(zone) + summer_line(zone));

@@ -32,6 +32,6 @@ uint32_t CLI_ClockTimezoneProc(CfgMsg* request, CfgMsg*& reply);
 
 // Writes the local date and time, the zone and the summer time to the terminal's display output.
 // Always 1: the command sends no message.
-uint32_t CLI_ShowClock(CliVector* words, uint32_t terminal);
+uint32_t CLI_ShowClock(CliVector** words, uint32_t terminal);
 
 }  // namespace yrn

@@ -142,7 +142,7 @@ struct HelpWalk {
     if (candidates == nullptr) return fail(kGradeUnrecognized, 0, error_index);
     const auto count = static_cast<uint32_t>(words.used);
     for (uint32_t i = 0; i < count; ++i) {
-      grade = CLI_MatchWord(words, *candidates, i, 1, state.privilege, 0, state, 1);
+      grade = CLI_MatchWord(words, *candidates, i, 1, state.privilege, g_ulCliHideCmd, state, 1);
       if (grade <= kGradeAmbiguous) return fail(grade, i, error_index);
       if (CLI_ResolveByGrade(words, *candidates, i, grade, state, 1) != 0) {
         return fail(kGradeAmbiguous, i, error_index);
@@ -174,6 +174,7 @@ bool offered(const CmdCandidate& candidate, const CmdElement& element, const Cli
     return false;
   }
   if (element.level > state.privilege || element.hidden == 1) return false;
+  if (g_ulCliHideCmd == 1 && element.fewest == 0) return false;
   return state.view == nullptr || CLI_IsCmdEnabled(*state.view, element);
 }
 

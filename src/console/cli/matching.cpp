@@ -15,6 +15,9 @@
 #include "os/memory/allocate.h"
 
 namespace yrn {
+
+uint32_t g_ulCliHideCmd = 1;
+
 namespace {
 
 constexpr std::string_view kShellViewType = "shell";

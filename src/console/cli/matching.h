@@ -18,6 +18,9 @@
 
 namespace yrn {
 
+// With 1 (at start), help leaves out the commands hidden from it and matches hidden-aware.
+extern uint32_t g_ulCliHideCmd;
+
 // One word of a matched command and the element that took it. A TEXT element takes the rest of
 // the line as typed.
 struct CmdMatchedWord {

@@ -8,9 +8,12 @@
 #include <string>
 
 #include "base/password_cipher.h"
+#include "console/cli/builtin_texts.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/device_texts.h"
+#include "console/cli/help.h"
+#include "console/cli/match_context.h"
 #include "console/cli/system_settings.h"
 #include "console/cli/views.h"
 #include "console/config_file/sections.h"
@@ -143,6 +146,27 @@ uint32_t CLI_SuperPasswordProc(CfgMsg* request, CfgMsg*& reply) {
 uint32_t CLI_CheckSuperPassword(std::string_view word) {
   const bool clear = !word.empty() && word.size() <= kPasswordLength;
   return clear || word.size() == kPasswordCipherLength ? 0 : 1;
+}
+
+uint32_t CLI_CheckSuperPassword(const char* word, CliVector* /*words*/,
+                                CmdCandidate* /*context*/) {
+  return CLI_CheckSuperPassword(std::string_view(word));
+}
+
+uint32_t CLI_HelpSuperPassword(const char* /*word*/, CliVector* /*words*/,
+                               CmdCandidate* /*context*/, CliVector** help) {
+  return CLI_AddHelpItemById("STRING<1-16>/<24>", cli_own_texts().data(), 10, help);
+}
+
+uint32_t CLI_HelpSuperPasswordText(const char* word, CliVector* words, CmdCandidate* context,
+                                   CliVector** help) {
+  const CliMessageRow* texts = cli_super_password_texts().data();
+  if (std::string_view(word) != "?") return CLI_AddHelpItemById("TEXT<cr>", texts, 2, help);
+  const char* form =
+      words == nullptr ? nullptr : CLI_GetWordByOID(kOidSuperPasswordForm, *words, context);
+  // The form word may be abbreviated.
+  const bool cipher = form != nullptr && form[0] != '\0' && std::string_view("cipher").starts_with(form);
+  return CLI_AddHelpItemById("TEXT", texts, cipher ? 1 : 0, help);
 }
 
 uint32_t CLI_BdnSuperPassword(std::string_view /*section*/, char*& text) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/cli/candidates.h"
+#include "console/cli/vector.h"
 #include "console/plane/message.h"
 
 namespace yrn {
@@ -27,6 +29,15 @@ uint32_t CLI_SuperPasswordProc(CfgMsg* request, CfgMsg*& reply);
 
 // 0 for 1 to 16 characters or exactly 24, else 1.
 uint32_t CLI_CheckSuperPassword(std::string_view word);
+// The same as the check of the password word.
+uint32_t CLI_CheckSuperPassword(const char* word, CliVector* words, CmdCandidate* context);
+// The help of the password word: "STRING<1-16>/<24>".
+uint32_t CLI_HelpSuperPassword(const char* word, CliVector* words, CmdCandidate* context,
+                               CliVector** help);
+// For "?", "TEXT" described as the clear or, after "cipher", the cipher password; for a partial
+// word "TEXT<cr>".
+uint32_t CLI_HelpSuperPasswordText(const char* word, CliVector* words, CmdCandidate* context,
+                                   CliVector** help);
 
 // "super password level N cipher ..." for each level 0 to 3 with a password: the configuration
 // shows only cipher forms. 0, or 1 when memory is short.

@@ -11,6 +11,7 @@
 #include "console/cli/command_line.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/device_texts.h"
+#include "console/cli/help.h"
 #include "console/cli/super_passwords.h"
 #include "console/cli/views.h"
 #include "console/config_file/build_run.h"
@@ -26,6 +27,32 @@ namespace {
 constexpr char kDefaultSysname[] = "Brennix";
 constexpr std::string_view kSystemSection = "system";
 constexpr std::string_view kPostSystemSection = "post-system";
+
+struct ViewTypeText {
+  std::string english;
+  std::string chinese;
+};
+
+// The description that the view-name help gives a view type, named with its first letter
+// upper-cased.
+ViewTypeText view_type_text(const CmdTemplet& view_type) {
+  const std::string_view name = view_type.name;
+  if (name == "shell") return {"Shell view", "Shell视图"};
+  if (name == "ftp-client") return {"Ftp client view", "Ftp客户端视图"};
+  if (view_type.kind == kViewSystem) return {"System view ", "系统视图 "};
+  std::string title(name);
+  if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+  switch (view_type.kind) {
+    case kViewInterface:
+      return {title + " interface view", title + "接口视图"};
+    case kViewProtocol:
+      return {title + " protocol view", title + "协议视图"};
+    case kViewController:
+      return {title + " controller view", title + "控制器视图"};
+    default:
+      return {title + " view", title + "视图"};
+  }
+}
 
 uint32_t set_sysname(const CommandRecords& records, CfgMsg* reply) {
   char* const sysname = cli_device_settings().sysname;
@@ -95,6 +122,10 @@ uint32_t CLI_CheckSysname(std::string_view word) {
   return !word.empty() && word.size() <= kSysnameMax ? 0 : 1;
 }
 
+uint32_t CLI_CheckSysname(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  return CLI_CheckSysname(std::string_view(word));
+}
+
 uint32_t CLI_BdnSysname(std::string_view /*section*/, char*& text) {
   return CLI_MakeConfigLines(std::string("\r\n sysname ") + cli_device_settings().sysname, text);
 }
@@ -116,6 +147,31 @@ uint32_t CLI_CheckViewName(std::string_view word) {
     if (name.starts_with(word)) ++beginning;
   });
   return (equal != 0 ? equal : beginning) == 1 ? 0 : 1;
+}
+
+uint32_t CLI_CheckViewName(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  return CLI_CheckViewName(std::string_view(word));
+}
+
+uint32_t CLI_HelpViewName(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                          CliVector** help) {
+  const CliVector* table = command_line().view_types;
+  if (table == nullptr) return 1;
+  const std::string_view typed = word;
+  uint32_t result = 0;
+  CLI_VectorForEach<CmdTemplet>(*table, [&](const CmdTemplet* view_type) {
+    const std::string_view name = view_type->name;
+    if (name == kEveryViewType) return;
+    if (typed != "?") {
+      if (name.starts_with(typed) && CLI_AddHelpItem(name, "no use", "不使用", help) != 0) {
+        result = 1;
+      }
+      return;
+    }
+    const ViewTypeText text = view_type_text(*view_type);
+    if (CLI_AddHelpItem(name, text.english.c_str(), text.chinese.c_str(), help) != 0) result = 1;
+  });
+  return result;
 }
 
 uint32_t CLI_IsZero(uint32_t value) { return value == 0 ? 1 : 0; }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/cli/candidates.h"
+#include "console/cli/vector.h"
 #include "console/plane/message.h"
 
 namespace yrn {
@@ -32,6 +34,8 @@ inline constexpr uint32_t kBuildRunHeader = 0x1500004;
 uint32_t CLI_SysnameProc(CfgMsg* request, CfgMsg*& reply);
 // 0 for 1 to 30 characters, else 1.
 uint32_t CLI_CheckSysname(std::string_view word);
+// The same as the check of the name word.
+uint32_t CLI_CheckSysname(const char* word, CliVector* words, CmdCandidate* context);
 // "\r\n sysname NAME". 0, or 1 when memory is short.
 uint32_t CLI_BdnSysname(std::string_view section, char*& text);
 
@@ -41,6 +45,11 @@ uint32_t CLI_LanguageProc(CfgMsg* request, CfgMsg*& reply);
 // 0 when the word, without a trailing '?', names exactly one view type other than "cli_8f": the
 // one of that name, or the only one whose name begins with it.
 uint32_t CLI_CheckViewName(std::string_view word);
+uint32_t CLI_CheckViewName(const char* word, CliVector* words, CmdCandidate* context);
+// For "?", every view type but "cli_8f" with a description of its kind; for a partial word, the
+// view types whose names begin with it.
+uint32_t CLI_HelpViewName(const char* word, CliVector* words, CmdCandidate* context,
+                          CliVector** help);
 
 // 1 for 0, else 0.
 uint32_t CLI_IsZero(uint32_t value);
