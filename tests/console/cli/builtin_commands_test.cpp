@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,11 +18,26 @@
 #include "../terminal/placed_line.h"
 #include "base/gbk.h"
 #include "cli_fixture.h"
+#include "console/cli/availability.h"
+#include "console/cli/banners.h"
 #include "console/cli/builtin_texts.h"
+#include "console/cli/candidates.h"
+#include "console/cli/clock_settings.h"
 #include "console/cli/command_handler.h"
+#include "console/cli/command_message.h"
+#include "console/cli/help.h"
+#include "console/cli/input_line.h"
+#include "console/cli/matching.h"
+#include "console/cli/super_passwords.h"
+#include "console/cli/system_settings.h"
 #include "console/cli/system_test_items.h"
 #include "console/cli/templates.h"
+#include "console/config_file/build_run.h"
+#include "console/config_file/sections.h"
+#include "console/plane/exchange.h"
 #include "console/plane/registry.h"
+#include "console/terminal/command_log.h"
+#include "os/memory/allocate.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -110,8 +126,24 @@ TEST_F(BuiltinCommands, RecordTheLevelsAndDirectHandlers) {
                                     {0, nullptr},
                                     {3, nullptr},
                                     {3, nullptr}}));
-  EXPECT_EQ(records("system").front(), (std::pair<uint32_t, CmdPreCheck>{3, nullptr}));
-  EXPECT_EQ(records("cli_8f").front(), (std::pair<uint32_t, CmdPreCheck>{1, CLI_ShowVersion}));
+  EXPECT_EQ(records("system"), (Rows{{3, nullptr},
+                                     {3, nullptr},
+                                     {2, nullptr},
+                                     {2, nullptr},
+                                     {2, nullptr},
+                                     {2, nullptr},
+                                     {2, nullptr},
+                                     {2, CLI_HeaderInput},
+                                     {3, nullptr},
+                                     {3, nullptr}}));
+  EXPECT_EQ(records("cli_8f"), (Rows{{1, CLI_ShowVersion},
+                                     {0, nullptr},
+                                     {0, nullptr},
+                                     {0, nullptr},
+                                     {0, nullptr},
+                                     {1, CLI_ShowClock},
+                                     {2, nullptr},
+                                     {1, nullptr}}));
   EXPECT_EQ(records("hidecmd").front(), (std::pair<uint32_t, CmdPreCheck>{0, nullptr}));
 }
 
@@ -395,6 +427,236 @@ TEST(BuiltinTexts, NumberTheRowsOfEachTableInOrder) {
   EXPECT_TRUE(in_order(cli_own_texts()));
   EXPECT_TRUE(in_order(cli_super_password_texts()));
   EXPECT_STREQ(cli_own_texts()[76].english, " System hardware and software version information");
+}
+
+
+TEST_F(BuiltinCommands, GiveTheParameterWordsTheirChecksAndHelp) {
+  ASSERT_EQ(CLI_RegCmds(), kCliOk);
+  const auto callbacks = [](std::string_view view_type, std::string_view text) {
+    const CmdElement* node = node_of(view_type, text);
+    EXPECT_NE(node, nullptr) << text;
+    return node == nullptr ? std::pair<CmdCheckCallback, CmdHelpCallback>{}
+                           : std::pair{node->descriptor->check, node->descriptor->help};
+  };
+  using Callbacks = std::pair<CmdCheckCallback, CmdHelpCallback>;
+  EXPECT_EQ(callbacks("system", "TEXT"), (Callbacks{CLI_CheckSysname, nullptr}));
+  EXPECT_EQ(callbacks("cli_8f", "STRING<1-20>"),
+            (Callbacks{CLI_CheckDiagModule, CLI_HelpDiagModule}));
+  // The password word and the view-name word are both strings of "system".
+  std::vector<Callbacks> strings;
+  const CmdTemplet* system = CLI_FindCmdTemplet("system");
+  for (size_t slot = 0; slot < system->nodes->used; ++slot) {
+    const auto* node = static_cast<const CmdElement*>(system->nodes->slots[slot]);
+    if (node != nullptr && node->is_element() &&
+        std::string_view(node->descriptor->text) == "STRING<1-256>") {
+      strings.emplace_back(node->descriptor->check, node->descriptor->help);
+    }
+  }
+  EXPECT_EQ(std::ranges::count(strings, Callbacks{CLI_CheckSuperPassword, CLI_HelpSuperPassword}),
+            1);
+  EXPECT_GE(std::ranges::count(strings, Callbacks{CLI_CheckViewName, CLI_HelpViewName}), 1);
+}
+
+TEST_F(BuiltinCommands, HideTheDeveloperCommandsFromHelpAndCloseHidecmdInMonitor) {
+  ASSERT_EQ(CLI_RegCmds(), kCliOk);
+  for (const char* text : {"_list", "_hidecmd"}) {
+    const CmdElement* node = node_of("cli_8f", text);
+    ASSERT_NE(node, nullptr) << text;
+    EXPECT_EQ(node->fewest, 0U) << text;
+  }
+  EXPECT_EQ(node_of("cli_8f", "display")->fewest, 1U);
+  const CmdElement& hidecmd = *node_of("cli_8f", "_hidecmd");
+  EXPECT_EQ(CLI_IsCmdEnabled(*CLI_FindCmdMode("monitor"), hidecmd), 0U);
+  EXPECT_EQ(CLI_IsCmdEnabled(*CLI_FindCmdMode("visit"), hidecmd), 1U);
+}
+
+// Keywords of a help list, in order.
+std::vector<std::string> keywords_of(CliVector* help) {
+  std::vector<std::string> keywords;
+  if (help == nullptr) return keywords;
+  CLI_VectorForEach<CmdHelpItem>(*help, [&](const CmdHelpItem* item) {
+    keywords.emplace_back(item->keyword);
+  });
+  CLI_FreeHelpList(help);
+  return keywords;
+}
+
+TEST_F(BuiltinCommands, OfferTheViewTypesAndTheDiagnosticModulesAsHelp) {
+  CliVector* help = nullptr;
+  EXPECT_EQ(CLI_HelpViewName("?", nullptr, nullptr, &help), 0U);
+  ASSERT_NE(help, nullptr);
+  std::map<std::string, std::string> texts;
+  CLI_VectorForEach<CmdHelpItem>(*help, [&](const CmdHelpItem* item) {
+    texts[item->keyword] = item->help_text;
+  });
+  CLI_FreeHelpList(help);
+  EXPECT_EQ(texts.count("cli_8f"), 0U);
+  EXPECT_EQ(texts["shell"], "Shell view");
+  EXPECT_EQ(texts["system"], "System view ");
+  EXPECT_EQ(texts["user-interface"], "User-interface view");
+  help = nullptr;
+  EXPECT_EQ(CLI_HelpViewName("sys", nullptr, nullptr, &help), 0U);
+  EXPECT_EQ(keywords_of(help), (std::vector<std::string>{"system"}));
+
+  help = nullptr;
+  EXPECT_EQ(CLI_HelpDiagModule("?", nullptr, nullptr, &help), 0U);
+  const std::vector<std::string> modules = keywords_of(help);
+  ASSERT_FALSE(modules.empty());
+  EXPECT_EQ(modules.back(), "<cr>");
+  EXPECT_EQ(std::ranges::count(modules, "Display-Diag"), 0);
+  help = nullptr;
+  EXPECT_EQ(CLI_HelpDiagModule("x", nullptr, nullptr, &help), 0U);
+  EXPECT_TRUE(keywords_of(help).empty());
+  help = nullptr;
+  EXPECT_EQ(CLI_HelpDiagModule("routeroute-routeroute", nullptr, nullptr, &help), 1U);
+  EXPECT_EQ(help, nullptr);
+}
+
+TEST_F(BuiltinCommands, DescribeThePasswordWordByItsForm) {
+  CliVector* help = nullptr;
+  EXPECT_EQ(CLI_HelpSuperPassword("x", nullptr, nullptr, &help), 0U);
+  EXPECT_EQ(keywords_of(help), (std::vector<std::string>{"STRING<1-16>/<24>"}));
+  help = nullptr;
+  EXPECT_EQ(CLI_HelpSuperPasswordText("?", nullptr, nullptr, &help), 0U);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(CLI_VectorSlot<CmdHelpItem>(*help, 0)->row, 0U);
+  CLI_FreeHelpList(help);
+  help = nullptr;
+  EXPECT_EQ(CLI_HelpSuperPasswordText("abc", nullptr, nullptr, &help), 0U);
+  EXPECT_EQ(keywords_of(help), (std::vector<std::string>{"TEXT<cr>"}));
+}
+
+// The registered commands, typed on the configuration pseudo-terminal once the configuration is
+// recovered.
+class TypedCommands : public BuiltinCommands {
+ protected:
+  TypedCommands() {
+    EXPECT_EQ(CLI_RegCmds(), kCliOk);
+    std::memset(&state, 0, sizeof state);
+    state.terminal = kCfgFileTerminal;
+    state.privilege = 3;
+    state.error_report_enable = 1;
+    state.value_buffers = CLI_VectorInit(1);
+    enter("system");
+    CFM_SetCfgState(kCfgStateRecovered);
+    CFM_SetCfgRun(kCfgNoOwner, kCfgNoOwner);
+    run_in_task([this] { ASSERT_EQ(CFG_CreateReplyQueue("BREP", state.reply_queue), 0U); });
+  }
+  ~TypedCommands() override {
+    run_in_task([this] { EXPECT_EQ(CFG_DeleteReplyQueue(state.reply_queue), 0U); });
+    CLI_VectorFree(state.value_buffers);
+    CFM_SetCfgState(kCfgStateNone);
+    CFM_SetCfgRun(0, 0);
+    g_ulCliVerbose = 0;
+    g_ulCliHideCmd = 1;
+    exec_free_command_log();
+  }
+
+  void enter(std::string_view mode) {
+    state.view = CLI_FindCmdMode(mode);
+    ASSERT_NE(state.view, nullptr) << mode;
+  }
+  void type(std::string_view line) {
+    ASSERT_LT(line.size(), sizeof state.input_line);
+    std::memcpy(state.input_line, line.data(), line.size());
+    state.input_line[line.size()] = '\0';
+    run_in_task([this] { CLI_ProcessInputLine(state); });
+  }
+  static std::string lines_of(uint32_t (*build)(std::string_view, char*&)) {
+    char* text = nullptr;
+    EXPECT_EQ(build("system", text), 0U);
+    std::string lines = text == nullptr ? "" : text;
+    VOS_Free_X(text);
+    return lines;
+  }
+
+  CliTermState state{};
+};
+
+TEST_F(TypedCommands, SetTheSystemNameThatTheConfigurationShows) {
+  type("sysname edge-7");
+  EXPECT_EQ(lines_of(CLI_BdnSysname), "\r\n sysname edge-7");
+  type("sysname " + std::string(31, 'n'));  // refused by the word's check
+  EXPECT_EQ(lines_of(CLI_BdnSysname), "\r\n sysname edge-7");
+  type("undo sysname");
+  EXPECT_EQ(lines_of(CLI_BdnSysname), "\r\n sysname Brennix");
+}
+
+TEST_F(TypedCommands, StoreASimplePasswordAsItsCipherAndLogItNowhere) {
+  g_ulCliVerbose = 1;
+  const DebugSinkRecorder sink;
+  type("super password level 2 simple Secret1");
+  const std::string lines = lines_of(CLI_BdnSuperPassword);
+  const std::string head = "\r\n super password level 2 cipher ";
+  ASSERT_TRUE(lines.starts_with(head)) << lines;
+  EXPECT_EQ(lines.size(), head.size() + 24);
+  EXPECT_EQ(lines.find("Secret1"), std::string::npos);
+  const std::vector<std::string> shown = sink.taken();
+  EXPECT_FALSE(shown.empty());  // the verbose records were written
+  for (const std::string& text : shown) EXPECT_EQ(text.find("Secret1"), std::string::npos) << text;
+  for (const std::string& text : exec_command_log_texts()) {
+    EXPECT_EQ(text.find("Secret1"), std::string::npos) << text;
+  }
+  // The cipher line given back sets the same password.
+  type("undo super password level 2");
+  EXPECT_EQ(lines_of(CLI_BdnSuperPassword), "");
+  type(lines.substr(3));
+  EXPECT_EQ(lines_of(CLI_BdnSuperPassword), lines);
+}
+
+TEST_F(TypedCommands, SetABannerGivenOnOneLineAndClearIt) {
+  type("header login information %Welcome in%");
+  char* text = nullptr;
+  ASSERT_EQ(CLI_BdnHeader("post-system", text), 0U);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "\r\n header login information %Welcome in%");
+  VOS_Free_X(text);
+  type("undo header login");
+  text = nullptr;
+  ASSERT_EQ(CLI_BdnHeader("post-system", text), 0U);
+  EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(TypedCommands, SwitchVerboseMessagesAndHiddenHelpFromTheDeveloperView) {
+  enter("hidecmd");
+  const std::pair<const char*, std::pair<uint32_t, uint32_t>> rows[] = {
+      {"_debugging cmdline config-message", {1, 1}},
+      {"undo _debugging cmdline config-message", {0, 1}},
+      {"_debugging cmdline visible-commands", {0, 0}},
+      {"undo _debugging cmdline visible-commands", {0, 1}},
+  };
+  for (const auto& [line, switches] : rows) {
+    type(line);
+    EXPECT_EQ(std::pair(g_ulCliVerbose, g_ulCliHideCmd), switches) << line;
+  }
+}
+
+TEST_F(TypedCommands, HiddenCommandsReachHelpOnlyWithTheHideSwitchOff) {
+  const auto offered = [this](std::string_view partial) {
+    CliVector* words = CLI_VectorInit(1);
+    CliVector* help = nullptr;
+    uint32_t error_index = 0;
+    CLI_HelpPartialWord(*words, state.view->view_type, partial, &help, state, error_index);
+    CLI_VectorFree(words);
+    return keywords_of(help);
+  };
+  EXPECT_EQ(std::ranges::count(offered("_"), "_hidecmd"), 0);
+  g_ulCliHideCmd = 0;
+  EXPECT_EQ(std::ranges::count(offered("_"), "_hidecmd"), 1);
+}
+
+TEST_F(TypedCommands, SetTheTimeZoneAndShowItWithTheClock) {
+  enter("monitor");
+  const DebugSinkRecorder sink;
+  type("clock timezone Harbour add 01:30:00");
+  type("display clock");
+  const std::vector<std::string> shown = sink.taken();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NE(shown.back().find("\r\nTime Zone : Harbour add 01:30:00"), std::string::npos)
+      << shown.back();
+  type("undo clock timezone");
+  type("display clock");
+  EXPECT_EQ(sink.taken().back().find("Time Zone"), std::string::npos);
 }
 
 }  // namespace
