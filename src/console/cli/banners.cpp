@@ -110,15 +110,17 @@ uint32_t CLI_HeaderInput(CliVector** words, uint32_t terminal) {
     if (word->element != nullptr && word->element->oid == kOidHeaderText) banner_word = word;
   });
   if (banner_word == nullptr) return 1;
-  std::optional<std::string> text = CLI_HeaderInputText(terminal, banner_word->text);
-  if (!text) return 1;
+  const std::optional<std::string> entered = CLI_HeaderInputText(terminal, banner_word->text);
+  if (!entered) return 1;
+  std::string text = *entered;
   // The word carries at most 259 characters: the banner is cut and closed again.
-  if (text->size() >= kParaWordTextSize) {
-    text->resize(kParaWordTextSize - 2);
-    text->push_back('%');
+  if (text.size() >= kParaWordTextSize) {
+    text.resize(kParaWordTextSize - 2);
+    text.push_back('%');
   }
-  std::memcpy(banner_word->text, text->data(), text->size());
-  banner_word->text[text->size()] = '\0';
+  const size_t size = text.size();
+  std::memcpy(banner_word->text, text.data(), size);
+  banner_word->text[size] = '\0';
   return 0;
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/strings.h"
-#include "console/cli/builtin_commands.h"
 #include "console/cli/banners.h"
+#include "console/cli/builtin_commands.h"
 #include "console/cli/builtin_texts.h"
 #include "console/cli/clock_settings.h"
 #include "console/cli/command_handler.h"
@@ -19,8 +19,8 @@
 #include "console/cli/matching.h"
 #include "console/cli/super_passwords.h"
 #include "console/cli/system_settings.h"
-#include "console/cli/tree_walk.h"
 #include "console/cli/system_test_items.h"
+#include "console/cli/tree_walk.h"
 #include "console/cli/views.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"

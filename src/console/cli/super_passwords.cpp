@@ -148,8 +148,7 @@ uint32_t CLI_CheckSuperPassword(std::string_view word) {
   return clear || word.size() == kPasswordCipherLength ? 0 : 1;
 }
 
-uint32_t CLI_CheckSuperPassword(const char* word, CliVector* /*words*/,
-                                CmdCandidate* /*context*/) {
+uint32_t CLI_CheckSuperPassword(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
   return CLI_CheckSuperPassword(std::string_view(word));
 }
 
@@ -165,7 +164,8 @@ uint32_t CLI_HelpSuperPasswordText(const char* word, CliVector* words, CmdCandid
   const char* form =
       words == nullptr ? nullptr : CLI_GetWordByOID(kOidSuperPasswordForm, *words, context);
   // The form word may be abbreviated.
-  const bool cipher = form != nullptr && form[0] != '\0' && std::string_view("cipher").starts_with(form);
+  const bool cipher =
+      form != nullptr && form[0] != '\0' && std::string_view("cipher").starts_with(form);
   return CLI_AddHelpItemById("TEXT", texts, cipher ? 1 : 0, help);
 }
 

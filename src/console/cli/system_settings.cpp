@@ -41,7 +41,8 @@ ViewTypeText view_type_text(const CmdTemplet& view_type) {
   if (name == "ftp-client") return {"Ftp client view", "Ftp客户端视图"};
   if (view_type.kind == kViewSystem) return {"System view ", "系统视图 "};
   std::string title(name);
-  if (!title.empty() && title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+  if (!title.empty() && title[0] >= 'a' && title[0] <= 'z')
+    title[0] = static_cast<char>(title[0] - 'a' + 'A');
   switch (view_type.kind) {
     case kViewInterface:
       return {title + " interface view", title + "接口视图"};

@@ -429,7 +429,6 @@ TEST(BuiltinTexts, NumberTheRowsOfEachTableInOrder) {
   EXPECT_STREQ(cli_own_texts()[76].english, " System hardware and software version information");
 }
 
-
 TEST_F(BuiltinCommands, GiveTheParameterWordsTheirChecksAndHelp) {
   ASSERT_EQ(CLI_RegCmds(), kCliOk);
   const auto callbacks = [](std::string_view view_type, std::string_view text) {
@@ -474,9 +473,8 @@ TEST_F(BuiltinCommands, HideTheDeveloperCommandsFromHelpAndCloseHidecmdInMonitor
 std::vector<std::string> keywords_of(CliVector* help) {
   std::vector<std::string> keywords;
   if (help == nullptr) return keywords;
-  CLI_VectorForEach<CmdHelpItem>(*help, [&](const CmdHelpItem* item) {
-    keywords.emplace_back(item->keyword);
-  });
+  CLI_VectorForEach<CmdHelpItem>(
+      *help, [&](const CmdHelpItem* item) { keywords.emplace_back(item->keyword); });
   CLI_FreeHelpList(help);
   return keywords;
 }
@@ -486,9 +484,8 @@ TEST_F(BuiltinCommands, OfferTheViewTypesAndTheDiagnosticModulesAsHelp) {
   EXPECT_EQ(CLI_HelpViewName("?", nullptr, nullptr, &help), 0U);
   ASSERT_NE(help, nullptr);
   std::map<std::string, std::string> texts;
-  CLI_VectorForEach<CmdHelpItem>(*help, [&](const CmdHelpItem* item) {
-    texts[item->keyword] = item->help_text;
-  });
+  CLI_VectorForEach<CmdHelpItem>(
+      *help, [&](const CmdHelpItem* item) { texts[item->keyword] = item->help_text; });
   CLI_FreeHelpList(help);
   EXPECT_EQ(texts.count("cli_8f"), 0U);
   EXPECT_EQ(texts["shell"], "Shell view");
