@@ -296,6 +296,34 @@ TEST_F(BuiltinHandlers, AnswerAnUnknownCommandWithErrorFiveInTheRequest) {
   }
 }
 
+TEST_F(BuiltinHandlers, SendEachCommandToItsHandler) {
+  const struct {
+    std::vector<Record> records;
+    uint32_t result;
+    uint32_t error;
+  } rows[] = {
+      {{{0x1500201, 2}, {0x1500202, 7}, {0x1500203, 0, std::string(24, 'A')}},
+       1,
+       kCliCommandFailed},  // a cipher that does not decipher
+      {{{0x1500401, 1}}, 0, 0},
+      {{{0x1500502, 0, std::string(31, 'n')}}, 1, kCliCommandFailed},  // sysname too long
+      {{{0x1500601, 3}}, 1, kCliCommandFailed},                        // no such banner kind
+      {{{0x1500701, 0}}, 0, 0},
+      {{{0x1501101, 0, "12:00:00"}, {0x1501102, 0, "2026/01/01"}}, 0, 0},  // the host's clock stays
+      {{{0x1501501, 0, std::string(33, 'z')}, {0x1501502}, {0x1501504, 0, "01:00:00"}},
+       1,
+       kCliCommandFailed},  // zone name too long
+  };
+  for (const auto& row : rows) {
+    const Answer answer = handle(kTerminal, row.records);
+    EXPECT_EQ(answer.result, row.result) << std::hex << row.records.back().oid;
+    EXPECT_EQ(answer.error, row.error) << std::hex << row.records.back().oid;
+    EXPECT_FALSE(answer.request_returned) << std::hex << row.records.back().oid;
+  }
+  EXPECT_EQ(g_ulCliVerbose, 1U);
+  g_ulCliVerbose = 0;
+}
+
 TEST_F(BuiltinHandlers, RefuseTheSystemViewBelowLevelFour) {
   for (const uint32_t level : {1U, 2U, 3U}) {
     const Answer answer = handle(kTerminal, {{kOidSysViewLevel, level}});
