@@ -1,18 +1,24 @@
-// The switching and bad-text rings of the view types. They are changed by the modules that shape
-// the views and read by the same calls; all of it under the command line's mutex.
+// The match, switching and bad-text rings of the view types, and the displays of the parse
+// statistics. The match ring is filled and read by the matcher during a replay, the others by the
+// modules that shape the views; all of it under the command line's mutex.
 
 #include "console/cli/command_caches.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/cli/command_line.h"
+#include "console/cli/input_line.h"
 #include "console/cli/matching.h"
+#include "console/cli/system_settings.h"
 #include "console/cli/text.h"
 #include "console/cli/text_values.h"
 #include "console/cli/tree_walk.h"
 #include "console/cli/words.h"
+#include "console/terminal/output.h"
 #include "os/memory/allocate.h"
 
 namespace yrn {
@@ -109,6 +115,19 @@ bool CLI_SwitchCmdElement(CmdMode& mode, const CmdElement& element, uint32_t on)
     holder->enable_map[element.index / 8] &= static_cast<uint8_t>(~bit);
   }
   return true;
+}
+
+void CLI_CacheMatchedCmd(CmdTemplet& view_type, const CmdCandidate& candidate) {
+  const MutexLock lock(command_line().mutex);
+  CmdCacheRing& ring = view_type.match_cache;
+  CmdCandidate* entry = copy_entry(candidate, ring.next);
+  if (entry == nullptr) return;
+  entry->record = candidate.record;
+  if (auto* last = CLI_VectorSlot<CmdElement>(*entry->path, entry->path->used - 1)) {
+    last->counter = 0;
+  }
+  put(ring, kMatchCacheSlots, entry,
+      [](void* old) { free_entry(static_cast<CmdCandidate*>(old)); });
 }
 
 void CLI_CacheDisabledCmd(CmdTemplet& view_type, const CmdCandidate& candidate) {
@@ -228,6 +247,109 @@ void CLI_EmptyCmdCaches(CmdTemplet& view_type) {
     CLI_VectorForEach<char>(*view_type.bad_cache.entries, [](char* text) { VOS_Free_X(text); });
     CLI_VectorReset(*view_type.bad_cache.entries);
   }
+}
+
+void CLI_ClearParserCache() {
+  if (!cache_on()) return;
+  const CliVector* table = command_line().view_types;
+  if (table != nullptr) {
+    const MutexLock lock(command_line().mutex);
+    CLI_VectorForEach<CmdTemplet>(*table, [](CmdTemplet* view_type) {
+      CLI_EmptyCmdCaches(*view_type);
+      CLI_VectorForEach<CmdElement>(*view_type->nodes, [](CmdElement* node) { node->counter = 0; });
+    });
+  }
+  g_stCliParseCounters.cache_hits = 0;
+  g_stCliParseCounters.cache_misses = 0;
+  g_stCliParseCounters.parsed = 0;
+}
+
+namespace {
+
+// Seconds and milliseconds, the milliseconds always in three digits.
+std::string take_time(uint32_t milliseconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u.%03us", milliseconds / 1000, milliseconds % 1000);
+  return text;
+}
+
+std::string cache_status() {
+  const CliParseCounters& counters = g_stCliParseCounters;
+  return std::string(cache_on() ? "enabled" : "disabled") + ", " +
+         std::to_string(counters.cache_hits) + " hits, " + std::to_string(counters.cache_misses) +
+         " misses";
+}
+
+// The entries of one ring of every view type. The running number goes on with every slot of the
+// ring, empty ones too, and is written for the entries only.
+std::string ring_entries(CmdCacheRing CmdTemplet::*ring, uint32_t slots, uint32_t& number) {
+  std::string text;
+  const CliVector* table = command_line().view_types;
+  if (table == nullptr) return text;
+  const bool paths = ring != &CmdTemplet::bad_cache;
+  const MutexLock lock(command_line().mutex);
+  CLI_VectorForEach<const CmdTemplet>(*table, [&](const CmdTemplet* view_type) {
+    const CliVector* entries = (view_type->*ring).entries;
+    for (uint32_t slot = 0; slot < slots; ++slot, ++number) {
+      const void* entry = entries == nullptr ? nullptr : CLI_VectorSlot<const void>(*entries, slot);
+      if (entry == nullptr) continue;
+      text += "\r\n   No." + std::to_string(number) + ":";
+      if (!paths) {
+        text += static_cast<const char*>(entry);
+        continue;
+      }
+      CLI_VectorForEach<const CmdElement>(*static_cast<const CmdCandidate*>(entry)->path,
+                                          [&](const CmdElement* element) {
+                                            text += ' ';
+                                            text += element->descriptor->text;
+                                          });
+    }
+  });
+  return text;
+}
+
+}  // namespace
+
+void CLI_ShowParseStatistics(uint32_t terminal) {
+  const CliParseCounters& counters = g_stCliParseCounters;
+  for (const std::string& piece :
+       {std::string("\r\n"),
+        "Commands parser statistics in saved file : count :" + std::to_string(counters.commands) +
+            ", time:" + take_time(counters.replay_time) + "\r\n",
+        std::string("\r\n"), "Parser cache:" + cache_status() + "\r\n"}) {
+    EXEC_OutStringToLog(terminal, piece);
+  }
+}
+
+void CLI_ShowParserCache(uint32_t terminal) {
+  const CliParseCounters& counters = g_stCliParseCounters;
+  for (const std::string& piece :
+       {std::string("\r\n"), std::string("-Statistics for last configuration file parsed: \r\n"),
+        "  --Number of Commands: " + std::to_string(counters.commands) +
+            "\r\n  --Number of Commands Parsed: " + std::to_string(counters.parsed) +
+            "\r\n  --Take time: " + take_time(counters.replay_time) + "\r\n",
+        std::string("-Status of parser cache : \r\n"),
+        "  --Parser cache: " + cache_status() + "\r\n",
+        std::string("  --Commands inside parser cache:")}) {
+    EXEC_OutStringToLog(terminal, piece);
+  }
+  uint32_t number = 1;
+  const struct {
+    const char* title;
+    CmdCacheRing CmdTemplet::*ring;
+    uint32_t slots;
+  } rings[] = {{"\r\n MatchCmdCatch:", &CmdTemplet::match_cache, kMatchCacheSlots},
+               {"\r\n DisableCmdCatch:", &CmdTemplet::disable_cache, kDisableCacheSlots},
+               {"\r\n BadCmdCatch:", &CmdTemplet::bad_cache, kBadCacheSlots}};
+  for (const auto& ring : rings) {
+    EXEC_OutStringToLog(terminal, ring.title);
+    const std::string entries = ring_entries(ring.ring, ring.slots, number);
+    if (!entries.empty()) EXEC_OutStringToLog(terminal, entries);
+  }
+}
+
+uint32_t CLI_BdnParserCache(std::string_view /*section*/, char*& text) {
+  return CLI_MakeConfigLines(cache_on() ? "" : "\r\n undo parser cache ", text);
 }
 
 }  // namespace yrn

@@ -1,8 +1,9 @@
-// The rings that each view type keeps beside its command tree: the command paths that were
-// recently switched on or off in its view instances, and the texts that a switch-off could not
-// find. Each ring is a fixed number of slots filled in turn, the oldest entry giving way. They
-// answer repeated switching requests without a walk of the tree and are emptied whenever a
-// command is installed in the view type.
+// The rings that each view type keeps beside its command tree: the command paths matched again and
+// again while a saved configuration is replayed, those recently switched on or off in its view
+// instances, and the texts that a switch-off could not find. Each ring is a fixed number of slots
+// filled in turn, the oldest entry giving way. They answer repeated lines and switching requests
+// without a walk of the tree and are emptied whenever a command is installed in the view type.
+// The parse statistics of the replay are shown beside them.
 
 #pragma once
 
@@ -17,6 +18,11 @@ namespace yrn {
 // The caches' switch, on at start. Switching them off empties nothing.
 void CLI_SetParserCache(uint32_t on);
 uint32_t CLI_GetParserCache();
+
+// A copy of the candidate (its path without a "<cr>" at the end, its command record) into the next
+// slot of the match ring; the use counter of the path's last element starts again at 0. Nothing
+// is kept when memory is short.
+void CLI_CacheMatchedCmd(CmdTemplet& view_type, const CmdCandidate& candidate);
 
 // A copy of the candidate (its path without a "<cr>" at the end) into the next slot of the
 // switching ring. When that slot held an entry, every other entry with the same element texts
@@ -35,6 +41,16 @@ uint32_t CLI_SetCmdStateByCache(std::string_view mode_name, std::string_view tex
 
 // Frees every entry of the view type's three rings; the next slots stay.
 void CLI_EmptyCmdCaches(CmdTemplet& view_type);
+// With the caches on: empties the rings of every view type, sets every use counter to 0 and
+// clears the hits, the misses and the number of commands parsed.
+void CLI_ClearParserCache();
+
+// The displays of the parse statistics and of the cached paths and texts, on the terminal.
+void CLI_ShowParseStatistics(uint32_t terminal);
+void CLI_ShowParserCache(uint32_t terminal);
+// "\r\n undo parser cache " while the caches are off, no text while they are on. 0, or 1 when
+// memory is short.
+uint32_t CLI_BdnParserCache(std::string_view section, char*& text);
 
 // Sets or clears the element's bit in the command map that holds it: the instance's own, or for
 // an element of "cli_8f" that of the "cli_8f" instance of the same name. Elements beyond the map

@@ -25,6 +25,7 @@ struct CliParseCounters {
   uint32_t parsed;
   uint32_t cache_hits;
   uint32_t cache_misses;
+  uint32_t replay_time;  // of the last replay, in milliseconds
 };
 extern CliParseCounters g_stCliParseCounters;
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/cli/command_caches.h"
+#include "console/cli/command_line.h"
 #include "console/cli/text.h"
 #include "console/cli/tree_walk.h"
 #include "console/cli/views.h"
@@ -266,23 +268,25 @@ Tally count_candidates(const CliVector& candidates) {
   return tally;
 }
 
-// Fills the match from the one complete candidate, whose path ends with "<cr>".
-void fill_match(const CliVector& words, const CmdCandidate& found, const Tally& tally,
-                const CliTermState& state, CmdMatch& match) {
-  const CliVector& path = *found.path;
-  const auto* end = CLI_VectorSlot<CmdElement>(path, path.used - 1);
-  const CmdTemplet* view_type = CLI_GetCmdTemplet(found.view_type);
-  match.view_type = found.view_type;
-  match.record =
-      view_type == nullptr ? nullptr : CLI_VectorSlot<CmdRecord>(*view_type->records, end->oid);
-  match.tolerated = tally.tolerated != 0 ? 1 : 0;
-  match.collision = found.collision;
+// 0 for commands of "shell" and "cli_8f" while the configuration is not yet recovered: they are
+// matched but not run. The full match and the cache answer alike.
+bool cache_filled(const CmdTemplet& view_type) {
+  const MutexLock lock(command_line().mutex);
+  return view_type.match_cache.entries != nullptr &&
+         CLI_VectorCount(*view_type.match_cache.entries) != 0;
+}
+
+uint32_t dispatch_allowed(const CmdTemplet* view_type) {
   const bool withheld = view_type != nullptr &&
                         (kShellViewType == view_type->name || kEveryViewType == view_type->name);
-  match.dispatch = withheld && CFM_IsRecoverFinished() == 0 ? 0 : 1;
+  return withheld && CFM_IsRecoverFinished() == 0 ? 0 : 1;
+}
 
+// The words of the match: the first `count` elements of the path with the words typed for them.
+void fill_words(const CliVector& words, const CliVector& path, size_t count,
+                const CliTermState& state, CmdMatch& match) {
   CliVector* typed = CLI_SplitLineWithPos(state.input_line);
-  for (uint32_t i = 0; i + 1 < path.used; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     const auto* element = CLI_VectorSlot<CmdElement>(path, i);
     std::string text;
     if (type_of(*element) == ParaType::kText) {
@@ -296,7 +300,75 @@ void fill_match(const CliVector& words, const CmdCandidate& found, const Tally& 
   CLI_FreeWordPosVec(typed);
 }
 
+// Fills the match from the one complete candidate, whose path ends with "<cr>".
+void fill_match(const CliVector& words, const CmdCandidate& found, const Tally& tally,
+                const CliTermState& state, CmdMatch& match) {
+  const CliVector& path = *found.path;
+  const auto* end = CLI_VectorSlot<CmdElement>(path, path.used - 1);
+  const CmdTemplet* view_type = CLI_GetCmdTemplet(found.view_type);
+  match.view_type = found.view_type;
+  match.record =
+      view_type == nullptr ? nullptr : CLI_VectorSlot<CmdRecord>(*view_type->records, end->oid);
+  match.tolerated = tally.tolerated != 0 ? 1 : 0;
+  match.collision = found.collision;
+  match.dispatch = dispatch_allowed(view_type);
+  fill_words(words, path, path.used - 1, state, match);
+}
+
+// A command matched on the whole tree during a replay counts one more use of its last element;
+// on the second use since it was last cached it goes into the view type's match cache.
+void count_use(CmdCandidate& found, uint32_t grade, const Tally& tally, const CmdMatch& match) {
+  if (CLI_GetParserCache() == 0 || CFM_IsCfgBusy() == 0 || grade == kGradeText) return;
+  CmdTemplet* view_type = CLI_GetCmdTemplet(found.view_type);
+  if (view_type == nullptr || kEveryViewType == view_type->name || found.path->used < 2) return;
+  const MutexLock lock(command_line().mutex);
+  auto* last = CLI_VectorSlot<CmdElement>(*found.path, found.path->used - 2);
+  if (last == nullptr || ++last->counter != 2) return;
+  if (tally.tolerated != 0 || found.collision != 0) return;
+  found.record = match.record;
+  CLI_CacheMatchedCmd(*view_type, found);
+}
+
 }  // namespace
+
+uint32_t CLI_MatchFromCache(const CliVector& words, CmdTemplet& view_type, CliTermState& state,
+                            CmdMatch& match) {
+  const MutexLock lock(command_line().mutex);
+  CliVector* entries = CLI_VectorCopy(*view_type.match_cache.entries);
+  if (entries == nullptr) return kGradeUnrecognized;
+  const auto word_count = static_cast<uint32_t>(words.used);
+  uint32_t grade = kGradeUnrecognized;
+  for (uint32_t i = 0; i < word_count; ++i) {
+    grade = CLI_MatchWord(words, *entries, i, 1, state.privilege, 0, state, 0);
+    if (grade <= kGradeAmbiguous) {
+      CLI_VectorFree(entries);
+      return grade;
+    }
+    if (grade == kGradeText) break;
+  }
+  const CmdCandidate* found = nullptr;
+  uint32_t complete = 0;
+  CLI_VectorForEach<const CmdCandidate>(*entries, [&](const CmdCandidate* entry) {
+    if (entry->path->used != word_count) return;
+    ++complete;
+    found = entry;
+  });
+  uint32_t result = kGradeUnrecognized;
+  if (complete > 1) {
+    result = kGradeAmbiguous;
+  } else if (complete == 1) {
+    match = CmdMatch{};
+    match.view_type = found->view_type;
+    match.record = found->record;
+    match.tolerated = found->tolerated;
+    match.collision = found->collision;
+    match.dispatch = dispatch_allowed(CLI_GetCmdTemplet(found->view_type));
+    fill_words(words, *found->path, found->path->used, state, match);
+    result = grade == kGradeText ? kGradeText : kGradeKeywordExact;
+  }
+  CLI_VectorFree(entries);
+  return result;
+}
 
 uint32_t CLI_FilterCandidates(const CliVector& words, CliVector& candidates, uint32_t word,
                               uint32_t interactive, uint32_t user_level, uint32_t hidden_aware,
@@ -409,6 +481,16 @@ uint32_t CLI_MatchCmdLine(const CliVector& words, uint32_t view_type, uint32_t& 
   state.match_mark = 0;
   match = CmdMatch{};
   error_index = 0;
+  CmdTemplet* templet = CLI_GetCmdTemplet(view_type);
+  if (templet != nullptr && CLI_GetParserCache() == 1 && CFM_IsCfgBusy() == 1 &&
+      cache_filled(*templet)) {
+    const uint32_t cached = CLI_MatchFromCache(words, *templet, state, match);
+    if (cached > kGradeAmbiguous) {
+      state.parser_cache_hit = 1;
+      return cached;
+    }
+    match = CmdMatch{};
+  }
   CliVector* candidates = CLI_StartCandidates(view_type);
   LineMatchRec record{.word = 0, .saved = CLI_VectorInit(1)};
   const auto fail = [&](uint32_t result, uint32_t index) {
@@ -467,6 +549,7 @@ uint32_t CLI_MatchCmdLine(const CliVector& words, uint32_t view_type, uint32_t& 
   }
   if (tally.complete > 1) return fail(kGradeAmbiguous, last);
   fill_match(words, *tally.found, tally, state, match);
+  count_use(*tally.found, grade, tally, match);
   CLI_FreeCandidates(candidates);
   return grade == kGradeText ? kGradeText : kGradeKeywordExact;
 }

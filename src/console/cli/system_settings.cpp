@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/cli/banners.h"
+#include "console/cli/command_caches.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/command_line.h"
 #include "console/cli/device_settings.h"
@@ -197,6 +198,7 @@ uint32_t CLI_RegBuildRuns() {
   static constexpr Row kRows[] = {
       {kSystemSection, kBuildRunSysname, CLI_BdnSysname},
       {kSystemSection, kBuildRunSuperPassword, CLI_BdnSuperPassword},
+      {kSystemSection, kBuildRunParserCache, CLI_BdnParserCache},
       {kPostSystemSection, kBuildRunHeader, CLI_BdnHeader},
   };
   for (const Row& row : kRows) {

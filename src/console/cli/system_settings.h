@@ -27,6 +27,7 @@ inline constexpr uint32_t kCliMemConfigLine = 0x1500001;
 // The build-run rows of the command line, each a module id of its own under 0x1500000.
 inline constexpr uint32_t kBuildRunSysname = 0x1500001;
 inline constexpr uint32_t kBuildRunSuperPassword = 0x1500002;
+inline constexpr uint32_t kBuildRunParserCache = 0x1500003;
 inline constexpr uint32_t kBuildRunHeader = 0x1500004;
 
 // In record order: the default record resets the name to "Brennix", the text record sets it. A name
@@ -58,8 +59,8 @@ uint32_t CLI_IsZero(uint32_t value);
 // when memory is short.
 uint32_t CLI_MakeConfigLines(std::string_view lines, char*& text);
 
-// Registers the lines of "system" (system name, super passwords) and of "post-system" (banners)
-// with the configuration file, once its section types exist. 0, or the first failure.
+// Registers the lines of "system" (system name, super passwords, parser cache) and of "post-system"
+// (banners) with the configuration file, once its section types exist. 0, or the first failure.
 uint32_t CLI_RegBuildRuns();
 
 }  // namespace yrn

@@ -13,6 +13,7 @@
 
 #include "../terminal/debug_sink.h"
 #include "cli_fixture.h"
+#include "console/cli/command_caches.h"
 #include "console/cli/command_message.h"
 #include "console/cli/input_line.h"
 #include "console/cli/password_words.h"
@@ -26,6 +27,7 @@
 #include "console/terminal/command_log.h"
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
+#include "os/memory/allocate.h"
 #include "support/library/pool.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -582,6 +584,133 @@ TEST_F(Dispatch, APasswordWordIsFoundByItsElementWhateverWasTyped) {
     EXPECT_EQ(CLI_MaskPasswordWords(row.line, match), row.masked);
     EXPECT_EQ(CLI_HasPasswordWord(match), std::strcmp(row.line, row.masked) != 0);
   }
+}
+
+// The counters as they moved since the fixture's start.
+struct CounterMoves {
+  CliParseCounters before = g_stCliParseCounters;
+  uint32_t hits() const { return g_stCliParseCounters.cache_hits - before.cache_hits; }
+  uint32_t misses() const { return g_stCliParseCounters.cache_misses - before.cache_misses; }
+};
+
+TEST_F(Dispatch, TheThirdLikeLineOfAReplayIsACacheHitWithTheSameRecords) {
+  const std::vector<Record> speed = {{kDirect | 1, 5, "speed"}, {kDirect | 2, 0, "30"}};
+  const std::vector<Record> state_down = {{kDirect | 7, 0, "1"}};
+  const ExpectNoPoolLeak no_leak;
+  EXPECT_EQ(type("speed 30"), speed);  // recovered: the cache is not asked and not filled
+  EXPECT_EQ(type("speed 30"), speed);
+  CFM_SetCfgState(kCfgStateSecondPass);
+  {
+    const CounterMoves moves;
+    EXPECT_EQ(type("speed 10").size(), 2U);
+    EXPECT_EQ(type("speed 20").size(), 2U);
+    EXPECT_EQ(moves.misses(), 2U);
+    EXPECT_EQ(moves.hits(), 0U);
+    EXPECT_EQ(type("speed 30"), speed);
+    EXPECT_EQ(moves.hits(), 1U);
+    // Only exact keywords are taken from the cache; an abbreviation goes the whole way.
+    EXPECT_EQ(type("sp 30"), speed);
+    EXPECT_EQ(moves.hits(), 1U);
+    EXPECT_EQ(moves.misses(), 3U);
+    // A value that the cached path refuses falls back to the full match and its report.
+    const DebugSinkRecorder sink;
+    EXPECT_TRUE(type("speed 200").empty());
+    EXPECT_EQ(sink.taken().size(), 2U);
+    // Another command of the view is cached on its own second use.
+    type("state down");
+    type("state down");
+    EXPECT_EQ(type("state down"), state_down);
+    EXPECT_EQ(type("speed 30"), speed);
+    EXPECT_EQ(moves.hits(), 3U);
+  }
+  CLI_ClearParserCache();
+  exec_free_command_log();
+}
+
+TEST_F(Dispatch, ACacheHitRunsNoShellCommandBeforeTheConfigurationIsRecovered) {
+  CliVector* own = own_elements({{"shellcmd", kDirect | 70}});
+  EXPECT_EQ(CLI_InstallCmd("shell", "$1", 0, *own, nullptr, nullptr, 0, 0), kCliOk);
+  CLI_FreeCmdElementVec(own);
+  state.view = CLI_FindCmdMode("monitor");
+  ASSERT_NE(state.view, nullptr);
+  const std::vector<Record> sent = {{kDirect | 70, 5, "shellcmd"}};
+  EXPECT_EQ(type("shellcmd"), sent);
+
+  CFM_SetCfgState(kCfgStateSecondPass);
+  const CounterMoves moves;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(type("shellcmd").empty()) << i;
+  EXPECT_EQ(moves.hits(), 2U);  // matched from the cache, and withheld all the same
+  CFM_SetCfgState(kCfgStateRecovered);
+  EXPECT_EQ(type("shellcmd"), sent);
+  CLI_ClearParserCache();
+}
+
+TEST_F(Dispatch, TheStatisticsAndTheCacheAreShownAndCleared) {
+  CFM_SetCfgState(kCfgStateSecondPass);
+  for (int i = 0; i < 3; ++i) type("speed 10");
+  CmdTemplet* dtest = CLI_FindCmdTemplet("dtest");
+  ASSERT_NE(dtest, nullptr);
+  CLI_CacheBadCmd(*dtest, "no such thing");
+  g_stCliParseCounters = {
+      .commands = 7, .parsed = 9, .cache_hits = 3, .cache_misses = 2, .replay_time = 1005};
+  const DebugSinkRecorder sink;
+  const auto shown = [&] {
+    std::string text;
+    for (const std::string& piece : sink.taken()) text += piece;
+    return text;
+  };
+  CLI_ShowParseStatistics(kCfgFileTerminal);
+  EXPECT_EQ(shown(),
+            "\r\nCommands parser statistics in saved file : count :7, time:1.005s\r\n"
+            "\r\nParser cache:enabled, 3 hits, 2 misses\r\n");
+
+  // Every slot of a ring, of every view type, counts for the running number.
+  const uint32_t types = CLI_VectorCount(*command_line().view_types);
+  const uint32_t before = dtest->index;  // the view types before "dtest", by index
+  const uint32_t matched = 1 + before * kMatchCacheSlots;
+  const uint32_t bad =
+      1 + types * (kMatchCacheSlots + kDisableCacheSlots) + before * kBadCacheSlots;
+  CLI_ShowParserCache(kCfgFileTerminal);
+  EXPECT_EQ(shown(),
+            "\r\n-Statistics for last configuration file parsed: \r\n"
+            "  --Number of Commands: 7\r\n  --Number of Commands Parsed: 9\r\n"
+            "  --Take time: 1.005s\r\n-Status of parser cache : \r\n"
+            "  --Parser cache: enabled, 3 hits, 2 misses\r\n"
+            "  --Commands inside parser cache:\r\n MatchCmdCatch:\r\n   No." +
+                std::to_string(matched) +
+                ": speed INTEGER<1-100>\r\n DisableCmdCatch:\r\n BadCmdCatch:"
+                "\r\n   No." +
+                std::to_string(bad) + ":no such thing");
+
+  char* text = nullptr;
+  EXPECT_EQ(CLI_BdnParserCache("system", text), 0U);
+  EXPECT_EQ(text, nullptr);
+  CLI_SetParserCache(0);
+  EXPECT_EQ(CLI_BdnParserCache("system", text), 0U);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "\r\n undo parser cache ");
+  VOS_Free_X(text);
+  CLI_ShowParseStatistics(kCfgFileTerminal);
+  EXPECT_NE(shown().find("Parser cache:disabled, 3 hits"), std::string::npos);
+
+  CLI_ClearParserCache();  // off: changes nothing
+  EXPECT_EQ(g_stCliParseCounters.cache_hits, 3U);
+  EXPECT_EQ(CLI_VectorCount(*dtest->match_cache.entries), 1U);
+  CLI_SetParserCache(1);
+  CLI_ClearParserCache();
+  EXPECT_EQ(CLI_VectorCount(*dtest->match_cache.entries), 0U);
+  EXPECT_EQ(CLI_VectorCount(*dtest->bad_cache.entries), 0U);
+  EXPECT_EQ(g_stCliParseCounters.cache_hits, 0U);
+  EXPECT_EQ(g_stCliParseCounters.cache_misses, 0U);
+  EXPECT_EQ(g_stCliParseCounters.parsed, 0U);
+  EXPECT_EQ(g_stCliParseCounters.commands, 7U);
+  // The use counters start again: the next like lines are cached anew on their second use.
+  const CounterMoves moves;
+  for (int i = 0; i < 3; ++i) type("speed 10");
+  EXPECT_EQ(moves.hits(), 1U);
+  CLI_ClearParserCache();
+  g_stCliParseCounters = {};
+  exec_free_command_log();
 }
 
 }  // namespace
