@@ -8,6 +8,7 @@
 
 #include "base/gbk.h"
 #include "console/cli/command_message.h"
+#include "console/cli/help.h"
 #include "console/cli/matching.h"
 #include "console/cli/password_words.h"
 #include "console/cli/prompt.h"
@@ -54,6 +55,22 @@ void run_command(const CliVector& words, CliTermState& state) {
   CLI_ReportMatchError(result, error_index, state);
 }
 
+// Runs a help request for the words before the last, the one that asked for help, and reports
+// the word at which they failed. Help for words that only begin commands ("incomplete") is no
+// failure.
+template <typename Help>
+void show_help(const CliVector& words, CliTermState& state, Help&& help) {
+  CliVector* before = CLI_VectorCopy(words);
+  if (before == nullptr) return;
+  CLI_VectorUnset(*before, words.used - 1);
+  uint32_t error_index = 0;
+  const uint32_t result = help(*before, error_index);
+  CLI_VectorFree(before);
+  if (result <= kGradeAmbiguous && result != kGradeIncomplete) {
+    CLI_ReportMatchError(result, error_index, state);
+  }
+}
+
 void count_parse(const CliTermState& state) {
   if (CFM_IsCfgBusy() == 0) return;
   ++g_stCliParseCounters.parsed;
@@ -82,9 +99,18 @@ void CLI_ExecCmdLine(CliTermState& state, uint32_t& exec_type) {
   } else if (last == "?") {
     if (CFM_GetCfgState() == kCfgStateRecovered) {
       exec_type = words->used > 1 ? kExecWordsHelp : kExecBareHelp;
+      show_help(*words, state, [&](const CliVector& before, uint32_t& error_index) {
+        return CLI_ShowNextWordsHelp(before, state, error_index);
+      });
     }
   } else if (is_help_word(last)) {
-    if (CFM_GetCfgState() == kCfgStateRecovered) exec_type = kExecPartialHelp;
+    if (CFM_GetCfgState() == kCfgStateRecovered) {
+      exec_type = kExecPartialHelp;
+      const std::string_view partial = last.substr(0, last.size() - 1);
+      show_help(*words, state, [&](const CliVector& before, uint32_t& error_index) {
+        return CLI_ShowPartialWordHelp(before, partial, state, error_index);
+      });
+    }
   } else {
     run_command(*words, state);
   }
@@ -104,14 +130,20 @@ void CLI_ProcessInputLine(CliTermState& state) {
     if (CLI_IsNotBatchRun(state.terminal) == 1) CLI_ResetTermFlags(state);
     return;
   }
-  if (last != kTab) {
+  if (last == kTab) {
+    state.input_line[length - 1] = '\0';
+    CLI_TabComplete(state);
+    const std::string_view completed(state.input_line);
+    if (!completed.empty()) EXEC_RunHotkeyCmd(state.terminal, completed);
+  } else {
     uint32_t exec_type = kExecCommand;
     CLI_ExecCmdLine(state, exec_type);
     state.complete_prefix[0] = '\0';
     state.complete_candidate[0] = '\0';
     state.complete_word_count = 0;
     if (exec_type == kExecPartialHelp || exec_type == kExecWordsHelp) {
-      // The user goes on typing where the help interrupted, without the "?".
+      // The user goes on typing where the help interrupted, without the "?". The line goes into
+      // no history: unmatched, it may hold a password.
       const std::string_view again(state.input_line, std::strlen(state.input_line) - 1);
       if (!again.empty()) EXEC_RunHotkeyCmd(state.terminal, again);
     }

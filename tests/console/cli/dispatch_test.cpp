@@ -713,5 +713,51 @@ TEST_F(Dispatch, TheStatisticsAndTheCacheAreShownAndCleared) {
   exec_free_command_log();
 }
 
+TEST_F(Dispatch, HelpLinesReportTheWordsThatFailAndTabCompletesTheLine) {
+  const struct {
+    const char* line;
+    const char* message;  // null: no report
+    size_t column;
+  } rows[] = {
+      {"?", nullptr, 0},
+      {"speed ?", nullptr, 0},
+      {"spe?", nullptr, 0},
+      {"undo st?", nullptr, 0},
+      {"bogus ?", "Unrecognized command", 0},
+      {"speed 10 11 ?", "Too many parameters", 9},
+      {"speed 200 ?", "Wrong parameter", 6},
+      {"bogus spe?", "Unrecognized command", 0},
+  };
+  const size_t prompt_length = std::strlen("<dtest>");
+  for (const auto& row : rows) {
+    const DebugSinkRecorder sink;
+    EXPECT_TRUE(type(row.line).empty()) << row.line;
+    EXPECT_STREQ(state.input_line, row.line);
+    const std::vector<std::string> texts = sink.taken();
+    if (row.message == nullptr) {
+      EXPECT_TRUE(texts.empty()) << row.line;
+      continue;
+    }
+    ASSERT_EQ(texts.size(), 2U) << row.line;
+    EXPECT_EQ(texts[0], "\r\n" + std::string(prompt_length + row.column, ' ') + "^") << row.line;
+    EXPECT_NE(texts[1].find(row.message), std::string::npos) << row.line;
+  }
+
+  const struct {
+    const char* line;
+    const char* completed;
+  } tabs[] = {
+      {"spe\t", "speed "},
+      {"undo st\t", "undo state "},
+      {"speed 10 \t", "speed 10 "},
+      {"# spe\t", "# spe"},
+  };
+  for (const auto& row : tabs) {
+    EXPECT_TRUE(type(row.line).empty()) << row.line;
+    EXPECT_STREQ(state.input_line, row.completed) << row.line;
+  }
+  EXPECT_TRUE(exec_command_log_texts().empty());
+}
+
 }  // namespace
 }  // namespace yrn::test
