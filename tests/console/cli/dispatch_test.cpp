@@ -645,6 +645,35 @@ TEST_F(Dispatch, ACacheHitRunsNoShellCommandBeforeTheConfigurationIsRecovered) {
   CLI_ClearParserCache();
 }
 
+TEST_F(Dispatch, TheHundredAndFirstCachedPathTakesTheFirstSlot) {
+  CmdTemplet* dtest = CLI_FindCmdTemplet("dtest");
+  ASSERT_NE(dtest, nullptr);
+  CmdElement* root = CLI_GetCmdNode(*dtest, 0);
+  ASSERT_NE(root, nullptr);
+  const ExpectNoPoolLeak no_leak;
+  CliVector* path = CLI_VectorInit(1);
+  ASSERT_NE(CLI_VectorSet(*path, root), kCliNoSlot);
+  const CmdCandidate candidate{path, 0, kCliNone, 0, 0, kCfgFileTerminal, dtest->index, nullptr};
+  std::vector<const void*> first;
+  for (uint32_t i = 0; i < kMatchCacheSlots; ++i) {
+    root->counter = 2;
+    CLI_CacheMatchedCmd(*dtest, candidate);
+    EXPECT_EQ(root->counter, 0U);
+    first.push_back(CLI_VectorSlot<const void>(*dtest->match_cache.entries, i));
+  }
+  EXPECT_EQ(dtest->match_cache.next, 0U);
+  CLI_CacheMatchedCmd(*dtest, candidate);
+  EXPECT_EQ(CLI_VectorCount(*dtest->match_cache.entries), kMatchCacheSlots);
+  EXPECT_EQ(dtest->match_cache.next, 1U);
+  const auto* taken = CLI_VectorSlot<const CmdCandidate>(*dtest->match_cache.entries, 0);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_EQ(taken->slot, 0U);
+  EXPECT_EQ(CLI_VectorSlot<const void>(*dtest->match_cache.entries, 1), first[1]);
+  CLI_ClearParserCache();
+  EXPECT_EQ(dtest->match_cache.next, 1U);  // the next slot stays
+  CLI_VectorFree(path);
+}
+
 TEST_F(Dispatch, TheStatisticsAndTheCacheAreShownAndCleared) {
   CFM_SetCfgState(kCfgStateSecondPass);
   for (int i = 0; i < 3; ++i) type("speed 10");
