@@ -18,6 +18,7 @@
 #include "console/cli/text_values.h"
 #include "console/cli/tree_walk.h"
 #include "console/cli/words.h"
+#include "console/config_file/sections.h"
 #include "console/terminal/output.h"
 #include "os/memory/allocate.h"
 
@@ -315,7 +316,7 @@ void CLI_ShowParseStatistics(uint32_t terminal) {
   for (const std::string& piece :
        {std::string("\r\n"),
         "Commands parser statistics in saved file : count :" + std::to_string(counters.commands) +
-            ", time:" + take_time(counters.replay_time) + "\r\n",
+            ", time:" + take_time(CFM_GetRecoverTime()) + "\r\n",
         std::string("\r\n"), "Parser cache:" + cache_status() + "\r\n"}) {
     EXEC_OutStringToLog(terminal, piece);
   }
@@ -327,7 +328,7 @@ void CLI_ShowParserCache(uint32_t terminal) {
        {std::string("\r\n"), std::string("-Statistics for last configuration file parsed: \r\n"),
         "  --Number of Commands: " + std::to_string(counters.commands) +
             "\r\n  --Number of Commands Parsed: " + std::to_string(counters.parsed) +
-            "\r\n  --Take time: " + take_time(counters.replay_time) + "\r\n",
+            "\r\n  --Take time: " + take_time(CFM_GetRecoverTime()) + "\r\n",
         std::string("-Status of parser cache : \r\n"),
         "  --Parser cache: " + cache_status() + "\r\n",
         std::string("  --Commands inside parser cache:")}) {

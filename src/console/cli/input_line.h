@@ -19,13 +19,13 @@ enum CliExecType : uint32_t {
   kExecBareHelp = 3,     // "?" alone
 };
 
-// Shared by every terminal, counted while the configuration is replayed; plain counters.
+// Shared by every terminal, counted while the configuration is replayed; plain counters. The time
+// that the statistics show is the configuration file's recovery time.
 struct CliParseCounters {
   uint32_t commands;  // of the second pass
   uint32_t parsed;
   uint32_t cache_hits;
   uint32_t cache_misses;
-  uint32_t replay_time;  // of the last replay, in milliseconds
 };
 extern CliParseCounters g_stCliParseCounters;
 

@@ -680,8 +680,8 @@ TEST_F(Dispatch, TheStatisticsAndTheCacheAreShownAndCleared) {
   CmdTemplet* dtest = CLI_FindCmdTemplet("dtest");
   ASSERT_NE(dtest, nullptr);
   CLI_CacheBadCmd(*dtest, "no such thing");
-  g_stCliParseCounters = {
-      .commands = 7, .parsed = 9, .cache_hits = 3, .cache_misses = 2, .replay_time = 1005};
+  g_stCliParseCounters = {.commands = 7, .parsed = 9, .cache_hits = 3, .cache_misses = 2};
+  CFM_AddRecoverTime(1005 - CFM_GetRecoverTime());
   const DebugSinkRecorder sink;
   const auto shown = [&] {
     std::string text;
