@@ -42,6 +42,8 @@ uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply);
 uint32_t CLI_SysViewProc(CfgMsg* request, CfgMsg*& reply);
 // "_debugging cmdline": the verbose switch of command messages and the hide switch of help.
 uint32_t CLI_DebugCmdlineProc(CfgMsg* request, CfgMsg*& reply);
+// "parser cache", "reset parser cache" and "display parser": the switch, the displays, the clear.
+uint32_t CLI_ParserCacheProc(CfgMsg* request, CfgMsg*& reply);
 // "display diagnostic-information [ MODULE ]".
 uint32_t CLI_DiagInfoProc(CfgMsg* request, CfgMsg*& reply);
 

@@ -13,6 +13,7 @@
 #include "console/cli/builtin_commands.h"
 #include "console/cli/builtin_texts.h"
 #include "console/cli/clock_settings.h"
+#include "console/cli/command_caches.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/command_message.h"
 #include "console/cli/help.h"
@@ -38,6 +39,7 @@ enum BuiltinCommand : uint32_t {
   kCmdHeader = 6,
   kCmdLanguage = 7,
   kCmdClockDatetime = 17,
+  kCmdParserCache = 18,
   kCmdClockTimezone = 21,
   kCmdDiagnosticInformation = 26,
 };
@@ -45,6 +47,11 @@ enum BuiltinCommand : uint32_t {
 constexpr uint32_t kOidDebugConfigMessage = 0x1500401;
 constexpr uint32_t kOidDebugVisibleCommands = 0x1500402;
 constexpr uint32_t kOidDebugUndo = 0x1500403;
+
+constexpr uint32_t kOidParserCacheSwitch = 0x1501201;
+constexpr uint32_t kOidParserStatistics = 0x1501202;
+constexpr uint32_t kOidParserCacheContents = 0x1501203;
+constexpr uint32_t kOidParserCacheClear = 0x1501204;
 
 constexpr uint32_t kSysViewDefaultLevel = 4;
 
@@ -150,6 +157,8 @@ uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
       return CLI_LanguageProc(request, reply);
     case kCmdClockDatetime:
       return CLI_ClockDatetimeProc(request, reply);
+    case kCmdParserCache:
+      return CLI_ParserCacheProc(request, reply);
     case kCmdClockTimezone:
       return CLI_ClockTimezoneProc(request, reply);
     case kCmdDiagnosticInformation:
@@ -196,6 +205,32 @@ uint32_t CLI_DebugCmdlineProc(CfgMsg* request, CfgMsg*& reply) {
           g_ulCliHideCmd = records.value_at(index);
           break;
         default:
+          break;
+      }
+    }
+    return 0U;
+  });
+}
+
+uint32_t CLI_ParserCacheProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg* /*answer*/) {
+    const uint32_t terminal = records.terminal();
+    for (uint32_t index = 0; index < records.count(); ++index) {
+      switch (records.oid(index)) {
+        case kOidParserCacheSwitch:
+          CLI_SetParserCache(records.value_at(index));
+          break;
+        case kOidParserStatistics:
+          CLI_ShowParseStatistics(terminal);
+          break;
+        case kOidParserCacheContents:
+          CLI_ShowParserCache(terminal);
+          break;
+        case kOidParserCacheClear:
+          CLI_ClearParserCache();
+          break;
+        default:
+          VOS_Assert_X(false);
           break;
       }
     }

@@ -23,6 +23,7 @@
 #include "console/cli/builtin_texts.h"
 #include "console/cli/candidates.h"
 #include "console/cli/clock_settings.h"
+#include "console/cli/command_caches.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/command_message.h"
 #include "console/cli/help.h"
@@ -322,6 +323,23 @@ TEST_F(BuiltinHandlers, SendEachCommandToItsHandler) {
   }
   EXPECT_EQ(g_ulCliVerbose, 1U);
   g_ulCliVerbose = 0;
+}
+
+TEST_F(BuiltinHandlers, SwitchShowAndClearTheParserCache) {
+  EXPECT_EQ(handle(kTerminal, {{0x1501201, 0}}).result, 0U);
+  EXPECT_EQ(CLI_GetParserCache(), 0U);
+  EXPECT_EQ(handle(kTerminal, {{0x1501201, 1}}).result, 0U);
+  EXPECT_EQ(CLI_GetParserCache(), 1U);
+
+  g_stCliParseCounters = {.commands = 4, .parsed = 6, .cache_hits = 2, .cache_misses = 1};
+  EXPECT_EQ(handle(kTerminal, {{0x1501202}}).result, 0U);
+  std::string shown;
+  for (const std::string& piece : sink.taken()) shown += piece;
+  EXPECT_NE(shown.find("Parser cache:enabled, 2 hits, 1 misses"), std::string::npos) << shown;
+
+  EXPECT_EQ(handle(kTerminal, {{0x1501204, 0}}).result, 0U);
+  EXPECT_EQ(g_stCliParseCounters.cache_hits, 0U);
+  EXPECT_EQ(g_stCliParseCounters.parsed, 0U);
 }
 
 TEST_F(BuiltinHandlers, RefuseTheSystemViewBelowLevelFour) {
