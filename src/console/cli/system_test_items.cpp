@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/gbk.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
 #include "os/memory/plain_memory.h"
@@ -94,10 +93,9 @@ void CLI_SysTestInit() {
   if (state.items == nullptr) state.items = CLI_VectorInit(1);
   if (!VOS_Assert_X(state.items != nullptr)) return;
   state.initialised = true;
-  const std::string chinese = to_gbk(kDisplayDiagHelpChinese);
   for (const DiagCommand& command : kDisplayDiagCommands) {
-    CLI_AddSysTestCmd(kDisplayDiagId, kDisplayDiagName, kDisplayDiagHelp, chinese, 0,
-                      command.formatted, command.text);
+    CLI_AddSysTestCmd(kDisplayDiagId, kDisplayDiagName, kDisplayDiagHelp, kDisplayDiagHelpChinese,
+                      0, command.formatted, command.text);
   }
 }
 

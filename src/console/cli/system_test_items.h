@@ -31,7 +31,7 @@ struct SysTestItem {
   uint32_t id;
   char name[kSysTestNameSize];
   char english_help[kSysTestHelpSize];
-  char chinese_help[kSysTestHelpSize];  // GBK
+  char chinese_help[kSysTestHelpSize];  // UTF-8, as help items take it
   CliVector commands;                   // of SysTestCmd, in registration order
 };
 
