@@ -4,9 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/cli/command_line.h"
 #include "console/cli/device_settings.h"
+#include "console/terminal/cli_states.h"
+#include "console/terminal/output.h"
+#include "console/terminal/session_access.h"
 #include "os/memory/allocate.h"
 
 namespace yrn {
@@ -37,6 +41,48 @@ size_t CLI_BuildPrompt(const CliTermState& state, char (&prompt)[kCliPromptSize]
     length = std::snprintf(prompt, kCliPromptSize, "\r\n%s%s-%s%s", "[", sysname, name, "]");
   }
   return length < 0 ? 0 : std::strlen(prompt);
+}
+
+namespace {
+
+// The notices are the producer's texts: they are written once and left to it.
+void write_notices(uint32_t terminal) {
+  std::vector<const char*> texts;
+  {
+    const MutexLock lock(command_line().mutex);
+    CliVector* notices = command_line().notices;
+    if (notices == nullptr || CLI_VectorCount(*notices) == 0) return;
+    CLI_VectorForEach<const char>(*notices, [&](const char* text) { texts.push_back(text); });
+    CLI_VectorReset(*notices);
+  }
+  for (const char* text : texts) EXEC_OutString(terminal, text);
+}
+
+}  // namespace
+
+void CLI_ShowPrompt(uint32_t terminal) {
+  CliTermState* state = EXEC_GetCliState(terminal);
+  if (state == nullptr) return;
+  if (state->prompt_enable == 0) {
+    state->prompt_enable = 1;
+    return;
+  }
+  if (terminal != kCfgFileTerminal) write_notices(terminal);
+  state->privilege = EXEC_GetUserLevel(terminal);
+
+  char prompt[kCliPromptSize] = "";
+  const CmdTemplet* view_type =
+      state->view == nullptr ? nullptr : CLI_GetCmdTemplet(state->view->view_type);
+  size_t length = 0;
+  if (view_type != nullptr && view_type->prompt != nullptr) {
+    if (view_type->prompt(prompt) != 0) return;
+    prompt[kCliPromptSize - 1] = '\0';
+    length = std::strlen(prompt);
+  } else {
+    length = CLI_BuildPrompt(*state, prompt);
+  }
+  EXEC_OutString(terminal, std::string_view(prompt, length));
+  EXEC_SetPromptLen(terminal, length >= 2 ? static_cast<uint32_t>(length - 2) : 0);
 }
 
 void CLI_ResetTermFlags(CliTermState& state) {

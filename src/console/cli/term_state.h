@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/cli/vector.h"
 #include "console/cli/views.h"
@@ -40,5 +42,23 @@ struct CliTermState {
   uint32_t parser_cache_hit;
   uint32_t match_mark;
 };
+
+// A state standing in the starting view: "system" until the configuration is recovered, then
+// "monitor", or "visit" for a user of privilege 0. Null for a terminal above 999, without the
+// starting view or its reply queue, or without memory.
+CliTermState* CLI_CreateTermState(uint32_t terminal);
+// Frees the state with its records and value buffers and leaves its view. 0, or 1 when the reply
+// queue cannot be deleted (the state is then kept); 0 for null.
+uint32_t CLI_DeleteTermState(CliTermState* state);
+
+// The calls below do nothing, or answer 1, for a terminal without state.
+// Loads the next line (cut to 256 characters) with the terminal's current language and privilege.
+void CLI_SetInputLine(uint32_t terminal, std::string_view text);
+// Each takes 0 or 1 and ignores any other value.
+void CLI_SetPromptEnable(uint32_t terminal, uint32_t on);
+void CLI_SetErrorReportEnable(uint32_t terminal, uint32_t on);
+void CLI_SetCompleteBlank(uint32_t terminal, uint32_t on);
+// The name of the view type in which the terminal stands: 0, or 1 when the view type is gone.
+uint32_t CLI_GetCurTempletName(uint32_t terminal, std::string& name);
 
 }  // namespace yrn

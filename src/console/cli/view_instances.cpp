@@ -1,11 +1,13 @@
 // View instances: their creation with the configuration section of the same name, and their
-// deletion. Runs in the start-up task and in the tasks that create and delete interfaces.
+// deletion, which first moves the terminals standing in them out. Runs in the start-up task and in
+// the tasks that create and delete interfaces.
 
 #include <algorithm>
 #include <cstring>
 
 #include "console/cli/command_line.h"
 #include "console/cli/text.h"
+#include "console/cli/view_changes.h"
 #include "console/cli/views.h"
 #include "console/config_file/sections.h"
 #include "net/iface/index_table.h"
@@ -180,6 +182,12 @@ uint32_t CLI_DeleteCmdMode(std::string_view view_type_name, std::string_view nam
   std::memcpy(target, clean.data(), clean.size());
   target[clean.size()] = '\0';
 
+  {
+    const MutexLock lock(command_line().mutex);
+    if (const CmdMode* mode = CLI_FindCmdModeInTemplet(*view_type, target)) {
+      CLI_MoveTerminalsOut(*mode);
+    }
+  }
   if (!remove_instance(*view_type, target)) return kCliRefused;
   CFM_DeleteSection(target);
   return kCliOk;

@@ -1,0 +1,34 @@
+// Moving a terminal from one view instance to another, with the access records that let it return
+// to where it came from, and moving terminals out of a view that goes away. Runs in the task that
+// serves the terminal, or in the task that deletes the view.
+
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/cli/views.h"
+
+namespace yrn {
+
+// 0, or 1 when the terminal has no state, no instance has the name, or memory fails.
+uint32_t CLI_EnterCmdMode(uint32_t terminal, std::string_view name);
+// The same, then the prompt shows the given name (1 to 80 characters); 1 for a name outside that.
+uint32_t CLI_EnterCmdModeWithName(uint32_t terminal, std::string_view name,
+                                  std::string_view prompt_name);
+// The same, with the name kept as an alias while the prompt shows the instance's name.
+uint32_t CLI_EnterCmdModeWithAlias(uint32_t terminal, std::string_view name,
+                                   std::string_view alias);
+
+// Enters the view that the record names, with its prompt name or alias, or "system" without a
+// record. 0, or the failure of the entry.
+uint32_t CLI_EnterPreviousView(uint32_t terminal, const UserAccessInfor* record);
+
+// Moves every terminal that stands in the named view, or in a view entered from it, back to the
+// view from which the named one was entered.
+void CLI_LeaveCmdModeForAll(std::string_view name);
+// Moves every terminal that stands in the instance to its previous view, or to "system" when it
+// has no record there or the previous view cannot be entered.
+void CLI_MoveTerminalsOut(const CmdMode& mode);
+
+}  // namespace yrn
