@@ -56,9 +56,11 @@ CliTermState* CLI_CreateTermState(uint32_t terminal) {
                         .error_report_enable = 1,
                         .complete_blank = 1};
 
+  // The configuration state is read outside the command line's lock.
+  const char* start = starting_view(state->privilege);
   {
     const MutexLock lock(command_line().mutex);
-    CmdMode* view = CLI_FindCmdMode(starting_view(state->privilege));
+    CmdMode* view = CLI_FindCmdMode(start);
     if (view != nullptr) {
       state->view = view;
       std::memcpy(state->view_name, view->name, sizeof state->view_name);
@@ -96,7 +98,7 @@ void CLI_SetInputLine(uint32_t terminal, std::string_view text) {
   state->language = EXEC_GetLangId(terminal);
   state->privilege = EXEC_GetUserLevel(terminal);
   const size_t length = std::min(text.size(), kCliLineMax);
-  std::memcpy(state->input_line, text.data(), length);
+  if (length != 0) std::memcpy(state->input_line, text.data(), length);
   state->input_line[length] = '\0';
 }
 

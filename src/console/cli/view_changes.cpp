@@ -29,7 +29,7 @@ UserAccessInfor* record_in(const CmdMode& mode, uint32_t terminal) {
 
 void copy_name(char (&target)[kViewNameMax + 1], std::string_view name) {
   const size_t length = std::min(name.size(), kViewNameMax);
-  std::memcpy(target, name.data(), length);
+  if (length != 0) std::memcpy(target, name.data(), length);
   target[length] = '\0';
 }
 
