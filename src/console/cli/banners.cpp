@@ -100,7 +100,10 @@ uint32_t CLI_HeaderProc(CfgMsg* request, CfgMsg*& reply) {
 std::optional<std::string> CLI_HeaderInputText(uint32_t terminal, std::string_view typed) {
   std::optional<std::string> banner = enter_banner(terminal, typed);
   if (!banner) return std::nullopt;
-  return "%" + finish_banner(std::move(*banner)) + "%";
+  std::string text(1, '%');
+  text += finish_banner(std::move(*banner));
+  text += '%';
+  return text;
 }
 
 uint32_t CLI_HeaderInput(CliVector** words, uint32_t terminal) {
