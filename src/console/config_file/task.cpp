@@ -51,6 +51,8 @@ static_assert(QueueRecord<ReplayPost>);
 struct CfmTask {
   std::atomic<CliTermState*> terminal{nullptr};
   std::atomic<TaskId> task{kNoTask};
+  // Made before the task, so that a stop that comes before the task runs finds it.
+  std::atomic<uint32_t> queue{0};
   uintptr_t thread = kNoThreadHandle;
   uint32_t ended = 0;  // released as the task's last act
 };
@@ -212,8 +214,7 @@ uint32_t serve_queue(CliTermState& terminal, uint32_t queue) {
   }
 }
 
-void set_up(uint32_t& queue) {
-  VOS_Assert_X(VOS_Que_Create(kCfmQueueName, kCfmQueueLength, kQueBlocking, queue) == 0);
+void set_up() {
   VOS_Assert_X(CFG_RegModule(kCfgModuleConfigFile, 0, 0, 0, CFM_CfgMsgProc) == 0);
   uint32_t semaphore = 0;
   VOS_Assert_X(VOS_Sm_Create(nullptr, 1, kNoLimit, kSmFifoOrder, semaphore) == 0);
@@ -252,8 +253,8 @@ void cfm_run_line(CliTermState& state, std::string_view line) {
 uint32_t CFM_TaskEntry() {
   CliTermState* terminal = g_task.terminal.load();
   if (terminal == nullptr) return 1;
-  uint32_t queue = 0;
-  set_up(queue);
+  const uint32_t queue = g_task.queue.load();
+  set_up();
   replay_saved_configuration(*terminal);
   const uint32_t result = queue == 0 ? kQueBadId : serve_queue(*terminal, queue);
   tear_down(queue);
@@ -263,9 +264,17 @@ uint32_t CFM_TaskEntry() {
 uint32_t cfm_start_task(CliTermState& terminal) {
   if (g_task.task.load() != kNoTask) return 1;
   if (VOS_Sm_Create(nullptr, 0, kNoLimit, kSmFifoOrder, g_task.ended) != 0) return 1;
+  uint32_t queue = 0;
+  if (VOS_Que_Create(kCfmQueueName, kCfmQueueLength, kQueBlocking, queue) != 0) {
+    VOS_Sm_Delete(g_task.ended);
+    return 1;
+  }
+  g_task.queue.store(queue);
   g_task.terminal.store(&terminal);
   TaskId id = kNoTask;
   if (VOS_CreateTask("CFM", id, task_body, kCfmTaskPriority) != 0) {
+    VOS_Que_Delete(queue);
+    g_task.queue.store(0);
     VOS_Sm_Delete(g_task.ended);
     g_task.terminal.store(nullptr);
     return 1;
@@ -278,10 +287,8 @@ uint32_t cfm_start_task(CliTermState& terminal) {
 void cfm_stop_task() {
   const TaskId id = g_task.task.load();
   if (id == kNoTask) return;
-  uint32_t queue = 0;
-  if (VOS_Que_GetID(kCfmQueueName, queue) == 0) {
-    VOS_Que_Write(queue, ReplayPost{kEndTask, nullptr, 0, 0}, kVosWait);
-  }
+  // The write fails when the task has given its queue up already.
+  VOS_Que_Write(g_task.queue.load(), ReplayPost{kEndTask, nullptr, 0, 0}, kVosWait);
   VOS_Sm_P(g_task.ended, kVosWait);
   // The semaphore is the body's last act; the thread leaves right after it.
   while (task_thread_is_alive(g_task.thread)) VOS_T_Delay(kRestMs);
@@ -289,6 +296,7 @@ void cfm_stop_task() {
   g_task.ended = 0;
   g_task.thread = kNoThreadHandle;
   g_task.terminal.store(nullptr);
+  g_task.queue.store(0);
   g_task.task.store(kNoTask);
 }
 
