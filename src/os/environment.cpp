@@ -115,6 +115,8 @@ uint32_t VOS_EnvStartup() {
 
 uint32_t VOS_EnvExit() {
   VOS_DebugLog_X("begin to exit VOS env !");
+  // The console's tasks wait for their work without regard to the exit flag.
+  environment->slots.stop_console();
   collect_task_threads();
   announce(environment->exiting, true);
   environment->slots.notify_exit();

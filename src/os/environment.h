@@ -25,6 +25,9 @@ struct PlatformSlots {
   Slot<void()> task_left_loop;  // lowers the running-task count
   Slot<TaskId(TaskId)> next_exit_task;
 
+  // Runs first at exit, while every task still runs: ends what the console's starter began.
+  // Filled only once the starter ran.
+  Slot<void()> stop_console;
   // Wakes the service tasks once the exit flag is set.
   Slot<void()> notify_exit;
   // Runs last at exit, after every task thread and the timer thread have ended.

@@ -1,0 +1,56 @@
+#include "startup/console.h"
+
+#include <atomic>
+
+#include "console/cli/builtin_commands.h"
+#include "console/cli/command_privilege.h"
+#include "console/cli/system_settings.h"
+#include "console/config_file/build_run.h"
+#include "console/config_file/commands.h"
+#include "console/config_file/task.h"
+#include "console/terminal/cli_states.h"
+#include "console/terminal/lines.h"
+#include "os/environment.h"
+
+namespace yrn {
+namespace {
+
+std::atomic<bool> g_started{false};
+
+// The commands and the configuration lines of every module that has them.
+uint32_t register_modules() {
+  uint32_t failed = 0;
+  failed |= CLI_RegCmds();
+  failed |= CFM_RegCmd() != 0 ? 1 : 0;
+  failed |= CFM_RegInfo();
+  failed |= CLI_RegBuildRuns() != 0 ? 1 : 0;
+  failed |= CFM_RegBuildRun(kPostSystem, kBuildRunCmdPrivilege, CLI_BdnCmdPrivilege) != 0 ? 1 : 0;
+  return failed;
+}
+
+uint32_t start_config_file_task() {
+  if (EXEC_CreateCfgFileState() != 0) return 1;
+  CliTermState* state = EXEC_GetCliState(kCfgFileTerminal);
+  return state == nullptr ? 1 : cfm_start_task(*state);
+}
+
+}  // namespace
+
+uint32_t start_console() {
+  if (g_started.exchange(true)) return 1;
+  platform_slots().stop_console.set(stop_console);
+  uint32_t failed = CFM_Init();
+  cfm_create_base_sections();
+  failed |= register_modules();
+  failed |= start_config_file_task();
+  return failed == 0 ? 0 : 1;
+}
+
+void stop_console() {
+  if (!g_started.load()) return;
+  cfm_stop_task();
+  EXEC_DeleteCfgFileState();
+  platform_slots().stop_console.set(nullptr);
+}
+
+}  // namespace yrn

@@ -1,0 +1,98 @@
+// The console's starter over the running environment: the section types, the commands and the
+// configuration-file task that it starts, and the stop that the environment's exit runs.
+
+#include "startup/console.h"
+
+#include <gtest/gtest.h>
+#include <yrn/environment.h>
+
+#include <string>
+#include <vector>
+
+#include "../console/config_file/file_device.h"
+#include "console/cli/device_settings.h"
+#include "console/cli/system_settings.h"
+#include "console/config_file/build_run.h"
+#include "console/config_file/sections.h"
+#include "console/config_file/task.h"
+#include "console/terminal/cli_states.h"
+#include "console/terminal/lines.h"
+#include "os/global_section.h"
+#include "os/kernel/queues.h"
+#include "os/task.h"
+#include "support/library/os_fixture.h"
+#include "support/wait.h"
+
+namespace yrn::test {
+namespace {
+
+std::vector<uint32_t> build_run_ids(std::string_view type_name) {
+  const GlobalSection hold;
+  std::vector<uint32_t> ids;
+  uint32_t index = 0;
+  if (CFM_FindSectionType(type_name, index) != 0) return ids;
+  const CfmSectionType* type = CFM_GetSectionType(index);
+  for (uint32_t row = 0; row < type->build_runs->used; ++row) {
+    if (const CfmBuildRun* build_run = build_run_at(*type, row)) {
+      ids.push_back(build_run->module_id);
+    }
+  }
+  return ids;
+}
+
+void start_and_recover() {
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  ASSERT_EQ(start_console(), 0U);
+  ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
+  EXPECT_EQ(CFM_IsCfgRunOwner(kCfgNoOwner), 0U);
+}
+
+// The exit ends the configuration-file task before its patience runs out and frees 999's state.
+void exit_environment() {
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+  EXPECT_EQ(live_task_count(), 0U);
+  EXPECT_EQ(EXEC_GetCliState(kCfgFileTerminal), nullptr);
+  uint32_t queue = 0;
+  EXPECT_NE(VOS_Que_GetID(kCfmQueueName, queue), 0U);
+}
+
+TEST(ConsoleStarter, RegistersTheTypesAndCommandsAndEndsWithTheEnvironment) {
+  start_and_recover();
+  EXPECT_EQ(start_console(), 1U);
+  for (const CfmSectionTypeRow& row : kCfmSectionTypes) {
+    uint32_t index = 0;
+    EXPECT_EQ(CFM_FindSectionType(row.name, index), 0U) << row.name;
+  }
+  {
+    const GlobalSection hold;
+    const CfmSection* system = CFM_FindSection("system");
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->state, kSectionLive);
+  }
+  EXPECT_EQ(build_run_ids("system"),
+            (std::vector<uint32_t>{kBuildRunSysname, kBuildRunSuperPassword, kBuildRunParserCache}));
+  EXPECT_EQ(build_run_ids(kPostSystem),
+            (std::vector<uint32_t>{kBuildRunHeader, kBuildRunCmdPrivilege}));
+
+  // A line typed on 999's state reaches the command line's own handler.
+  run_in_task([] { cfm_run_line(*EXEC_GetCliState(kCfgFileTerminal), "sysname typed"); });
+  EXPECT_STREQ(cli_device_settings().sysname, "typed");
+  exit_environment();
+}
+
+TEST(ConsoleStarter, ReplaysTheSavedConfigurationOfTheDevice) {
+  const FileDevice device;
+  device.fill(FileDevice::saved("\r\n#\r\nsysname replayed\r\n#\r\nreturn"));
+  start_and_recover();
+  EXPECT_STREQ(cli_device_settings().sysname, "replayed");
+  exit_environment();
+}
+
+TEST(ConsoleStarter, TheExitStopsATaskThatHasNotRecoveredYet) {
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  ASSERT_EQ(start_console(), 0U);
+  exit_environment();
+}
+
+}  // namespace
+}  // namespace yrn::test
