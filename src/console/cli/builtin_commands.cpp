@@ -155,16 +155,18 @@ uint32_t reg_list_antitypes_all() {
 
 // "_list" and one more keyword, hidden from help by the given text.
 uint32_t reg_list(std::string_view word, uint32_t row, std::string_view text,
-                  std::string_view hidden) {
+                  std::string_view hidden, CmdPreCheck handler = nullptr) {
   Registration r;
   r.keyword("_list", own(), 12)
       .keyword(word, own(), row)
-      .install(kEveryViewType, text, 0)
+      .install(kEveryViewType, text, 0, handler)
       .hide(kEveryViewType, hidden);
   return r.result();
 }
 
-uint32_t reg_list_elements() { return reg_list("elements", 13, " $1 $2 ", " _list elements"); }
+uint32_t reg_list_elements() {
+  return reg_list("elements", 13, " $1 $2 ", " _list elements", CLI_ShowElements);
+}
 uint32_t reg_list_antitypes() { return reg_list("antitypes", 14, " $1 $2 ", " _list "); }
 uint32_t reg_list_cost_memory() { return reg_list("cli-cost-memory", 15, " $1  $2 ", "_list  "); }
 
@@ -191,26 +193,27 @@ uint32_t reg_super() {
 
 uint32_t reg_system_view() {
   Registration r;
-  r.keyword("system-view", own(), 46).install("shell", " $1 ", 2);
+  r.keyword("system-view", own(), 46).install("shell", " $1 ", 2, CLI_SysViewCheck);
   return r.result();
 }
 
 // In every view type below "shell" that exists now; a view type made later has no "quit".
 uint32_t reg_quit_views() {
   Registration r;
-  r.keyword("quit", common(), kCommonQuit).install_in_kinds(kViewSystem, kViewOther, " $1 ", 2);
+  r.keyword("quit", common(), kCommonQuit).install_in_kinds(kViewSystem, kViewOther, " $1 ", 2, CLI_QuitCmd);
   return r.result();
 }
 
 uint32_t reg_quit_user_view() {
   Registration r;
-  r.keyword("quit", common(), kCommonQuit).install("shell", " $1 ", 0);
+  r.keyword("quit", common(), kCommonQuit).install("shell", " $1 ", 0, CLI_QuitUserView);
   return r.result();
 }
 
 uint32_t reg_return() {
   Registration r;
-  r.keyword("return", own(), 50).install_in_kinds(kViewSystem, kViewOther, " $1 ", 2);
+  r.keyword("return", own(), 50)
+      .install_in_kinds(kViewSystem, kViewOther, " $1 ", 2, CLI_ReturnCmd);
   return r.result();
 }
 
@@ -275,7 +278,7 @@ uint32_t reg_display_clock() {
 uint32_t reg_hidecmd() {
   Registration r;
   r.keyword("_hidecmd", own(), 78)
-      .install(kEveryViewType, " $1 ", 2)
+      .install(kEveryViewType, " $1 ", 2, CLI_EnterHideCmd)
       .disable_in("monitor", "_hidecmd")
       .hide(kEveryViewType, "_hidecmd");
   return r.result();

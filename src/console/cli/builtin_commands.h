@@ -40,6 +40,20 @@ uint32_t CLI_RegDisplayParserCmd();
 uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply);
 // "system-view": level 4 enters the system view, levels 1 to 3 are refused with a text.
 uint32_t CLI_SysViewProc(CfgMsg* request, CfgMsg*& reply);
+// The direct handler of "system-view": adds the level record 4 unless one was given. 0, or 1 when
+// memory is short.
+uint32_t CLI_SysViewCheck(CliVector** words, uint32_t terminal);
+// "quit" below the user view: back to the view from which the terminal entered this one, or to
+// "system". "return": to the user view from which the terminal entered "system". Both 1.
+uint32_t CLI_QuitCmd(CliVector** words, uint32_t terminal);
+uint32_t CLI_ReturnCmd(CliVector** words, uint32_t terminal);
+// "quit" in the user view: ends the terminal's line, and its next prompt is not shown. 1.
+uint32_t CLI_QuitUserView(CliVector** words, uint32_t terminal);
+// "_hidecmd": enters the developer's hidden view "hidecmd" with a warning. 1.
+uint32_t CLI_EnterHideCmd(CliVector** words, uint32_t terminal);
+// Help for "quit", naming the view that it leaves: for "?" or a beginning of "quit". 1 for any
+// other word, or for a terminal that stands in no view.
+uint32_t CLI_HelpQuit(const char* word, CliVector* words, CmdCandidate* context, CliVector** help);
 // "_debugging cmdline": the verbose switch of command messages and the hide switch of help.
 uint32_t CLI_DebugCmdlineProc(CfgMsg* request, CfgMsg*& reply);
 // "parser cache", "reset parser cache" and "display parser": the switch, the displays, the clear.
@@ -53,6 +67,8 @@ std::string CLI_BuildVersionText(std::string_view line_end, size_t budget);
 // "display version": the banner as display output. 1.
 uint32_t CLI_ShowVersion(CliVector** words, uint32_t terminal);
 
+// "_list elements": the listing below for the view type in which the terminal stands. 1.
+uint32_t CLI_ShowElements(CliVector** words, uint32_t terminal);
 // "_list elements" for a view type: every node of its tree, paged, and the totals. 1.
 uint32_t CLI_ShowViewElements(uint32_t terminal, const CmdTemplet& view_type);
 

@@ -15,17 +15,23 @@
 #include "console/cli/clock_settings.h"
 #include "console/cli/command_caches.h"
 #include "console/cli/command_handler.h"
+#include "console/cli/command_line.h"
 #include "console/cli/command_message.h"
+#include "console/cli/command_privilege.h"
 #include "console/cli/help.h"
 #include "console/cli/matching.h"
 #include "console/cli/super_passwords.h"
 #include "console/cli/system_settings.h"
 #include "console/cli/system_test_items.h"
+#include "console/cli/term_state.h"
 #include "console/cli/tree_walk.h"
+#include "console/cli/view_changes.h"
 #include "console/cli/views.h"
+#include "console/terminal/cli_states.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
 #include "console/terminal/paging.h"
+#include "console/terminal/session_access.h"
 #include "os/kernel/assert.h"
 
 namespace yrn {
@@ -34,10 +40,12 @@ namespace {
 enum BuiltinCommand : uint32_t {
   kCmdSystemView = 1,
   kCmdSuperPassword = 2,
+  kCmdSuper = 3,
   kCmdDebugCmdline = 4,
   kCmdSysname = 5,
   kCmdHeader = 6,
   kCmdLanguage = 7,
+  kCmdCommandPrivilege = 8,
   kCmdClockDatetime = 17,
   kCmdParserCache = 18,
   kCmdClockTimezone = 21,
@@ -139,6 +147,14 @@ void append_line(std::string& text, std::string_view line, std::string_view line
   text.append(line).append(line_end);
 }
 
+// Leaves the terminal's view for the one that its record there names, or for "system".
+void leave_view(uint32_t terminal) {
+  const MutexLock lock(command_line().mutex);
+  const CmdMode* mode = EXEC_GetCmdMode(terminal);
+  if (mode == nullptr) return;
+  CLI_EnterPreviousView(terminal, CLI_GetUserAccessInfor(mode->name, terminal));
+}
+
 }  // namespace
 
 uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
@@ -147,6 +163,8 @@ uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
       return CLI_SysViewProc(request, reply);
     case kCmdSuperPassword:
       return CLI_SuperPasswordProc(request, reply);
+    case kCmdSuper:
+      return CLI_SuperProc(request, reply);
     case kCmdDebugCmdline:
       return CLI_DebugCmdlineProc(request, reply);
     case kCmdSysname:
@@ -155,6 +173,8 @@ uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
       return CLI_HeaderProc(request, reply);
     case kCmdLanguage:
       return CLI_LanguageProc(request, reply);
+    case kCmdCommandPrivilege:
+      return CLI_CmdPrivilegeProc(request, reply);
     case kCmdClockDatetime:
       return CLI_ClockDatetimeProc(request, reply);
     case kCmdParserCache:
@@ -184,13 +204,65 @@ uint32_t CLI_SysViewProc(CfgMsg* request, CfgMsg*& reply) {
       case 3:
         return EXEC_OutString(terminal, "\r\n% Sorry , system view is no useful .") == 0 ? 0U : 1U;
       case kSysViewDefaultLevel:
-        // No terminal can be moved into a view yet: the request is refused as a failed entry.
-        CLI_RefuseRecord(answer, kCfgWholeRequest);
-        return 1U;
+        if (CLI_EnterCmdMode(terminal, "system") != kCliOk) {
+          CLI_RefuseRecord(answer, kCfgWholeRequest);
+          return 1U;
+        }
+        return EXEC_OutString(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kEnterSystemView)) ==
+                       0
+                   ? 0U
+                   : 1U;
       default:
         return 0U;
     }
   });
+}
+
+uint32_t CLI_SysViewCheck(CliVector** words, uint32_t /*terminal*/) {
+  CliVector& list = **words;
+  bool given = false;
+  CLI_VectorForEach<const CmdParaWord>(list, [&](const CmdParaWord* word) {
+    given = given || word->element->oid == kOidSysViewLevel;
+  });
+  if (given) return 0;
+  return CLI_AddParaWord(kOidSysViewLevel, "INTEGER", "4", list);
+}
+
+uint32_t CLI_QuitCmd(CliVector** /*words*/, uint32_t terminal) {
+  leave_view(terminal);
+  return 1;
+}
+
+uint32_t CLI_ReturnCmd(CliVector** /*words*/, uint32_t terminal) {
+  if (CLI_EnterCmdMode(terminal, "system") == kCliOk) leave_view(terminal);
+  return 1;
+}
+
+uint32_t CLI_QuitUserView(CliVector** /*words*/, uint32_t terminal) {
+  EXEC_StopLine(terminal);
+  CLI_SetPromptEnable(terminal, 0);
+  return 1;
+}
+
+uint32_t CLI_EnterHideCmd(CliVector** /*words*/, uint32_t terminal) {
+  if (CLI_EnterCmdMode(terminal, "hidecmd") != kCliOk) return 1;
+  EXEC_OutString(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kEnterHiddenView));
+  return 1;
+}
+
+uint32_t CLI_HelpQuit(const char* word, CliVector* /*words*/, CmdCandidate* context,
+                      CliVector** help) {
+  const std::string_view typed = word;
+  if (typed != "?" && !std::string_view("quit").starts_with(typed)) return 1;
+  const uint32_t terminal = context == nullptr ? kCliNone : context->terminal;
+  const CmdMode* mode = EXEC_GetCmdMode(terminal);
+  if (mode == nullptr) return 1;
+  if (std::string_view(mode->name) == "system") {
+    return CLI_AddHelpItem("quit", "Exit from system view", "退出系统视图", help);
+  }
+  const std::string english = std::string("Exit from ") + mode->name + " view";
+  const std::string chinese = std::string("退出") + mode->name + "视图";
+  return CLI_AddHelpItem("quit", english.c_str(), chinese.c_str(), help);
 }
 
 uint32_t CLI_DebugCmdlineProc(CfgMsg* request, CfgMsg*& reply) {
@@ -291,6 +363,13 @@ uint32_t CLI_ShowViewElements(uint32_t terminal, const CmdTemplet& view_type) {
                 count * kNodeBytes);
   EXEC_OutStringToLog(terminal, totals);
   return 1;
+}
+
+uint32_t CLI_ShowElements(CliVector** /*words*/, uint32_t terminal) {
+  const CmdMode* mode = EXEC_GetCmdMode(terminal);
+  const CmdTemplet* view_type = mode == nullptr ? nullptr : CLI_GetCmdTemplet(mode->view_type);
+  if (view_type == nullptr) return 1;
+  return CLI_ShowViewElements(terminal, *view_type);
 }
 
 uint32_t CLI_CheckDiagModule(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {

@@ -120,6 +120,16 @@ constexpr BuiltinNoteText kNotes[kBuiltinNotes] = {
      "\r\n进入系统视图，按Ctrl+Z返回用户视图。"},
     {"\r\nCan't get line control block.\r\n", "\r\n无法获取线路控制块。\r\n"},
     {"\r\nModuleName : %s is not registered\r\n", "\r\n模块名 : %s 未注册\r\n"},
+    {"\r\nNow you enter a hidden command view for developer's testing, some commands may "
+     "\r\naffect operation by wrong use, please carefully use it with TALVOR engineer' "
+     "\r\ndirection.",
+     "\r\n现在进入供开发人员测试用的隐藏命令视图，部分命令使用不当可能影响运行，"
+     "\r\n请在TALVOR工程师的指导下谨慎使用。"},
+    {"\r\nNow user privilege is %d level, and only those commands whose level is \r\nequal to or "
+     "less than this level can be used.",
+     "\r\n当前用户级别是 %d 级，只能使用级别等于或低于该级别的命令。"},
+    {"\r\nPrivilege note: 0-VISIT, 1-MONITOR, 2-SYSTEM, 3-MANAGE",
+     "\r\n级别说明: 0-参观级, 1-监控级, 2-系统级, 3-管理级"},
 };
 
 }  // namespace

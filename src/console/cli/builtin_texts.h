@@ -32,12 +32,15 @@ enum class BuiltinNote : uint32_t {
   kEnterSystemView = 0,
   kNoLineRecord = 1,
   kModuleNotRegistered = 2,  // a format for the module name
+  kEnterHiddenView = 3,
+  kUserPrivilege = 4,  // a format for the level
+  kPrivilegeNote = 5,
 };
 struct BuiltinNoteText {
   const char* english;
   const char* chinese;
 };
-inline constexpr size_t kBuiltinNotes = 3;
+inline constexpr size_t kBuiltinNotes = 6;
 std::span<const BuiltinNoteText, kBuiltinNotes> cli_builtin_notes();
 // The note in the terminal's language, the Chinese one in GBK.
 std::string CLI_BuiltinNote(uint32_t terminal, BuiltinNote note);

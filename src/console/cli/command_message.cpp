@@ -169,6 +169,37 @@ void CLI_FreeParaWords(CliVector* words) {
   CLI_VectorFree(words);
 }
 
+uint32_t CLI_AddParaWord(uint32_t oid, std::string_view keyword, std::string_view typed,
+                         CliVector& words) {
+  if (keyword.size() >= kCmdWordTextSize || typed.size() >= kParaWordTextSize) return kCliRefused;
+  auto* desc = static_cast<CmdWordDesc*>(VOS_Malloc_X(kCliMemWordDesc, sizeof(CmdWordDesc)));
+  auto* element = static_cast<CmdElement*>(VOS_Malloc_X(kCliMemElement, sizeof(CmdElement)));
+  auto* word = static_cast<CmdParaWord*>(VOS_Malloc_X(kCliMemParaWord, sizeof(CmdParaWord)));
+  const auto fail = [&] {
+    VOS_Free_X(word);
+    VOS_Free_X(element);
+    VOS_Free_X(desc);
+    return kCliRefused;
+  };
+  if (desc == nullptr || element == nullptr || word == nullptr) return fail();
+  *desc = CmdWordDesc{.max = kCliNone, .min = kCliNone, .multiple = kCliNone};
+  std::memcpy(desc->text, keyword.data(), keyword.size());
+  *element = CmdElement{.kind = kCmdElementNode,
+                        .next = kCliNone,
+                        .owner = kCliNone,
+                        .index = kCliNone,
+                        .cursor = kCliNone,
+                        .descriptor = desc,
+                        .oid = oid,
+                        .most = 0,
+                        .fewest = 1,
+                        .hidden = 0};
+  *word = CmdParaWord{.element = element, .text = {}, .owned = 1};
+  std::memcpy(word->text, typed.data(), typed.size());
+  if (CLI_VectorSet(words, word) == kCliNoSlot) return fail();
+  return kCliOk;
+}
+
 uint32_t CLI_GetParaValue(const CmdElement& element, CmdParaValue& value, uint32_t undo,
                           const char* typed, CliTermState& state) {
   const CmdWordDesc& descriptor = *element.descriptor;

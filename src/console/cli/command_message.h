@@ -33,6 +33,11 @@ extern uint32_t g_ulCliVerbose;
 // Appends the records of the matched words to `words`, in line order. 0, or 1 when memory is
 // short, and then nothing is appended.
 uint32_t CLI_BuildParaWords(const CmdMatch& match, CliVector& words);
+// Appends a record that no typed word made: an element of its own, with the OID and a word
+// descriptor of the keyword text, carrying the typed text. 0, or 1 when memory is short or a text
+// is too long, and then nothing is appended.
+uint32_t CLI_AddParaWord(uint32_t oid, std::string_view keyword, std::string_view typed,
+                         CliVector& words);
 // Frees the records (with the elements that they own) and the vector.
 void CLI_FreeParaWords(CliVector* words);
 

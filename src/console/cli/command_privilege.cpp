@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "console/cli/availability.h"
+#include "console/cli/command_handler.h"
 #include "console/cli/command_line.h"
 #include "console/cli/text_values.h"
 #include "console/cli/views.h"
 #include "console/cli/words.h"
+#include "console/terminal/cli_states.h"
+#include "console/terminal/output.h"
 #include "os/memory/allocate.h"
 
 namespace yrn {
@@ -28,12 +31,40 @@ std::string full_view_type_name(std::string_view name) {
   return std::string(name);
 }
 
+constexpr uint32_t kOidViewName = 0x1500801;
+constexpr uint32_t kOidLevel = 0x1500802;
+constexpr uint32_t kOidUndo = 0x1500803;
+constexpr uint32_t kOidCommandText = 0x1500804;
+
+uint32_t set_privilege(const CommandRecords& records, CfgMsg* reply) {
+  records.report_strays({kOidViewName, kOidLevel, kOidUndo, kOidCommandText});
+  const uint32_t terminal = records.terminal();
+  const std::optional<std::string> view_name = records.text(kOidViewName);
+  const std::optional<std::string> text = records.text(kOidCommandText);
+  const uint32_t level = records.has(kOidUndo) ? kCmdLevelUndo : records.value(kOidLevel, kCliNone);
+  CliTermState* state = EXEC_GetCliState(terminal);
+  if (!view_name || !text || level == kCliNone || state == nullptr) {
+    CLI_RefuseRecord(reply, kCfgWholeRequest);
+    return kCliCommandFailed;
+  }
+  std::string notice;
+  const uint32_t result = CLI_ApplyCmdPrivilege(*view_name, level, *text, *state, notice);
+  if (!notice.empty()) EXEC_OutString(terminal, notice);
+  if (result == 0) return 0;
+  CLI_RefuseRecord(reply, kCfgWholeRequest);
+  return kCliCommandFailed;
+}
+
 }  // namespace
 
 uint32_t CLI_ApplyCmdPrivilege(std::string_view view_name, uint32_t level, std::string_view text,
                                CliTermState& state, std::string& notice) {
   if (level > kCliLevelMax && level != kCmdLevelUndo) return 1;
   return CLI_SetCmdLevel(full_view_type_name(view_name), text, level, state, notice);
+}
+
+uint32_t CLI_CmdPrivilegeProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, set_privilege);
 }
 
 uint32_t CLI_BdnCmdPrivilege(std::string_view /*section*/, char*& text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/cli/term_state.h"
+#include "console/plane/message.h"
 
 namespace yrn {
 
@@ -21,6 +22,10 @@ inline constexpr uint32_t kCliLevelMax = 15;
 // refused or not found; a refusal meant for the terminal is appended to `notice`.
 uint32_t CLI_ApplyCmdPrivilege(std::string_view view_name, uint32_t level, std::string_view text,
                                CliTermState& state, std::string& notice);
+
+// "command-privilege level N view VIEW TEXT" and its undo form: CLI_ApplyCmdPrivilege for the
+// terminal of the request, whose refusal texts it writes there. 1 when refused.
+uint32_t CLI_CmdPrivilegeProc(CfgMsg* request, CfgMsg*& reply);
 
 // A line per command-privilege record, in their order:
 // "\r\n command-privilege level N view NAME TEXT". A null text when there is none.

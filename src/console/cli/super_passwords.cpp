@@ -1,4 +1,6 @@
-// The super passwords, kept in the command line's device settings in clear and cipher form.
+// The super passwords, kept in the command line's device settings in clear and cipher form, and
+// the change of a terminal's privilege level that they guard. The handlers run in the task of the
+// terminal that typed the command.
 
 #include "console/cli/super_passwords.h"
 
@@ -15,9 +17,12 @@
 #include "console/cli/help.h"
 #include "console/cli/match_context.h"
 #include "console/cli/system_settings.h"
+#include "console/cli/view_changes.h"
 #include "console/cli/views.h"
 #include "console/config_file/sections.h"
 #include "console/terminal/output.h"
+#include "console/terminal/prompts.h"
+#include "console/terminal/session_access.h"
 
 namespace yrn {
 namespace {
@@ -26,6 +31,12 @@ constexpr uint32_t kDefaultLevel = 3;
 constexpr uint32_t kConfiguredLevels = 4;  // the configuration shows levels 0 to 3
 constexpr char kFirstPrintable = '!';
 constexpr char kLastPrintable = '~';
+
+constexpr uint32_t kOidSuperLevel = 0x1500302;
+constexpr uint32_t kOidSuperFlag = 0x1500301;  // sent with every "super", and not used
+constexpr uint32_t kPasswordTries = 3;
+constexpr uint32_t kPasswordPromptFlags = kExecPromptNoEcho | 8;
+constexpr uint32_t kPasswordPromptSeconds = 30;
 
 // Clears a copy of a secret when it goes out of scope.
 class SecretText {
@@ -137,7 +148,68 @@ uint32_t set_password(const CommandRecords& records, CfgMsg* reply) {
   return kCliCommandFailed;
 }
 
+// Moves the terminal to the user view of the level, gives it the level and tells it so.
+uint32_t take_privilege(uint32_t terminal, uint32_t level) {
+  if (CLI_EnterCmdMode(terminal, level > 0 ? "monitor" : "visit") != kCliOk) return 1;
+  if (EXEC_SetUserLevel(terminal, level) != 0) return 1;
+  std::string note = CLI_BuiltinNote(terminal, BuiltinNote::kUserPrivilege);
+  note.replace(note.find("%d"), 2, std::to_string(level));
+  EXEC_OutString(terminal, note);
+  EXEC_OutString(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kPrivilegeNote));
+  return 0;
+}
+
+bool has_password(uint32_t level) {
+  return !field_text(cli_device_settings().clear_passwords[level]).empty();
+}
+
+// Only the console reaches the highest level without a password.
+uint32_t without_password(uint32_t terminal, uint32_t level, std::string_view not_set) {
+  if (EXEC_IsConsole(terminal) == 1 && level == kDefaultLevel) {
+    return take_privilege(terminal, level);
+  }
+  if (level != 0) EXEC_OutString(terminal, not_set);
+  return 0;
+}
+
+uint32_t change_privilege(const CommandRecords& records, CfgMsg* reply) {
+  records.report_strays({kOidSuperLevel, kOidSuperFlag});
+  const uint32_t terminal = records.terminal();
+  const std::optional<uint32_t> level_index = records.find(kOidSuperLevel);
+  const uint32_t level = level_index ? records.value_at(*level_index) : kDefaultLevel;
+  if (level >= kPrivilegeLevels) {
+    CLI_RefuseRecord(reply, level_index.value_or(kCfgWholeRequest));
+    return kCliCommandFailed;
+  }
+  if (EXEC_GetUserLevel(terminal) >= level) return take_privilege(terminal, level);
+  if (!has_password(level)) {
+    return without_password(terminal, level, "\r\n % Password is not set ");
+  }
+  for (uint32_t tries = 0; tries < kPasswordTries; ++tries) {
+    EXEC_OutString(terminal, "\r\n Password:");
+    std::array<char, kPasswordCipherLength + 1> typed{};
+    const bool read = EXEC_GetInput(terminal, typed, kPasswordCipherLength, kPasswordPromptFlags,
+                                    kPasswordPromptSeconds) == kExecAnswered;
+    const SecretText answer{std::string(field_text(typed))};
+    wipe(typed);
+    if (!read) return 0;
+    // The password may have been removed while the terminal was asked for it.
+    if (!has_password(level)) {
+      return without_password(terminal, level, "\r\n % Password is not set");
+    }
+    if (answer.view() == field_text(cli_device_settings().clear_passwords[level])) {
+      return take_privilege(terminal, level);
+    }
+  }
+  EXEC_OutString(terminal, "\r\n % Wrong passwords");
+  return 0;
+}
+
 }  // namespace
+
+uint32_t CLI_SuperProc(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, change_privilege);
+}
 
 uint32_t CLI_SuperPasswordProc(CfgMsg* request, CfgMsg*& reply) {
   return CLI_HandleCommand(request, reply, set_password);

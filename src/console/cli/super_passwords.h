@@ -27,6 +27,12 @@ inline constexpr uint32_t kSuperFormCipher = 7;
 // character outside '!' to '~'. A cipher text of 24 characters that does not decipher is refused.
 uint32_t CLI_SuperPasswordProc(CfgMsg* request, CfgMsg*& reply);
 
+// "super [ LEVEL ]" (level 3 without one): a terminal at or above the level moves to the user view
+// of the level and takes it; one below is asked up to three times for the level's password,
+// which only the console may lack for level 3. 1 when the view or the level cannot be changed,
+// and for a level above 3.
+uint32_t CLI_SuperProc(CfgMsg* request, CfgMsg*& reply);
+
 // 0 for 1 to 16 characters or exactly 24, else 1.
 uint32_t CLI_CheckSuperPassword(std::string_view word);
 // The same as the check of the password word.

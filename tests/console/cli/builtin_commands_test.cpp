@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -37,7 +38,10 @@
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/registry.h"
+#include "console/cli/view_changes.h"
+#include "console/terminal/cli_states.h"
 #include "console/terminal/command_log.h"
+#include "console/terminal/session_access.h"
 #include "os/memory/allocate.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -122,15 +126,15 @@ TEST_F(BuiltinCommands, RecordTheLevelsAndDirectHandlers) {
   using Rows = std::vector<std::pair<uint32_t, CmdPreCheck>>;
   EXPECT_EQ(records("shell"), (Rows{{3, nullptr},
                                     {0, nullptr},
-                                    {2, nullptr},
-                                    {0, nullptr},
+                                    {2, CLI_SysViewCheck},
+                                    {0, CLI_QuitUserView},
                                     {0, nullptr},
                                     {3, nullptr},
                                     {3, nullptr}}));
   EXPECT_EQ(records("system"), (Rows{{3, nullptr},
                                      {3, nullptr},
-                                     {2, nullptr},
-                                     {2, nullptr},
+                                     {2, CLI_QuitCmd},
+                                     {2, CLI_ReturnCmd},
                                      {2, nullptr},
                                      {2, nullptr},
                                      {2, nullptr},
@@ -139,11 +143,11 @@ TEST_F(BuiltinCommands, RecordTheLevelsAndDirectHandlers) {
                                      {3, nullptr}}));
   EXPECT_EQ(records("cli_8f"), (Rows{{1, CLI_ShowVersion},
                                      {0, nullptr},
-                                     {0, nullptr},
+                                     {0, CLI_ShowElements},
                                      {0, nullptr},
                                      {0, nullptr},
                                      {1, CLI_ShowClock},
-                                     {2, nullptr},
+                                     {2, CLI_EnterHideCmd},
                                      {1, nullptr}}));
   EXPECT_EQ(records("hidecmd").front(), (std::pair<uint32_t, CmdPreCheck>{0, nullptr}));
 }
@@ -571,23 +575,17 @@ TEST_F(BuiltinCommands, DescribeThePasswordWordByItsForm) {
 
 // The registered commands, typed on the configuration pseudo-terminal once the configuration is
 // recovered.
+// Lines typed on the configuration file's terminal 999, in the state that the terminal keeps,
+// as the replay types them once the configuration is recovered.
 class TypedCommands : public BuiltinCommands {
  protected:
-  TypedCommands() {
+  TypedCommands() : state(made_state()) {
     EXPECT_EQ(CLI_RegCmds(), kCliOk);
-    std::memset(&state, 0, sizeof state);
-    state.terminal = kCfgFileTerminal;
-    state.privilege = 3;
     state.error_report_enable = 1;
-    state.value_buffers = CLI_VectorInit(1);
     enter("system");
-    CFM_SetCfgState(kCfgStateRecovered);
-    CFM_SetCfgRun(kCfgNoOwner, kCfgNoOwner);
-    run_in_task([this] { ASSERT_EQ(CFG_CreateReplyQueue("BREP", state.reply_queue), 0U); });
   }
   ~TypedCommands() override {
-    run_in_task([this] { EXPECT_EQ(CFG_DeleteReplyQueue(state.reply_queue), 0U); });
-    CLI_VectorFree(state.value_buffers);
+    run_in_task([] { EXPECT_EQ(EXEC_DeleteCfgFileState(), 0U); });
     CFM_SetCfgState(kCfgStateNone);
     CFM_SetCfgRun(0, 0);
     g_ulCliVerbose = 0;
@@ -595,9 +593,16 @@ class TypedCommands : public BuiltinCommands {
     exec_free_command_log();
   }
 
+  static CliTermState& made_state() {
+    CFM_SetCfgState(kCfgStateRecovered);
+    CFM_SetCfgRun(kCfgNoOwner, kCfgNoOwner);
+    run_in_task([] { EXPECT_EQ(EXEC_CreateCfgFileState(), 0U); });
+    CliTermState* made = EXEC_GetCliState(kCfgFileTerminal);
+    if (made == nullptr) std::abort();
+    return *made;
+  }
   void enter(std::string_view mode) {
-    state.view = CLI_FindCmdMode(mode);
-    ASSERT_NE(state.view, nullptr) << mode;
+    ASSERT_EQ(CLI_EnterCmdMode(kCfgFileTerminal, mode), kCliOk) << mode;
   }
   void type(std::string_view line) {
     ASSERT_LT(line.size(), sizeof state.input_line);
@@ -605,6 +610,7 @@ class TypedCommands : public BuiltinCommands {
     state.input_line[line.size()] = '\0';
     run_in_task([this] { CLI_ProcessInputLine(state); });
   }
+  std::string view() const { return state.view->name; }
   static std::string lines_of(uint32_t (*build)(std::string_view, char*&)) {
     char* text = nullptr;
     EXPECT_EQ(build("system", text), 0U);
@@ -613,7 +619,7 @@ class TypedCommands : public BuiltinCommands {
     return lines;
   }
 
-  CliTermState state{};
+  CliTermState& state;
 };
 
 TEST_F(TypedCommands, SetTheSystemNameThatTheConfigurationShows) {
