@@ -41,14 +41,17 @@ uint32_t set_privilege(const CommandRecords& records, CfgMsg* reply) {
   const uint32_t terminal = records.terminal();
   const std::optional<std::string> view_name = records.text(kOidViewName);
   const std::optional<std::string> text = records.text(kOidCommandText);
-  const uint32_t level = records.has(kOidUndo) ? kCmdLevelUndo : records.value(kOidLevel, kCliNone);
+  const bool undo = records.has(kOidUndo);
+  const uint32_t level = undo ? kCmdLevelUndo : records.value(kOidLevel, 0);
   CliTermState* state = EXEC_GetCliState(terminal);
-  if (!view_name || !text || level == kCliNone || state == nullptr) {
+  if (!view_name || !text || !(undo || records.has(kOidLevel)) || state == nullptr) {
     CLI_RefuseRecord(reply, kCfgWholeRequest);
     return kCliCommandFailed;
   }
   std::string notice;
-  const uint32_t result = CLI_ApplyCmdPrivilege(*view_name, level, *text, *state, notice);
+  // The texts come with their terminating NUL.
+  const uint32_t result =
+      CLI_ApplyCmdPrivilege(view_name->c_str(), level, text->c_str(), *state, notice);
   if (!notice.empty()) EXEC_OutString(terminal, notice);
   if (result == 0) return 0;
   CLI_RefuseRecord(reply, kCfgWholeRequest);

@@ -27,6 +27,7 @@
 #include "console/cli/command_caches.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/command_message.h"
+#include "console/cli/command_privilege.h"
 #include "console/cli/help.h"
 #include "console/cli/input_line.h"
 #include "console/cli/matching.h"
@@ -706,6 +707,67 @@ TEST_F(TypedCommands, SetTheTimeZoneAndShowItWithTheClock) {
   type("undo clock timezone");
   type("display clock");
   EXPECT_EQ(sink.taken().back().find("Time Zone"), std::string::npos);
+}
+
+TEST_F(TypedCommands, MoveBetweenViewsAlongTheTerminalsRecords) {
+  const DebugSinkRecorder sink;
+  const std::pair<const char*, const char*> steps[] = {
+      {"quit", "monitor"},      {"system-view", "system"}, {"_hidecmd", "hidecmd"},
+      {"quit", "system"},       {"_hidecmd", "hidecmd"},   {"return", "monitor"},
+      {"sys", "system"},        {"return", "monitor"},
+  };
+  for (const auto& [line, expected] : steps) {
+    type(line);
+    EXPECT_EQ(view(), expected) << line;
+    EXPECT_EQ(state.view_name, std::string(expected)) << line;
+  }
+  // In the user view quit ends the line and keeps the view; its next prompt is not shown.
+  type("quit");
+  EXPECT_EQ(view(), "monitor");
+  EXPECT_EQ(CLI_QuitUserView(nullptr, kCfgFileTerminal), 1U);
+  EXPECT_EQ(state.prompt_enable, 0U);
+  EXPECT_EQ(EXEC_GetUserLevel(kCfgFileTerminal), kCfgFileUserLevel);
+}
+
+TEST_F(TypedCommands, SuperMovesTheTerminalToTheUserViewOfTheLevel) {
+  for (const bool with_password : {false, true}) {
+    if (with_password) {
+      enter("system");
+      type("super password level 2 simple Secret1");
+    }
+    enter("visit");
+    // Terminal 999 stands above every level: no password is asked, and its level stays.
+    type("super 2");
+    EXPECT_EQ(view(), "monitor") << with_password;
+    EXPECT_EQ(EXEC_GetUserLevel(kCfgFileTerminal), kCfgFileUserLevel) << with_password;
+    type("super 0");
+    EXPECT_EQ(view(), "visit") << with_password;
+  }
+}
+
+TEST_F(TypedCommands, GiveACommandItsOwnLevelAndTakeItBack) {
+  type("command-privilege level 2 view system sysname");
+  EXPECT_EQ(view(), "system");
+  EXPECT_EQ(EXEC_GetUserLevel(kCfgFileTerminal), kCfgFileUserLevel);
+  char* text = nullptr;
+  ASSERT_EQ(CLI_BdnCmdPrivilege("post-system", text), 0U);
+  ASSERT_NE(text, nullptr);
+  EXPECT_STREQ(text, "\r\n command-privilege level 2 view system sysname");
+  VOS_Free_X(text);
+  type("undo command-privilege view system sysname");
+  EXPECT_EQ(view(), "system");
+  text = nullptr;
+  ASSERT_EQ(CLI_BdnCmdPrivilege("post-system", text), 0U);
+  EXPECT_EQ(text, nullptr);
+}
+
+TEST_F(TypedCommands, ListTheElementsOfTheCurrentViewType) {
+  const DebugSinkRecorder sink;
+  type("_list elements");
+  // Terminal 999 pages nothing, so the listing ends after its head.
+  EXPECT_EQ(sink.taken(),
+            (std::vector<std::string>{
+                "\r\n____________________________________________________________\r\n\r\n"}));
 }
 
 }  // namespace
