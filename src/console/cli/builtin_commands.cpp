@@ -200,7 +200,8 @@ uint32_t reg_system_view() {
 // In every view type below "shell" that exists now; a view type made later has no "quit".
 uint32_t reg_quit_views() {
   Registration r;
-  r.keyword("quit", common(), kCommonQuit).install_in_kinds(kViewSystem, kViewOther, " $1 ", 2, CLI_QuitCmd);
+  r.keyword("quit", common(), kCommonQuit)
+      .install_in_kinds(kViewSystem, kViewOther, " $1 ", 2, CLI_QuitCmd);
   return r.result();
 }
 

@@ -35,11 +35,11 @@
 #include "console/cli/system_settings.h"
 #include "console/cli/system_test_items.h"
 #include "console/cli/templates.h"
+#include "console/cli/view_changes.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/registry.h"
-#include "console/cli/view_changes.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/session_access.h"
@@ -357,6 +357,17 @@ TEST_F(BuiltinHandlers, RefuseTheSystemViewBelowLevelFour) {
   const Answer entered = handle(kTerminal, {{kOidSysViewLevel, 4}});
   EXPECT_EQ(entered.result, 1U);
   EXPECT_EQ(entered.error, kCliCommandFailed);
+}
+
+TEST_F(BuiltinHandlers, RefusePrivilegeChangesOfALineWithoutState) {
+  EXPECT_EQ(handle(kTerminal, {{0x1500302, 2}}).result, 1U);  // no view to enter
+  const Answer above = handle(kTerminal, {{0x1500302, 16}});
+  EXPECT_EQ(above.result, 1U);
+  EXPECT_EQ(above.error, kCliCommandFailed);
+  const Answer privilege =
+      handle(kTerminal, {{0x1500801, 0, "system"}, {0x1500802, 2}, {0x1500804, 0, "sysname"}});
+  EXPECT_EQ(privilege.result, 1U);
+  EXPECT_EQ(privilege.error, kCliCommandFailed);
 }
 
 TEST_F(BuiltinHandlers, ReportTheDiagnosticsOfALineThatCannotBeFound) {
@@ -710,11 +721,10 @@ TEST_F(TypedCommands, SetTheTimeZoneAndShowItWithTheClock) {
 }
 
 TEST_F(TypedCommands, MoveBetweenViewsAlongTheTerminalsRecords) {
-  const DebugSinkRecorder sink;
   const std::pair<const char*, const char*> steps[] = {
-      {"quit", "monitor"},      {"system-view", "system"}, {"_hidecmd", "hidecmd"},
-      {"quit", "system"},       {"_hidecmd", "hidecmd"},   {"return", "monitor"},
-      {"sys", "system"},        {"return", "monitor"},
+      {"quit", "monitor"}, {"system-view", "system"}, {"_hidecmd", "hidecmd"},
+      {"quit", "system"},  {"_hidecmd", "hidecmd"},   {"return", "monitor"},
+      {"sys", "system"},   {"return", "monitor"},
   };
   for (const auto& [line, expected] : steps) {
     type(line);
