@@ -184,16 +184,7 @@ uint32_t CLI_AddParaWord(uint32_t oid, std::string_view keyword, std::string_vie
   if (desc == nullptr || element == nullptr || word == nullptr) return fail();
   *desc = CmdWordDesc{.max = kCliNone, .min = kCliNone, .multiple = kCliNone};
   std::memcpy(desc->text, keyword.data(), keyword.size());
-  *element = CmdElement{.kind = kCmdElementNode,
-                        .next = kCliNone,
-                        .owner = kCliNone,
-                        .index = kCliNone,
-                        .cursor = kCliNone,
-                        .descriptor = desc,
-                        .oid = oid,
-                        .most = 0,
-                        .fewest = 1,
-                        .hidden = 0};
+  *element = CLI_NewElement(desc, oid, false);
   *word = CmdParaWord{.element = element, .text = {}, .owned = 1};
   std::memcpy(word->text, typed.data(), typed.size());
   if (CLI_VectorSet(words, word) == kCliNoSlot) return fail();

@@ -292,16 +292,7 @@ uint32_t define_element(std::string_view text, uint32_t oid, const WordValues& v
     VOS_Free_X(element);
     return refuse_at_end(elements);
   }
-  *element = CmdElement{.kind = kCmdElementNode,
-                        .next = kCliNone,
-                        .owner = kCliNone,
-                        .index = kCliNone,
-                        .cursor = kCliNone,
-                        .descriptor = desc,
-                        .oid = oid,
-                        .most = 0,
-                        .fewest = 1,
-                        .hidden = hidden ? 1U : 0U};
+  *element = CLI_NewElement(desc, oid, hidden);
   return kCliOk;
 }
 

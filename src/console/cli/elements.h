@@ -100,6 +100,20 @@ struct CmdElement {
   bool is_branch() const { return kind == kCmdBranchNode; }
 };
 
+// A new element of the word, not yet placed in any tree.
+inline CmdElement CLI_NewElement(CmdWordDesc* descriptor, uint32_t oid, bool hidden) {
+  return CmdElement{.kind = kCmdElementNode,
+                    .next = kCliNone,
+                    .owner = kCliNone,
+                    .index = kCliNone,
+                    .cursor = kCliNone,
+                    .descriptor = descriptor,
+                    .oid = oid,
+                    .most = 0,
+                    .fewest = 1,
+                    .hidden = hidden ? 1U : 0U};
+}
+
 struct CmdBranchRec {
   uint32_t first;   // first node of the alternative's sequence
   uint32_t index;   // own slot in the branch's alternatives
