@@ -152,9 +152,11 @@ uint32_t set_password(const CommandRecords& records, CfgMsg* reply) {
 uint32_t take_privilege(uint32_t terminal, uint32_t level) {
   if (CLI_EnterCmdMode(terminal, level > 0 ? "monitor" : "visit") != kCliOk) return 1;
   if (EXEC_SetUserLevel(terminal, level) != 0) return 1;
-  std::string note = CLI_BuiltinNote(terminal, BuiltinNote::kUserPrivilege);
-  note.replace(note.find("%d"), 2, std::to_string(level));
-  EXEC_OutString(terminal, note);
+  const std::string note = CLI_BuiltinNote(terminal, BuiltinNote::kUserPrivilege);
+  const size_t mark = note.find("%d");
+  std::string shown(note, 0, mark);
+  if (mark != std::string::npos) shown.append(std::to_string(level)).append(note, mark + 2);
+  EXEC_OutString(terminal, shown);
   EXEC_OutString(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kPrivilegeNote));
   return 0;
 }
