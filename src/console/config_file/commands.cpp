@@ -9,10 +9,12 @@
 #include <span>
 #include <string>
 
+#include "console/cli/command_message.h"
 #include "console/cli/elements.h"
 #include "console/cli/templates.h"
 #include "console/cli/views.h"
 #include "console/config_file/current_config.h"
+#include "console/config_file/displays.h"
 #include "console/config_file/storage.h"
 #include "console/plane/registry.h"
 #include "console/terminal/output.h"
@@ -151,12 +153,12 @@ uint32_t ask(uint32_t terminal, std::string_view question) {
   return EXEC_Confirm(terminal) == kExecAnswered ? 0 : 1;
 }
 
-// The confirmed command carries a record that says so. Adding it needs the command line's
-// parameter-word call; until then a Y sends nothing, as an N does.
-uint32_t confirm_command(CliVector** words, uint32_t terminal, const Question& question) {
-  if (words == nullptr) return 1;
+// The confirmed command carries a record that says so, which the handler acts on.
+uint32_t confirm_command(CliVector** words, uint32_t terminal, const Question& question,
+                         uint32_t confirmed) {
+  if (words == nullptr || *words == nullptr) return 1;
   if (ask(terminal, question_text(question, terminal)) != 0) return 1;
-  return 1;
+  return CLI_AddParaWord(confirmed, "INTEGER", "0", **words);
 }
 
 uint32_t confirm_startup(uint32_t terminal, const char* file, const Question& question) {
@@ -220,6 +222,7 @@ struct ElementRow {
   uint32_t help;
   uint32_t value = kCliNone;
   CmdCheckCallback check = nullptr;
+  CmdHelpCallback help_callback = nullptr;
 };
 
 // Defines the rows as $1, $2 ... of a new vector: null when memory is short. A refused row is
@@ -231,9 +234,9 @@ CliVector* define(std::span<const ElementRow> rows) {
     return nullptr;
   }
   for (const ElementRow& row : rows) {
-    VOS_Assert_X(CLI_DefineCmdElement(row.text, row.oid, kCliNone, kCliNone, row.check, nullptr,
-                                      kCliNone, row.value, kCliNone, kHelp, row.help,
-                                      *elements) == kCliOk);
+    VOS_Assert_X(CLI_DefineCmdElement(row.text, row.oid, kCliNone, kCliNone, row.check,
+                                      row.help_callback, kCliNone, row.value, kCliNone, kHelp,
+                                      row.help, *elements) == kCliOk);
   }
   return elements;
 }
@@ -314,7 +317,7 @@ uint32_t register_display() {
       {"STRING", 0x171130b, 16},
       {"STRING", 0x171130c, 17},
       {"configuration", 0x171130d, 19},
-      {"STRING", 0x171130e, 20, kCliNone, check_cfg_type},
+      {"STRING", 0x171130e, 20, kCliNone, check_cfg_type, CFM_CfgTypeHelp},
       {">", kNoOid, 21},
       {"STRING<1-64>", 0x171130f, 22},
       {"|", kNoOid, 21},
@@ -354,10 +357,14 @@ uint32_t register_display() {
 
 // --- The handler ---
 
-// "display this", "display current-configuration" and the section details belong to the
-// current configuration's displays, which are not here yet: their OIDs pass, as the startup
-// commands' do.
-uint32_t run_action(uint32_t oid, const CfgMsg* request, uint32_t terminal) {
+// What the records of a request ask for: the actions run in record order, "display this" after
+// them.
+struct Requested {
+  bool this_view = false;
+  bool interface = false;
+};
+
+uint32_t run_action(uint32_t oid, const CfgMsg* request, uint32_t terminal, Requested& asked) {
   switch (oid) {
     case kCfmOidSaveConfirmed:
       return CFM_SaveCfg(terminal);
@@ -365,11 +372,29 @@ uint32_t run_action(uint32_t oid, const CfgMsg* request, uint32_t terminal) {
       return CFM_ResetSavedCfg(terminal);
     case kCfmOidSavedCfg:
       return CFM_DisplaySavedCfg(terminal);
+    case kCfmOidCurrentCfg:
+      return CFM_DisplayCurrentCfg(request);
     case kCfmOidExecute:
       return CFM_ExecuteBatch(request);
+    case kCfmOidSectionDetails:
+      return CFM_DisplaySectionDetails(terminal);
+    case kCfmOidThis:
+      asked.this_view = true;
+      return 0;
+    case kCfmOidThisInterface:
+      asked.interface = true;
+      return 0;
     default:
       return 0;
   }
+}
+
+uint32_t show_this(const CfgMsg* request, uint32_t terminal, const Requested& asked) {
+  if (asked.interface) return CFM_DisplayThisIf(request);
+  EXEC_SetBuildCfgFlag(terminal, 1);
+  const uint32_t result = CFM_DisplayThisCfg(request);
+  EXEC_SetBuildCfgFlag(terminal, 0);
+  return result;
 }
 
 }  // namespace
@@ -488,11 +513,11 @@ uint32_t CFM_ExecuteBatch(const CfgMsg* request) {
 }
 
 uint32_t CFM_SaveConfirm(CliVector** words, uint32_t terminal) {
-  return confirm_command(words, terminal, kSaveQuestion);
+  return confirm_command(words, terminal, kSaveQuestion, kCfmOidSaveConfirmed);
 }
 
 uint32_t CFM_ResetConfirm(CliVector** words, uint32_t terminal) {
-  return confirm_command(words, terminal, kResetQuestion);
+  return confirm_command(words, terminal, kResetQuestion, kCfmOidResetConfirmed);
 }
 
 uint32_t CFM_StartupSoftConfirm(uint32_t terminal, const char* file) {
@@ -522,21 +547,24 @@ uint32_t CFM_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
     CFG_SetMsgError(reply, created, kCfmErrorIndex);
     return created;
   }
+  uint32_t result = 0;
   if (CFG_GetMsgOpType(request) == kOpSet) {
     const uint32_t terminal = CFG_GetTermIndex(request);
     const uint32_t count = CFG_GetParaCount(request);
+    Requested asked;
     for (uint32_t index = 0; index < count; ++index) {
       const uint32_t oid = CFG_GetParaOID(request, 0, index);
-      const uint32_t result = run_action(oid, request, terminal);
+      result = run_action(oid, request, terminal, asked);
       if (result != 0) {
         CFG_FreeMsg(request);
         CFG_SetMsgError(reply, result, kCfmErrorIndex);
         return result;
       }
     }
+    if (asked.this_view) result = show_this(request, terminal, asked);
   }
   CFG_FreeMsg(request);
-  return 0;
+  return result;
 }
 
 }  // namespace yrn

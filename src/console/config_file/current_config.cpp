@@ -1,13 +1,18 @@
 #include "console/config_file/current_config.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/scope_exit.h"
 #include "base/strings.h"
 #include "console/config_file/build_run.h"
+#include "console/config_file/commands.h"
 #include "console/plane/vector.h"
+#include "console/terminal/output.h"
+#include "console/terminal/session_access.h"
 #include "os/global_section.h"
 #include "os/kernel/assert.h"
 #include "os/kernel/wait_lists.h"
@@ -21,6 +26,13 @@ namespace {
 constexpr uint32_t kBusyMs = 500;
 constexpr uint32_t kRestMs = 10;
 constexpr uint32_t kStoredSectionsBetweenRests = 11;
+constexpr uint32_t kSectionsBetweenPauses = 5;
+constexpr uint32_t kPauseMs = 1;
+constexpr size_t kPostSystemShortText = 10240;
+constexpr size_t kCfgTextBuildFailed = 12;
+constexpr char kEscForCr = 27;
+constexpr char kEmForLf = 25;
+constexpr std::string_view kPostSystem = "post-system";
 
 void rest() { VOS_T_DelayIfBusy(kBusyMs, kRestMs); }
 
@@ -124,14 +136,6 @@ bool is_system_like(const CfmSectionType& type) {
   return compare_case_blind(name, "system") == 0 || compare_case_blind(name, "post-system") == 0;
 }
 
-// Where the pieces of the configuration go.
-class Output {
- public:
-  virtual ~Output() = default;
-  virtual uint32_t separator() = 0;
-  virtual uint32_t text(std::string_view piece) = 0;
-};
-
 uint32_t append(CfmText& buffer, std::string_view piece) {
   const uint64_t length = uint64_t{buffer.length} + piece.size();
   if (!VOS_Assert_X(length < buffer.maximum)) return kCfgTextFull;
@@ -142,7 +146,20 @@ uint32_t append(CfmText& buffer, std::string_view piece) {
   return 0;
 }
 
-class Builder final : public Output {
+// The build and the measure report a failing build-run function in the log and to the terminal
+// of the calling task.
+class Reporting : public CfgOutput {
+ public:
+  void failed(std::string_view section, CfmBuildRunFunc function) override {
+    const char* format =
+        EXEC_GetTextTablesByLang(kExecEnglish)[kExecCfgFileTexts][kCfgTextBuildFailed];
+    const std::string text = cfm_build_failure_text(format, section, function);
+    CFM_LogInfo(text);
+    EXEC_OutString(EXEC_GetSelfLine(), text);
+  }
+};
+
+class Builder final : public Reporting {
  public:
   explicit Builder(CfmText& buffer) : buffer_(buffer) {}
   uint32_t separator() override {
@@ -155,7 +172,7 @@ class Builder final : public Output {
   CfmText& buffer_;
 };
 
-class Measure final : public Output {
+class Measure final : public Reporting {
  public:
   uint32_t separator() override { return text(kSectionSeparator); }
   uint32_t text(std::string_view piece) override {
@@ -172,7 +189,7 @@ class Measure final : public Output {
 // first text of each module.
 class SectionWriter {
  public:
-  SectionWriter(Output& output, uint32_t& last_module, bool system_like)
+  SectionWriter(CfgOutput& output, uint32_t& last_module, bool system_like)
       : output_(output), last_module_(last_module), system_like_(system_like) {}
 
   uint32_t live(const CfmBuildRun& row, std::string_view piece) {
@@ -192,55 +209,86 @@ class SectionWriter {
   }
 
  private:
-  Output& output_;
+  CfgOutput& output_;
   uint32_t& last_module_;
   bool system_like_;
   bool separated_ = false;
 };
 
-uint32_t write_live(const Visit& seen, SectionWriter& writer) {
-  for (const CfmBuildRun& row : seen.rows) {
-    if (row.function == nullptr) continue;
+bool restores_line_breaks(const Visit& seen, const CfgWalkChoice& choice, size_t row) {
+  if (choice.post_system == CfgWalkChoice::kAsGiven ||
+      compare_case_blind(seen.name, kPostSystem) != 0) {
+    return false;
+  }
+  if (choice.post_system == CfgWalkChoice::kSecondToLastRow) return row + 2 == seen.rows.size();
+  return true;
+}
+
+uint32_t write_live(const Visit& seen, const CfgWalkChoice& choice, SectionWriter& writer,
+                    CfgOutput& output) {
+  for (size_t row = 0; row < seen.rows.size(); ++row) {
+    const CfmBuildRun& build_run = seen.rows[row];
+    if (build_run.function == nullptr) continue;
     rest();
     char* text = nullptr;
-    if (row.function(seen.name, text) != 0 || CFM_IsBlankText(text)) {
+    if (build_run.function(seen.name, text) != 0) {
+      if (text != nullptr) VOS_Free_X(text);
+      output.failed(seen.name, build_run.function);
+      continue;
+    }
+    if (CFM_IsBlankText(text)) {
       if (text != nullptr) VOS_Free_X(text);
       continue;
     }
-    const uint32_t result = writer.live(row, text);
+    if (restores_line_breaks(seen, choice, row) &&
+        (choice.post_system != CfgWalkChoice::kShortTexts ||
+         std::strlen(text) < kPostSystemShortText)) {
+      cfm_restore_line_breaks(text);
+    }
+    const uint32_t result = writer.live(build_run, text);
     VOS_Free_X(text);
     if (result != 0) return result;
   }
   return 0;
 }
 
+// The stored texts are copied inside the global section and written outside it.
 uint32_t write_stored(const Visit& seen, SectionWriter& writer) {
-  const GlobalSection hold;
-  if (!seen.still_there()) return 0;
-  for (uint32_t row = 0; row < seen.rows.size(); ++row) {
-    const char* text = stored_text(*seen.section, row);
-    if (text == nullptr) continue;
+  std::vector<std::string> texts;
+  {
+    const GlobalSection hold;
+    if (!seen.still_there()) return 0;
+    for (uint32_t row = 0; row < seen.rows.size(); ++row) {
+      if (const char* text = stored_text(*seen.section, row)) texts.emplace_back(text);
+    }
+  }
+  for (const std::string& text : texts) {
     if (const uint32_t result = writer.write(text); result != 0) return result;
   }
   return 0;
 }
 
-uint32_t write_configuration(Output& output) {
+}  // namespace
+
+uint32_t cfm_write_configuration(CfgOutput& output, const CfgWalkChoice& choice) {
   CFM_SetBuildingCfg(1);
   const ScopeExit not_building([] { CFM_SetBuildingCfg(0); });
   SectionCursor cursor;
   if (!VOS_Assert_X(static_cast<bool>(cursor))) return kCfgWalkFailed;
   uint32_t last_module = kCfgNoOwner;
+  uint32_t shown = 0;
   for (uint32_t index = 0; index < CFM_SectionTypeSlots(); ++index) {
     const CfmSectionType* type = CFM_GetSectionType(index);
-    if (type == nullptr) continue;
+    if (type == nullptr || (choice.type && !choice.type(*type))) continue;
     const bool system_like = is_system_like(*type);
     uint32_t stored_in_a_row = 0;
     const uint32_t result = walk_sections(*type, cursor, [&](const Visit& seen) {
+      if (choice.section && !choice.section(seen.name)) return 0U;
+      if (choice.paced && ++shown % kSectionsBetweenPauses == 0) VOS_T_Delay(kPauseMs);
       SectionWriter writer(output, last_module, system_like);
       if (seen.state == kSectionLive) {
         stored_in_a_row = 0;
-        const uint32_t written = write_live(seen, writer);
+        const uint32_t written = write_live(seen, choice, writer, output);
         rest();
         return written;
       }
@@ -253,6 +301,35 @@ uint32_t write_configuration(Output& output) {
   }
   return output.text(kConfigEnd);
 }
+
+void cfm_restore_line_breaks(char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text == kEscForCr) *text = '\r';
+    if (*text == kEmForLf) *text = '\n';
+  }
+}
+
+std::string cfm_build_failure_text(std::string_view format, std::string_view section,
+                                   CfmBuildRunFunc function) {
+  char address[9];
+  std::snprintf(address, sizeof address, "%.8x",
+                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(function)));
+  std::string text;
+  for (size_t at = 0; at < format.size();) {
+    if (format.substr(at, 2) == "%s") {
+      text.append(section);
+      at += 2;
+    } else if (format.substr(at, 4) == "%.8x") {
+      text.append(address);
+      at += 4;
+    } else {
+      text += format[at++];
+    }
+  }
+  return text;
+}
+
+namespace {
 
 // 0 as soon as a section of the type has a text to show.
 uint32_t has_text(const Visit& seen) {
@@ -286,12 +363,12 @@ uint32_t CFM_AppendText(CfmText& buffer, const char* text) {
 
 uint32_t CFM_BuildCfgText(CfmText& buffer) {
   Builder builder(buffer);
-  return write_configuration(builder);
+  return cfm_write_configuration(builder, {});
 }
 
 uint32_t CFM_CalcCfgLen() {
   Measure measure;
-  if (write_configuration(measure) != 0) return kCfgLengthUnknown;
+  if (cfm_write_configuration(measure, {}) != 0) return kCfgLengthUnknown;
   return static_cast<uint32_t>(std::min<uint64_t>(measure.total(), kCfgLengthUnknown - 1));
 }
 

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
+
+#include "console/config_file/sections.h"
 
 namespace yrn {
 
@@ -24,6 +28,43 @@ struct CfmText {
   uint32_t length;
   uint32_t maximum;
 };
+
+// Where the walk of the current configuration puts its pieces. A result other than 0 ends the
+// walk with it; kCfgOutputStopped says that the reader stopped the output.
+class CfgOutput {
+ public:
+  virtual ~CfgOutput() = default;
+  virtual uint32_t separator() = 0;
+  virtual uint32_t text(std::string_view piece) = 0;
+  // A build-run function that failed for a section, which the walk then passes over.
+  virtual void failed(std::string_view section, CfmBuildRunFunc function) = 0;
+};
+inline constexpr uint32_t kCfgOutputStopped = 0xFFFFFFFD;
+
+// What a walk shows. The build and the measure show everything; the displays choose.
+struct CfgWalkChoice {
+  enum PostSystem : uint32_t {
+    kAsGiven,          // the bytes that stand for CR and LF stay, as the saved text keeps them
+    kShortTexts,       // turned back in every text of fewer than 10240 bytes
+    kSecondToLastRow,  // turned back in the text of the type's second-to-last row
+  };
+  std::function<bool(const CfmSectionType&)> type;  // null: every type
+  std::function<bool(std::string_view)> section;    // null: every section of a type shown
+  PostSystem post_system = kAsGiven;
+  bool paced = false;  // a display rests a millisecond every five sections
+};
+
+// Walks the visible sections type by type and hands each separator and text to the output, then
+// the end. 0, the output's result, or kCfgWalkFailed.
+uint32_t cfm_write_configuration(CfgOutput& output, const CfgWalkChoice& choice);
+
+// Turns the ESC and EM bytes of a text back into CR and LF.
+void cfm_restore_line_breaks(char* text);
+
+// The failure text of a build-run function: the format with the section name for "%s" and the
+// low 32 bits of the function's address for "%.8x".
+std::string cfm_build_failure_text(std::string_view format, std::string_view section,
+                                   CfmBuildRunFunc function);
 
 // Appends the text: 0 (also for null); 12 when the length would reach the maximum, 11 when it
 // would reach 0x80000. Nothing is appended then.
