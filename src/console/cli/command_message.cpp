@@ -416,7 +416,7 @@ uint32_t CLI_DispatchCmd(const CmdMatch& match, CliTermState& state, std::string
       return 0;
     case kRecoveryStore:
       if (owned && state.view != nullptr) {
-        CFM_AddCmdToSection(state.view->name, module, state.input_line);
+        CFM_AddCmdToSection(state.view->name, module, state.input_line, logged);
       }
       return 0;
     case kRecoverySend: {
@@ -424,7 +424,7 @@ uint32_t CLI_DispatchCmd(const CmdMatch& match, CliTermState& state, std::string
       if (owned && state.view != nullptr && state.view->ifindex != kCliNone &&
           CFM_GetCfgState() == kCfgStateFirstPass && !CLI_HeldCmdText().empty() &&
           temporary_interface(state.view->ifindex)) {
-        CFM_AddCmdToSection(state.view->name, module, CLI_HeldCmdText());
+        CFM_AddCmdToSection(state.view->name, module, CLI_HeldCmdText(), logged);
         CLI_ClearHeldCmdText();
       }
       return result;

@@ -1,5 +1,7 @@
 #include "console/config_file/build_run.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -7,8 +9,10 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "console/config_file/commands.h"
 #include "console/plane/registry.h"
 #include "console/plane/vector.h"
+#include "console/terminal/output.h"
 #include "os/global_section.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
@@ -17,6 +21,8 @@ namespace yrn {
 namespace {
 
 constexpr uint32_t kPackedHead = 4 + kSectionNameSize;
+constexpr size_t kReportSize = 512;
+constexpr uint32_t kReportLine = 0;
 
 std::optional<uint32_t> row_of(const CfmSectionType& type, uint32_t module_id) {
   for (uint32_t row = 0; row < type.build_runs->used; ++row) {
@@ -31,23 +37,97 @@ struct Place {
   CfmSection& section;
 };
 
+// Why a section or a row was not found.
+enum class Missing { kNothing, kType, kSection, kRow };
+
 // The section and its type, found inside the global section that the caller holds.
-std::optional<Place> locate(std::string_view name) {
+std::optional<Place> locate(std::string_view name, Missing* missing = nullptr) {
   uint32_t index = 0;
+  if (missing != nullptr) *missing = Missing::kType;
   if (name.size() >= kSectionNameSize || CFM_FindSectionType(name, index) != 0) return {};
   CfmSectionType* type = CFM_GetSectionType(index);
+  if (type == nullptr) return {};
+  if (missing != nullptr) *missing = Missing::kSection;
   CfmSection* section = CFM_FindSection(name);
-  if (type == nullptr || section == nullptr) return {};
+  if (section == nullptr) return {};
+  if (missing != nullptr) *missing = Missing::kNothing;
   return Place{*type, *section};
+}
+
+std::string hex(uint32_t value) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%x", value);
+  return text;
+}
+
+// The reports of a replacement that found no place for its text: on line 0 and in the log.
+void report_replace_failure(Missing missing, std::string_view section, uint32_t module_id) {
+  std::string text;
+  switch (missing) {
+    case Missing::kType:
+      text = "\r\nSectionType don't exist. Section name = ";
+      break;
+    case Missing::kSection:
+      text = "\r\nSection don't exist. Section name = ";
+      break;
+    case Missing::kRow:
+      text = "\r\nReplacing Buildrun failed: Section name = ";
+      break;
+    case Missing::kNothing:
+      return;
+  }
+  text += section;
+  text += ", Module ID = 0x";
+  text += hex(module_id);
+  text.resize(std::min(text.size(), kReportSize - 1));
+  EXEC_OutString(kReportLine, text);
+  CFM_LogInfo(text);
+}
+
+// The log's report of a command that found no stored text to join. `shown` is the command as a
+// report may show it.
+void report_add_failure(Missing missing, std::string_view section, uint32_t module_id,
+                        std::string_view shown) {
+  std::string text = "\r\nWhen adding command to section, ";
+  switch (missing) {
+    case Missing::kType:
+      text += "sectiontype ";
+      text += section;
+      text += " isn't found, module is ";
+      text += hex(module_id);
+      break;
+    case Missing::kSection:
+      text += "section ";
+      text += section;
+      text += " isn't found, module is ";
+      text += hex(module_id);
+      break;
+    case Missing::kRow:
+      text += "module ";
+      text += hex(module_id);
+      text += " isn't found in section ";
+      text += section;
+      break;
+    case Missing::kNothing:
+      return;
+  }
+  text += ", command is ";
+  text += shown;
+  VOS_Assert_X(false);
+  CFM_LogInfo(text);
 }
 
 // The slot of the module's row (by its exact id) in the section.
 std::optional<std::pair<CfmSection*, uint32_t>> locate_row(std::string_view name,
-                                                           uint32_t module_id) {
-  const auto place = locate(name);
+                                                           uint32_t module_id,
+                                                           Missing* missing = nullptr) {
+  const auto place = locate(name, missing);
   if (!place) return {};
   const auto row = row_of(place->type, module_id);
-  if (!row) return {};
+  if (!row) {
+    if (missing != nullptr) *missing = Missing::kRow;
+    return {};
+  }
   return std::pair{&place->section, *row};
 }
 
@@ -72,6 +152,28 @@ bool store_text(CfmSection& section, uint32_t row, char*& text) {
 
 void delete_text_of_row(CfmSection& section, uint32_t row) {
   if (row < section.module_texts.allocated) free_text(section.module_texts.slots[row]);
+}
+
+// Marks every row of the module as used and appends the command to the last one's text.
+uint32_t add_to_last_row(const Place& place, uint32_t module_id, std::string_view command,
+                         Missing& missing) {
+  CfmSection& found = place.section;
+  char** last = nullptr;
+  for (uint32_t row = 0; row < place.type.build_runs->used; ++row) {
+    const CfmBuildRun* build_run = build_run_at(place.type, row);
+    if (!build_run || !same_module(*build_run, module_id)) continue;
+    last = CFM_SectionModuleText(found, row);
+    if (last == nullptr) {
+      missing = Missing::kNothing;  // memory, which is no missing place
+      return 1;
+    }
+    if (found.module_texts.used <= row) found.module_texts.used = row + 1;
+  }
+  if (last == nullptr) return 1;
+  missing = Missing::kNothing;
+  std::string line = "\r\n";
+  line += command;
+  return CFM_TextAppend(*last, line);
 }
 
 char* copy_of(std::string_view text) {
@@ -137,9 +239,13 @@ void CFM_ReplaceBuildRun(std::string_view section, uint32_t module_id, char* tex
     CFM_DeleteModuleText(section, module_id);
     if (section == kAllSystem) return;
   }
-  const GlobalSection hold;
-  const auto slot = locate_row(section, module_id);
-  if (!slot || !store_text(*slot->first, slot->second, text)) free_text(text);
+  Missing missing = Missing::kNothing;
+  {
+    const GlobalSection hold;
+    const auto slot = locate_row(section, module_id, &missing);
+    if (!slot || !store_text(*slot->first, slot->second, text)) free_text(text);
+  }
+  report_replace_failure(missing, section, module_id);
 }
 
 void CFM_DeleteModuleText(std::string_view section, uint32_t module_id) {
@@ -163,31 +269,19 @@ void CFM_DeleteModuleTextAll(uint32_t module_id) {
   }
 }
 
-uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id,
-                             std::string_view command) {
-  const GlobalSection hold;
-  const auto place = locate(section);
-  if (!place) {
-    VOS_Assert_X(false);
-    return 1;
+uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id, std::string_view command,
+                             std::string_view shown) {
+  Missing missing = Missing::kNothing;
+  uint32_t result = 1;
+  {
+    const GlobalSection hold;
+    if (const auto place = locate(section, &missing)) {
+      missing = Missing::kRow;
+      result = add_to_last_row(*place, module_id, command, missing);
+    }
   }
-  CfmSection& found = place->section;
-  char** last = nullptr;
-  for (uint32_t row = 0; row < place->type.build_runs->used; ++row) {
-    const CfmBuildRun* build_run = build_run_at(place->type, row);
-    if (!build_run || !same_module(*build_run, module_id)) continue;
-    last = CFM_SectionModuleText(found, row);
-    if (last == nullptr) return 1;
-    if (found.module_texts.used <= row) found.module_texts.used = row + 1;
-  }
-  if (last == nullptr) {
-    VOS_Assert_X(false);
-    return 1;
-  }
-  char*& text = *last;
-  std::string line = "\r\n";
-  line += command;
-  return CFM_TextAppend(text, line);
+  report_add_failure(missing, section, module_id, shown);
+  return result;
 }
 
 uint32_t CFM_TextAppend(char*& text, std::string_view addition) {

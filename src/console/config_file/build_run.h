@@ -30,16 +30,17 @@ uint32_t CFM_RegBuildRun(std::string_view type_name, uint32_t module_id, CfmBuil
 void CFM_RunSectionModule(std::string_view section, uint32_t module_id);
 
 // Stores the text, which the section owns from then on, as the module's text (by its exact id).
-// It is freed when there is no such section or row. A null text deletes the module's text, for
-// "all-system" in every section.
+// It is freed when there is no such section or row, which line 0 and the log are told. A null text
+// deletes the module's text, for "all-system" in every section.
 void CFM_ReplaceBuildRun(std::string_view section, uint32_t module_id, char* text);
 void CFM_DeleteModuleText(std::string_view section, uint32_t module_id);
 void CFM_DeleteModuleTextAll(uint32_t module_id);
 
 // Appends "\r\n" and the command to the text of the module's last row (by the high 16 bits). 0,
-// or 1 when the type, the section or the row is missing or memory is short.
-uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id,
-                             std::string_view command);
+// or 1 when the type, the section or the row is missing, which the log is told with the command
+// as `shown` (its passwords masked), or when memory is short.
+uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id, std::string_view command,
+                             std::string_view shown);
 
 // Appends to a text from VOS_Malloc_X, or makes it from null. 0, or 1 when memory is short and
 // the text stays as it was.

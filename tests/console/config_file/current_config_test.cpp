@@ -1,7 +1,9 @@
 #include "console/config_file/current_config.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "console/config_file/build_run.h"
 #include "console/config_file/sections.h"
+#include "log/info_item.h"
+#include "log/info_queues.h"
 #include "os/memory/allocate.h"
 #include "os/task.h"
 #include "support/library/os_fixture.h"
@@ -175,16 +179,52 @@ TEST_F(CurrentConfig, ReplayedCommandsGoToTheLastRowOfTheModule) {
   ASSERT_EQ(CFM_RegBuildRun("ethernet", kInterfaces | 2, no_lines), 0U);
   count_blocks();
   ASSERT_EQ(CFM_CreateSection("Ethernet0/1"), 0U);
-  EXPECT_EQ(CFM_AddCmdToSection("Ethernet0/1", kInterfaces, "shutdown"), 0U);
-  EXPECT_EQ(CFM_AddCmdToSection("Ethernet0/1", kInterfaces | 7, "mtu 1000"), 0U);
+  EXPECT_EQ(CFM_AddCmdToSection("Ethernet0/1", kInterfaces, "shutdown", "shutdown"), 0U);
+  EXPECT_EQ(CFM_AddCmdToSection("Ethernet0/1", kInterfaces | 7, "mtu 1000", "mtu 1000"), 0U);
   CfmSection* section = CFM_FindSection("Ethernet0/1");
   EXPECT_EQ(section->module_texts.used, 3U);
   EXPECT_STREQ(section->module_texts.slots[2], "\r\nshutdown\r\nmtu 1000");
   EXPECT_EQ(section->module_texts.slots[0], nullptr);
+}
 
-  EXPECT_EQ(CFM_AddCmdToSection("Ethernet0/1", 0x3910000, "x"), 1U);
-  EXPECT_EQ(CFM_AddCmdToSection("Ethernet0/9", kInterfaces, "x"), 1U);
-  EXPECT_EQ(CFM_AddCmdToSection("Atm0", kInterfaces, "x"), 1U);
+// The texts of the items that reached the log queue, each item's first string.
+std::vector<std::string> logged_texts() {
+  std::vector<std::string> texts;
+  while (InfoItem item = take_info_item(InfoKind::kLog)) {
+    InfoType type{};
+    std::vector<uint8_t> value;
+    if (IC_GetInfoParam(item, 0, type, value) == 0) {
+      texts.emplace_back(value.begin(), std::find(value.begin(), value.end(), 0));
+    }
+    IC_FreeInfo(item);
+  }
+  return texts;
+}
+
+TEST_F(CurrentConfig, APlaceThatIsMissingIsReportedInTheLogWithTheCommandAsShown) {
+  ASSERT_EQ(CFM_RegBuildRun("ethernet", kInterfaces, no_lines), 0U);
+  count_blocks();
+  ASSERT_TRUE(open_info_queues());
+  ASSERT_EQ(CFM_CreateSection("Ethernet0/1"), 0U);
+  EXPECT_EQ(CFM_AddCmdToSection("Ethernet0/1", 0x3910000, "key secret", "key ******"), 1U);
+  EXPECT_EQ(CFM_AddCmdToSection("Ethernet0/9", kInterfaces, "key secret", "key ******"), 1U);
+  EXPECT_EQ(CFM_AddCmdToSection("Atm0", kInterfaces, "key secret", "key ******"), 1U);
+  CFM_ReplaceBuildRun("Atm0", kInterfaces, pooled("\r\n lost"));
+  CFM_ReplaceBuildRun("Ethernet0/9", kInterfaces, pooled("\r\n lost"));
+  CFM_ReplaceBuildRun("Ethernet0/1", kLines, pooled("\r\n lost"));
+  EXPECT_THAT(
+      logged_texts(),
+      testing::ElementsAre(
+          "\r\nWhen adding command to section, module 3910000 isn't found in section "
+          "Ethernet0/1, command is key ******",
+          "\r\nWhen adding command to section, section Ethernet0/9 isn't found, module is 500000, "
+          "command is key ******",
+          "\r\nWhen adding command to section, sectiontype Atm0 isn't found, module is 500000, "
+          "command is key ******",
+          "\r\nSectionType don't exist. Section name = Atm0, Module ID = 0x500000",
+          "\r\nSection don't exist. Section name = Ethernet0/9, Module ID = 0x500000",
+          "\r\nReplacing Buildrun failed: Section name = Ethernet0/1, Module ID = 0x1400000"));
+  delete_info_queues();
 }
 
 TEST_F(CurrentConfig, RunningAModuleStoresWhatItsRowsGive) {
