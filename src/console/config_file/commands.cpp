@@ -561,7 +561,9 @@ uint32_t CFM_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
         return result;
       }
     }
+    // Its failure goes into the reply as the actions' do, or the command would pass for done.
     if (asked.this_view) result = show_this(request, terminal, asked);
+    if (result != 0) CFG_SetMsgError(reply, result, kCfmErrorIndex);
   }
   CFG_FreeMsg(request);
   return result;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -224,6 +225,22 @@ TEST_F(CurrentConfig, APlaceThatIsMissingIsReportedInTheLogWithTheCommandAsShown
           "\r\nSectionType don't exist. Section name = Atm0, Module ID = 0x500000",
           "\r\nSection don't exist. Section name = Ethernet0/9, Module ID = 0x500000",
           "\r\nReplacing Buildrun failed: Section name = Ethernet0/1, Module ID = 0x1400000"));
+  delete_info_queues();
+}
+
+TEST_F(CurrentConfig, AFailingBuildRunFunctionIsReportedWithItsSectionAndAddress) {
+  ASSERT_EQ(CFM_RegBuildRun("ethernet", kInterfaces | 1, mtu_lines), 0U);
+  count_blocks();
+  ASSERT_TRUE(open_info_queues());
+  live("Ethernet0/2");
+  EXPECT_EQ(build(), "\r\n#\r\nreturn");
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%.8x",
+                static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&mtu_lines)));
+  EXPECT_THAT(
+      logged_texts(),
+      testing::ElementsAre("\r\nBuild current configuration of section Ethernet0/2 function " +
+                           std::string(address) + " unsuccessfully."));
   delete_info_queues();
 }
 
