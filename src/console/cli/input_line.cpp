@@ -7,18 +7,21 @@
 #include <string_view>
 
 #include "base/gbk.h"
+#include "console/cli/command_line.h"
 #include "console/cli/command_message.h"
 #include "console/cli/help.h"
 #include "console/cli/matching.h"
 #include "console/cli/password_words.h"
 #include "console/cli/prompt.h"
 #include "console/cli/text_values.h"
+#include "console/cli/view_changes.h"
 #include "console/cli/views.h"
 #include "console/cli/words.h"
 #include "console/config_file/sections.h"
 #include "console/terminal/editor.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
+#include "os/kernel/assert.h"
 
 namespace yrn {
 
@@ -29,6 +32,8 @@ namespace {
 constexpr char kCtrlC = 3;
 constexpr char kCtrlZ = 26;
 constexpr char kTab = '\t';
+// A chain of views longer than this would be a loop.
+constexpr uint32_t kMaxRetrySteps = 256;
 
 const char* word_at(const CliVector& words, size_t index) {
   const char* word = CLI_VectorSlot<char>(words, index);
@@ -37,18 +42,87 @@ const char* word_at(const CliVector& words, size_t index) {
 
 bool is_help_word(std::string_view word) { return !word.empty() && word.back() == '?'; }
 
-// Matches the line in the terminal's view and dispatches the command found, or reports why none
-// was.
+// Where a terminal stood before a failed line was tried in the views it came from.
+struct StartingView {
+  CmdMode* view;
+  char instance[kViewNameMax + 1];
+  char view_name[kViewNameMax + 1];
+  uint32_t prompt_name_mode;
+};
+
+StartingView starting_view(const CliTermState& state) {
+  StartingView saved{state.view, {}, {}, state.prompt_name_mode};
+  std::memcpy(saved.instance, state.view->name, sizeof saved.instance);
+  std::memcpy(saved.view_name, state.view_name, sizeof saved.view_name);
+  return saved;
+}
+
+// Puts the terminal back where the retry began, as if it had never left. An instance deleted
+// meanwhile has moved the terminal's records on already: then it stays where it is.
+void return_to(CliTermState& state, const StartingView& saved) {
+  const MutexLock lock(command_line().mutex);
+  if (state.view == saved.view || CLI_FindCmdMode(saved.instance) != saved.view) return;
+  ++saved.view->terminals;
+  if (state.view != nullptr && VOS_Assert_X(state.view->terminals > 0)) --state.view->terminals;
+  state.view = saved.view;
+  std::memcpy(state.view_name, saved.view_name, sizeof state.view_name);
+  state.prompt_name_mode = saved.prompt_name_mode;
+}
+
+uint32_t view_kind(const CliTermState& state) {
+  const CmdTemplet* view_type =
+      state.view == nullptr ? nullptr : CLI_GetCmdTemplet(state.view->view_type);
+  return view_type == nullptr ? kViewTop : view_type->kind;
+}
+
+// Moves the terminal to the view its record in the current view names. False when it has none or
+// the view cannot be entered.
+bool enter_previous_view(CliTermState& state) {
+  UserAccessInfor record{};
+  {
+    const MutexLock lock(command_line().mutex);
+    const UserAccessInfor* found = CLI_GetUserAccessInfor(state.view->name, state.terminal);
+    if (found == nullptr) return false;
+    record = *found;
+  }
+  return CLI_EnterPreviousView(state.terminal, &record) == kCliOk;
+}
+
+// Tries a line that failed below the system view in the views that the terminal came from, up to
+// the system view. True when one matched it, with the terminal left in that view.
+bool retry_in_previous_views(const CliVector& words, CliTermState& state, CmdMatch& match) {
+  for (uint32_t step = 0; step < kMaxRetrySteps && view_kind(state) >= kViewInterface; ++step) {
+    if (!enter_previous_view(state)) return false;
+    uint32_t error_index = 0;
+    match = CmdMatch{};
+    if (CLI_MatchCmdLine(words, state.view->view_type, error_index, state, match) >
+        kGradeAmbiguous) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void dispatch(const CmdMatch& match, CliTermState& state) {
+  if (match.dispatch == 0) return;
+  if (!CLI_HasPasswordWord(match)) EXEC_AddHistory(state.terminal, state.input_line);
+  const std::string logged = CLI_MaskPasswordWords(state.input_line, match);
+  CLI_DispatchCmd(match, state, logged);
+}
+
+// Matches the line in the terminal's view and dispatches the command found. A line that fails in
+// a view below the system view is tried in the views that the terminal came from; when none takes
+// it, the terminal goes back and the first failure is reported.
 void run_command(const CliVector& words, CliTermState& state) {
   uint32_t error_index = 0;
   CmdMatch match;
   const uint32_t result = CLI_MatchCmdLine(words, state.view->view_type, error_index, state, match);
-  if (result > kGradeAmbiguous) {
-    if (match.dispatch == 0) return;
-    if (!CLI_HasPasswordWord(match)) EXEC_AddHistory(state.terminal, state.input_line);
-    const std::string logged = CLI_MaskPasswordWords(state.input_line, match);
-    CLI_DispatchCmd(match, state, logged);
-    return;
+  if (result > kGradeAmbiguous) return dispatch(match, state);
+  if (result != kGradeAmbiguous && view_kind(state) >= kViewInterface &&
+      state.view->parent_retry == 1) {
+    const StartingView saved = starting_view(state);
+    if (retry_in_previous_views(words, state, match)) return dispatch(match, state);
+    return_to(state, saved);
   }
   // The matcher found no command, so none of its words is known to be a password.
   EXEC_AddHistory(state.terminal, state.input_line);
@@ -119,33 +193,46 @@ void CLI_ExecCmdLine(CliTermState& state, uint32_t& exec_type) {
 }
 
 void CLI_ProcessInputLine(CliTermState& state) {
+  const uint32_t terminal = state.terminal;
   const size_t length = std::strlen(state.input_line);
   if (length == 0) {
+    CLI_ShowPrompt(terminal);
     CLI_ResetTermFlags(state);
     return;
   }
   const char last = state.input_line[length - 1];
   if ((last == kCtrlC || last == kCtrlZ) && state.view != nullptr &&
       state.view->parent_retry == 1) {
-    if (CLI_IsNotBatchRun(state.terminal) == 1) CLI_ResetTermFlags(state);
+    if (CLI_IsNotBatchRun(terminal) == 1) {
+      CLI_EnterCmdMode(terminal, "monitor");
+      CLI_ShowPrompt(terminal);
+      CLI_ResetTermFlags(state);
+    }
     return;
   }
   if (last == kTab) {
     state.input_line[length - 1] = '\0';
     CLI_TabComplete(state);
+    CLI_ShowPrompt(terminal);
     const std::string_view completed(state.input_line);
-    if (!completed.empty()) EXEC_RunHotkeyCmd(state.terminal, completed);
+    if (!completed.empty()) EXEC_RunHotkeyCmd(terminal, completed);
   } else {
     uint32_t exec_type = kExecCommand;
     CLI_ExecCmdLine(state, exec_type);
     state.complete_prefix[0] = '\0';
     state.complete_candidate[0] = '\0';
     state.complete_word_count = 0;
+    CLI_ShowPrompt(terminal);
     if (exec_type == kExecPartialHelp || exec_type == kExecWordsHelp) {
       // The user goes on typing where the help interrupted, without the "?". The line goes into
       // no history: unmatched, it may hold a password.
-      const std::string_view again(state.input_line, std::strlen(state.input_line) - 1);
-      if (!again.empty()) EXEC_RunHotkeyCmd(state.terminal, again);
+      const size_t typed = std::strlen(state.input_line);
+      if (typed == 0) {
+        CLI_ResetTermFlags(state);
+        return;
+      }
+      const std::string_view again(state.input_line, typed - 1);
+      if (!again.empty()) EXEC_RunHotkeyCmd(terminal, again);
     }
   }
   CLI_ResetTermFlags(state);
