@@ -168,7 +168,9 @@ uint32_t reg_list_elements() {
   return reg_list("elements", 13, " $1 $2 ", " _list elements", CLI_ShowElements);
 }
 uint32_t reg_list_antitypes() { return reg_list("antitypes", 14, " $1 $2 ", " _list "); }
-uint32_t reg_list_cost_memory() { return reg_list("cli-cost-memory", 15, " $1  $2 ", "_list  "); }
+uint32_t reg_list_cost_memory() {
+  return reg_list("cli-cost-memory", 15, " $1  $2 ", "_list  ", CLI_ShowCostMemory);
+}
 
 uint32_t reg_debugging_cmdline() {
   Registration r;

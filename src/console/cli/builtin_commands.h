@@ -72,6 +72,13 @@ uint32_t CLI_ShowElements(CliVector** words, uint32_t terminal);
 // "_list elements" for a view type: every node of its tree, paged, and the totals. 1.
 uint32_t CLI_ShowViewElements(uint32_t terminal, const CmdTemplet& view_type);
 
+// The number of commands installed in a view type, as its tree lists them back; 0 for one that
+// holds none or cannot be listed.
+uint32_t CLI_CountCmdAntitypes(const CmdTemplet& view_type);
+// "_list cli-cost-memory": for each view type its nodes and commands, then the totals and the
+// memory that nodes and word descriptors take. 1.
+uint32_t CLI_ShowCostMemory(CliVector** words, uint32_t terminal);
+
 // 0 when exactly one diagnostic module other than the all-modules entry has a name that begins with
 // the word, ignoring case; else 1, also for a word of 20 characters or more.
 uint32_t CLI_CheckDiagModule(const char* word, CliVector* words, CmdCandidate* context);

@@ -23,6 +23,7 @@
 #include "console/cli/super_passwords.h"
 #include "console/cli/system_settings.h"
 #include "console/cli/system_test_items.h"
+#include "console/cli/templates.h"
 #include "console/cli/term_state.h"
 #include "console/cli/tree_walk.h"
 #include "console/cli/view_changes.h"
@@ -140,6 +141,7 @@ uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
 constexpr size_t kVersionBudget = 512;
 constexpr std::string_view kRule = "____________________________________________________________";
 constexpr uint32_t kNodeBytes = 52;
+constexpr uint32_t kWordDescBytes = 108;
 
 void append_line(std::string& text, std::string_view line, std::string_view line_end,
                  size_t budget) {
@@ -370,6 +372,52 @@ uint32_t CLI_ShowElements(CliVector** /*words*/, uint32_t terminal) {
   const CmdTemplet* view_type = mode == nullptr ? nullptr : CLI_GetCmdTemplet(mode->view_type);
   if (view_type == nullptr) return 1;
   return CLI_ShowViewElements(terminal, *view_type);
+}
+
+uint32_t CLI_CountCmdAntitypes(const CmdTemplet& view_type) {
+  CliVector* commands = CLI_VectorInit(1);
+  if (commands == nullptr) return 0;
+  uint32_t count = 0;
+  if (CLI_UncompileCmdTree(view_type.root, *commands, view_type.index) == kCliOk) {
+    count = CLI_VectorCount(*commands);
+  }
+  CLI_FreeUncompiled(*commands);
+  CLI_VectorFree(commands);
+  return count;
+}
+
+uint32_t CLI_ShowCostMemory(CliVector** /*words*/, uint32_t terminal) {
+  const CliVector* table = command_line().view_types;
+  if (table == nullptr) return 1;
+  std::string text = "\r\n";
+  text.append(kRule);
+  uint32_t nodes = 0;
+  uint32_t antitypes = 0;
+  char line[kViewTypeNameMax + 64];
+  CLI_VectorForEach<const CmdTemplet>(*table, [&](const CmdTemplet* view_type) {
+    const uint32_t own_nodes = CLI_VectorCount(*view_type->nodes);
+    const uint32_t own_antitypes = CLI_CountCmdAntitypes(*view_type);
+    nodes += own_nodes;
+    antitypes += own_antitypes;
+    std::snprintf(line, sizeof line, "\r\n%u. %s command templet:\r\n", view_type->index,
+                  view_type->name);
+    text.append(line);
+    std::snprintf(line, sizeof line, "    Total of command elements is %u.\r\n", own_nodes);
+    text.append(line);
+    std::snprintf(line, sizeof line, "    Total of command antitypes is %u.", own_antitypes);
+    text.append(line);
+  });
+  const uint32_t descriptors = CLI_VectorCount(*command_line().word_descs);
+  text.append("\r\n").append(kRule);
+  std::snprintf(line, sizeof line, "\r\n Total of command elements is %u.", nodes);
+  text.append(line);
+  std::snprintf(line, sizeof line, "\r\n Total of command antitypes is %u.", antitypes);
+  text.append(line);
+  std::snprintf(line, sizeof line, "\r\n Total of costs memory is %u Bytes.",
+                nodes * kNodeBytes + descriptors * kWordDescBytes);
+  text.append(line);
+  EXEC_OutStringToLog(terminal, text);
+  return 1;
 }
 
 uint32_t CLI_CheckDiagModule(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {

@@ -146,7 +146,7 @@ TEST_F(BuiltinCommands, RecordTheLevelsAndDirectHandlers) {
                                      {0, nullptr},
                                      {0, CLI_ShowElements},
                                      {0, nullptr},
-                                     {0, nullptr},
+                                     {0, CLI_ShowCostMemory},
                                      {1, CLI_ShowClock},
                                      {2, CLI_EnterHideCmd},
                                      {1, nullptr}}));
