@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/cli/input_line.h"
+#include "console/cli/view_changes.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
 #include "console/config_file/saved_config.h"
@@ -179,6 +180,7 @@ void serve_post(CliTermState& terminal, uint32_t kind, CfmPostRecord* record) {
   std::string name;
   if (!VOS_Assert_X(is_servable(kind, *record, name))) return record->done(record, 1);
   const uint32_t start = CFM_GetTickMs();
+  CLI_EnterCmdMode(kCfgFileTerminal, "system");
   uint32_t executed = 0;
   for (uint32_t row = 0;; ++row) {
     const RowText taken = take_row_text(name, kind, *record, row);
@@ -190,8 +192,10 @@ void serve_post(CliTermState& terminal, uint32_t kind, CfmPostRecord* record) {
     VOS_Free_X(text);
   }
   CFM_AddRecoverTime(CFM_GetTickMs() - start);
-  end_section_replay(name);
+  // A replayed line may have left the terminal anywhere; it waits in "system" for the next.
+  CLI_EnterCmdMode(kCfgFileTerminal, "system");
   record->done(record, 0);
+  end_section_replay(name);
 }
 
 // Replay requests left in the queue when the task ends fail.

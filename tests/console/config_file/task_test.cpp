@@ -15,11 +15,13 @@
 #include "../terminal/debug_sink.h"
 #include "console/cli/command_line.h"
 #include "console/cli/templates.h"
+#include "console/cli/view_changes.h"
 #include "console/cli/views.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/registry.h"
+#include "console/terminal/cli_states.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
 #include "file_device.h"
@@ -222,6 +224,35 @@ TEST_F(CfgFileTask, ReplaysAPostedSectionAndFailsABadRequest) {
     ASSERT_TRUE(eventually([] { return g_done != 2; }));
     EXPECT_EQ(g_done, 1U) << section;
   }
+}
+
+TEST_F(CfgFileTask, ASectionIsReplayedInTheSystemViewWhereverTheTerminalStood) {
+  // The terminal's own state, with the reply queue name that the fixture's took.
+  run_in_task([this] {
+    ASSERT_EQ(CFG_DeleteReplyQueue(terminal.reply_queue), 0U);
+    ASSERT_EQ(EXEC_CreateCfgFileState(), 0U);
+  });
+  CliTermState& own = *EXEC_GetCliState(kCfgFileTerminal);
+  ASSERT_EQ(cfm_start_task(own), 0U);
+  ASSERT_TRUE(eventually([] { return CFM_IsRecoverFinished() == 1; }));
+  ASSERT_EQ(CLI_EnterCmdMode(kCfgFileTerminal, "monitor"), kCliOk);  // where "probe" is unknown
+  CFM_ReplaceBuildRun("system", kProbe, [] {
+    const std::string text = "\r\nprobe five";
+    auto* copy = static_cast<char*>(VOS_Malloc_X(kMemStoredText, text.size() + 1));
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+  }());
+  CFM_SetSectionState("system", kSectionStored);
+  g_done = 2;
+  ASSERT_EQ(CFM_PostMsg(kReplayAllModules, post_record("system")), 0U);
+  ASSERT_TRUE(eventually([] { return g_done != 2; }));
+  EXPECT_EQ(taken_lines(), std::vector<std::string>{"five"});
+  EXPECT_STREQ(own.view->name, "system");
+  cfm_stop_task();
+  run_in_task([this] {
+    EXPECT_EQ(EXEC_DeleteCfgFileState(), 0U);
+    ASSERT_EQ(CFG_CreateReplyQueue("C999", terminal.reply_queue), 0U);
+  });
 }
 
 TEST_F(CfgFileTask, EndsWhenAskedAndTakesItsQueueAndHandlerAlong) {
