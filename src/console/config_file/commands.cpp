@@ -462,6 +462,7 @@ std::vector<const char*> cfm_chinese_texts() {
   for (const ExecMsgRow* row : {&kNoFreeMemory, &kUnreadable, &kTooBig}) {
     texts.push_back(row->chinese);
   }
+  texts.push_back(kCfgTypeHelpChinese);
   return texts;
 }
 

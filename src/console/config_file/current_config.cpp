@@ -36,18 +36,11 @@ constexpr std::string_view kPostSystem = "post-system";
 
 void rest() { VOS_T_DelayIfBusy(kBusyMs, kRestMs); }
 
-uintptr_t next_section(uintptr_t aux, uintptr_t& next_aux) {
-  CfmSection* next = nullptr;
-  CFM_GetNextSection(*reinterpret_cast<CfmSection*>(aux), next);
-  next_aux = reinterpret_cast<uintptr_t>(next);
-  return next_aux;
-}
-
 // A wait-list cursor over the sections: when the section that it stands on is deleted, it moves
 // on to the next one.
 class SectionCursor {
  public:
-  SectionCursor() { VOS_WaitListReg(kSectionWaitList, handle_, next_section); }
+  SectionCursor() { VOS_WaitListReg(kSectionWaitList, handle_, cfm_next_section); }
   SectionCursor(const SectionCursor&) = delete;
   SectionCursor& operator=(const SectionCursor&) = delete;
   ~SectionCursor() {
@@ -300,6 +293,13 @@ uint32_t cfm_write_configuration(CfgOutput& output, const CfgWalkChoice& choice)
     rest();
   }
   return output.text(kConfigEnd);
+}
+
+uintptr_t cfm_next_section(uintptr_t aux, uintptr_t& next_aux) {
+  CfmSection* next = nullptr;
+  CFM_GetNextSection(*reinterpret_cast<CfmSection*>(aux), next);
+  next_aux = reinterpret_cast<uintptr_t>(next);
+  return next_aux;
 }
 
 void cfm_restore_line_breaks(char* text) {

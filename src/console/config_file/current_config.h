@@ -58,6 +58,9 @@ struct CfgWalkChoice {
 // the end. 0, the output's result, or kCfgWalkFailed.
 uint32_t cfm_write_configuration(CfgOutput& output, const CfgWalkChoice& choice);
 
+// The get-next function of the sections' wait list: the section after the one that `aux` names.
+uintptr_t cfm_next_section(uintptr_t aux, uintptr_t& next_aux);
+
 // Turns the ESC and EM bytes of a text back into CR and LF.
 void cfm_restore_line_breaks(char* text);
 

@@ -253,13 +253,6 @@ CfgWalkChoice this_view_choice(const std::string& view) {
 
 // --- Section details ---
 
-uintptr_t next_section(uintptr_t aux, uintptr_t& next_aux) {
-  CfmSection* next = nullptr;
-  CFM_GetNextSection(*reinterpret_cast<CfmSection*>(aux), next);
-  next_aux = reinterpret_cast<uintptr_t>(next);
-  return next_aux;
-}
-
 // One section as the dump shows it, gathered inside the global section.
 struct SectionDump {
   std::string name;
@@ -359,7 +352,7 @@ uint32_t CFM_DisplaySectionDetails(uint32_t terminal) {
     return result;
   }
   uint32_t cursor = 0;
-  if (VOS_WaitListReg(kSectionWaitList, cursor, next_section) != 0) return kDisplayFailed;
+  if (VOS_WaitListReg(kSectionWaitList, cursor, cfm_next_section) != 0) return kDisplayFailed;
   uint32_t result = 0;
   for (uint32_t index = 0; result == 0 && index < CFM_SectionTypeSlots(); ++index) {
     const CfmSectionType* type = CFM_GetSectionType(index);
@@ -403,9 +396,9 @@ uint32_t CFM_CfgTypeHelp(const char* word, CliVector* /*words*/, CmdCandidate* /
     std::string shown(name);
     shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));
     std::string english = shown;
-    english += " type ";
+    english += kCfgTypeHelpEnglish;
     std::string chinese = shown;
-    chinese += " 类型 ";
+    chinese += kCfgTypeHelpChinese;
     if (CLI_AddHelpItem(name, english.c_str(), chinese.c_str(), help) != 0) return 1;
   }
   return 0;

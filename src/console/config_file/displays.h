@@ -40,6 +40,10 @@ uint32_t CFM_DisplayThisIf(const CfgMsg* request);
 // failure.
 uint32_t CFM_DisplaySectionDetails(uint32_t terminal);
 
+// What the type help adds to a type name, in English and Chinese (UTF-8).
+inline constexpr const char* kCfgTypeHelpEnglish = " type ";
+inline constexpr const char* kCfgTypeHelpChinese = " 类型 ";
+
 // The help of the configuration type: an item for each type that has configuration and whose
 // name begins with the word ("?" lists all). 0, or 1 when memory is short.
 uint32_t CFM_CfgTypeHelp(const char* word, CliVector* words, CmdCandidate* context,

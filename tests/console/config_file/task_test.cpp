@@ -122,6 +122,12 @@ TEST(CfgFileInit, GivesTheStartUpViewsTheSectionsThatTheyLacked) {
   EXPECT_EQ(CFM_FindSection("system"), system);
 }
 
+char* pooled(const std::string& text) {
+  auto* copy = static_cast<char*>(VOS_Malloc_X(kMemStoredText, text.size() + 1));
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
 class CfgFileTask : public testing::Test {
  protected:
   CfgFileTask() {
@@ -204,12 +210,7 @@ TEST_F(CfgFileTask, ReachesTheEndWithoutSavedConfiguration) {
 
 TEST_F(CfgFileTask, ReplaysAPostedSectionAndFailsABadRequest) {
   start_and_recover();
-  CFM_ReplaceBuildRun("system", kProbe, [] {
-    const std::string text = "\r\nprobe three\r\nprobe four";
-    auto* copy = static_cast<char*>(VOS_Malloc_X(kMemStoredText, text.size() + 1));
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-  }());
+  CFM_ReplaceBuildRun("system", kProbe, pooled("\r\nprobe three\r\nprobe four"));
   CFM_SetSectionState("system", kSectionStored);
   g_done = 2;
   ASSERT_EQ(CFM_PostMsg(kReplayAllModules, post_record("system")), 0U);
@@ -236,12 +237,7 @@ TEST_F(CfgFileTask, ASectionIsReplayedInTheSystemViewWhereverTheTerminalStood) {
   ASSERT_EQ(cfm_start_task(own), 0U);
   ASSERT_TRUE(eventually([] { return CFM_IsRecoverFinished() == 1; }));
   ASSERT_EQ(CLI_EnterCmdMode(kCfgFileTerminal, "monitor"), kCliOk);  // where "probe" is unknown
-  CFM_ReplaceBuildRun("system", kProbe, [] {
-    const std::string text = "\r\nprobe five";
-    auto* copy = static_cast<char*>(VOS_Malloc_X(kMemStoredText, text.size() + 1));
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-  }());
+  CFM_ReplaceBuildRun("system", kProbe, pooled("\r\nprobe five"));
   CFM_SetSectionState("system", kSectionStored);
   g_done = 2;
   ASSERT_EQ(CFM_PostMsg(kReplayAllModules, post_record("system")), 0U);
