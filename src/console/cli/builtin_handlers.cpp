@@ -20,6 +20,7 @@
 #include "console/cli/command_privilege.h"
 #include "console/cli/help.h"
 #include "console/cli/matching.h"
+#include "console/cli/reboot.h"
 #include "console/cli/super_passwords.h"
 #include "console/cli/system_settings.h"
 #include "console/cli/system_test_items.h"
@@ -50,6 +51,9 @@ enum BuiltinCommand : uint32_t {
   kCmdClockDatetime = 17,
   kCmdParserCache = 18,
   kCmdClockTimezone = 21,
+  kCmdRebootNow = 23,
+  kCmdScheduleReboot = 24,
+  kCmdDisplayReboot = 25,
   kCmdDiagnosticInformation = 26,
 };
 
@@ -183,6 +187,12 @@ uint32_t CLI_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
       return CLI_ParserCacheProc(request, reply);
     case kCmdClockTimezone:
       return CLI_ClockTimezoneProc(request, reply);
+    case kCmdRebootNow:
+      return CLI_RebootConfirm(request, reply);
+    case kCmdScheduleReboot:
+      return CLI_ScheduleReboot(request, reply);
+    case kCmdDisplayReboot:
+      return CLI_DisplayReboot(request, reply);
     case kCmdDiagnosticInformation:
       return CLI_DiagInfoProc(request, reply);
     default:

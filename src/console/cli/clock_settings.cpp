@@ -8,6 +8,7 @@
 #include "base/format.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/device_texts.h"
+#include "console/cli/reboot.h"
 #include "console/cli/text_values.h"
 #include "console/terminal/output.h"
 #include "os/date_time.h"
@@ -67,6 +68,8 @@ uint32_t set_datetime(const CommandRecords& records, CfgMsg* reply) {
   // The library keeps the host's clock as it is, so the platform always refuses.
   if (VOS_Tm_Set(local_date, local_time, 0) != 0) {
     write(terminal, DeviceText::kClockSettingError);
+  } else {
+    CLI_ClockChangedNotify(terminal);
   }
   return 0;
 }
@@ -77,6 +80,7 @@ uint32_t set_timezone(const CommandRecords& records, CfgMsg* reply) {
   VOS_TIMEZONE_S zone{};
   if (records.value(kOidTimezoneUndo, 0) == 1) {
     VOS_SetTimeZoneInfo(zone);
+    CLI_ClockChangedNotify(records.terminal());
     return 0;
   }
   CliTime offset{};
@@ -95,6 +99,7 @@ uint32_t set_timezone(const CommandRecords& records, CfgMsg* reply) {
   zone.zone_offset = records.has(kOidTimezoneMinus) ? -seconds : seconds;
   name.copy(zone.zone_name.data(), name.size());
   VOS_SetTimeZoneInfo(zone);
+  CLI_ClockChangedNotify(records.terminal());
   return 0;
 }
 

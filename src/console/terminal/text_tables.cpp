@@ -94,6 +94,33 @@ constexpr std::array<const char*, kExecCfgFileTextCount> kCfgFileChinese = {
     "\r\nFlash空间不足，无法完成配置文件保护，\r\n您确定吗?[Y/N]",
 };
 
+constexpr std::array<const char*, kExecRebootTextCount> kRebootEnglish = {
+    "\r\n% Wrong date parameter",
+    "\r\n% Wrong time parameter",
+    "\r\n% System error! Please try again.",
+    "\r\nReboot system at %.2d:%.2d:%.2d %.2d/%.2d/%.2d(in %d hours and %d "
+    "minutes)\r\nconfirm?[Y/N]:",
+    "\r\n% Invalid command!System clock was changed while waiting for confirmation.",
+    "\r\n% Bad command! Specified time is in the past.",
+    "\r\n% Bad command! Specified time is out of range.",
+    "\r\n% Reboot delay cannot exceed 720 hours",
+    "\r\n% No reboot is scheduled. ",
+    "\r\nSystem will reboot at %.2d:%.2d:%.2d %.2d/%.2d/%.2d (in %d hours and %d minutes).",
+};
+
+constexpr std::array<const char*, kExecRebootTextCount> kRebootChinese = {
+    "\r\n% 错误的日期参数",
+    "\r\n% 错误的时间参数",
+    "\r\n% 系统错误！请重试。",
+    "\r\n系统将在 %.2d:%.2d:%.2d %.2d/%.2d/%.2d 重启(%d 小时 %d 分钟后)\r\n确认吗?[Y/N]:",
+    "\r\n% 无效命令！等待确认期间系统时钟被修改。",
+    "\r\n% 错误命令！指定的时间已经过去。",
+    "\r\n% 错误命令！指定的时间超出范围。",
+    "\r\n% 重启延迟不能超过720小时",
+    "\r\n% 没有设定定时重启。 ",
+    "\r\n系统将在 %.2d:%.2d:%.2d %.2d/%.2d/%.2d 重启(%d 小时 %d 分钟后)。",
+};
+
 // Their owner reads none of them, and no text is given but their number.
 constexpr auto kIfAddrTexts = [] {
   std::array<const char*, kExecIfAddrTextCount> texts{};
@@ -111,12 +138,12 @@ constexpr ExecLangTexts kEnglish = {{texts_of(kLineEnglish, kExecLineTextCount),
                                      {},
                                      texts_of(kCfgFileEnglish),
                                      texts_of(kIfAddrTexts),
-                                     {}}};
+                                     texts_of(kRebootEnglish)}};
 constexpr ExecLangTexts kChineseSources = {{texts_of(kLineChinese, kExecLineTextCount),
                                             {},
                                             texts_of(kCfgFileChinese),
                                             texts_of(kIfAddrTexts),
-                                            {}}};
+                                            texts_of(kRebootChinese)}};
 
 struct GbkTexts {
   OsalMutex mutex;
@@ -135,8 +162,12 @@ std::array<const char*, N> in_gbk(const std::array<const char*, N>& utf8) {
 const ExecLangTexts& chinese_set() {
   static const auto line = in_gbk(kLineChinese);
   static const auto config_file = in_gbk(kCfgFileChinese);
-  static const ExecLangTexts set = {
-      {texts_of(line, kExecLineTextCount), {}, texts_of(config_file), texts_of(kIfAddrTexts), {}}};
+  static const auto reboot = in_gbk(kRebootChinese);
+  static const ExecLangTexts set = {{texts_of(line, kExecLineTextCount),
+                                     {},
+                                     texts_of(config_file),
+                                     texts_of(kIfAddrTexts),
+                                     texts_of(reboot)}};
   return set;
 }
 

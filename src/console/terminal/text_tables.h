@@ -25,13 +25,14 @@ enum ExecTextTable : size_t {
   kExecInfoTexts = 1,     // the information center's, still empty
   kExecCfgFileTexts = 2,  // the configuration file's
   kExecIfAddrTexts = 3,   // the interface addresses', thirty empty texts
-  kExecRebootTexts = 4,   // the scheduled reboot's, still empty
+  kExecRebootTexts = 4,   // the scheduled reboot's
   kExecTextTables = 5,
 };
 
 inline constexpr size_t kExecLineTextCount = 19;  // followed by a null
 inline constexpr size_t kExecCfgFileTextCount = 14;
 inline constexpr size_t kExecIfAddrTextCount = 30;
+inline constexpr size_t kExecRebootTextCount = 10;
 
 // The two sets have the same tables of the same lengths, in the same order.
 struct ExecLangTexts {

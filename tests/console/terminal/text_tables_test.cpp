@@ -15,7 +15,7 @@ namespace {
 
 using testing::ElementsAreArray;
 
-constexpr size_t kLengths[kExecTextTables] = {19, 0, 14, 30, 0};
+constexpr size_t kLengths[kExecTextTables] = {19, 0, 14, 30, 10};
 
 // The conversions of a printf format, in order.
 std::vector<std::string> conversions_of(const std::string& format) {
@@ -60,8 +60,8 @@ TEST(TerminalTexts, BothSetsHaveTheSameTablesAndTheLineTextsEndInANull) {
   }
 }
 
-// The configuration file formats its texts: a twin that printf reads differently from its English
-// text would print garbage or crash.
+// The configuration file and the scheduled reboot format their texts: a twin that printf reads
+// differently from its English text would print garbage or crash.
 TEST(TerminalTexts, TwinsTakeTheSameArguments) {
   const ExecLangTexts& english = EXEC_GetTextTablesByLang(kExecEnglish);
   const ExecLangTexts& chinese = exec_chinese_sources();
@@ -69,6 +69,12 @@ TEST(TerminalTexts, TwinsTakeTheSameArguments) {
     EXPECT_EQ(conversions_of(chinese[kExecCfgFileTexts][i]),
               conversions_of(english[kExecCfgFileTexts][i]))
         << i;
+  }
+  for (const size_t i : {3, 9}) {  // the reboot texts that are formats
+    EXPECT_EQ(conversions_of(chinese[kExecRebootTexts][i]),
+              conversions_of(english[kExecRebootTexts][i]))
+        << i;
+    EXPECT_EQ(conversions_of(english[kExecRebootTexts][i]).size(), 8U) << i;
   }
   EXPECT_EQ(conversions_of(english[kExecCfgFileTexts][12]),
             (std::vector<std::string>{"%s", "%.8x"}));
@@ -79,7 +85,7 @@ TEST(TerminalTexts, ChineseTextsLeaveInGbkThatConvertsBackToTheirSource) {
   const ExecLangTexts& sources = exec_chinese_sources();
   std::string all;
   std::vector<std::string> expected;
-  for (const ExecTextTable table : {kExecLineTexts, kExecCfgFileTexts}) {
+  for (const ExecTextTable table : {kExecLineTexts, kExecCfgFileTexts, kExecRebootTexts}) {
     for (size_t i = 0; i < gbk[table].size(); ++i) {
       EXPECT_NE(std::string(gbk[table][i]), sources[table][i]) << table << " " << i;
       all += gbk[table][i] + std::string(1, '\0');
