@@ -4,11 +4,13 @@
 
 #include "console/cli/builtin_commands.h"
 #include "console/cli/command_privilege.h"
+#include "console/cli/reboot.h"
 #include "console/cli/system_settings.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
 #include "console/config_file/task.h"
 #include "console/terminal/cli_states.h"
+#include "console/terminal/hotkeys.h"
 #include "console/terminal/lines.h"
 #include "os/environment.h"
 
@@ -28,6 +30,17 @@ uint32_t register_modules() {
   return failed;
 }
 
+// The hotkeys and the scheduled reboot, which nothing but the starter sets up.
+uint32_t register_hotkeys_and_reboot() {
+  HOTKEY_Init();
+  HOTKEY_RegisterCmds();
+  uint32_t failed = CLI_RebootInit();
+  failed |= CLI_RegScheduleRebootCmd();
+  failed |= CLI_RegDisplayRebootCmd();
+  failed |= CLI_RegRebootCmd();
+  return failed;
+}
+
 uint32_t start_config_file_task() {
   if (EXEC_CreateCfgFileState() != 0) return 1;
   CliTermState* state = EXEC_GetCliState(kCfgFileTerminal);
@@ -42,6 +55,7 @@ uint32_t start_console() {
   uint32_t failed = CFM_Init();
   cfm_create_base_sections();
   failed |= register_modules();
+  failed |= register_hotkeys_and_reboot();
   failed |= start_config_file_task();
   return failed == 0 ? 0 : 1;
 }

@@ -131,11 +131,16 @@ uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
   line->ulScreenLength = 0;
   line->usBatchRun = 1;
   if (request.module_name) {
-    if (find_diag_module(*request.module_name) == nullptr) {
+    const SysTestItem* module = find_diag_module(*request.module_name);
+    if (module == nullptr) {
       std::string note = CLI_BuiltinNote(terminal, BuiltinNote::kModuleNotRegistered);
       note.replace(note.find("%s"), 2, *request.module_name);
       EXEC_OutStringToLog(terminal, note);
+    } else {
+      CLI_RunSysTestItem(module->id, terminal);
     }
+  } else {
+    CLI_RunSysTestItem(kDisplayDiagId, terminal);
   }
   line->ulScreenLength = screen_length;
   line->usBatchRun = 0;

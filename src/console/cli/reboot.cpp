@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "base/format.h"
+#include "base/strings.h"
 #include "console/cli/builtin_texts.h"
 #include "console/cli/candidates.h"
 #include "console/cli/command_handler.h"
@@ -388,12 +389,9 @@ std::optional<uint32_t> digits_of(std::string_view field, size_t widest) {
   return value;
 }
 
+// A word of at least one letter that begins the keyword, in any case.
 bool starts(std::string_view word, std::string_view keyword) {
-  if (word.empty() || word.size() > keyword.size()) return false;
-  for (size_t i = 0; i < word.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(word[i])) != keyword[i]) return false;
-  }
-  return true;
+  return !word.empty() && starts_case_blind(keyword, word);
 }
 
 // The mode that the word typed for the mode's OID names.

@@ -1,4 +1,5 @@
-// The system-test item table. Registration runs in the start-up task.
+// The system-test item table. Registration runs in the start-up task, a run in the task of the
+// terminal that asked for it.
 
 #include "console/cli/system_test_items.h"
 #include "console/cli/text.h"
@@ -6,6 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "console/cli/input_line.h"
+#include "console/cli/screen.h"
+#include "console/cli/term_state.h"
+#include "console/cli/view_changes.h"
+#include "console/terminal/cli_states.h"
+#include "console/terminal/output.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
 #include "os/memory/plain_memory.h"
@@ -188,6 +195,28 @@ uint32_t CLI_FindSysTestItem(uint32_t id, uint32_t& index) {
 const SysTestItem* CLI_GetSysTestItem(uint32_t index) {
   CliVector* items = table().items;
   return items == nullptr ? nullptr : CLI_VectorSlot<SysTestItem>(*items, index);
+}
+
+uint32_t CLI_RunSysTestItem(uint32_t id, uint32_t terminal) {
+  uint32_t index = 0;
+  if (CLI_FindSysTestItem(id, index) != 0) return 0;
+  const SysTestItem* item = CLI_GetSysTestItem(index);
+  for (size_t i = 0; item != nullptr && i < item->commands.used; ++i) {
+    const auto* command = static_cast<const SysTestCmd*>(item->commands.slots[i]);
+    if (command == nullptr || command->formatted != 0) continue;
+    if (command->in_test_view != 0) CLI_EnterCmdMode(terminal, "sys-test1");
+    std::string banner = "\r\n  ===============";
+    banner.append(command->text).append("===============\r\n");
+    const std::string rule(banner.size(), '=');
+    std::string head = "\r\n";
+    head.append(rule).append(banner).append(rule);
+    EXEC_OutStringToLog(terminal, head);
+    CLI_SetInputLine(terminal, command->text);
+    if (CliTermState* state = EXEC_GetCliState(terminal)) CLI_ProcessInputLine(*state);
+    CLI_EraseMorePrompt(terminal);
+    CLI_EnterCmdMode(terminal, "monitor");
+  }
+  return 0;
 }
 
 }  // namespace yrn

@@ -62,4 +62,9 @@ uint32_t CLI_FindSysTestItemByName(std::string_view text, uint32_t& id);
 uint32_t CLI_FindSysTestItem(uint32_t id, uint32_t& index);
 const SysTestItem* CLI_GetSysTestItem(uint32_t index);
 
+// Runs the item's commands on the terminal as if typed, one after another, each under a banner in
+// the display output, and leaves the terminal in the view "monitor". Commands with a placeholder
+// are skipped. 0, also for an unknown id. Runs in the terminal's task.
+uint32_t CLI_RunSysTestItem(uint32_t id, uint32_t terminal);
+
 }  // namespace yrn

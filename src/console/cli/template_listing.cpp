@@ -10,6 +10,8 @@
 #include "console/cli/candidates.h"
 #include "console/cli/templates.h"
 #include "console/cli/tree_walk.h"
+#include "console/terminal/output.h"
+#include "console/terminal/paging.h"
 #include "os/memory/allocate.h"
 
 namespace yrn {
@@ -191,6 +193,49 @@ uint32_t CLI_UncompileCmdTree(uint32_t root, CliVector& commands, uint32_t view_
         free_token_vector(static_cast<CliVector*>(CLI_VectorTake(commands, commands.used - 1)));
       return kCliRefused;
     }
+  }
+  return kCliOk;
+}
+
+std::vector<std::string> CLI_CmdTemplateLines(const CmdTemplet& view_type) {
+  Uncompiler uncompiler(view_type);
+  uncompiler.walk_sequence(view_type.root, {});
+  std::vector<std::string> lines;
+  for (const Tokens& tokens : uncompiler.commands) {
+    std::string line = "\r\n";
+    for (const std::string& token : tokens) line.append(" ").append(token);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+uint32_t CLI_ShowCmdTemplates(std::string_view view_type, uint32_t terminal, uint32_t& count,
+                              uint32_t print) {
+  const CmdTemplet* type = CLI_FindCmdTemplet(view_type);
+  if (type == nullptr || CLI_GetCmdNode(*type, type->root) == nullptr) return kCliRefused;
+  if (print != 0) {
+    std::string head = "\r\n";
+    head.append(view_type).append(" include these command antitypes:\r\n");
+    EXEC_OutStringToLog(terminal, head);
+  }
+  const std::vector<std::string> lines = CLI_CmdTemplateLines(*type);
+  if (lines.empty()) {
+    EXEC_OutStringToLog(terminal, "\r\nUncompiled error! \r\n");
+    return kCliRefused;
+  }
+  bool printing = print != 0;
+  uint32_t shown_lines = kExecNewDisplay;
+  uint32_t screen_length = EXEC_GetScreenLength(terminal);
+  for (const std::string& line : lines) {
+    if (printing)
+      printing = EXEC_OutStringMore(terminal, line, shown_lines, screen_length) == kExecGoOn;
+  }
+  count = static_cast<uint32_t>(lines.size());
+  if (printing) {
+    EXEC_OutStringToLog(terminal, "\r\n");
+    char total[64];
+    std::snprintf(total, sizeof total, "\r\n%% Command antitypes account is %u.\r\n", count);
+    EXEC_OutStringToLog(terminal, total);
   }
   return kCliOk;
 }

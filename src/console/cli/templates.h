@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/cli/elements.h"
 #include "console/cli/vector.h"
@@ -71,5 +73,14 @@ uint32_t CLI_CountMatchingCmds(const CliVector& path, uint32_t view_type);
 uint32_t CLI_UncompileCmdTree(uint32_t root, CliVector& commands, uint32_t view_type);
 void CLI_FreeUncompiled(CliVector& commands);
 uint32_t CLI_GetGroupRepeatMark(const CmdElement& group, uint32_t view_type);
+
+// The listing of a view type's commands, one line per command: "\r\n" and each token after a
+// blank.
+std::vector<std::string> CLI_CmdTemplateLines(const CmdTemplet& view_type);
+// Writes the view type's commands as display output, paged, and counts them: 0, or 1 for an
+// unknown view type, no memory or a tree without commands. With `print` 0 it only counts. Once
+// the user ends the paging the listing stops and the count goes on.
+uint32_t CLI_ShowCmdTemplates(std::string_view view_type, uint32_t terminal, uint32_t& count,
+                              uint32_t print);
 
 }  // namespace yrn
