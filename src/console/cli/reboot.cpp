@@ -431,6 +431,9 @@ uint32_t define_all(std::span<const ElementRow> rows, CliVector& elements) {
 
 }  // namespace
 
+std::span<const CliMessageRow> reboot_help_texts() { return kHelpTexts; }
+std::span<const InfoDesc> reboot_info_texts() { return kInfoTable; }
+
 RebootPeers default_reboot_peers() {
   return {EXEC_OutString, read_one_key, host_utc_now, send_report};
 }

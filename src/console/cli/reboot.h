@@ -12,8 +12,10 @@
 #include <string_view>
 
 #include "base/calendar.h"
+#include "console/cli/elements.h"
 #include "console/cli/vector.h"
 #include "console/plane/message.h"
+#include "log/info_registry.h"
 
 namespace yrn {
 
@@ -71,6 +73,10 @@ struct RebootPeers {
 };
 RebootPeers& reboot_peers();
 RebootPeers default_reboot_peers();
+
+// The help rows of the commands and the information items, in both languages.
+std::span<const CliMessageRow> reboot_help_texts();
+std::span<const InfoDesc> reboot_info_texts();
 
 // Clears the schedule and the clock-change count and registers the information items: 0, or 1
 // when they cannot be registered.

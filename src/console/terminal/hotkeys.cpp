@@ -239,6 +239,9 @@ uint32_t set(const CommandRecords& records, CfgMsg* reply) {
 
 }  // namespace
 
+std::span<const CliMessageRow> hotkey_help_texts() { return kHelpTexts; }
+std::span<const ExecMsgRow> hotkey_display_texts() { return kDisplayTexts; }
+
 uint32_t HOTKEY_Init() {
   HotkeyTable& table = *g_astHotkey;
   const std::lock_guard lock(table.mutex);
@@ -365,8 +368,9 @@ uint32_t HOTKEY_BuildRun(std::string_view section, char*& text) {
     const bool has_default = kDefaults[i].command[0] != '\0';
     const bool written = has_default ? !equal_case_blind(keys[i].command, kDefaults[i].command)
                                      : keys[i].command[0] != '\0';
-    if (written)
-      lines.append("\r\n hotkey ").append(keys[i].name).append(" ").append(keys[i].command);
+    if (written) {
+      lines.append("\r\n hotkey ").append(kDefaults[i].name).append(" ").append(keys[i].command);
+    }
   }
   if (lines.size() >= kHotkeyTextLimit) return 1;
   if (lines.empty()) return 0;

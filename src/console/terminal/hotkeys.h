@@ -12,8 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/cli/elements.h"
 #include "console/cli/vector.h"
 #include "console/plane/message.h"
+#include "console/terminal/text_tables.h"
 
 namespace yrn {
 
@@ -38,6 +40,10 @@ struct Hotkey {
   char name[kHotkeyNameSize];
   char command[kHotkeyCommandSize];  // empty: not defined
 };
+
+// The help rows of the commands and the rows of the display, in both languages.
+std::span<const CliMessageRow> hotkey_help_texts();
+std::span<const ExecMsgRow> hotkey_display_texts();
 
 // Fills the table with the keys and their default commands. 0.
 uint32_t HOTKEY_Init();

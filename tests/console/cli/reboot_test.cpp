@@ -20,6 +20,7 @@
 #include "console/plane/message.h"
 #include "console/plane/registry.h"
 #include "console/terminal/text_tables.h"
+#include "gbk_round_trip.h"
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
 #include "os/kernel/service_tasks.h"
@@ -349,6 +350,13 @@ TEST(RebootWithoutSockTask, ATimerThatCannotBeMadeSaysSoAndSchedulesNothing) {
   EXPECT_EQ(Scripted::written.back(), text(kRebootSystemError));
   EXPECT_EQ(CLI_GetRebootSchedule().mode, kRebootNone);
   reboot_peers() = default_reboot_peers();
+}
+
+TEST(RebootTexts, EveryChineseTextLeavesInGbkThatConvertsBackToItsSource) {
+  std::vector<std::string> sources;
+  for (const CliMessageRow& row : reboot_help_texts()) sources.emplace_back(row.chinese);
+  for (const InfoDesc& row : reboot_info_texts()) sources.emplace_back(row.chinese);
+  EXPECT_EQ(through_iconv(sources), sources);
 }
 
 TEST(RebootHandlers, GiveTheRequestBackAsTheReplyOfTheDisplayAndTheReboot) {
