@@ -6,17 +6,22 @@
 #include <gtest/gtest.h>
 #include <yrn/environment.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../console/config_file/file_device.h"
 #include "console/cli/device_settings.h"
+#include "console/cli/reboot.h"
 #include "console/cli/system_settings.h"
+#include "console/cli/templates.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/sections.h"
 #include "console/config_file/task.h"
 #include "console/terminal/cli_states.h"
+#include "console/terminal/hotkeys.h"
 #include "console/terminal/lines.h"
+#include "log/info_registry.h"
 #include "os/global_section.h"
 #include "os/kernel/queues.h"
 #include "os/task.h"
@@ -78,6 +83,23 @@ TEST(ConsoleStarter, RegistersTheTypesAndCommandsAndEndsWithTheEnvironment) {
   // A line typed on 999's state reaches the command line's own handler.
   run_in_task([] { cfm_run_line(*EXEC_GetCliState(kCfgFileTerminal), "sysname typed"); });
   EXPECT_STREQ(cli_device_settings().sysname, "typed");
+  exit_environment();
+}
+
+TEST(ConsoleStarter, SetsUpTheHotkeysAndTheScheduledReboot) {
+  start_and_recover();
+  EXPECT_EQ(HOTKEY_CommandOf(15), "undo debug all");
+  run_in_task(
+      [] { cfm_run_line(*EXEC_GetCliState(kCfgFileTerminal), "hotkey CTRL_T display users"); });
+  EXPECT_EQ(HOTKEY_CommandOf(20), "display users");
+  const std::optional<InfoModule> reboot_items = IC_FindModule(0x1500000);
+  ASSERT_TRUE(reboot_items.has_value());
+  EXPECT_STREQ(reboot_items->name.data(), "CMD");
+  const CmdTemplet* shell = CLI_FindCmdTemplet("shell");
+  ASSERT_NE(shell, nullptr);
+  const std::vector<std::string> lines = CLI_CmdTemplateLines(*shell);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "\r\n undo schedule reboot"), 1);
+  EXPECT_EQ(CLI_GetRebootSchedule().mode, kRebootNone);
   exit_environment();
 }
 
