@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -54,6 +57,7 @@ std::string gnu_local(uint64_t seconds) {
 // A terminal whose user answers from a script, a clock that stands where the test puts it, and
 // the information items as they are sent.
 struct Scripted {
+  static inline std::mutex mutex;  // reports come from any task that changes the clock
   static inline std::vector<std::string> written;
   static inline std::vector<std::pair<uint32_t, std::vector<std::string>>> reports;
   static inline uint64_t now = 0;
@@ -77,6 +81,7 @@ struct Scripted {
         },
         [] { return now; },
         [](uint32_t info_id, std::span<const std::string> texts) {
+          const std::lock_guard lock(mutex);
           reports.emplace_back(info_id, std::vector<std::string>(texts.begin(), texts.end()));
         }};
   }
@@ -339,6 +344,22 @@ TEST_F(Reboot, UndoAndDelayZeroLeaveNoTimerBehind) {
   EXPECT_FALSE(CLI_GetRebootSchedule().timer);
   EXPECT_FALSE(next_timer_expiry().has_value());
   EXPECT_EQ(Scripted::reports.size(), reports) << "a reboot now is no schedule";
+}
+
+// One terminal schedules while another task changes the clock: each schedule either stands, and a
+// later change cancels it, or the change came during its prompt and it was refused.
+TEST_F(Reboot, ClockChangesFromAnotherTaskNeverLeaveAStaleSchedule) {
+  Scripted::now = gnu_seconds("2027-06-30 12:00:00");
+  std::atomic<bool> done{false};
+  std::thread clock([&] {
+    while (!done) CLI_ClockChangedNotify(kClockChangedByNoTerminal);
+  });
+  for (int i = 0; i < 200; ++i) at("13:00");
+  done = true;
+  clock.join();
+  CLI_ClockChangedNotify(kClockChangedByNoTerminal);
+  EXPECT_EQ(CLI_GetRebootSchedule().mode, kRebootNone);
+  EXPECT_FALSE(next_timer_expiry().has_value());
 }
 
 TEST(RebootWithoutSockTask, ATimerThatCannotBeMadeSaysSoAndSchedulesNothing) {
