@@ -19,6 +19,7 @@
 #include "console/cli/builtin_texts.h"
 #include "console/cli/candidates.h"
 #include "console/cli/command_handler.h"
+#include "console/cli/element_vectors.h"
 #include "console/cli/elements.h"
 #include "console/cli/help.h"
 #include "console/cli/match_context.h"
@@ -469,19 +470,16 @@ uint32_t CLI_RegScheduleRebootCmd() {
        kHelpExactTime},
       {"YYYY/MM/DD", kOidRebootDate, kCliNone, nullptr, nullptr, kHelpTexts, kHelpDate},
   };
-  CliVector* elements = CLI_VectorInit(1);
-  CliVector* extended = CLI_VectorInit(1);
-  uint32_t result = elements == nullptr || extended == nullptr ? kCliRefused : kCliOk;
-  if (result == kCliOk) result = define_all(rows, *elements);
-  uint32_t installed = 0;
+  CmdElementVectors vectors;
+  if (!vectors.made() || define_all(rows, vectors.elements()) != kCliOk) return kCliRefused;
   for (const char* text : {" $1 $2 $3 $6 [ $7 ] ", " $1 $2 $4 $6 ", " $5 $1 $2 "}) {
-    if (result != kCliOk) break;
-    result = CLI_InstallCmd("shell", text, kCommandLevel, *elements, extended, nullptr, 0, 0);
-    installed += result == kCliOk ? 1 : 0;
+    if (CLI_InstallCmd("shell", text, kCommandLevel, vectors.elements(), &vectors.extended(),
+                       nullptr, 0, 0) != kCliOk) {
+      return kCliRefused;
+    }
+    vectors.keep_extended();
   }
-  if (elements != nullptr) CLI_FreeCmdElementVec(elements);
-  if (extended != nullptr && installed == 0) CLI_FreeExtendCmdElementVec(extended);
-  return result;
+  return kCliOk;
 }
 
 uint32_t CLI_RegDisplayRebootCmd() {
@@ -490,41 +488,27 @@ uint32_t CLI_RegDisplayRebootCmd() {
       {"schedule", kCliNone, kCliNone, nullptr, nullptr, kHelpTexts, kHelpSchedule},
       {"reboot", kCliNone, kCliNone, nullptr, nullptr, kHelpTexts, kHelpRebootParameters},
   };
-  CliVector* elements = CLI_VectorInit(1);
-  CliVector* extended = CLI_VectorInit(1);
-  uint32_t result = elements == nullptr || extended == nullptr ? kCliRefused : kCliOk;
-  if (result == kCliOk) result = define_all(rows, *elements);
-  if (result == kCliOk) {
-    result = CLI_DefineExtendCmdElement(kExtendValue, kOidRebootDisplay, *extended, kCmdSendAlways,
-                                        "", "", 0, 1);
-  }
-  if (result == kCliOk) {
-    result =
-        CLI_InstallCmd("cli_8f", " $1 $2 $3", kCommandLevel, *elements, extended, nullptr, 0, 0);
-  }
-  VOS_Assert_X(result == kCliOk);
-  if (elements != nullptr) CLI_FreeCmdElementVec(elements);
-  if (extended != nullptr && result != kCliOk) CLI_FreeExtendCmdElementVec(extended);
-  return result;
+  CmdElementVectors vectors;
+  const bool installed =
+      vectors.made() && define_all(rows, vectors.elements()) == kCliOk &&
+      CLI_DefineExtendCmdElement(kExtendValue, kOidRebootDisplay, vectors.extended(),
+                                 kCmdSendAlways, "", "", 0, 1) == kCliOk &&
+      CLI_InstallCmd("cli_8f", " $1 $2 $3", kCommandLevel, vectors.elements(), &vectors.extended(),
+                     nullptr, 0, 0) == kCliOk;
+  if (!VOS_Assert_X(installed)) return kCliRefused;
+  vectors.keep_extended();
+  return kCliOk;
 }
 
 uint32_t CLI_RegRebootCmd() {
   // Defined as the system defines it, and never installed: this library has no reboot command.
-  CliVector* elements = CLI_VectorInit(1);
-  CliVector* extended = CLI_VectorInit(1);
-  uint32_t result = elements == nullptr || extended == nullptr ? kCliRefused : kCliOk;
-  if (result == kCliOk) {
-    const ElementRow reboot = {"reboot", kCliNone,   kCliNone,         nullptr,
-                               nullptr,  kHelpTexts, kHelpRebootSystem};
-    result = define_all({&reboot, 1}, *elements);
-  }
-  if (result == kCliOk) {
-    result = CLI_DefineExtendCmdElement(kExtendValue, kOidRebootNow, *extended, kCmdSendAlways, "",
-                                        "", 1, 1);
-  }
-  if (elements != nullptr) CLI_FreeCmdElementVec(elements);
-  if (extended != nullptr) CLI_FreeExtendCmdElementVec(extended);
-  return result;
+  const ElementRow reboot = {"reboot", kCliNone,   kCliNone,         nullptr,
+                             nullptr,  kHelpTexts, kHelpRebootSystem};
+  CmdElementVectors vectors;
+  const bool defined = vectors.made() && define_all({&reboot, 1}, vectors.elements()) == kCliOk &&
+                       CLI_DefineExtendCmdElement(kExtendValue, kOidRebootNow, vectors.extended(),
+                                                  kCmdSendAlways, "", "", 1, 1) == kCliOk;
+  return defined ? kCliOk : kCliRefused;
 }
 
 uint32_t CLI_ParseRebootTime(uint32_t mode, std::string_view text, uint32_t& hours,

@@ -11,6 +11,7 @@
 #include "base/strings.h"
 #include "console/cli/builtin_texts.h"
 #include "console/cli/command_handler.h"
+#include "console/cli/element_vectors.h"
 #include "console/cli/elements.h"
 #include "console/cli/help.h"
 #include "console/cli/templates.h"
@@ -165,44 +166,41 @@ uint32_t define_keyword(std::string_view text, uint32_t oid, const CliMessageRow
 }
 
 uint32_t HOTKEY_RegisterDisplayCmds() {
-  CliVector* elements = CLI_VectorInit(1);
-  if (elements == nullptr) return kCliRefused;
-  uint32_t result = define_keyword("display", kCliNone, common(), kCommonDisplay, *elements);
-  result |= define_keyword("hotkey", kOidHotkeyDisplay, kHelpTexts, kHelpDisplayHotkey, *elements);
+  CmdElementVectors vectors;
+  if (!vectors.made()) return kCliRefused;
+  CliVector& elements = vectors.elements();
+  uint32_t result = define_keyword("display", kCliNone, common(), kCommonDisplay, elements);
+  result |= define_keyword("hotkey", kOidHotkeyDisplay, kHelpTexts, kHelpDisplayHotkey, elements);
   result |= define_keyword("clipboard", kOidClipboardDisplay, kHelpTexts, kHelpDisplayClipboard,
-                           *elements);
-  if (result == kCliOk) {
-    result = CLI_InstallCmd("cli_8f", "  $1 { $2 | $3 } ", kDisplayLevel, *elements, nullptr,
-                            nullptr, 0, 0);
-  }
-  CLI_FreeCmdElementVec(elements);
-  return result;
+                           elements);
+  if (result != kCliOk) return result;
+  return CLI_InstallCmd("cli_8f", "  $1 { $2 | $3 } ", kDisplayLevel, elements, nullptr, nullptr, 0,
+                        0);
 }
 
 uint32_t HOTKEY_RegisterSetCmds() {
-  CliVector* elements = CLI_VectorInit(1);
-  CliVector* undo_flag = CLI_VectorInit(1);
-  uint32_t result = elements == nullptr || undo_flag == nullptr ? kCliRefused : kCliOk;
-  if (result == kCliOk) {
-    result |= define_keyword("hotkey", kCliNone, kHelpTexts, kHelpHotkey, *elements);
-    result |= CLI_DefineCmdElement("STRING<1-16>", kOidHotkeyName, kCliNone, kCliNone,
-                                   HOTKEY_CheckName, HOTKEY_HelpNames, kCliNone, kCliNone, kCliNone,
-                                   kHelpTexts, kHelpName, *elements);
-    result |= define_keyword("TEXT", kOidHotkeyCommand, kHelpTexts, kHelpCommand, *elements);
-    result |= define_keyword("undo", kCliNone, common(), kCommonUndo, *elements);
-    result |= CLI_DefineExtendCmdElement(kExtendValue, kOidHotkeyUndo, *undo_flag, kCmdSendAlways,
-                                         "", "", 1, 1);
-  }
-  if (result == kCliOk) {
-    result = CLI_InstallCmd("system", " $1 $2 $3 ", kSetLevel, *elements, nullptr, nullptr, 0, 0);
+  CmdElementVectors vectors;
+  if (!vectors.made()) return kCliRefused;
+  CliVector& elements = vectors.elements();
+  uint32_t result = define_keyword("hotkey", kCliNone, kHelpTexts, kHelpHotkey, elements);
+  result |= CLI_DefineCmdElement("STRING<1-16>", kOidHotkeyName, kCliNone, kCliNone,
+                                 HOTKEY_CheckName, HOTKEY_HelpNames, kCliNone, kCliNone, kCliNone,
+                                 kHelpTexts, kHelpName, elements);
+  result |= define_keyword("TEXT", kOidHotkeyCommand, kHelpTexts, kHelpCommand, elements);
+  result |= define_keyword("undo", kCliNone, common(), kCommonUndo, elements);
+  result |= CLI_DefineExtendCmdElement(kExtendValue, kOidHotkeyUndo, vectors.extended(),
+                                       kCmdSendAlways, "", "", 1, 1);
+  if (result != kCliOk || CLI_InstallCmd("system", " $1 $2 $3 ", kSetLevel, elements, nullptr,
+                                         nullptr, 0, 0) != kCliOk) {
+    return kCliRefused;
   }
   // Only the undo form carries the flag that empties the command.
-  const bool undo_installed =
-      result == kCliOk && CLI_InstallCmd("system", " $4 $1 $2 ", kSetLevel, *elements, undo_flag,
-                                         nullptr, 0, 0) == kCliOk;
-  if (elements != nullptr) CLI_FreeCmdElementVec(elements);
-  if (undo_flag != nullptr && !undo_installed) CLI_FreeExtendCmdElementVec(undo_flag);
-  return undo_installed ? kCliOk : kCliRefused;
+  if (CLI_InstallCmd("system", " $4 $1 $2 ", kSetLevel, elements, &vectors.extended(), nullptr, 0,
+                     0) != kCliOk) {
+    return kCliRefused;
+  }
+  vectors.keep_extended();
+  return kCliOk;
 }
 
 uint32_t show(const CommandRecords& records) {
