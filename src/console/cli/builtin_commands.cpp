@@ -149,7 +149,7 @@ uint32_t reg_list_antitypes_all() {
   r.keyword("_list", own(), 12)
       .keyword("antitypes", own(), 14)
       .keyword("all", own(), kCliNone)
-      .install(kEveryViewType, " $1 $2 $3", 0);
+      .install(kEveryViewType, " $1 $2 $3", 0, CLI_ShowAllAntitypes);
   return r.result();
 }
 
@@ -167,7 +167,9 @@ uint32_t reg_list(std::string_view word, uint32_t row, std::string_view text,
 uint32_t reg_list_elements() {
   return reg_list("elements", 13, " $1 $2 ", " _list elements", CLI_ShowElements);
 }
-uint32_t reg_list_antitypes() { return reg_list("antitypes", 14, " $1 $2 ", " _list "); }
+uint32_t reg_list_antitypes() {
+  return reg_list("antitypes", 14, " $1 $2 ", " _list ", CLI_ShowAntitypes);
+}
 uint32_t reg_list_cost_memory() {
   return reg_list("cli-cost-memory", 15, " $1  $2 ", "_list  ", CLI_ShowCostMemory);
 }

@@ -72,9 +72,14 @@ uint32_t CLI_ShowElements(CliVector** words, uint32_t terminal);
 // "_list elements" for a view type: every node of its tree, paged, and the totals. 1.
 uint32_t CLI_ShowViewElements(uint32_t terminal, const CmdTemplet& view_type);
 
-// The number of commands installed in a view type, as its tree lists them back; 0 for one that
-// holds none or cannot be listed.
-uint32_t CLI_CountCmdAntitypes(const CmdTemplet& view_type);
+// The number of commands installed in a view type, as the path listing counts them without
+// printing them; 0 for one that holds none or cannot be listed.
+uint32_t CLI_CountCmdAntitypes(uint32_t terminal, const CmdTemplet& view_type);
+// "_list antitypes": the commands of the view type in which the terminal stands, paged. 1.
+uint32_t CLI_ShowAntitypes(CliVector** words, uint32_t terminal);
+// "_list antitypes all": the same for every view type in turn, asking between two whether to go
+// on; a view type that cannot be listed ends it. 1.
+uint32_t CLI_ShowAllAntitypes(CliVector** words, uint32_t terminal);
 // "_list cli-cost-memory": for each view type its nodes and commands, then the totals and the
 // memory that nodes and word descriptors take. 1.
 uint32_t CLI_ShowCostMemory(CliVector** words, uint32_t terminal);

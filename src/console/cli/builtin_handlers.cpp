@@ -4,6 +4,7 @@
 
 #include <yrn/environment.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
 #include "console/terminal/paging.h"
+#include "console/terminal/prompts.h"
 #include "console/terminal/session_access.h"
 #include "os/kernel/assert.h"
 
@@ -149,6 +151,8 @@ uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
 
 constexpr size_t kVersionBudget = 512;
 constexpr std::string_view kRule = "____________________________________________________________";
+// How long "_list antitypes all" waits for its answer between two view types.
+constexpr uint32_t kListAnswerSeconds = 600;
 constexpr uint32_t kNodeBytes = 52;
 constexpr uint32_t kWordDescBytes = 108;
 
@@ -389,16 +393,39 @@ uint32_t CLI_ShowElements(CliVector** /*words*/, uint32_t terminal) {
   return CLI_ShowViewElements(terminal, *view_type);
 }
 
-uint32_t CLI_CountCmdAntitypes(const CmdTemplet& view_type) {
-  CliVector* commands = CLI_VectorInit(1);
-  if (commands == nullptr) return 0;
+uint32_t CLI_CountCmdAntitypes(uint32_t terminal, const CmdTemplet& view_type) {
   uint32_t count = 0;
-  if (CLI_UncompileCmdTree(view_type.root, *commands, view_type.index) == kCliOk) {
-    count = CLI_VectorCount(*commands);
-  }
-  CLI_FreeUncompiled(*commands);
-  CLI_VectorFree(commands);
+  CLI_ShowCmdTemplates(view_type.name, terminal, count, 0);
   return count;
+}
+
+uint32_t CLI_ShowAntitypes(CliVector** /*words*/, uint32_t terminal) {
+  const CmdMode* mode = EXEC_GetCmdMode(terminal);
+  const CmdTemplet* view_type = mode == nullptr ? nullptr : CLI_GetCmdTemplet(mode->view_type);
+  if (view_type == nullptr) return 1;
+  uint32_t count = 0;
+  CLI_ShowCmdTemplates(view_type->name, terminal, count, 1);
+  return 1;
+}
+
+uint32_t CLI_ShowAllAntitypes(CliVector** /*words*/, uint32_t terminal) {
+  const CliVector* table = command_line().view_types;
+  if (table == nullptr) return 1;
+  const std::string question =
+      CLI_InLanguage(terminal, "\r\nContinue to display the next templet ? [Y/N]\r\n",
+                     "\r\n继续显示下一个命令模板吗? [Y/N]\r\n");
+  for (size_t index = 0; index < table->used; ++index) {
+    const auto* view_type = CLI_VectorSlot<const CmdTemplet>(*table, index);
+    if (view_type == nullptr) continue;
+    uint32_t count = 0;
+    if (CLI_ShowCmdTemplates(view_type->name, terminal, count, 1) != kCliOk) break;
+    EXEC_OutString(terminal, question);
+    std::array<char, 2> answer{};
+    const uint32_t read = EXEC_GetInput(
+        terminal, answer, 1, kExecPromptFixedLength | kExecPromptNoEcho, kListAnswerSeconds);
+    if (read == kExecAnswered && (answer[0] == 'n' || answer[0] == 'N')) break;
+  }
+  return 1;
 }
 
 uint32_t CLI_ShowCostMemory(CliVector** /*words*/, uint32_t terminal) {
@@ -411,15 +438,18 @@ uint32_t CLI_ShowCostMemory(CliVector** /*words*/, uint32_t terminal) {
   char line[kViewTypeNameMax + 64];
   CLI_VectorForEach<const CmdTemplet>(*table, [&](const CmdTemplet* view_type) {
     const uint32_t own_nodes = CLI_VectorCount(*view_type->nodes);
-    const uint32_t own_antitypes = CLI_CountCmdAntitypes(*view_type);
     nodes += own_nodes;
-    antitypes += own_antitypes;
     std::snprintf(line, sizeof line, "\r\n%u. %s command templet:\r\n", view_type->index,
                   view_type->name);
     text.append(line);
-    std::snprintf(line, sizeof line, "    Total of command elements is %u.\r\n", own_nodes);
+    std::snprintf(line, sizeof line, "    Total of command elements is %u.", own_nodes);
     text.append(line);
-    std::snprintf(line, sizeof line, "    Total of command antitypes is %u.", own_antitypes);
+    // The count writes its own complaint about a view type without commands, in its place.
+    EXEC_OutStringToLog(terminal, text);
+    text.clear();
+    const uint32_t own_antitypes = CLI_CountCmdAntitypes(terminal, *view_type);
+    antitypes += own_antitypes;
+    std::snprintf(line, sizeof line, "\r\n    Total of command antitypes is %u.", own_antitypes);
     text.append(line);
   });
   const uint32_t descriptors = CLI_VectorCount(*command_line().word_descs);

@@ -143,9 +143,9 @@ TEST_F(BuiltinCommands, RecordTheLevelsAndDirectHandlers) {
                                      {3, nullptr},
                                      {3, nullptr}}));
   EXPECT_EQ(records("cli_8f"), (Rows{{1, CLI_ShowVersion},
-                                     {0, nullptr},
+                                     {0, CLI_ShowAllAntitypes},
                                      {0, CLI_ShowElements},
-                                     {0, nullptr},
+                                     {0, CLI_ShowAntitypes},
                                      {0, CLI_ShowCostMemory},
                                      {1, CLI_ShowClock},
                                      {2, CLI_EnterHideCmd},
