@@ -17,11 +17,6 @@ constexpr uint32_t kMemInputCopy = 0x0392002A;
 constexpr uint32_t kMemOutputHeader = 0x0392002B;
 constexpr uint32_t kRawBufferSize = 8192;
 
-INPCB& raw_pcbs() {
-  static Immortal<INPCB> head;
-  return *head;
-}
-
 bool wants(const INPCB& pcb, const IpHeader& ip) {
   if (pcb.inp_stIp.protocol != 0 && pcb.inp_stIp.protocol != ip.protocol) return false;
   if ((pcb.inp_ulFlags & INP_RECVANYADDR) != 0) return true;
@@ -121,6 +116,11 @@ int32_t send(SOCKET_S& socket, PacketPtr packet, const SockAddrIn* destination) 
 }
 
 }  // namespace
+
+INPCB& raw_pcbs() {
+  static Immortal<INPCB> head;
+  return *head;
+}
 
 // Every receiver but the last gets a copy.
 void RIP_Input(PacketPtr packet, const IpHeader& ip) {

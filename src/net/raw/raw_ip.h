@@ -10,6 +10,11 @@
 
 namespace yrn {
 
+struct INPCB;
+
+// The head of the raw sockets' PCB list.
+INPCB& raw_pcbs();
+
 // Gives the packet, IP header included, to every raw socket that wants it.
 void RIP_Input(PacketPtr packet, const IpHeader& ip);
 

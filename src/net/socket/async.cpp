@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/ip/header.h"
+#include "net/socket/debug.h"
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
 
@@ -43,9 +44,12 @@ int32_t AsynWakeUp(SOCKET_S& socket, uint16_t event, int32_t argument) {
   store(message.data(), SOCK_ASYNMSG_S{kAsynMessageMagic, socket.so_ulAsynUser, argument,
                                        static_cast<uint16_t>(socket.so_ulFd), event});
   if (const uint32_t error = VOS_Que_Write(socket.so_ulAsynQueue, message, kVosNoWait)) {
+    if (sock_debugging()) SOCK_DebugAsyn(socket, event, true, static_cast<int32_t>(error));
     return message_lost(socket, event, error);
   }
-  return static_cast<int32_t>(VOS_Ev_Write(socket.so_ulAsynTask, kSockEventMessage));
+  const auto result = static_cast<int32_t>(VOS_Ev_Write(socket.so_ulAsynTask, kSockEventMessage));
+  if (sock_debugging()) SOCK_DebugAsyn(socket, event, false, result);
+  return result;
 }
 
 void post_owed_write(SOCKET_S& socket) {

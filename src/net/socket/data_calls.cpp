@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "net/socket/calls.h"
+#include "net/socket/debug.h"
 #include "net/socket/descriptors.h"
 #include "net/socket/receive.h"
 #include "net/socket/send.h"
@@ -21,7 +22,8 @@ int16_t name_length(int32_t length) {
   return static_cast<int16_t>(std::clamp<int32_t>(length, 0, INT16_MAX));
 }
 
-int32_t move_through_entry(int32_t fd, const SockIovec* iov, int32_t count, Direction direction) {
+int32_t move_through_entry(int32_t fd, const SockIovec* iov, int32_t count, Direction direction,
+                           std::string_view trace_text) {
   const GlobalSection section;
   const bool reads = direction == Direction::kRead;
   DescriptorEntry* entry = nullptr;
@@ -32,7 +34,11 @@ int32_t move_through_entry(int32_t fd, const SockIovec* iov, int32_t count, Dire
   std::optional<Transfer> transfer = Transfer::over(iov, count, direction);
   if (!transfer) return kEInval;
   const int32_t error = (reads ? entry->pstOps->read : entry->pstOps->write)(*entry, *transfer);
-  return transfer->outcome(error);
+  const int32_t result = transfer->outcome(error);
+  if (result < 0 && sock_debugging() && entry->pstSocket != nullptr) {
+    SOCK_DebugError(*entry->pstSocket, trace_text, result);
+  }
+  return result;
 }
 
 }  // namespace
@@ -82,7 +88,8 @@ int32_t SOCK_Read(int32_t fd, void* buffer, int32_t length) {
 }
 
 int32_t SOCK_Readv(int32_t fd, const SockIovec* iov, int32_t count) {
-  return move_through_entry(fd, iov, count, Direction::kRead);
+  return move_through_entry(fd, iov, count, Direction::kRead,
+                            count == 1 ? "Read() error!" : "Readv() error!");
 }
 
 int32_t SOCK_Write(int32_t fd, const void* buffer, int32_t length) {
@@ -91,7 +98,8 @@ int32_t SOCK_Write(int32_t fd, const void* buffer, int32_t length) {
 }
 
 int32_t SOCK_Writev(int32_t fd, const SockIovec* iov, int32_t count) {
-  return move_through_entry(fd, iov, count, Direction::kWrite);
+  return move_through_entry(fd, iov, count, Direction::kWrite,
+                            count == 1 ? "write() error!" : "writev() error!");
 }
 
 }  // namespace yrn

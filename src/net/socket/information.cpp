@@ -1,10 +1,14 @@
 #include "net/socket/information.h"
 
+#include "log/debug_switches.h"
 #include "log/info_registry.h"
+#include "net/socket/debug.h"
 #include "os/kernel/assert.h"
 
 namespace yrn {
 namespace {
+
+constexpr uint32_t kSocketModule = 0x03920000;
 
 constexpr InfoDesc kDebugItems[] = {
     {0x03923000, 8, "SOCKET", "[STRING]", "[STRING]"},
@@ -35,6 +39,9 @@ constexpr InfoDesc kLogItems[] = {
 void SOCK_RegInfo() {
   VOS_Assert_X(IC_RegInfoDesc("SOCKET", kDebugItems) == 0);
   VOS_Assert_X(IC_RegInfoDesc("SOCKET", kLogItems) == 0);
+  VOS_Assert_X(IC_RegDebugSwitch(
+                   kSocketModule, "SOCKET", nullptr, [] { SOCK_DebugAllOn(); },
+                   [] { SOCK_DebugAllOff(); }, SOCK_DebugShowState) == 0);
 }
 
 }  // namespace yrn

@@ -4,7 +4,7 @@
 
 namespace yrn {
 
-// Registers their descriptions as the module "SOCKET".
+// Registers their descriptions and the debugging switch of the module "SOCKET".
 void SOCK_RegInfo();
 
 }  // namespace yrn

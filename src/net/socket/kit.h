@@ -15,6 +15,9 @@ struct IP_HOST_S {
   std::array<char, 21> szHostName;
   std::array<std::array<char, 19>, 8> aszAddr;  // dotted quads
   uint32_t ulAddrNum;
+  uint32_t ulAge;  // always 0
+  uint8_t ucFlag1;
+  uint8_t ucFlag2;
 };
 
 struct HostTable {

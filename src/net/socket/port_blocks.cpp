@@ -123,4 +123,6 @@ const PortBlock* SOCK_FindPortBlock(uint16_t port) {
   return block;
 }
 
+bool SOCK_HasPortBlocks() { return static_cast<bool>(*g_blocks); }
+
 }  // namespace yrn

@@ -64,4 +64,7 @@ int32_t SOCK_FreeBlockPort(uint32_t id, uint16_t port);
 // The block that holds a port, or null. The caller holds the global section while it uses it.
 const PortBlock* SOCK_FindPortBlock(uint16_t port);
 
+// Whether any block is registered.
+bool SOCK_HasPortBlocks();
+
 }  // namespace yrn

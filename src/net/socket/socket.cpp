@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "base/format.h"
 #include "net/ip/domain.h"
+#include "net/socket/debug.h"
 #include "net/socket/descriptors.h"
 #include "net/socket/events.h"
 #include "net/socket/pcb.h"
@@ -82,6 +84,13 @@ void inherit(SOCKET_S& socket, const SOCKET_S& listener) {
   SO_Reserve(socket, listener.so_stSnd.sb_ulHiWat, listener.so_stRcv.sb_ulHiWat);
 }
 
+// A failed request is reported, with the text of the call, while socket debugging is on.
+int32_t traced_request(SOCKET_S& socket, UserRequest request, std::string_view text) {
+  const int32_t error = protocol_request(socket, std::move(request));
+  if (error != 0 && sock_debugging()) SOCK_DebugError(socket, text, error);
+  return error;
+}
+
 }  // namespace
 
 int32_t SO_Create(uint32_t owner_task, int32_t family, SOCKET_S*& socket, int32_t type,
@@ -101,28 +110,42 @@ int32_t SO_Create(uint32_t owner_task, int32_t family, SOCKET_S*& socket, int32_
   created->so_stRcv.sb_sTimeo = created->so_stSnd.sb_sTimeo = kSocketBufferTimeoutSeconds;
 
   const int32_t error =
-      protocol_request(*created, {.code = Pru::kAttach, .value = static_cast<uintptr_t>(protocol)});
-  if (error == 0) socket = created.release();
-  return error;
+      traced_request(*created, {.code = Pru::kAttach, .value = static_cast<uintptr_t>(protocol)},
+                     " PRU_ATTACH in SO_Create error");
+  if (error != 0) return error;
+  if (sock_debugging()) {
+    SOCK_DebugText(*created, format_text("socket 0x%08x created\r\n",
+                                         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(
+                                             created.get()))));
+  }
+  socket = created.release();
+  return 0;
 }
 
 int32_t SO_Bind(SOCKET_S& socket, const SockAddrIn& name) {
-  return protocol_request(socket, {.code = Pru::kBind, .address = &name});
+  return traced_request(socket, {.code = Pru::kBind, .address = &name}, " PRU_BIND in SO_Bind error");
 }
 
 int32_t SO_UnBind(SOCKET_S& socket, const SockAddrIn& name) {
-  return protocol_request(socket, {.code = Pru::kUnbind, .address = &name});
+  return traced_request(socket, {.code = Pru::kUnbind, .address = &name},
+                        " PRU_UNBIND in SO_UnBind error");
 }
 
 int32_t SO_Listen(SOCKET_S& socket, int32_t backlog) {
-  if (const int32_t error = protocol_request(socket, {.code = Pru::kListen})) return error;
+  if (const int32_t error =
+          traced_request(socket, {.code = Pru::kListen}, " PRU_LISTEN in SO_Listen error")) {
+    return error;
+  }
   if (!socket.so_pstQ) socket.so_ulOptions |= kSoAcceptConn;
   socket.so_sQLimit = static_cast<int16_t>(std::clamp(backlog, 0, kMaxBacklog));
   return 0;
 }
 
 int32_t SO_Accept(SOCKET_S& socket, SockAddrIn& peer) {
-  return protocol_request(socket, {.code = Pru::kAccept, .name = &peer});
+  const int32_t error = traced_request(socket, {.code = Pru::kAccept, .name = &peer},
+                                       " PRU_ACCEPT in SO_Accept error");
+  if (error < 0) SOCK_DebugAccept(&socket, " PRU_ACCEPT in SO_Accept error", error);
+  return error;
 }
 
 int32_t SO_Connect(SOCKET_S& socket, const SockAddrIn& name) {
@@ -131,28 +154,32 @@ int32_t SO_Connect(SOCKET_S& socket, const SockAddrIn& name) {
       (socket.protocol_has(PR_CONNREQUIRED) || SO_DisConnect(socket) != 0)) {
     return kEIsConn;
   }
-  return protocol_request(socket, {.code = Pru::kConnect, .address = &name});
+  return traced_request(socket, {.code = Pru::kConnect, .address = &name},
+                        " PRU_CONNECT in SO_Connect error");
 }
 
 int32_t SO_Connect2(SOCKET_S& socket, SOCKET_S& other) {
-  return protocol_request(socket, {.code = Pru::kConnect2, .argument = &other});
+  return traced_request(socket, {.code = Pru::kConnect2, .argument = &other},
+                        " PRU_CONNECT2 in SO_Connect2 error");
 }
 
 int32_t SO_DisConnect(SOCKET_S& socket) {
   if (!socket.in_state(SS_ISCONNECTED)) return kENotConn;
   if (socket.in_state(SS_ISDISCONNECTING)) return kEAlready;
-  return protocol_request(socket, {.code = Pru::kDisconnect});
+  return traced_request(socket, {.code = Pru::kDisconnect}, " PRU_DISCONNECT in SO_DisConnect error");
 }
 
 int32_t SO_Shutdown(SOCKET_S& socket, int32_t how) {
   if (how == kShutReceive || how == kShutBoth) SO_RFlush(socket);
   if (how != kShutSend && how != kShutBoth) return 0;
-  return protocol_request(socket, {.code = Pru::kShutdown});
+  return traced_request(socket, {.code = Pru::kShutdown}, " PRU_SHUTDOWN in SO_Shutdown error");
 }
 
 int32_t SO_Abort(SOCKET_S& socket) {
   withdraw_descriptor(socket);
-  if (socket.so_pPcb) return protocol_request(socket, {.code = Pru::kAbort});
+  if (socket.so_pPcb) {
+    return traced_request(socket, {.code = Pru::kAbort}, " PRU_ABORT in SO_Abort error");
+  }
   SO_Free(socket);  // the connection was reset while its descriptor kept the socket
   return 0;
 }

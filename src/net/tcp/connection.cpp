@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "base/format.h"
 #include "net/ip/header.h"
+#include "net/tcp/debug.h"
 #include "net/tcp/output.h"
 #include "net/tcp/tcp.h"
 #include "os/kernel/time.h"
@@ -38,7 +40,7 @@ TCPCB* TCP_NewTcpcb(INPCB& pcb) {
 }
 
 void begin_handshake(TCPCB& tcb, TcpState state) {
-  tcb.sState = state;
+  change_state(tcb, state);
   tcb.pstTemplate = tcb.pstInpcb->endpoints();
   tcb.ucRequestRScale = window_shift_for(tcb.socket().so_stRcv.sb_ulHiWat);
   tcb.ulIss = g_tcp->iss;
@@ -51,6 +53,9 @@ void begin_handshake(TCPCB& tcb, TcpState state) {
 void TCP_Close(TCPCB& tcb) {
   INPCB& pcb = *tcb.pstInpcb;
   forget_acknowledgement(tcb);
+  if (tcp_debugging(kTcpDebugEvents)) {
+    TCP_DebugText(tcb, format_text("TCPCB 0x%08x destroyed", displayed_address(&tcb)), false);
+  }
   PoolDelete{}(std::exchange(pcb.inp_pPpcb, nullptr));
   SO_IsDisconnected(*pcb.inp_pstSocket);
   if (g_tcp->last_pcb == &pcb) g_tcp->last_pcb = nullptr;
@@ -63,7 +68,7 @@ void TCP_Drop(TCPCB& tcb, int32_t error) {
   if (state == TcpState::kSynSent || state == TcpState::kSynReceived) ++g_stTcpStat.ulConnDrops;
   if (state == TcpState::kEstablished || state == TcpState::kCloseWait) ++g_stTcpStat.ulDrops;
   if (state >= TcpState::kEstablished) {
-    tcb.sState = TcpState::kClosed;  // in which all that a connection sends is a reset
+    change_state(tcb, TcpState::kClosed);  // in which all that a connection sends is a reset
     TCPOutput(tcb);
   }
   tcb.socket().set_error(error == kETimedOut && tcb.sSoftError != 0 ? tcb.sSoftError : error);

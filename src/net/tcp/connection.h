@@ -144,12 +144,7 @@ struct TCPCB : UTL_DLL_NODE_S {
   int32_t advertised() const { return seq_distance(ulRcvNxt, ulRcvAdv); }
 };
 
-// Bits of TcpSettings::debug.
-inline constexpr uint32_t kTcpDebugPackets = 0x1;
-inline constexpr uint32_t kTcpDebugMd5 = 0x100;
-
 struct TcpSettings {
-  uint32_t debug = 0;
   bool do_rfc1323 = false;      // whether new connections ask for scaling and timestamps
   int16_t keep_idle = 14400;    // silence before the first keep-alive probe
   int16_t keep_interval = 150;  // between probes, and the limit of a handshake

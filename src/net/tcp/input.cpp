@@ -1,7 +1,10 @@
 // TCP input: finds a segment's connection and takes it through the stages, in the SOCK task.
 
 #include <algorithm>
+#include <string>
 
+#include "base/format.h"
+#include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/output.h"
 #include "net/tcp/tcp.h"
@@ -27,6 +30,25 @@ TCPCB* find_connection(const Segment& segment) {
     g_tcp->last_pcb = pcb;
   }
   return pcb->inp_pPpcb;
+}
+
+TraceSegment as_traced(const Segment& segment) {
+  return {swap32(segment.ends.foreign_address), swap32(segment.ends.local_address), segment,
+          segment.length};
+}
+
+void trace_without_connection(const Segment& segment) {
+  TCP_DebugPacket(format_text("%u: Input: no port, ", trace_seconds()), kNoTraceState,
+                  as_traced(segment));
+}
+
+void trace_input(const TCPCB& tcb, const Segment& segment) {
+  const SOCKET_S& socket = tcb.socket();
+  if (!passes(g_stack_debug.g_stTcpPktDebugFilter, socket.so_ulOwnerTask, socket.so_ulFd)) return;
+  const std::string prefix = format_text(
+      "%u: %s task = %s(%u), socketid = %u, ", trace_seconds(), "Input:",
+      task_name(socket.so_ulOwnerTask).c_str(), socket.so_ulOwnerTask, socket.so_ulFd);
+  TCP_DebugPacket(prefix, static_cast<int32_t>(tcb.sState), as_traced(segment));
 }
 
 void count_segment(TCPCB& tcb, const Segment& segment) {
@@ -137,9 +159,13 @@ void TCPInput(PacketPtr packet, const IpHeader& ip) {
   std::optional<Segment> segment = parse_segment(std::move(packet), ip);
   if (!segment) return;
   TCPCB* tcb = find_connection(*segment);
-  if (!tcb) return answer_with_reset(nullptr, *segment);
+  if (!tcb) {
+    if (tcp_debugging(kTcpDebugPackets)) trace_without_connection(*segment);
+    return answer_with_reset(nullptr, *segment);
+  }
   count_segment(*tcb, *segment);
   segment->peer_window = uint32_t{segment->window} << (segment->has(kSyn) ? 0 : tcb->ucSndScale);
+  if (tcp_debugging(kTcpDebugPackets)) trace_input(*tcb, *segment);
 
   Verdict verdict = Verdict::kDone;
   if (tcb->sState == TcpState::kListening) {

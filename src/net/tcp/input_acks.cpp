@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/output.h"
 #include "net/tcp/timers.h"
@@ -71,7 +72,7 @@ Verdict take_ack_of_fin(TCPCB& tcb) {
       SO_IsDisconnected(tcb.socket());
       start_fin_wait_timer(tcb);
     }
-    tcb.sState = TcpState::kFinWait2;
+    change_state(tcb, TcpState::kFinWait2);
   } else if (tcb.sState == TcpState::kClosing) {
     enter_time_wait(tcb);
   } else if (tcb.sState == TcpState::kLastAck) {

@@ -1,6 +1,7 @@
 // The stages of TCP input that serve the receiving side: urgent data, data and the FIN. Data reach
 // the socket in the packet they came in.
 
+#include "net/tcp/debug.h"
 #include "net/socket/async.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/timers.h"
@@ -153,10 +154,10 @@ Verdict take_fin(TCPCB& tcb, Segment& segment) {
   ++tcb.ulRcvNxt;
   switch (tcb.sState) {
     case TcpState::kEstablished:
-      tcb.sState = TcpState::kCloseWait;
+      change_state(tcb, TcpState::kCloseWait);
       break;
     case TcpState::kFinWait1:
-      tcb.sState = TcpState::kClosing;
+      change_state(tcb, TcpState::kClosing);
       break;
     case TcpState::kFinWait2:
       enter_time_wait(tcb);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "net/tcp/debug.h"
 #include "net/ip/source_route.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/signature.h"
@@ -25,7 +26,7 @@ bool establish(TCPCB& tcb) {
   ++g_stTcpStat.ulConnects;
   SO_IsConnected(tcb.socket());
   if (tcb.socket().so_sError == kEQueueFull) return false;
-  tcb.sState = TcpState::kEstablished;
+  change_state(tcb, TcpState::kEstablished);
   restart_keep_alive_timer(tcb);
   if (tcb.has(TF_REQ_SCALE) && tcb.has(TF_RCVD_SCALE)) {
     tcb.ucSndScale = tcb.ucRequestedSScale;
@@ -98,7 +99,7 @@ Verdict take_answer_to_syn(TCPCB& tcb, Segment& segment) {
 
   take_syn(tcb, segment);
   if (!segment.has(kAck)) {
-    tcb.sState = TcpState::kSynReceived;  // both sides have opened at once
+    change_state(tcb, TcpState::kSynReceived);  // both sides have opened at once
     return Verdict::kGoOn;
   }
   tcb.ulSndUna = segment.ack;
@@ -129,7 +130,7 @@ Verdict take_ack_of_syn(TCPCB& tcb, Segment& segment) {
   if (!acknowledges_our_syn(tcb, segment)) return Verdict::kReset;
   if (!establish(tcb)) return Verdict::kResetAndAbort;
   if (tcb.socket().in_state(SS_CANTSENDMORE)) {  // shut down during the handshake
-    tcb.sState = TcpState::kFinWait1;
+    change_state(tcb, TcpState::kFinWait1);
     segment.frees_output = true;
   }
   tcb.ulSndWl1 = segment.seq - 1;

@@ -1,5 +1,6 @@
 // What the socket layer asks of TCP, in the task that made the socket call.
 
+#include "net/tcp/debug.h"
 #include "net/tcp/connection.h"
 #include "net/tcp/output.h"
 #include "net/tcp/tcp.h"
@@ -42,7 +43,7 @@ int32_t ensure_local_port(INPCB& pcb) {
 int32_t start_listening(TCPCB& tcb) {
   if (tcb.sState > TcpState::kListening) return kEInval;
   if (const int32_t error = ensure_local_port(*tcb.pstInpcb)) return error;
-  tcb.sState = TcpState::kListening;
+  change_state(tcb, TcpState::kListening);
   return 0;
 }
 
@@ -64,9 +65,9 @@ void TCP_UsrClosed(TCPCB& tcb) {
   // Only the states of the handshake repeat a lost SYN, so the FIN waits for their end.
   if (tcb.sState == TcpState::kSynReceived) return;
   if (tcb.sState == TcpState::kEstablished) {
-    tcb.sState = TcpState::kFinWait1;
+    change_state(tcb, TcpState::kFinWait1);
   } else if (tcb.sState == TcpState::kCloseWait) {
-    tcb.sState = TcpState::kLastAck;
+    change_state(tcb, TcpState::kLastAck);
   } else if (tcb.sState >= TcpState::kFinWait2) {
     SO_IsDisconnected(tcb.socket());
   }

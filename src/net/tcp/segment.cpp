@@ -6,6 +6,7 @@
 #include "net/ip/output.h"
 #include "net/ip/statistics.h"
 #include "net/tcp/connection.h"
+#include "net/tcp/debug.h"
 #include "net/tcp/signature.h"
 
 namespace yrn {
@@ -29,6 +30,9 @@ bool add_headers(MBUF_S& packet, const Endpoints& ends, IpHeader ip, TcpHeader h
   const PseudoHeader pseudo{ip.source, ip.destination, kIpProtocolTcp,
                             static_cast<uint16_t>(header.header_length + packet.total_length)};
   if (key) options.signature = TCP_Md5Digest(*key, pseudo, header, packet);
+  if (tcp_debugging(kTcpDebugPackets)) {
+    trace_output({ip.source, ip.destination, header, packet.total_length});
+  }
 
   const MutableBytes room = prepend_header(packet, header.header_length, kMemSegment);
   if (room.empty()) return false;

@@ -7,6 +7,7 @@
 
 #include "base/numbers.h"
 #include "log/info_center.h"
+#include "net/socket/debug.h"
 
 namespace yrn {
 namespace {
@@ -22,10 +23,8 @@ constexpr uint32_t kDebugDigestInput = 0x03923009;
 constexpr size_t kPseudoHeaderSize = 12;
 constexpr size_t kDumpedDataSize = 20;
 
-bool debugging(uint32_t what) { return (g_tcp->settings.debug & what) != 0; }
-
 void trace(uint32_t info_id, uint32_t options_length) {
-  if (debugging(kTcpDebugPackets)) send_info(info_id, {{InfoType::kUlong, options_length}});
+  if (tcp_debugging(kTcpDebugPackets)) send_info(info_id, {{InfoType::kUlong, options_length}});
 }
 
 std::string upper_hex(ByteView bytes) {
@@ -51,7 +50,7 @@ Md5Digest TCP_Md5Calc(const Md5Key& key, const PseudoHeader& pseudo, const TcpHe
   writer.be16(pseudo.protocol);
   writer.be16(pseudo.length);
   write_tcp_header(header, writer);
-  if (debugging(kTcpDebugMd5)) TCP_Md5DebugDump(headers, data);
+  if (tcp_debugging(kTcpDebugMd5)) TCP_Md5DebugDump(headers, data);
 
   VOS_MD5_CTX_S context;
   VOS_MD5Init(context);

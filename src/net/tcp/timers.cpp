@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "net/socket/async.h"
+#include "net/tcp/debug.h"
 #include "net/tcp/output.h"
 #include "net/tcp/segment.h"
 #include "net/tcp/tcp.h"
@@ -211,7 +212,7 @@ void start_fin_wait_timer(TCPCB& tcb) {
 }
 
 void enter_time_wait(TCPCB& tcb) {
-  tcb.sState = TcpState::kTimeWait;
+  change_state(tcb, TcpState::kTimeWait);
   TCP_CancelTimers(tcb);
   tcb.asTimer[k2MslTimer] = kTimeWaitTicks;
   ++tcb.ulTimeWaitTrig;

@@ -12,6 +12,8 @@
 #include "net/ip/options.h"
 #include "net/socket/async.h"
 #include "net/socket/port_blocks.h"
+#include "net/socket/debug.h"
+#include "net/udp/debug.h"
 #include "net/udp/udp.h"
 
 namespace yrn {
@@ -20,14 +22,6 @@ namespace {
 constexpr uint32_t kMemInputCopy = 0x03920026;
 constexpr uint32_t kMemControlItem = 0x03920027;
 constexpr uint32_t kMemPortBlockData = 0x0392002D;
-
-// In host order.
-struct UdpHeader {
-  uint16_t source_port;
-  uint16_t destination_port;
-  uint16_t length;
-  uint16_t checksum;
-};
 
 struct Datagram {
   const IpHeader& ip;
@@ -41,11 +35,9 @@ struct Datagram {
   }
 };
 
-std::optional<UdpHeader> read_header(const MBUF_S& packet, const IpHeader& ip) {
-  std::array<uint8_t, kUdpHeaderLength> bytes{};
-  if (MBUF_CopyDataToBuffer(packet, ip.header_length, bytes) != kMbufOk) return std::nullopt;
-  ByteReader reader(bytes);
-  return UdpHeader{reader.be16(), reader.be16(), reader.be16(), reader.be16()};
+// The packet line of input, with what the headers give.
+void trace(std::string_view what, const Datagram& datagram) {
+  if (udp_debugging()) UDP_DebugPacket(what, datagram.ip, &datagram.udp);
 }
 
 // Cuts off what follows the datagram. False when its length cannot be right.
@@ -92,6 +84,10 @@ void deliver_to_block(const PortBlock& block, PacketPtr packet, const Datagram& 
 void deliver_to_socket(const INPCB& pcb, PacketPtr data, const Datagram& datagram) {
   SOCKET_S& socket = *pcb.inp_pstSocket;
   const Endpoints ends = datagram.endpoints();
+  if (udp_debugging() &&
+      passes(g_stack_debug.g_stUdpDebugFilter, socket.so_ulOwnerTask, socket.so_ulFd)) {
+    trace_socket("Input: ", socket, datagram.ip, datagram.udp);
+  }
   if (socket.in_state(SS_RECALL)) {
     SOCK_CallbackDeliver(socket, std::move(data), &datagram.ip, ends.foreign_port);
     return;
@@ -112,6 +108,7 @@ void deliver_unicast(PacketPtr data, const Datagram& datagram) {
     deliver_to_socket(*pcb, std::move(data), datagram);
     return;
   }
+  trace("Input: unreachable port, ", datagram);
   UDPSTAT_S& statistics = udp_statistics();
   ++statistics.ulRcvPcbCacheMiss;
   ++statistics.ulRcvNoPort;
@@ -134,6 +131,7 @@ PacketPtr copy_for(const SOCKET_S& socket, const MBUF_S& data) {
 
 // Every receiver but the last gets a copy.
 void deliver_broadcast(PacketPtr data, const Datagram& datagram) {
+  trace("Input: multi or broadcast, ", datagram);
   if (datagram.udp.source_port == 0) return;
   const Endpoints ends = datagram.endpoints();
   const INPCB* connected = pcb_hash_chain(udp_state().table, ends);
@@ -161,6 +159,9 @@ void deliver_broadcast(PacketPtr data, const Datagram& datagram) {
 
 void deliver(PacketPtr packet, const Datagram& datagram) {
   const uint16_t port = datagram.udp.destination_port;
+  if (port > kLastOrdinaryPort && udp_debugging() && SOCK_HasPortBlocks()) {
+    trace("Input: L2TP, ", datagram);
+  }
   if (const PortBlock* block = port > kLastOrdinaryPort ? SOCK_FindPortBlock(port) : nullptr) {
     deliver_to_block(*block, std::move(packet), datagram);
     return;
@@ -180,15 +181,19 @@ void deliver(PacketPtr packet, const Datagram& datagram) {
 void UDP_Input(PacketPtr packet, const IpHeader& ip) {
   UDPSTAT_S& statistics = udp_statistics();
   ++statistics.ulRcvTotal;
-  const std::optional<UdpHeader> header = read_header(*packet, ip);
+  const std::optional<UdpHeader> header = read_udp_header(*packet, ip);
   if (!header) {
+    // Only the IP header is known to be there.
+    if (udp_debugging()) UDP_DebugPacket("Input: too short, ", ip, nullptr);
     ++statistics.ulRcvShort;
     return;
   }
   const Datagram datagram{ip, *header};
   if (!trim_to_length(*packet, datagram)) {
+    trace("Input: too long, ", datagram);
     ++statistics.ulRcvBadLen;
   } else if (!checksum_holds(*packet, datagram)) {
+    trace("Input: checksum error, ", datagram);
     ++statistics.ulRcvBadSum;
   } else {
     deliver(std::move(packet), datagram);

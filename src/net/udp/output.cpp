@@ -6,6 +6,8 @@
 #include "net/ip/address.h"
 #include "net/ip/checksum.h"
 #include "net/ip/header.h"
+#include "net/socket/debug.h"
+#include "net/udp/debug.h"
 #include "net/udp/udp.h"
 
 namespace yrn {
@@ -58,6 +60,13 @@ bool prepend_headers(MBUF_S& packet, const INPCB& pcb, const SockAddrIn& destina
   return prepend_ip_header(packet, ip, kMemOutputHeaders);
 }
 
+void trace_output(const SOCKET_S& socket, const MBUF_S& packet) {
+  const IpHeader ip = ip_header_of(packet);
+  if (const std::optional<UdpHeader> udp = read_udp_header(packet, ip)) {
+    trace_socket("Output: ", socket, ip, *udp);
+  }
+}
+
 }  // namespace
 
 int32_t UDP_Output(INPCB& pcb, PacketPtr packet, const SockAddrIn* destination) {
@@ -72,6 +81,10 @@ int32_t UDP_Output(INPCB& pcb, PacketPtr packet, const SockAddrIn* destination) 
   const SOCKET_S& socket = *pcb.inp_pstSocket;
   if (socket.has_option(kSoSendDataIf)) packet->info.ulSndIfIndex = socket.so_ulSendIfIndex;
   ++udp_statistics().ulSndTotal;
+  if (udp_debugging() &&
+      passes(g_stack_debug.g_stUdpDebugFilter, socket.so_ulOwnerTask, socket.so_ulFd)) {
+    trace_output(socket, *packet);
+  }
   return IP_Output(std::move(packet), pcb.inp_pstOptions.get(), 0, pcb.inp_pstMOptions.get());
 }
 

@@ -107,6 +107,13 @@ int32_t UDP_SysCtl(std::span<const int32_t> name, const SysCtlValues& /*values*/
   return IP_SysCtlInt(name);
 }
 
+std::optional<UdpHeader> read_udp_header(const MBUF_S& packet, const IpHeader& ip) {
+  std::array<uint8_t, kUdpHeaderLength> bytes{};
+  if (MBUF_CopyDataToBuffer(packet, ip.header_length, bytes) != kMbufOk) return std::nullopt;
+  ByteReader reader(bytes);
+  return UdpHeader{reader.be16(), reader.be16(), reader.be16(), reader.be16()};
+}
+
 void UDP_LogStatistics() {
   const std::optional<UDPSTAT_S> counted = take_changed_statistics();
   if (!counted) return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "base/bytes.h"
@@ -16,6 +17,17 @@ namespace yrn {
 inline constexpr uint32_t kUdpHeaderLength = 8;
 inline constexpr uint32_t kUdpSendSpace = 9216;
 inline constexpr uint32_t kUdpReceiveSpace = 41600;
+
+// In host order.
+struct UdpHeader {
+  uint16_t source_port;
+  uint16_t destination_port;
+  uint16_t length;
+  uint16_t checksum;
+};
+
+// The UDP header behind the IP header, if the packet holds all of it.
+std::optional<UdpHeader> read_udp_header(const MBUF_S& packet, const IpHeader& ip);
 
 struct UDPSTAT_S {
   uint32_t ulRcvTotal;

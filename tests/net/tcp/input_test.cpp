@@ -3,6 +3,7 @@
 #include <random>
 
 #include "log/info_center.h"
+#include "net/socket/debug.h"
 #include "net/ip/statistics.h"
 #include "net/tcp/script.h"
 #include "packet/low_memory.h"
@@ -308,7 +309,7 @@ TEST(TcpInput, ListenerOpensNothingForStraysBroadcastsAndUnsignedSyns) {
                    {.flags = kSyn, .source_port = 1, .destination_port = Script::kNearPort}));
     set_key(script.fd, "secret");
     script.play({kSyn, 0});
-    g_tcp->settings.debug = kTcpDebugPackets | kTcpDebugMd5;
+    g_stack_debug.g_ulTcpDebugFlag = kTcpDebugPackets | kTcpDebugMd5;
     const uint32_t items = info_counts().dropped;
     script.play({kSyn, 0, 0, 65535, {}, from_hex("1312" + std::string(36, '0'))});
     EXPECT_THAT(script.sent(), IsEmpty());
