@@ -9,9 +9,11 @@
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
 #include "console/config_file/task.h"
+#include "console/stack/commands.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/hotkeys.h"
 #include "console/terminal/lines.h"
+#include "net/route/task.h"
 #include "os/environment.h"
 
 namespace yrn {
@@ -41,6 +43,17 @@ uint32_t register_hotkeys_and_reboot() {
   return failed;
 }
 
+// The route table, its task, which stands outside the start chain, and the stack's commands and
+// configuration lines.
+uint32_t start_stack_console() {
+  uint32_t failed = RT_Init() == 0 ? 0 : 1;
+  failed |= RTMSG_Init();
+  failed |= RT_StartTask() != 0 ? 1 : 0;
+  failed |= TCP_RegisterCmds();
+  failed |= TCP_RegBuildRuns() != 0 ? 1 : 0;
+  return failed;
+}
+
 uint32_t start_config_file_task() {
   if (EXEC_CreateCfgFileState() != 0) return 1;
   CliTermState* state = EXEC_GetCliState(kCfgFileTerminal);
@@ -56,6 +69,7 @@ uint32_t start_console() {
   cfm_create_base_sections();
   failed |= register_modules();
   failed |= register_hotkeys_and_reboot();
+  failed |= start_stack_console();
   failed |= start_config_file_task();
   return failed == 0 ? 0 : 1;
 }
@@ -63,6 +77,7 @@ uint32_t start_console() {
 void stop_console() {
   if (!g_started.load()) return;
   cfm_stop_task();
+  RT_StopTask();
   EXEC_DeleteCfgFileState();
   platform_slots().stop_console.set(nullptr);
 }

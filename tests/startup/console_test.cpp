@@ -18,6 +18,7 @@
 #include "console/config_file/build_run.h"
 #include "console/config_file/sections.h"
 #include "console/config_file/task.h"
+#include "console/stack/commands.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/hotkeys.h"
 #include "console/terminal/lines.h"
@@ -76,7 +77,8 @@ TEST(ConsoleStarter, RegistersTheTypesAndCommandsAndEndsWithTheEnvironment) {
   }
   EXPECT_EQ(
       build_run_ids("system"),
-      (std::vector<uint32_t>{kBuildRunSysname, kBuildRunSuperPassword, kBuildRunParserCache}));
+      (std::vector<uint32_t>{kBuildRunSysname, kBuildRunSuperPassword, kBuildRunParserCache,
+                             kBuildRunTcp, kBuildRunHosts}));
   EXPECT_EQ(build_run_ids(kPostSystem),
             (std::vector<uint32_t>{kBuildRunHeader, kBuildRunCmdPrivilege}));
 

@@ -17,6 +17,7 @@ namespace yrn {
 namespace {
 
 constexpr uint32_t kTaskPriority = 128;
+constexpr uint32_t kStopRestMs = 10;
 constexpr uint32_t kTimerQueueCapacity = 0;  // the default, 100
 constexpr uint32_t kWantedEvents = kEventExit | kEventTimer | kRtEventMessage;
 
@@ -129,6 +130,14 @@ uint32_t RT_StartTask() {
 TaskId RT_GetTaskId() { return messages.task; }
 
 void RT_NotifyTaskExit() { wake_task(kEventExit); }
+
+void RT_StopTask() {
+  const TaskId task = messages.task.exchange(0);
+  if (task == 0) return;
+  const uintptr_t thread = VOS_GetSysTaskID(task);
+  VOS_Ev_Write(task, kEventExit);
+  while (task_thread_is_alive(thread)) VOS_T_Delay(kStopRestMs);
+}
 
 uint32_t RT_GetTimerQueue() { return messages.timers; }
 

@@ -50,6 +50,9 @@ TaskId RT_GetTaskId();
 // Writes the exit event to the route task, if there is one.
 void RT_NotifyTaskExit();
 
+// Asks the route task to end and waits until its thread has left.
+void RT_StopTask();
+
 // "RtTimerQ": for timers whose callbacks are to run in the route task.
 uint32_t RT_GetTimerQueue();
 
