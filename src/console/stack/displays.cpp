@@ -192,7 +192,7 @@ std::string tcpcb_text(const TCPCB& tcb) {
   const SOCKET_S& socket = tcb.socket();
   std::string text = format_text("\r\nCreated by task %s(%u), socketID: %ld\r\n",
                                  task_name(socket.so_ulOwnerTask).c_str(), socket.so_ulOwnerTask,
-                                 static_cast<long>(socket.so_ulFd));
+                                 static_cast<long>(socket_descriptor(socket)));
   text += "Connection state: ";
   text += TCP_StateName(tcb.sState);
   text += format_text("\r\nLocal host: %s, Local port: %u\r\n",

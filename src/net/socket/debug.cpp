@@ -7,6 +7,7 @@
 
 #include "base/format.h"
 #include "base/bytes.h"
+#include "net/socket/descriptors.h"
 #include "net/socket/pcb.h"
 #include "os/debug_log.h"
 #include "os/global_section.h"
@@ -56,7 +57,8 @@ void append_names(std::string& text, uint32_t word, std::span<const NamedBit> na
 std::string owner_heading(const SOCKET_S& socket, std::string_view socket_word = "socketid") {
   return format_text("\r\n%u: task = %s(%u), %.*s = %u,\r\n", trace_seconds(),
                      task_name(socket.so_ulOwnerTask).c_str(), socket.so_ulOwnerTask,
-                     static_cast<int>(socket_word.size()), socket_word.data(), socket.so_ulFd);
+                     static_cast<int>(socket_word.size()), socket_word.data(),
+                     socket_descriptor(socket));
 }
 
 void show_filter(std::string& text, const SOCK_DEBUG_FILTER_S& filter, std::string_view what) {
@@ -73,6 +75,16 @@ void show_filter(std::string& text, const SOCK_DEBUG_FILTER_S& filter, std::stri
 }
 
 }  // namespace
+
+uint32_t socket_descriptor(const SOCKET_S& socket) {
+  if (socket.so_ulFd != 0) return socket.so_ulFd;
+  SOCK_TCB_S* table = SOCK_FindTaskTable(socket.so_ulOwnerTask);
+  if (table == nullptr) return 0;
+  for (int32_t fd = 1; fd <= table->size(); ++fd) {
+    if (table->in_use(fd) && table->entry(fd).pstSocket == &socket) return static_cast<uint32_t>(fd);
+  }
+  return 0;
+}
 
 uint32_t SOCK_DebugFilter(uint32_t operation, SOCK_DEBUG_FILTER_S& filter, uint32_t task,
                           uint32_t socket) {
@@ -144,7 +156,7 @@ std::string SOCK_FormatSocket(const SOCKET_S& socket) {
   }
   std::string text = format_text("\r\nTask = %s(%u), socketid = %d, Proto = %d,\r\n",
                                  task_name(socket.so_ulOwnerTask).c_str(), socket.so_ulOwnerTask,
-                                 static_cast<int32_t>(socket.so_ulFd), protocol);
+                                 static_cast<int32_t>(socket_descriptor(socket)), protocol);
   text += SOCK_FormatAddrPair(pcb);
   text += format_text(",\r\nsndbuf = %d, rcvbuf = %d, sb_cc = %d, rb_cc = %d,\r\n",
                       static_cast<int32_t>(socket.so_stSnd.sb_ulHiWat),
@@ -169,7 +181,7 @@ std::string SOCK_FormatSocket(const SOCKET_S& socket) {
 
 void SOCK_DebugError(const SOCKET_S& socket, std::string_view text, int32_t error) {
   if (socket.in_state(SS_ASYNC) && error == kEInProgress) return;
-  if (!passes(g_stack_debug.g_stSockDebugFilter, socket.so_ulOwnerTask, socket.so_ulFd)) return;
+  if (!passes(g_stack_debug.g_stSockDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket))) return;
   std::string line = owner_heading(socket);
   line += text;
   line += format_text("Error code = %d\r\n", error);
@@ -201,7 +213,7 @@ void SOCK_DebugAsyn(const SOCKET_S& socket, uint32_t event, bool failed, int32_t
 }
 
 void SOCK_DebugText(const SOCKET_S& socket, std::string_view text) {
-  if (!passes(g_stack_debug.g_stSockDebugFilter, socket.so_ulOwnerTask, socket.so_ulFd)) return;
+  if (!passes(g_stack_debug.g_stSockDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket))) return;
   std::string line = owner_heading(socket);
   line += text;
   SOCK_DebugReport(kInfoSocket, line);

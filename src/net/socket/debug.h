@@ -86,6 +86,10 @@ inline bool passes(const SOCK_DEBUG_FILTER_S& filter, uint32_t task, uint32_t so
 // Hands a trace line to the OS layer's debug log.
 void SOCK_DebugReport(uint32_t info_id, std::string_view text);
 
+// The descriptor that names the socket in its owner's table, which only an asynchronous socket
+// records itself; 0 for none. Call inside the global section.
+uint32_t socket_descriptor(const SOCKET_S& socket);
+
 // Texts.
 std::string SOCK_AddrToText(uint32_t host_order_address);
 std::string_view SOCK_AsynEventName(uint32_t event);

@@ -30,12 +30,12 @@ std::string event_heading(const TCPCB& tcb) {
   const SOCKET_S& socket = tcb.socket();
   return format_text("\r\n%u: task = %s(%u), socketid = %u,\r\n", trace_seconds(),
                      task_name(socket.so_ulOwnerTask).c_str(), socket.so_ulOwnerTask,
-                     socket.so_ulFd);
+                     socket_descriptor(socket));
 }
 
 bool events_traced(const TCPCB& tcb) {
   const SOCKET_S& socket = tcb.socket();
-  return passes(g_stack_debug.g_stTcpEvtDebugFilter, socket.so_ulOwnerTask, socket.so_ulFd);
+  return passes(g_stack_debug.g_stTcpEvtDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void trace_socket(std::string_view direction, const SOCKET_S& socket, const IpHe
                   const UdpHeader& udp) {
   std::string prefix(direction);
   prefix += format_text("task = %s(%u), socketid = %u,", task_name(socket.so_ulOwnerTask).c_str(),
-                        socket.so_ulOwnerTask, socket.so_ulFd);
+                        socket.so_ulOwnerTask, socket_descriptor(socket));
   UDP_DebugPacket(prefix, ip, &udp);
 }
 

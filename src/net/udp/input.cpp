@@ -85,7 +85,7 @@ void deliver_to_socket(const INPCB& pcb, PacketPtr data, const Datagram& datagra
   SOCKET_S& socket = *pcb.inp_pstSocket;
   const Endpoints ends = datagram.endpoints();
   if (udp_debugging() &&
-      passes(g_stack_debug.g_stUdpDebugFilter, socket.so_ulOwnerTask, socket.so_ulFd)) {
+      passes(g_stack_debug.g_stUdpDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket))) {
     trace_socket("Input: ", socket, datagram.ip, datagram.udp);
   }
   if (socket.in_state(SS_RECALL)) {

@@ -82,7 +82,7 @@ int32_t UDP_Output(INPCB& pcb, PacketPtr packet, const SockAddrIn* destination) 
   if (socket.has_option(kSoSendDataIf)) packet->info.ulSndIfIndex = socket.so_ulSendIfIndex;
   ++udp_statistics().ulSndTotal;
   if (udp_debugging() &&
-      passes(g_stack_debug.g_stUdpDebugFilter, socket.so_ulOwnerTask, socket.so_ulFd)) {
+      passes(g_stack_debug.g_stUdpDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket))) {
     trace_output(socket, *packet);
   }
   return IP_Output(std::move(packet), pcb.inp_pstOptions.get(), 0, pcb.inp_pstMOptions.get());
