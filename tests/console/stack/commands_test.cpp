@@ -233,7 +233,9 @@ TEST_F(StackCommands, RefusalsCarryErrorOneInTheReply) {
   for (const auto& row : rows) {
     const Answer answer = handle(row.records);
     EXPECT_EQ(answer.error, row.error) << std::hex << std::data(row.records)[0].oid;
-    if (row.error != 0) EXPECT_EQ(answer.index, kCfgWholeRequest);
+    if (row.error != 0) {
+      EXPECT_EQ(answer.index, kCfgWholeRequest);
+    }
   }
   EXPECT_THAT(hosts(), ElementsAre("a.b 10.1.1.1"));
 }
