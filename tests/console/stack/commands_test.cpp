@@ -8,7 +8,10 @@
 #include <cstring>
 #include <string>
 
+#include <yrn/environment.h>
+
 #include "../cli/cli_fixture.h"
+#include "../config_file/file_device.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/input_line.h"
 #include "console/cli/view_changes.h"
@@ -22,12 +25,17 @@
 #include "net/tcp/connection.h"
 #include "os/global_section.h"
 #include "os/memory/allocate.h"
+#include "startup/console.h"
 #include "support/library/stack.h"
+#include "support/wait.h"
 
 namespace yrn::test {
 namespace {
 
 using testing::ElementsAre;
+
+constexpr std::string_view kChangedTcpLines =
+    "\r\n tcp window 16 \r\n tcp timer syn-timeout 10 \r\n tcp timer fin-timeout 100 ";
 
 // The configuration terminal in the system view; the stack's settings, switches and hosts go back
 // to their start after each test.
@@ -93,8 +101,7 @@ TEST_F(StackCommands, SetTheTcpTimersAndWindowAndSaveOnlyWhatDiffers) {
   EXPECT_EQ(settings().receive_space, 16384U);
   EXPECT_EQ(settings().keep_interval, 20);
   EXPECT_EQ(settings().max_idle, 50);
-  EXPECT_EQ(saved(TCP_BuildRunCfg),
-            "\r\n tcp window 16 \r\n tcp timer syn-timeout 10 \r\n tcp timer fin-timeout 100 ");
+  EXPECT_EQ(saved(TCP_BuildRunCfg), kChangedTcpLines);
 
   type("tcp window 33");  // beyond the range: refused by the command line
   EXPECT_EQ(settings().send_space, 16384U);
@@ -258,6 +265,30 @@ TEST_F(StackCommands, AHandlerWithoutMemoryForItsReplyGivesTheRequestBack) {
   EXPECT_NE(error, 0U);
   EXPECT_EQ(index, kCfgWholeRequest);
   CFG_FreeMsg(reply);
+}
+
+// In a process of its own: the lines that the stack saved come back as the same settings.
+TEST(StackConfiguration, TheSavedLinesReplayToTheSameSettings) {
+  const FileDevice device;
+  const std::string hosts_lines = "\r\n ip host web 10.9.0.1";
+  device.fill(FileDevice::saved("\r\n#" + std::string(kChangedTcpLines) + hosts_lines +
+                                "\r\n#\r\nreturn"));
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  ASSERT_EQ(start_console(), 0U);
+  ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
+  const TcpSettings settings = snapshot(g_tcp->settings);
+  EXPECT_EQ(settings.send_space, 16384U);
+  EXPECT_EQ(settings.keep_interval, 20);
+  EXPECT_EQ(settings.max_idle, 50);
+  EXPECT_THAT(hosts(), ElementsAre("web 10.9.0.1"));
+  char* text = nullptr;
+  EXPECT_EQ(TCP_BuildRunCfg("system", text), 0U);
+  EXPECT_EQ(std::string(text), kChangedTcpLines);
+  VOS_Free_X(text);
+  EXPECT_EQ(IP_BuildHostRunCfg("system", text), 0U);
+  EXPECT_EQ(std::string(text), hosts_lines);
+  VOS_Free_X(text);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 
 }  // namespace
