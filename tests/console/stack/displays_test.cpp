@@ -1,0 +1,134 @@
+// The stack's displays against what the Linux kernel, on the far side of a TUN device, shows of
+// the same connection, and the static host table in use.
+
+#include "console/stack/displays.h"
+
+#include <gmock/gmock.h>
+
+#include <mutex>
+#include <regex>
+#include <string>
+
+#include "../../net/tcp/stack_stream.h"
+#include "net/socket/host_table.h"
+#include "net/socket/kit.h"
+#include "os/debug_log.h"
+#include "support/library/os_fixture.h"
+#include "support/process.h"
+#include "support/wait.h"
+
+namespace yrn::test {
+namespace {
+
+using testing::HasSubstr;
+
+constexpr uint32_t kTerminal = 3;
+
+// The display output, which reaches the debug sink on a terminal without session.
+class DisplayOutput {
+ public:
+  DisplayOutput() {
+    debug_log_sink().set([](std::string_view text) {
+      const std::lock_guard lock(mutex());
+      written() += text;
+    });
+  }
+  DisplayOutput(const DisplayOutput&) = delete;
+  DisplayOutput& operator=(const DisplayOutput&) = delete;
+  ~DisplayOutput() { debug_log_sink().set(nullptr); }
+
+  std::string take() const {
+    const std::lock_guard lock(mutex());
+    return std::exchange(written(), {});
+  }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::string& written() {
+    static std::string text;
+    return text;
+  }
+};
+
+std::string first_match(const std::string& text, const std::string& pattern) {
+  std::smatch match;
+  if (!std::regex_search(text, match, std::regex(pattern))) return {};
+  return match[1];
+}
+
+TEST(StackDisplays, AgreeWithTheKernelOnAConnectionAndItsSyns) {
+  const KernelPeer kernel;
+  Process capture("tcpdump -i tun0 -n -S -l 'tcp[tcpflags] & tcp-syn != 0' 2>&1");
+  ASSERT_TRUE(eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
+  const DisplayOutput display;
+  run_in_task([&] {
+    const Fd listener = listen_tcp();
+    const uint16_t port = local_port(listener);
+    const int32_t fd = open_stream();
+    ASSERT_EQ(connect_to_peer(fd, port), 0);
+    const Fd far = accept_tcp(listener);
+    ASSERT_TRUE(far);
+
+    display.take();
+    TCP_ShowStatus(kTerminal);
+    const std::string status = display.take();
+    const std::string ss = must_run("ss -tn state established");
+    const std::string local = first_match(status, R"(\r\n([0-9a-f]{8})  10\.9\.0\.2:)");
+    ASSERT_FALSE(local.empty()) << status;
+    const std::string stack_end = first_match(status, R"(  (10\.9\.0\.2:[0-9]+) +10\.9\.0\.1:)");
+    const std::string kernel_end =
+        first_match(status, R"(10\.9\.0\.2:[0-9]+ +(10\.9\.0\.1:[0-9]+) +Established)");
+    EXPECT_EQ(kernel_end, "10.9.0.1:" + std::to_string(port)) << status;
+    // The kernel names the same two ends, the other way round.
+    EXPECT_THAT(ss, testing::ContainsRegex(kernel_end + " +" + stack_end)) << ss << status;
+
+    TCP_ShowTcpcb(static_cast<uint32_t>(std::stoul(local, nullptr, 16)), kTerminal);
+    const std::string tcpcb = display.take();
+    EXPECT_THAT(tcpcb, HasSubstr("Connection state: Established"));
+    const std::string iss = first_match(tcpcb, R"(iss: ([0-9]+))");
+    const std::string irs = first_match(tcpcb, R"(irs: ([0-9]+))");
+    ASSERT_TRUE(eventually([&] { return capture.output().find("[S.]") != std::string::npos; }));
+    const std::string dump = capture.output();
+    EXPECT_EQ(first_match(dump, R"(10\.9\.0\.2\.[0-9]+ > 10\.9\.0\.1\.[0-9]+: Flags \[S\], seq ([0-9]+))"),
+              iss)
+        << dump << tcpcb;
+    EXPECT_EQ(first_match(dump, R"(10\.9\.0\.1\.[0-9]+ > 10\.9\.0\.2\.[0-9]+: Flags \[S\.\], seq ([0-9]+))"),
+              irs)
+        << dump << tcpcb;
+
+    // An address that is no control block is not found.
+    TCP_ShowTcpcb(0x1234, kTerminal);
+    EXPECT_EQ(display.take(), "");
+    SOCK_Close(fd);
+  });
+}
+
+TEST(StaticHosts, NameTheKernelPeerForLookUpsAndConnections) {
+  const KernelPeer kernel;
+  const DisplayOutput display;
+  EXPECT_EQ(IP_AddHost("web", "10.9.0.1"), kHostAdded);
+  run_in_task([&] {
+    const PoolPtr<HostRecord> host = SOCK_GetHostByName("web");
+    ASSERT_TRUE(host);
+    EXPECT_STREQ(host->address.data(), "10.9.0.1");
+
+    const Fd listener = listen_tcp();
+    const int32_t fd = open_stream();
+    const SockAddrIn address = inet_address(SOCK_InetAddr(host->address.data()),
+                                            swap16(local_port(listener)));
+    EXPECT_EQ(SOCK_Connect(fd, &address, sizeof address), 0);
+    EXPECT_TRUE(accept_tcp(listener));
+    SOCK_Close(fd);
+  });
+  display.take();
+  IP_ShowHosts(0, kTerminal);
+  EXPECT_EQ(display.take(), "\r\nweb                  0          static 10.9.0.1");
+  IP_ShowHosts(1, kTerminal);
+  EXPECT_EQ(display.take(), "");
+}
+
+}  // namespace
+}  // namespace yrn::test
