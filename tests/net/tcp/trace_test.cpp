@@ -1,0 +1,160 @@
+// TCP's packet lines, written to the log file by the information center, against the kernel's
+// capture of the same connection. The whole environment runs, with a TUN device in place of the
+// tunnel.
+
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <yrn/environment.h>
+#include <yrn/log.h>
+
+#include <regex>
+#include <set>
+#include <thread>
+#include <tuple>
+
+#include "log/info_center.h"
+#include "net/iface/stack_interface.h"
+#include "net/ip/control_block.h"
+#include "net/socket/debug.h"
+#include "net/socket/events.h"
+#include "net/tcp/stack_stream.h"
+#include "net/tunnel_input.h"
+#include "support/library/os_fixture.h"
+#include "support/network.h"
+#include "support/pattern.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace yrn {
+namespace {
+
+using namespace test;
+
+// One segment as both sides write it: source port, sequence (when it takes sequence space, as the
+// capture shows it), acknowledgement (when it has the flag), flags in the capture's letters and
+// window.
+using Segment = std::tuple<uint16_t, uint32_t, uint32_t, std::string, uint32_t>;
+
+std::string capture_letters(const std::string& names) {
+  std::string letters;
+  for (const auto& [name, letter] : {std::pair{"SYN", "S"}, {"FIN", "F"}, {"PSH", "P"},
+                                     {"RST", "R"}, {"URG", "U"}}) {
+    if (names.find(name) != std::string::npos) letters += letter;
+  }
+  if (names.find("ACK") != std::string::npos) letters += ".";
+  return letters;
+}
+
+std::multiset<Segment> traced_segments(const std::string& log) {
+  static const std::regex line(
+      R"(src = 10\.9\.0\.[12]:([0-9]+), dst = [0-9.:]+,\s*seq = ([0-9]+), ack = ([0-9]+), )"
+      R"((datalen = [0-9]+, )?(?:optlen = [0-9]+, )?flag =([A-Z ]*),\s*window = ([0-9]+))");
+  std::multiset<Segment> segments;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator();
+       ++it) {
+    const std::string flags = capture_letters((*it)[5]);
+    const bool acks = flags.find('.') != std::string::npos;
+    const bool numbered = (*it)[4].matched || flags.find_first_of("SF") != std::string::npos;
+    segments.emplace(std::stoul((*it)[1]), numbered ? std::stoul((*it)[2]) : 0,
+                     acks ? std::stoul((*it)[3]) : 0, flags, std::stoul((*it)[6]));
+  }
+  return segments;
+}
+
+std::multiset<Segment> captured_segments(const std::string& dump) {
+  static const std::regex line(
+      R"(IP 10\.9\.0\.[12]\.([0-9]+) > [0-9.]+: Flags \[([A-Z.]+)\],(?: seq ([0-9]+)(?::[0-9]+)?,)?)"
+      R"((?: ack ([0-9]+),)? win ([0-9]+))");
+  std::multiset<Segment> segments;
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), line);
+       it != std::sregex_iterator(); ++it) {
+    const std::string seq = (*it)[3];
+    const std::string ack = (*it)[4];
+    segments.emplace(std::stoul((*it)[1]), seq.empty() ? 0 : std::stoul(seq),
+                     ack.empty() ? 0 : std::stoul(ack), (*it)[2], std::stoul((*it)[5]));
+  }
+  return segments;
+}
+
+// The TUN device in place of the tunnel, for the stack of the started environment.
+class TunInPlaceOfTunnel {
+ public:
+  explicit TunInPlaceOfTunnel(const Fd& device) : device_(device) {
+    tun() = device.get();
+    tunnel_output().set(
+        [](ByteView packet) { std::ignore = write(tun(), packet.data(), packet.size()); });
+    reader_ = std::thread([this] { carry_to_stack(); });
+  }
+  TunInPlaceOfTunnel(const TunInPlaceOfTunnel&) = delete;
+  TunInPlaceOfTunnel& operator=(const TunInPlaceOfTunnel&) = delete;
+  ~TunInPlaceOfTunnel() {
+    stopping_ = true;
+    reader_.join();
+    tunnel_output().set(nullptr);
+  }
+
+ private:
+  static std::atomic<int>& tun() {
+    static std::atomic<int> fd = -1;
+    return fd;
+  }
+  void carry_to_stack() const {
+    std::array<uint8_t, 2048> buffer{};
+    while (!stopping_) {
+      pollfd readable{device_.get(), POLLIN, 0};
+      if (poll(&readable, 1, 20) <= 0) continue;
+      const ssize_t size = read(device_.get(), buffer.data(), buffer.size());
+      if (size > 0 && buffer[0] >> 4 == 4) QUE_InputFromTunnel(View(buffer).first(size));
+    }
+  }
+
+  const Fd& device_;
+  std::atomic<bool> stopping_ = false;
+  std::thread reader_;
+};
+
+TEST(TcpTraces, PacketLinesOfOneSocketAgreeWithTheKernelsCapture) {
+  isolate_network();
+  const Fd device = open_tun_device(kPeerAddress, 24);
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  const TempDir logs;
+  ASSERT_EQ(YRN_API_SetLogParam(logs.path().c_str(), YRN_LOG_DEBUG), 0U);
+  ASSERT_EQ(IP_SetVirtualIfAddr(kStackAddress, kStackMask), 0U);
+  const TunInPlaceOfTunnel bridge(device);
+  Process capture("tcpdump -i tun0 -n -S -l tcp 2>&1");
+  ASSERT_TRUE(eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
+
+  // The kernel closes first, so that every segment reaches the socket while it has its
+  // descriptor, by which the filter knows it.
+  run_in_task([&] {
+    const Fd listener = listen_tcp();
+    const int32_t fd = open_stream();
+    {
+      const GlobalSection section;
+      SOCK_DebugFilter(kFilterAdd, g_stack_debug.g_stTcpPktDebugFilter, socket_caller(),
+                       static_cast<uint32_t>(fd));
+      g_stack_debug.g_ulTcpDebugFlag = kTcpDebugPackets;
+    }
+    ASSERT_EQ(connect_to_peer(fd, local_port(listener)), 0);
+    Fd far = accept_tcp(listener);
+    EXPECT_EQ(send_bytes(fd, pattern(3000)), 3000);
+    EXPECT_EQ(receive_up_to(far, 3000).size(), 3000U);
+    far.reset();
+    EXPECT_EQ(receive_result(fd), 0);
+
+    std::string log;
+    EXPECT_TRUE(eventually([&] {
+      IC_RequestLogFlush();
+      log = read_file(logs / "a_quor_ic_log.txt");
+      const auto captured = captured_segments(capture.output());
+      return captured.size() >= 9 && traced_segments(log) == captured;
+    })) << log << capture.output();
+    SOCK_DebugAllOff();
+    EXPECT_EQ(SOCK_Close(fd), 0);
+  });
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+}  // namespace
+}  // namespace yrn
