@@ -75,10 +75,9 @@ TEST(ConsoleStarter, RegistersTheTypesAndCommandsAndEndsWithTheEnvironment) {
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->state, kSectionLive);
   }
-  EXPECT_EQ(
-      build_run_ids("system"),
-      (std::vector<uint32_t>{kBuildRunSysname, kBuildRunSuperPassword, kBuildRunParserCache,
-                             kBuildRunTcp, kBuildRunHosts}));
+  EXPECT_EQ(build_run_ids("system"),
+            (std::vector<uint32_t>{kBuildRunSysname, kBuildRunSuperPassword, kBuildRunParserCache,
+                                   kBuildRunTcp, kBuildRunHosts}));
   EXPECT_EQ(build_run_ids(kPostSystem),
             (std::vector<uint32_t>{kBuildRunHeader, kBuildRunCmdPrivilege}));
 

@@ -74,7 +74,8 @@ constexpr uint32_t kNoOperation = 2;  // what the UDP and socket handlers start 
 
 // The settings' defaults, in the units that the stack keeps.
 constexpr uint32_t kDefaultWindowBytes = 8192;
-constexpr uint32_t kStartWindowBytes = 65536;  // the stack's own start, which the command cannot set
+constexpr uint32_t kStartWindowBytes =
+    65536;  // the stack's own start, which the command cannot set
 constexpr int16_t kDefaultKeepInterval = 150;
 constexpr int16_t kDefaultMaxIdle = 1200;
 constexpr uint32_t kFinWaitBase = 75;
@@ -175,14 +176,13 @@ uint32_t define_group(std::span<const Word> words, std::optional<Extended> exten
     const uint32_t rule = word.normal == kCliNone ? kCliNone : kCmdSendAlways;
     failures += CLI_DefineCmdElement(word.text, word.oid, kCliNone, kCliNone, nullptr, nullptr,
                                      rule, word.normal, word.undo, table,
-                                     common ? word.help - kCommon : word.help,
-                                     *elements) == kCliOk
+                                     common ? word.help - kCommon : word.help, *elements) == kCliOk
                     ? 0
                     : 1;
   }
   if (extended) {
-    failures += CLI_DefineExtendCmdElement(kExtendValue, extended->oid, *extras, extended->rule,
-                                           "", "", extended->normal, extended->undo) == kCliOk
+    failures += CLI_DefineExtendCmdElement(kExtendValue, extended->oid, *extras, extended->rule, "",
+                                           "", extended->normal, extended->undo) == kCliOk
                     ? 0
                     : 1;
   }
@@ -214,16 +214,14 @@ uint32_t define_tcp_setting(std::span<const Word> words, uint32_t oid, uint32_t 
 }
 
 uint32_t define_syn_timeout() {
-  const Word words[] = {{"tcp", 0},          {"timer", 1},
-                        {"syn-timeout", 2},  {"INTEGER<2-600>", 3, kOidSynTimeout},
-                        kUndo};
+  const Word words[] = {
+      {"tcp", 0}, {"timer", 1}, {"syn-timeout", 2}, {"INTEGER<2-600>", 3, kOidSynTimeout}, kUndo};
   return define_tcp_setting(words, kOidSynTimeout, 75, " $1 $2 $3 $4 ", " $5 $1 $2 $3 ");
 }
 
 uint32_t define_fin_timeout() {
-  const Word words[] = {{"tcp", 0},          {"timer", 1},
-                        {"fin-timeout", 4},  {"INTEGER<76-3600>", 5, kOidFinTimeout},
-                        kUndo};
+  const Word words[] = {
+      {"tcp", 0}, {"timer", 1}, {"fin-timeout", 4}, {"INTEGER<76-3600>", 5, kOidFinTimeout}, kUndo};
   return define_tcp_setting(words, kOidFinTimeout, 675, " $1 $2 $3 $4 ", " $5 $1 $2 $3 ");
 }
 
@@ -267,7 +265,8 @@ uint32_t define_tcp_reset() {
 }
 
 uint32_t define_tcpcb() {
-  const Word words[] = {kDisplay, {"tcp", 12}, {"tcpcb", 23}, {"HEX<0-FFFFFFFF>", 24, kOidTcpcbAddress}};
+  const Word words[] = {
+      kDisplay, {"tcp", 12}, {"tcpcb", 23}, {"HEX<0-FFFFFFFF>", 24, kOidTcpcbAddress}};
   const Command commands[] = {{"hidecmd", " $1 $2 $3 $4 ", kLevelHidden, 0}};
   return define_group(words, std::nullopt, commands);
 }
@@ -413,7 +412,8 @@ class TcpRequest {
     switch (parameter.oid) {
       case kOidFinTimeout:
         return set([&](TcpSettings& settings) {
-          settings.max_idle = static_cast<int16_t>((parameter.value - kFinWaitBase) * kTicksPerSecond);
+          settings.max_idle =
+              static_cast<int16_t>((parameter.value - kFinWaitBase) * kTicksPerSecond);
         });
       case kOidSynTimeout:
         return set([&](TcpSettings& settings) {
@@ -678,10 +678,9 @@ uint32_t give_text(const std::string& lines, uint32_t module, char*& text, uint3
 uint32_t TCP_RegisterCmds() {
   using Definer = uint32_t (*)();
   static constexpr Definer kGroups[] = {
-      define_syn_timeout,    define_fin_timeout,    define_window,
-      define_tcp_debugging,  define_tcp_status,     define_tcp_statistics,
-      define_tcp_reset,      define_tcpcb,          define_udp_debugging,
-      define_udp_statistics, define_udp_reset,      define_ip_host,
+      define_syn_timeout,      define_fin_timeout,    define_window,    define_tcp_debugging,
+      define_tcp_status,       define_tcp_statistics, define_tcp_reset, define_tcpcb,
+      define_udp_debugging,    define_udp_statistics, define_udp_reset, define_ip_host,
       define_socket_debugging, define_show_sockets,
   };
   uint32_t failed = 0;

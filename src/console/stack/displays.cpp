@@ -41,7 +41,8 @@ bool shown(uint32_t terminal, std::string_view text) {
 
 uintptr_t next_pcb(uintptr_t aux, uintptr_t& next_aux) {
   const auto* pcb = reinterpret_cast<const INPCB*>(aux);
-  next_aux = pcb->inp_pstNext == pcb->inp_pstHead ? 0 : reinterpret_cast<uintptr_t>(pcb->inp_pstNext);
+  next_aux =
+      pcb->inp_pstNext == pcb->inp_pstHead ? 0 : reinterpret_cast<uintptr_t>(pcb->inp_pstNext);
   return next_aux;
 }
 
@@ -94,7 +95,8 @@ struct StatisticsLine {
 constexpr StatisticsLine kTcpStatisticsLines[] = {
     {"\r\nReceived packets:\r\n", "\r\n接收的报文：\r\n", {}},
     {"     Total: %d\r\n", "     总数：%d\r\n", {&TCPSTAT_S::ulRcvTotal}},
-    {"     packets in sequence: %d (%d bytes)\r\n", "     顺序报文：%d（%d 字节）\r\n",
+    {"     packets in sequence: %d (%d bytes)\r\n",
+     "     顺序报文：%d（%d 字节）\r\n",
      {&TCPSTAT_S::ulRcvPack, &TCPSTAT_S::ulRcvByte}},
     {"     window probe packets: %d, window update packets: %d\r\n",
      "     窗口探测报文：%d，窗口更新报文：%d\r\n",
@@ -102,18 +104,23 @@ constexpr StatisticsLine kTcpStatisticsLines[] = {
     {"     checksum error: %d, offset error: %d, short error: %d\r\n\r\n",
      "     校验和错误：%d，偏移错误：%d，过短错误：%d\r\n\r\n",
      {&TCPSTAT_S::ulRcvBadSum, &TCPSTAT_S::ulRcvBadOff, &TCPSTAT_S::ulRcvShort}},
-    {"     duplicate packets: %d (%d bytes),", "     重复报文：%d（%d 字节），",
+    {"     duplicate packets: %d (%d bytes),",
+     "     重复报文：%d（%d 字节），",
      {&TCPSTAT_S::ulRcvDupPack, &TCPSTAT_S::ulRcvDupByte}},
-    {" partially duplicate packets: %d (%d bytes)\r\n", " 部分重复报文：%d（%d 字节）\r\n",
+    {" partially duplicate packets: %d (%d bytes)\r\n",
+     " 部分重复报文：%d（%d 字节）\r\n",
      {&TCPSTAT_S::ulRcvPartDupPack, &TCPSTAT_S::ulRcvPartDupByte}},
-    {"     out-of-order packets: %d (%d bytes)\r\n", "     乱序报文：%d（%d 字节）\r\n",
+    {"     out-of-order packets: %d (%d bytes)\r\n",
+     "     乱序报文：%d（%d 字节）\r\n",
      {&TCPSTAT_S::ulRcvOoPack, &TCPSTAT_S::ulRcvOoByte}},
     {"     packets of data after window: %d (%d bytes)\r\n",
      "     窗口之后的数据报文：%d（%d 字节）\r\n",
      {&TCPSTAT_S::ulRcvPackAfterWin, &TCPSTAT_S::ulRcvByteAfterWin}},
-    {"     packets received after close: %d\r\n\r\n", "     关闭之后收到的报文：%d\r\n\r\n",
+    {"     packets received after close: %d\r\n\r\n",
+     "     关闭之后收到的报文：%d\r\n\r\n",
      {&TCPSTAT_S::ulRcvAfterClose}},
-    {"     ACK packets: %d (%d bytes)\r\n", "     确认报文：%d（%d 字节）\r\n",
+    {"     ACK packets: %d (%d bytes)\r\n",
+     "     确认报文：%d（%d 字节）\r\n",
      {&TCPSTAT_S::ulRcvAckPack, &TCPSTAT_S::ulRcvAckByte}},
     {"     duplicate ACK packets: %d, too much ACK packets: %d\r\n\r\n",
      "     重复确认报文：%d，过多确认报文：%d\r\n\r\n",
@@ -121,33 +128,43 @@ constexpr StatisticsLine kTcpStatisticsLines[] = {
     {"Sent packets:\r\n     Total: %d\r\n     urgent packets: %d\r\n",
      "发送的报文：\r\n     总数：%d\r\n     紧急报文：%d\r\n",
      {&TCPSTAT_S::ulSndTotal, &TCPSTAT_S::ulSndUrg}},
-    {"     control packets: %d (including %d RST)\r\n", "     控制报文：%d（包括 %d 个RST）\r\n",
+    {"     control packets: %d (including %d RST)\r\n",
+     "     控制报文：%d（包括 %d 个RST）\r\n",
      {&TCPSTAT_S::ulSndCtrl, &TCPSTAT_S::ulSndRst}},
     {"     window probe packets: %d, window update packets: %d\r\n\r\n",
      "     窗口探测报文：%d，窗口更新报文：%d\r\n\r\n",
      {&TCPSTAT_S::ulSndProbe, &TCPSTAT_S::ulSndWinUp}},
-    {"     data packets: %d (%d bytes) ", "     数据报文：%d（%d 字节） ",
+    {"     data packets: %d (%d bytes) ",
+     "     数据报文：%d（%d 字节） ",
      {&TCPSTAT_S::ulSndPack, &TCPSTAT_S::ulSndByte}},
-    {"data packets retransmitted: %d (%d bytes)\r\n", "重传的数据报文：%d（%d 字节）\r\n",
+    {"data packets retransmitted: %d (%d bytes)\r\n",
+     "重传的数据报文：%d（%d 字节）\r\n",
      {&TCPSTAT_S::ulSndRexmitPack, &TCPSTAT_S::ulSndRexmitByte}},
-    {"     ACK-only packets: %d (%d delayed)\r\n\r\n", "     仅确认报文：%d（%d 个延迟）\r\n\r\n",
+    {"     ACK-only packets: %d (%d delayed)\r\n\r\n",
+     "     仅确认报文：%d（%d 个延迟）\r\n\r\n",
      {&TCPSTAT_S::ulSndAcks, &TCPSTAT_S::ulDelAck}},
     {"Retransmitted timeout: %d, connections dropped in retransmitted timeout: %d\r\n",
      "重传超时：%d，重传超时断开的连接：%d\r\n",
      {&TCPSTAT_S::ulRexmtTimeo, &TCPSTAT_S::ulTimeoutDrop}},
-    {"Keepalive timeout: %d, keepalive probe: %d, ", "保活超时：%d，保活探测：%d，",
+    {"Keepalive timeout: %d, keepalive probe: %d, ",
+     "保活超时：%d，保活探测：%d，",
      {&TCPSTAT_S::ulKeepAliveExpiry, &TCPSTAT_S::ulKeepProbe}},
-    {"Keepalive timeout, so connections disconnected : %d\r\n", "保活超时断开的连接：%d\r\n",
+    {"Keepalive timeout, so connections disconnected : %d\r\n",
+     "保活超时断开的连接：%d\r\n",
      {&TCPSTAT_S::ulKeepAliveDrops}},
     {"Initiated connections: %d, ", "发起的连接：%d，", {&TCPSTAT_S::ulConnAttempt}},
     {"accepted connections: %d, established connections: %d\r\n",
-     "接受的连接：%d，建立的连接：%d\r\n", {&TCPSTAT_S::ulAccepts, &TCPSTAT_S::ulConnects}},
+     "接受的连接：%d，建立的连接：%d\r\n",
+     {&TCPSTAT_S::ulAccepts, &TCPSTAT_S::ulConnects}},
     {"Closed connections: %d (", "关闭的连接：%d（", {&TCPSTAT_S::ulClosed}},
-    {"dropped: %d, initiated dropped: %d)\r\n", "断开：%d，发起时断开：%d）\r\n",
+    {"dropped: %d, initiated dropped: %d)\r\n",
+     "断开：%d，发起时断开：%d）\r\n",
      {&TCPSTAT_S::ulDrops, &TCPSTAT_S::ulConnDrops}},
-    {"Packets dropped with MD5 authentication: %d\r\n", "MD5认证丢弃的报文：%d\r\n",
+    {"Packets dropped with MD5 authentication: %d\r\n",
+     "MD5认证丢弃的报文：%d\r\n",
      {&TCPSTAT_S::ulMd5Drop}},
-    {"Packets permitted with MD5 authentication: %d\r\n", "MD5认证通过的报文：%d\r\n",
+    {"Packets permitted with MD5 authentication: %d\r\n",
+     "MD5认证通过的报文：%d\r\n",
      {&TCPSTAT_S::ulMd5Permit}},
 };
 
@@ -332,13 +349,13 @@ void SOCK_ShowSockets(uint32_t type, uint32_t task, uint32_t socket, uint32_t te
 }
 
 void TCP_ShowStatus(uint32_t terminal) {
-  EXEC_OutString(terminal,
-                 text_for(terminal,
-                          "\r\nTCPCB     Local Add:port         Foreign Add:port       State",
-                          "\r\nTCPCB     本地地址:端口          远端地址:端口          状态"));
+  EXEC_OutString(
+      terminal,
+      text_for(terminal, "\r\nTCPCB     Local Add:port         Foreign Add:port       State",
+               "\r\nTCPCB     本地地址:端口          远端地址:端口          状态"));
   walk_pcbs(g_tcp->pcbs, status_row, [&](const StatusRow& row) {
-    std::string line = format_text("\r\n%08x  %-23s%-23s", row.address, row.local.c_str(),
-                                   row.foreign.c_str());
+    std::string line =
+        format_text("\r\n%08x  %-23s%-23s", row.address, row.local.c_str(), row.foreign.c_str());
     line += row.state;
     if (row.signed_connection) line += " *";
     return shown(terminal, line);
@@ -352,8 +369,9 @@ void TCP_ShowTcpcb(uint32_t address, uint32_t terminal) {
     if (const TCPCB* tcb = find_tcpcb(address)) text = tcpcb_text(*tcb);
   }
   if (text.empty()) {
-    EXEC_OutString(terminal, text_for(terminal, format_text("\r\nTCPCB 0x%-8x not found!", address).c_str(),
-                                      format_text("\r\nTCPCB 0x%-8x 不存在！", address).c_str()));
+    EXEC_OutString(terminal,
+                   text_for(terminal, format_text("\r\nTCPCB 0x%-8x not found!", address).c_str(),
+                            format_text("\r\nTCPCB 0x%-8x 不存在！", address).c_str()));
     return;
   }
   shown(terminal, text);

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "base/format.h"
 #include "base/bytes.h"
+#include "base/format.h"
 #include "net/socket/descriptors.h"
 #include "net/socket/pcb.h"
 #include "os/debug_log.h"
@@ -26,26 +26,37 @@ struct NamedBit {
 };
 
 constexpr NamedBit kOptionNames[] = {
-    {0x1, " SO_DEBUG"},          {0x2, " SO_ACCEPTCONN"},      {0x4, " SO_REUSEADDR"},
-    {0x8, " SO_KEEPALIVE"},      {0x10, " SO_DONTROUTE"},      {0x20, " SO_BROADCAST"},
-    {0x40, " SO_USELOOPBACK"},   {0x80, " SO_LINGER"},         {0x100, " SO_OOBINLINE"},
-    {0x200, " SO_REUSEPORT"},    {0x400, "SO_SENDDATAIF"},     {0x800, " SO_UDPCHECKSUM"},
-    {0x1000, " SO_NSYNDROMESVR"}, {0x2000, " SO_SNDBYDSTMAC"},  {0x4000, " SO_SETSRCADDR"},
-    {0x8000, " SO_SENDVPNID"},   {0x10000, " SO_SENDBY_IF_NEXTHOP"}, {0x20000, " SO_SETKEEPALIVE"},
+    {0x1, " SO_DEBUG"},
+    {0x2, " SO_ACCEPTCONN"},
+    {0x4, " SO_REUSEADDR"},
+    {0x8, " SO_KEEPALIVE"},
+    {0x10, " SO_DONTROUTE"},
+    {0x20, " SO_BROADCAST"},
+    {0x40, " SO_USELOOPBACK"},
+    {0x80, " SO_LINGER"},
+    {0x100, " SO_OOBINLINE"},
+    {0x200, " SO_REUSEPORT"},
+    {0x400, "SO_SENDDATAIF"},
+    {0x800, " SO_UDPCHECKSUM"},
+    {0x1000, " SO_NSYNDROMESVR"},
+    {0x2000, " SO_SNDBYDSTMAC"},
+    {0x4000, " SO_SETSRCADDR"},
+    {0x8000, " SO_SENDVPNID"},
+    {0x10000, " SO_SENDBY_IF_NEXTHOP"},
+    {0x20000, " SO_SETKEEPALIVE"},
 };
 
 constexpr NamedBit kStateNames[] = {
-    {0x1, "SS_NOFDREF "},         {0x2, "SS_ISCONNECTED "},   {0x4, "SS_ISCONNECTING "},
-    {0x8, "SS_ISDISCONNECTING "}, {0x10, "SS_CANTSENDMORE "}, {0x20, "SS_CANTRCVMORE "},
-    {0x40, "SS_RCVATMARK "},      {0x80, "SS_PRIV "},         {0x100, "SS_NBIO "},
+    {0x1, "SS_NOFDREF "},         {0x2, "SS_ISCONNECTED "},    {0x4, "SS_ISCONNECTING "},
+    {0x8, "SS_ISDISCONNECTING "}, {0x10, "SS_CANTSENDMORE "},  {0x20, "SS_CANTRCVMORE "},
+    {0x40, "SS_RCVATMARK "},      {0x80, "SS_PRIV "},          {0x100, "SS_NBIO "},
     {0x200, "SS_ASYNC "},         {0x400, "SS_ISCONFIRMING "}, {0x1000, "SS_BLOCKING "},
     {0x2000, "SS_RECALL "},       {0x20000, "SS_SENDDATAIF "}, {0x40000, "SS_WOULDWAKEUP "},
     {0x80000, "SS_ASYNWAKEUP "},  {0x800, "SS_CONNECT"},
 };
 
-constexpr const char* kAsynEventNames[] = {"",           "ASYN_READ",   "ASYN_WRITE",
-                                           "ASYN_CONNECT", "ASYN_CLOSE", "ASYN_ACCEPT",
-                                           "ASYN_PEERCLOSE"};
+constexpr const char* kAsynEventNames[] = {
+    "", "ASYN_READ", "ASYN_WRITE", "ASYN_CONNECT", "ASYN_CLOSE", "ASYN_ACCEPT", "ASYN_PEERCLOSE"};
 
 void append_names(std::string& text, uint32_t word, std::span<const NamedBit> names) {
   for (const NamedBit& row : names) {
@@ -81,7 +92,8 @@ uint32_t socket_descriptor(const SOCKET_S& socket) {
   SOCK_TCB_S* table = SOCK_FindTaskTable(socket.so_ulOwnerTask);
   if (table == nullptr) return 0;
   for (int32_t fd = 1; fd <= table->size(); ++fd) {
-    if (table->in_use(fd) && table->entry(fd).pstSocket == &socket) return static_cast<uint32_t>(fd);
+    if (table->in_use(fd) && table->entry(fd).pstSocket == &socket)
+      return static_cast<uint32_t>(fd);
   }
   return 0;
 }
@@ -102,8 +114,7 @@ uint32_t SOCK_DebugFilter(uint32_t operation, SOCK_DEBUG_FILTER_S& filter, uint3
   return kFilterAdded;
 }
 
-uint32_t SOCK_DebugFilterCheck(const SOCK_DEBUG_FILTER_S& filter, uint32_t task,
-                               uint32_t socket) {
+uint32_t SOCK_DebugFilterCheck(const SOCK_DEBUG_FILTER_S& filter, uint32_t task, uint32_t socket) {
   const DebugPair pair{task, socket};
   for (uint32_t i = 0; i < filter.count && i < SOCK_DEBUG_FILTER_S::kPairs; ++i) {
     if (filter.pairs[i] == pair || filter.pairs[i] == kAnyPair) return 0;
@@ -181,7 +192,8 @@ std::string SOCK_FormatSocket(const SOCKET_S& socket) {
 
 void SOCK_DebugError(const SOCKET_S& socket, std::string_view text, int32_t error) {
   if (socket.in_state(SS_ASYNC) && error == kEInProgress) return;
-  if (!passes(g_stack_debug.g_stSockDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket))) return;
+  if (!passes(g_stack_debug.g_stSockDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket)))
+    return;
   std::string line = owner_heading(socket);
   line += text;
   line += format_text("Error code = %d\r\n", error);
@@ -207,13 +219,13 @@ void SOCK_DebugAsyn(const SOCKET_S& socket, uint32_t event, bool failed, int32_t
   SOCK_DebugReport(kInfoSocket,
                    format_text("\r\n%u: Write (%.*s, %s) to task %s(%u) socketid %u %s\r\n",
                                trace_seconds(), static_cast<int>(name.size()), name.data(),
-                               failed ? "FAIL" : "SUCCESS",
-                               task_name(socket.so_ulAsynTask).c_str(), socket.so_ulAsynTask,
-                               socket.so_ulFd, error != 0 ? "ERROR" : "OK"));
+                               failed ? "FAIL" : "SUCCESS", task_name(socket.so_ulAsynTask).c_str(),
+                               socket.so_ulAsynTask, socket.so_ulFd, error != 0 ? "ERROR" : "OK"));
 }
 
 void SOCK_DebugText(const SOCKET_S& socket, std::string_view text) {
-  if (!passes(g_stack_debug.g_stSockDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket))) return;
+  if (!passes(g_stack_debug.g_stSockDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket)))
+    return;
   std::string line = owner_heading(socket);
   line += text;
   SOCK_DebugReport(kInfoSocket, line);
@@ -244,9 +256,8 @@ uint32_t SOCK_DebugAllOff() {
   debug.g_ulSockDebugFlag = 0;
   debug.g_ulTcpDebugFlag = 0;
   debug.g_ulUdpDebugFlag = 0;
-  for (SOCK_DEBUG_FILTER_S* filter :
-       {&debug.g_stTcpPktDebugFilter, &debug.g_stTcpEvtDebugFilter, &debug.g_stUdpDebugFilter,
-        &debug.g_stSockDebugFilter}) {
+  for (SOCK_DEBUG_FILTER_S* filter : {&debug.g_stTcpPktDebugFilter, &debug.g_stTcpEvtDebugFilter,
+                                      &debug.g_stUdpDebugFilter, &debug.g_stSockDebugFilter}) {
     SOCK_DebugFilter(kFilterEmpty, *filter, 0, 0);
   }
   return 0;

@@ -114,16 +114,17 @@ int32_t SO_Create(uint32_t owner_task, int32_t family, SOCKET_S*& socket, int32_
                      " PRU_ATTACH in SO_Create error");
   if (error != 0) return error;
   if (sock_debugging()) {
-    SOCK_DebugText(*created, format_text("socket 0x%08x created\r\n",
-                                         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(
-                                             created.get()))));
+    SOCK_DebugText(*created,
+                   format_text("socket 0x%08x created\r\n",
+                               static_cast<uint32_t>(reinterpret_cast<uintptr_t>(created.get()))));
   }
   socket = created.release();
   return 0;
 }
 
 int32_t SO_Bind(SOCKET_S& socket, const SockAddrIn& name) {
-  return traced_request(socket, {.code = Pru::kBind, .address = &name}, " PRU_BIND in SO_Bind error");
+  return traced_request(socket, {.code = Pru::kBind, .address = &name},
+                        " PRU_BIND in SO_Bind error");
 }
 
 int32_t SO_UnBind(SOCKET_S& socket, const SockAddrIn& name) {
@@ -166,7 +167,8 @@ int32_t SO_Connect2(SOCKET_S& socket, SOCKET_S& other) {
 int32_t SO_DisConnect(SOCKET_S& socket) {
   if (!socket.in_state(SS_ISCONNECTED)) return kENotConn;
   if (socket.in_state(SS_ISDISCONNECTING)) return kEAlready;
-  return traced_request(socket, {.code = Pru::kDisconnect}, " PRU_DISCONNECT in SO_DisConnect error");
+  return traced_request(socket, {.code = Pru::kDisconnect},
+                        " PRU_DISCONNECT in SO_DisConnect error");
 }
 
 int32_t SO_Shutdown(SOCKET_S& socket, int32_t how) {

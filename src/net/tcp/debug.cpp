@@ -35,7 +35,8 @@ std::string event_heading(const TCPCB& tcb) {
 
 bool events_traced(const TCPCB& tcb) {
   const SOCKET_S& socket = tcb.socket();
-  return passes(g_stack_debug.g_stTcpEvtDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket));
+  return passes(g_stack_debug.g_stTcpEvtDebugFilter, socket.so_ulOwnerTask,
+                socket_descriptor(socket));
 }
 
 }  // namespace
@@ -54,8 +55,7 @@ void TCP_DebugPacket(std::string_view prefix, int32_t state, const TraceSegment&
     line += TCP_StateName(state);
     line += ",\r\n";
   }
-  line += format_text("src = %s:%u, ", SOCK_AddrToText(segment.source).c_str(),
-                      header.source_port);
+  line += format_text("src = %s:%u, ", SOCK_AddrToText(segment.source).c_str(), header.source_port);
   line += format_text("dst = %s:%u,\r\n", SOCK_AddrToText(segment.destination).c_str(),
                       header.destination_port);
   line += format_text("seq = %u, ack = %u, ", header.seq, header.ack);

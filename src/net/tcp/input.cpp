@@ -44,10 +44,12 @@ void trace_without_connection(const Segment& segment) {
 
 void trace_input(const TCPCB& tcb, const Segment& segment) {
   const SOCKET_S& socket = tcb.socket();
-  if (!passes(g_stack_debug.g_stTcpPktDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket))) return;
-  const std::string prefix = format_text(
-      "%u: %s task = %s(%u), socketid = %u, ", trace_seconds(), "Input:",
-      task_name(socket.so_ulOwnerTask).c_str(), socket.so_ulOwnerTask, socket_descriptor(socket));
+  if (!passes(g_stack_debug.g_stTcpPktDebugFilter, socket.so_ulOwnerTask,
+              socket_descriptor(socket)))
+    return;
+  const std::string prefix = format_text("%u: %s task = %s(%u), socketid = %u, ", trace_seconds(),
+                                         "Input:", task_name(socket.so_ulOwnerTask).c_str(),
+                                         socket.so_ulOwnerTask, socket_descriptor(socket));
   TCP_DebugPacket(prefix, static_cast<int32_t>(tcb.sState), as_traced(segment));
 }
 

@@ -1,8 +1,8 @@
 // The stages of TCP input that serve the receiving side: urgent data, data and the FIN. Data reach
 // the socket in the packet they came in.
 
-#include "net/tcp/debug.h"
 #include "net/socket/async.h"
+#include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/timers.h"
 #include "packet/low_memory.h"

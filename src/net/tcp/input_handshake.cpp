@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "net/tcp/debug.h"
 #include "net/ip/source_route.h"
+#include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/signature.h"
 #include "net/tcp/timers.h"

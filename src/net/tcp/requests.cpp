@@ -1,7 +1,7 @@
 // What the socket layer asks of TCP, in the task that made the socket call.
 
-#include "net/tcp/debug.h"
 #include "net/tcp/connection.h"
+#include "net/tcp/debug.h"
 #include "net/tcp/output.h"
 #include "net/tcp/tcp.h"
 #include "net/tcp/timers.h"

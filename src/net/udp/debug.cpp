@@ -20,8 +20,7 @@ void UDP_DebugPacket(std::string_view prefix, const IpHeader& ip, const UdpHeade
   std::string line = format_text("\r\n%u: ", trace_seconds());
   line += prefix;
   if (udp != nullptr) {
-    line += format_text("\r\nsrc = %s:%u, ", SOCK_AddrToText(ip.source).c_str(),
-                        udp->source_port);
+    line += format_text("\r\nsrc = %s:%u, ", SOCK_AddrToText(ip.source).c_str(), udp->source_port);
     line += format_text("dst = %s:%u, ", SOCK_AddrToText(ip.destination).c_str(),
                         udp->destination_port);
     line += format_text("datalen = %u",

@@ -11,8 +11,8 @@
 #include "net/ip/header.h"
 #include "net/ip/options.h"
 #include "net/socket/async.h"
-#include "net/socket/port_blocks.h"
 #include "net/socket/debug.h"
+#include "net/socket/port_blocks.h"
 #include "net/udp/debug.h"
 #include "net/udp/udp.h"
 

@@ -156,7 +156,8 @@ std::vector<std::string> hosts() {
   for (int32_t i = 0; i < table.g_lIpHostNum; ++i) {
     const IP_HOST_S& host = table.g_astIpHost[i];
     std::string line(field_text(host.szHostName));
-    for (uint32_t a = 0; a < host.ulAddrNum; ++a) line += " " + std::string(field_text(host.aszAddr[a]));
+    for (uint32_t a = 0; a < host.ulAddrNum; ++a)
+      line += " " + std::string(field_text(host.aszAddr[a]));
     lines.push_back(line);
   }
   return lines;
@@ -271,8 +272,8 @@ TEST_F(StackCommands, AHandlerWithoutMemoryForItsReplyGivesTheRequestBack) {
 TEST(StackConfiguration, TheSavedLinesReplayToTheSameSettings) {
   const FileDevice device;
   const std::string hosts_lines = "\r\n ip host web 10.9.0.1";
-  device.fill(FileDevice::saved("\r\n#" + std::string(kChangedTcpLines) + hosts_lines +
-                                "\r\n#\r\nreturn"));
+  device.fill(
+      FileDevice::saved("\r\n#" + std::string(kChangedTcpLines) + hosts_lines + "\r\n#\r\nreturn"));
   ASSERT_EQ(YRN_API_InitEnv(), 0U);
   ASSERT_EQ(start_console(), 0U);
   ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));

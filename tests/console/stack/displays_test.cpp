@@ -62,7 +62,8 @@ std::string first_match(const std::string& text, const std::string& pattern) {
 TEST(StackDisplays, AgreeWithTheKernelOnAConnectionAndItsSyns) {
   const KernelPeer kernel;
   Process capture("tcpdump -i tun0 -n -S -l 'tcp[tcpflags] & tcp-syn != 0' 2>&1");
-  ASSERT_TRUE(eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
+  ASSERT_TRUE(
+      eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
   const DisplayOutput display;
   run_in_task([&] {
     const Fd listener = listen_tcp();
@@ -92,11 +93,14 @@ TEST(StackDisplays, AgreeWithTheKernelOnAConnectionAndItsSyns) {
     const std::string irs = first_match(tcpcb, R"(irs: ([0-9]+))");
     ASSERT_TRUE(eventually([&] { return capture.output().find("[S.]") != std::string::npos; }));
     const std::string dump = capture.output();
-    EXPECT_EQ(first_match(dump, R"(10\.9\.0\.2\.[0-9]+ > 10\.9\.0\.1\.[0-9]+: Flags \[S\], seq ([0-9]+))"),
+    EXPECT_EQ(first_match(
+                  dump, R"(10\.9\.0\.2\.[0-9]+ > 10\.9\.0\.1\.[0-9]+: Flags \[S\], seq ([0-9]+))"),
               iss)
         << dump << tcpcb;
-    EXPECT_EQ(first_match(dump, R"(10\.9\.0\.1\.[0-9]+ > 10\.9\.0\.2\.[0-9]+: Flags \[S\.\], seq ([0-9]+))"),
-              irs)
+    EXPECT_EQ(
+        first_match(dump,
+                    R"(10\.9\.0\.1\.[0-9]+ > 10\.9\.0\.2\.[0-9]+: Flags \[S\.\], seq ([0-9]+))"),
+        irs)
         << dump << tcpcb;
 
     // An address that is no control block is not found.
@@ -117,8 +121,8 @@ TEST(StaticHosts, NameTheKernelPeerForLookUpsAndConnections) {
 
     const Fd listener = listen_tcp();
     const int32_t fd = open_stream();
-    const SockAddrIn address = inet_address(SOCK_InetAddr(host->address.data()),
-                                            swap16(local_port(listener)));
+    const SockAddrIn address =
+        inet_address(SOCK_InetAddr(host->address.data()), swap16(local_port(listener)));
     EXPECT_EQ(SOCK_Connect(fd, &address, sizeof address), 0);
     EXPECT_TRUE(accept_tcp(listener));
     SOCK_Close(fd);

@@ -10,10 +10,10 @@
 
 #include "log/debug_switches.h"
 #include "log/info_center.h"
+#include "net/ip/header.h"
 #include "net/socket/descriptors.h"
 #include "net/socket/events.h"
 #include "net/socket/pcb.h"
-#include "net/ip/header.h"
 #include "net/udp/udp.h"
 #include "os/debug_log.h"
 #include "sockets.h"
@@ -164,16 +164,16 @@ STACK_TEST(SocketTraces, FollowTheFilterOfTheOwnerAndDescriptor) {
   EXPECT_LT(SOCK_Read(other, buffer.data(), buffer.size()), 0);
   const std::vector<std::string> lines = reported.take();
   ASSERT_EQ(lines.size(), 1U);
-  EXPECT_THAT(lines[0], testing::MatchesRegex(
-                            "\r\n[0-9]+: task = [A-Za-z0-9]*\\([0-9]+\\), socketid = " +
-                            std::to_string(traced) + ",\r\nRead\\(\\) error!Error code = -[0-9]+\r\n"));
+  EXPECT_THAT(lines[0],
+              testing::MatchesRegex("\r\n[0-9]+: task = [A-Za-z0-9]*\\([0-9]+\\), socketid = " +
+                                    std::to_string(traced) +
+                                    ",\r\nRead\\(\\) error!Error code = -[0-9]+\r\n"));
 
   // A socket says that it was made before it has its descriptor.
   debug_sockets_of(socket_caller(), 0);
   const int32_t made = tcp_socket();
-  EXPECT_THAT(reported.take(),
-              testing::ElementsAre(testing::MatchesRegex(
-                  ".*socketid = 0,\r\nsocket 0x[0-9a-f]{8} created\r\n")));
+  EXPECT_THAT(reported.take(), testing::ElementsAre(testing::MatchesRegex(
+                                   ".*socketid = 0,\r\nsocket 0x[0-9a-f]{8} created\r\n")));
   SOCK_DebugAllOff();
   for (const int32_t fd : {traced, other, made}) SOCK_Close(fd);
 }

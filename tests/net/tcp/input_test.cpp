@@ -3,8 +3,8 @@
 #include <random>
 
 #include "log/info_center.h"
-#include "net/socket/debug.h"
 #include "net/ip/statistics.h"
+#include "net/socket/debug.h"
 #include "net/tcp/script.h"
 #include "packet/low_memory.h"
 #include "support/library/pool.h"

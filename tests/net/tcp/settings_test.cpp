@@ -25,7 +25,8 @@ TEST(TcpSettingsWithKernel, TheNextSynOffersTheWindowOfSixteenKilobytes) {
   const KernelPeer kernel;
   change_settings(150, 16384);
   Process capture("tcpdump -i tun0 -n -S -l 'tcp[tcpflags] == tcp-syn' 2>&1");
-  ASSERT_TRUE(eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
+  ASSERT_TRUE(
+      eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
   run_in_task([] {
     const Fd listener = listen_tcp();
     const int32_t fd = open_stream();

@@ -38,8 +38,8 @@ using Segment = std::tuple<uint16_t, uint32_t, uint32_t, std::string, uint32_t>;
 
 std::string capture_letters(const std::string& names) {
   std::string letters;
-  for (const auto& [name, letter] : {std::pair{"SYN", "S"}, {"FIN", "F"}, {"PSH", "P"},
-                                     {"RST", "R"}, {"URG", "U"}}) {
+  for (const auto& [name, letter] :
+       {std::pair{"SYN", "S"}, {"FIN", "F"}, {"PSH", "P"}, {"RST", "R"}, {"URG", "U"}}) {
     if (names.find(name) != std::string::npos) letters += letter;
   }
   if (names.find("ACK") != std::string::npos) letters += ".";
@@ -67,8 +67,8 @@ std::multiset<Segment> captured_segments(const std::string& dump) {
       R"(IP 10\.9\.0\.[12]\.([0-9]+) > [0-9.]+: Flags \[([A-Z.]+)\],(?: seq ([0-9]+)(?::[0-9]+)?,)?)"
       R"((?: ack ([0-9]+),)? win ([0-9]+))");
   std::multiset<Segment> segments;
-  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), line);
-       it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(dump.begin(), dump.end(), line); it != std::sregex_iterator();
+       ++it) {
     const std::string seq = (*it)[3];
     const std::string ack = (*it)[4];
     segments.emplace(std::stoul((*it)[1]), seq.empty() ? 0 : std::stoul(seq),
@@ -123,7 +123,8 @@ TEST(TcpTraces, PacketLinesOfOneSocketAgreeWithTheKernelsCapture) {
   ASSERT_EQ(IP_SetVirtualIfAddr(kStackAddress, kStackMask), 0U);
   const TunInPlaceOfTunnel bridge(device);
   Process capture("tcpdump -i tun0 -n -S -l tcp 2>&1");
-  ASSERT_TRUE(eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
+  ASSERT_TRUE(
+      eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
 
   // The kernel closes first, so that every segment reaches the socket while it has its
   // descriptor, by which the filter knows it.
@@ -149,7 +150,8 @@ TEST(TcpTraces, PacketLinesOfOneSocketAgreeWithTheKernelsCapture) {
       log = read_file(logs / "a_quor_ic_log.txt");
       const auto captured = captured_segments(capture.output());
       return captured.size() >= 9 && traced_segments(log) == captured;
-    })) << log << capture.output();
+    })) << log
+        << capture.output();
     SOCK_DebugAllOff();
     EXPECT_EQ(SOCK_Close(fd), 0);
   });
