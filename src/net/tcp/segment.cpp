@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/format.h"
 #include "net/ip/checksum.h"
 #include "net/ip/output.h"
 #include "net/ip/statistics.h"
@@ -13,6 +14,7 @@ namespace yrn {
 namespace {
 
 constexpr uint32_t kMemSegment = 0x03920022;
+constexpr uint32_t kInfoTcpEvent = 0x03923003;
 
 constexpr uint32_t kHeadRoom = kIpMaxHeaderSize + kTcpHeaderSize + kTcpMaxOptionsSize;
 static_assert(kHeadRoom + kTcpMss <= kMbufBlockSize);
@@ -42,6 +44,12 @@ bool add_headers(MBUF_S& packet, const Endpoints& ends, IpHeader ip, TcpHeader h
   store_be16(&room[kTcpChecksumOffset], transport_checksum(pseudo, packet, 0));
   if (header.has(kRst)) ++g_stTcpStat.ulSndRst;
   return prepend_ip_header(packet, ip, kMemSegment);
+}
+
+void trace_reset(const Endpoints& ends) {
+  SOCK_DebugReport(kInfoTcpEvent, format_text("\r\n%u: Sending RST to %s:%u\r\n", trace_seconds(),
+                                              SOCK_AddrToText(swap32(ends.foreign_address)).c_str(),
+                                              swap16(ends.foreign_port)));
 }
 
 }  // namespace
@@ -96,6 +104,7 @@ void TCPRespond(const TCPCB* tcb, const Endpoints& ends, uint32_t ack, uint32_t 
   }
   const Md5Key* key = tcb ? tcb->pszMd5Key.get() : nullptr;
   PacketPtr packet = make_segment_packet(0);
+  if ((flags & kRst) != 0 && tcp_debugging(kTcpDebugEvents)) trace_reset(ends);
   if (packet && add_headers(*packet, ends, {.ttl = kIpDefaultTtl}, header, {}, key)) {
     IP_Output(std::move(packet));
   }

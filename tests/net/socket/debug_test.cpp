@@ -6,8 +6,7 @@
 #include <gmock/gmock.h>
 #include <yrn/environment.h>
 
-#include <mutex>
-
+#include "../../console/terminal/debug_sink.h"
 #include "log/debug_switches.h"
 #include "log/info_center.h"
 #include "net/ip/header.h"
@@ -118,35 +117,6 @@ TEST(SocketSwitch, TheEnvironmentRegistersItForDebuggingAll) {
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 
-// What the stack's debug report writes while an object of this class lives.
-class ReportedLines {
- public:
-  ReportedLines() {
-    debug_log_sink().set([](std::string_view text) {
-      const std::lock_guard lock(mutex());
-      lines().emplace_back(text);
-    });
-  }
-  ReportedLines(const ReportedLines&) = delete;
-  ReportedLines& operator=(const ReportedLines&) = delete;
-  ~ReportedLines() { debug_log_sink().set(nullptr); }
-
-  std::vector<std::string> take() const {
-    const std::lock_guard lock(mutex());
-    return std::exchange(lines(), {});
-  }
-
- private:
-  static std::mutex& mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::vector<std::string>& lines() {
-    static std::vector<std::string> lines;
-    return lines;
-  }
-};
-
 void debug_sockets_of(uint32_t task, uint32_t socket) {
   const GlobalSection section;
   SOCK_DebugFilter(kFilterAdd, g_stack_debug.g_stSockDebugFilter, task, socket);
@@ -154,7 +124,7 @@ void debug_sockets_of(uint32_t task, uint32_t socket) {
 }
 
 STACK_TEST(SocketTraces, FollowTheFilterOfTheOwnerAndDescriptor) {
-  const ReportedLines reported;
+  const DebugSinkRecorder reported;
   const int32_t traced = tcp_socket();
   const int32_t other = tcp_socket();
   debug_sockets_of(socket_caller(), static_cast<uint32_t>(traced));
@@ -162,7 +132,7 @@ STACK_TEST(SocketTraces, FollowTheFilterOfTheOwnerAndDescriptor) {
   std::array<char, 4> buffer{};
   EXPECT_LT(SOCK_Read(traced, buffer.data(), buffer.size()), 0);
   EXPECT_LT(SOCK_Read(other, buffer.data(), buffer.size()), 0);
-  const std::vector<std::string> lines = reported.take();
+  const std::vector<std::string> lines = reported.taken();
   ASSERT_EQ(lines.size(), 1U);
   EXPECT_THAT(lines[0],
               testing::MatchesRegex("\r\n[0-9]+: task = [A-Za-z0-9]*\\([0-9]+\\), socketid = " +
@@ -172,8 +142,8 @@ STACK_TEST(SocketTraces, FollowTheFilterOfTheOwnerAndDescriptor) {
   // A socket says that it was made before it has its descriptor.
   debug_sockets_of(socket_caller(), 0);
   const int32_t made = tcp_socket();
-  EXPECT_THAT(reported.take(), testing::ElementsAre(testing::MatchesRegex(
-                                   ".*socketid = 0,\r\nsocket 0x[0-9a-f]{8} created\r\n")));
+  EXPECT_THAT(reported.taken(), testing::ElementsAre(testing::MatchesRegex(
+                                    ".*socketid = 0,\r\nsocket 0x[0-9a-f]{8} created\r\n")));
   SOCK_DebugAllOff();
   for (const int32_t fd : {traced, other, made}) SOCK_Close(fd);
 }

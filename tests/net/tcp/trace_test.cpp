@@ -12,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "../../console/terminal/debug_sink.h"
 #include "log/info_center.h"
 #include "net/iface/stack_interface.h"
 #include "net/ip/control_block.h"
@@ -156,6 +157,50 @@ TEST(TcpTraces, PacketLinesOfOneSocketAgreeWithTheKernelsCapture) {
     EXPECT_EQ(SOCK_Close(fd), 0);
   });
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+// Event lines name the state changes of the one socket whose pair is in the filter, and the
+// resets that answer a segment of no connection.
+TEST(TcpTraces, EventLinesFollowTheStatesOfOneSocket) {
+  const KernelPeer kernel;
+  const DebugSinkRecorder reported;
+  run_in_task([&] {
+    const Fd listener = listen_tcp();
+    const int32_t fd = open_stream();
+    const int32_t other = open_stream();
+    {
+      const GlobalSection section;
+      SOCK_DebugFilter(kFilterAdd, g_stack_debug.g_stTcpEvtDebugFilter, socket_caller(),
+                       static_cast<uint32_t>(fd));
+      g_stack_debug.g_ulTcpDebugFlag = kTcpDebugEvents;
+    }
+    ASSERT_EQ(connect_to_peer(other, local_port(listener)), 0);
+    ASSERT_EQ(connect_to_peer(fd, local_port(listener)), 0);
+    Fd first = accept_tcp(listener);
+    Fd far = accept_tcp(listener);
+    far.reset();
+    first.reset();
+    EXPECT_EQ(receive_result(fd), 0);
+    // A segment to a port without listener is answered with a reset.
+    const Fd refused = connect_tcp(kStackAddress, 9);
+    EXPECT_FALSE(refused);
+    SOCK_DebugAllOff();
+    SOCK_Close(fd);
+    SOCK_Close(other);
+  });
+  std::string lines;
+  for (const std::string& line : reported.taken()) lines += line;
+  const std::string heading = "task = [A-Za-z0-9]*\\([0-9]+\\), socketid = [0-9]+,\r\nstate ";
+  EXPECT_THAT(lines, testing::ContainsRegex(heading + "Closed changed to Syn_Sent\r\n"));
+  EXPECT_THAT(lines, testing::ContainsRegex(heading + "Syn_Sent changed to Established\r\n"));
+  EXPECT_THAT(lines, testing::ContainsRegex(heading + "Established changed to Close_Wait\r\n"));
+  EXPECT_THAT(lines, testing::HasSubstr(": Sending RST to 10.9.0.1:"));
+  // The other socket's connection made no line.
+  size_t established = 0;
+  for (size_t at = 0; (at = lines.find("changed to Established", at)) != std::string::npos; ++at) {
+    ++established;
+  }
+  EXPECT_EQ(established, 1U);
 }
 
 }  // namespace
