@@ -5,14 +5,13 @@
 
 #include <gmock/gmock.h>
 
-#include <mutex>
 #include <regex>
 #include <string>
 
 #include "../../net/tcp/stack_stream.h"
+#include "../terminal/debug_sink.h"
 #include "net/socket/host_table.h"
 #include "net/socket/kit.h"
-#include "os/debug_log.h"
 #include "support/library/os_fixture.h"
 #include "support/process.h"
 #include "support/wait.h"
@@ -27,30 +26,14 @@ constexpr uint32_t kTerminal = 3;
 // The display output, which reaches the debug sink on a terminal without session.
 class DisplayOutput {
  public:
-  DisplayOutput() {
-    debug_log_sink().set([](std::string_view text) {
-      const std::lock_guard lock(mutex());
-      written() += text;
-    });
-  }
-  DisplayOutput(const DisplayOutput&) = delete;
-  DisplayOutput& operator=(const DisplayOutput&) = delete;
-  ~DisplayOutput() { debug_log_sink().set(nullptr); }
-
   std::string take() const {
-    const std::lock_guard lock(mutex());
-    return std::exchange(written(), {});
+    std::string text;
+    for (const std::string& piece : sink_.taken()) text += piece;
+    return text;
   }
 
  private:
-  static std::mutex& mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  static std::string& written() {
-    static std::string text;
-    return text;
-  }
+  DebugSinkRecorder sink_;
 };
 
 std::string first_match(const std::string& text, const std::string& pattern) {
