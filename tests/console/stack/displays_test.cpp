@@ -12,6 +12,8 @@
 #include "../terminal/debug_sink.h"
 #include "net/socket/host_table.h"
 #include "net/socket/kit.h"
+#include "net/udp/udp.h"
+#include "os/debug_log.h"
 #include "support/library/os_fixture.h"
 #include "support/process.h"
 #include "support/wait.h"
@@ -90,6 +92,40 @@ TEST(StackDisplays, AgreeWithTheKernelOnAConnectionAndItsSyns) {
     TCP_ShowTcpcb(0x1234, kTerminal);
     EXPECT_EQ(display.take(), "");
     SOCK_Close(fd);
+  });
+}
+
+int32_t udp_socket_on(uint16_t port) {
+  const int32_t fd = SOCK_Socket(kAfInet, kSockDgram, 0);
+  const SockAddrIn name = stack_endpoint(0, port);
+  EXPECT_EQ(SOCK_Bind(fd, &name, sizeof name), 0);
+  return fd;
+}
+
+// The walk stands on a cursor that a freed PCB moves on: closing the socket whose text is being
+// written leaves the walk on the next one.
+TEST(StackDisplays, ASocketListGoesOnPastAPcbFreedDuringTheWalk) {
+  const ScriptedPeer peer;
+  run_in_task([] {
+    static int32_t doomed = 0;
+    doomed = udp_socket_on(4001);
+    const int32_t second = udp_socket_on(4002);
+    const int32_t third = udp_socket_on(4003);
+    static std::vector<std::string> texts;
+    debug_log_sink().set([](std::string_view text) {
+      texts.emplace_back(text);
+      if (doomed != 0) {
+        EXPECT_EQ(SOCK_Close(std::exchange(doomed, 0)), 0);
+      }
+    });
+    EXPECT_EQ(SOCK_ShowPcbList(udp_state().pcbs, kTerminal), 0U);
+    debug_log_sink().set(nullptr);
+    ASSERT_EQ(texts.size(), 3U);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      EXPECT_THAT(texts[i], HasSubstr("LA = 0.0.0.0:" + std::to_string(4001 + i) + ","));
+    }
+    SOCK_Close(second);
+    SOCK_Close(third);
   });
 }
 
