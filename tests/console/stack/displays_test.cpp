@@ -12,6 +12,7 @@
 #include "../terminal/debug_sink.h"
 #include "net/socket/host_table.h"
 #include "net/socket/kit.h"
+#include "net/tcp/statistics.h"
 #include "net/udp/udp.h"
 #include "os/debug_log.h"
 #include "support/library/os_fixture.h"
@@ -127,6 +128,29 @@ TEST(StackDisplays, ASocketListGoesOnPastAPcbFreedDuringTheWalk) {
     SOCK_Close(second);
     SOCK_Close(third);
   });
+}
+
+TEST(StackDisplays, StatisticsShowTheirCountersAndAResetClearsThem) {
+  start_os();
+  const DisplayOutput display;
+  {
+    const GlobalSection section;
+    g_stTcpStat = {};
+    g_stTcpStat.ulRcvBadSum = 3;
+    g_stTcpStat.ulRcvBadOff = 4;
+    g_stTcpStat.ulRcvShort = 5;
+    g_stTcpStat.ulClosed = 9;
+    g_stTcpStat.ulDrops = 1;
+    g_stTcpStat.ulConnDrops = 2;
+    g_stTcpStat.ulMd5Permit = 7;
+  }
+  TCP_ShowStatistics(kTerminal);
+  const std::string text = display.take();
+  EXPECT_THAT(text, HasSubstr("     checksum error: 3, offset error: 4, short error: 5\r\n\r\n"));
+  EXPECT_THAT(text, HasSubstr("Closed connections: 9 (dropped: 1, initiated dropped: 2)\r\n"));
+  EXPECT_TRUE(text.ends_with("Packets permitted with MD5 authentication: 7\r\n"));
+  TCP_ResetStatistics();
+  EXPECT_EQ(snapshot(g_stTcpStat).ulClosed, 0U);
 }
 
 TEST(StaticHosts, NameTheKernelPeerForLookUpsAndConnections) {
