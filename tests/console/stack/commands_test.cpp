@@ -229,6 +229,7 @@ TEST_F(StackCommands, RefusalsCarryErrorOneInTheReply) {
       {{{0x03910305, 0, "a.b"}, {0x03910306, kAddress}, {0x03910304, 1}}, 0},
       {{{0x03910305, 0, "a.b"}, {0x03910306, kAddress}, {0x03910304, 1}}, 1},  // added before
       {{{0x03910305, 0, "1.2"}, {0x03910306, kAddress}, {0x03910304, 1}}, 1},  // bad name
+      {{{0x03910305, 0, std::string(21, 'x')}, {0x03910306, kAddress}, {0x03910304, 1}}, 1},
       {{{0x03910305, 0, "a.b"}, {0x03910306, kAddress + 1}, {0x03910304, 0}}, 1},
       {{{0x03910305, 0, "zz"}, {0x03910304, 0}}, 1},  // no such host
       {{{0x03910304, 1}}, 0},                         // the display
