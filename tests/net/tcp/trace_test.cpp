@@ -1,6 +1,6 @@
-// TCP's packet lines, written to the log file by the information center, against the kernel's
-// capture of the same connection. The whole environment runs, with a TUN device in place of the
-// tunnel.
+// The packet lines of TCP, and of UDP beside them, written to the log file by the information
+// center, against the kernel's capture of the same connection; and TCP's event lines. The whole
+// environment runs, with a TUN device in place of the tunnel.
 
 #include <gmock/gmock.h>
 #include <poll.h>
@@ -155,6 +155,56 @@ TEST(TcpTraces, PacketLinesOfOneSocketAgreeWithTheKernelsCapture) {
         << capture.output();
     SOCK_DebugAllOff();
     EXPECT_EQ(SOCK_Close(fd), 0);
+  });
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+// UDP's packet lines name the socket of each datagram that passes the filter and give its ends
+// and length from the headers.
+TEST(UdpTraces, PacketLinesNameTheSocketAndTheEnds) {
+  isolate_network();
+  const Fd device = open_tun_device(kPeerAddress, 24);
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  const TempDir logs;
+  ASSERT_EQ(YRN_API_SetLogParam(logs.path().c_str(), YRN_LOG_DEBUG), 0U);
+  ASSERT_EQ(IP_SetVirtualIfAddr(kStackAddress, kStackMask), 0U);
+  const TunInPlaceOfTunnel bridge(device);
+  const Fd far = bind_udp(5000);
+  run_in_task([&] {
+    const int32_t fd = SOCK_Socket(kAfInet, kSockDgram, 0);
+    const SockAddrIn name = stack_endpoint(0, 4000);
+    ASSERT_EQ(SOCK_Bind(fd, &name, sizeof name), 0);
+    {
+      const GlobalSection section;
+      SOCK_DebugFilter(kFilterAdd, g_stack_debug.g_stUdpDebugFilter, socket_caller(),
+                       static_cast<uint32_t>(fd));
+      g_stack_debug.g_ulUdpDebugFlag = 1;
+    }
+    const SockAddrIn to = stack_endpoint(kPeerAddress, 5000);
+    EXPECT_EQ(SOCK_SendTo(fd, "hello", 5, 0, &to, sizeof to), 5);
+    std::array<uint8_t, 16> buffer{};
+    const sockaddr_in back = endpoint(kStackAddress, 4000);
+    ASSERT_EQ(recv(far.get(), buffer.data(), buffer.size(), 0), 5);
+    ASSERT_EQ(sendto(far.get(), "hi!", 3, 0, reinterpret_cast<const sockaddr*>(&back), sizeof back),
+              3);
+    EXPECT_EQ(SOCK_Recv(fd, buffer.data(), buffer.size(), 0), 3);
+
+    const std::string socket =
+        "task = [A-Za-z0-9]*\\([0-9]+\\), socketid = " + std::to_string(fd) + ",\r\n";
+    std::string log;
+    EXPECT_TRUE(eventually([&] {
+      IC_RequestLogFlush();
+      log = read_file(logs / "a_quor_ic_log.txt");
+      return log.find("datalen = 3") != std::string::npos;
+    })) << log;
+    EXPECT_THAT(log, testing::ContainsRegex(
+                         "[0-9]+: Output: " + socket +
+                         "src = 10\\.9\\.0\\.2:4000, dst = 10\\.9\\.0\\.1:5000, datalen = 5"));
+    EXPECT_THAT(log, testing::ContainsRegex(
+                         "[0-9]+: Input: " + socket +
+                         "src = 10\\.9\\.0\\.1:5000, dst = 10\\.9\\.0\\.2:4000, datalen = 3"));
+    SOCK_DebugAllOff();
+    SOCK_Close(fd);
   });
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
