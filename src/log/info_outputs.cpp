@@ -86,6 +86,15 @@ uint32_t IC_UnregOutput(const char* name) {
   return VOS_OK;
 }
 
+uint32_t set_output_channel(std::string_view name, uint32_t channel) {
+  if (channel >= kIcChannels) return VOS_ERR;
+  const std::lock_guard lock(g_outputs->mutex);
+  OutputNode* node = find_exact(name);
+  if (!node) return VOS_ERR;
+  node->output.channel = channel;
+  return VOS_OK;
+}
+
 std::optional<IcOutput> IC_FindOutput(std::string_view name) {
   const std::lock_guard lock(g_outputs->mutex);
   if (const OutputNode* node = find_exact(name)) return node->output;

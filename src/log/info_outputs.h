@@ -34,6 +34,9 @@ uint32_t IC_RegOutput(const char* name, const char* description, OutputLanguage 
 uint32_t IC_UnregOutput(const char* name);
 // The output of that name in any case, else the first whose name it begins.
 std::optional<IcOutput> IC_FindOutput(std::string_view name);
+// Moves the output of exactly that name, in any case, to the channel: 0, or 1 for none or a
+// channel of 10 or more.
+uint32_t set_output_channel(std::string_view name, uint32_t channel);
 // 1 for "console", "monitor", "snmp", "logbuffer", "loghost" and "trapbuffer" in any case.
 uint32_t IC_IsReservedOutputName(std::string_view name);
 

@@ -58,6 +58,16 @@ uint32_t verdict(bool unambiguous) { return unambiguous ? VOS_OK : kInfoBadModul
 
 }  // namespace
 
+std::vector<InfoModule> info_modules() {
+  const std::lock_guard lock(g_registry->mutex);
+  return g_registry->modules;
+}
+
+void IC_ResetStatistics() {
+  const std::lock_guard lock(g_registry->mutex);
+  for (InfoModule& module : g_registry->modules) module.processed.fill(0);
+}
+
 void IC_InitModuleList() {
   const std::lock_guard lock(g_registry->mutex);
   g_registry->modules.clear();

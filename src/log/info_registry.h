@@ -59,6 +59,10 @@ std::optional<InfoModule> IC_FindModule(uint32_t module_id);
 
 // Counts one item of the id's module and kind as processed.
 void count_processed_info(uint32_t info_id);
+// Copies of every module's record, in the order of registration.
+std::vector<InfoModule> info_modules();
+// Sets every module's counts to 0.
+void IC_ResetStatistics();
 
 // A name may be shortened to a unique prefix, in any case. 0, or kInfoBadModuleName.
 uint32_t IC_ModuleNameToId(std::string_view name, uint32_t& module_id);

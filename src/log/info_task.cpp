@@ -82,6 +82,7 @@ void IC_TaskExit() {
   stop_info_senders();
   IC_FlushFileBuffers();
   delete_info_queues();
+  info_center_plane_release();
   IC_LogBufDeleteLock();
   free_file_buffers();
 }
@@ -103,7 +104,8 @@ uint32_t IC_Init() {
   IC_LogBufInit(kIcBufferSize, kIcBufferSize);
   IC_TrapBufInit(kIcBufferSize, kIcBufferSize);
   IC_OutInit();
-  return VOS_Assert_X(open_info_queues()) ? VOS_OK : VOS_ERR;
+  if (!VOS_Assert_X(open_info_queues())) return VOS_ERR;
+  return VOS_Assert_X(info_center_plane_registration() == VOS_OK) ? VOS_OK : VOS_ERR;
 }
 
 uint32_t IC_ProcessInfo(InfoItem item) {
@@ -126,6 +128,7 @@ void IC_FlushFileBuffers() {
 }
 
 void set_info_center_enabled(bool enabled) { g_enabled = enabled; }
+bool info_center_enabled() { return g_enabled; }
 
 void IC_MakeRestartInfo() {
   g_restart_info = {.milliseconds = VOS_Tm_MsecSinceStart(),

@@ -28,6 +28,12 @@ void IC_FlushFileBuffers();
 
 // While switched off, the center discards every item. IC_Init switches it on.
 void set_info_center_enabled(bool enabled);
+bool info_center_enabled();
+
+// Registers the information center's handler with the configuration plane: 0, or 1. Filled by
+// the start-up, which knows the plane.
+inline Slot<uint32_t()> info_center_plane_registration;
+inline Slot<void()> info_center_plane_release;
 
 // The console terminal, which is told of items from unknown modules. The library starts none.
 inline Slot<void(const char* text)> console_line;

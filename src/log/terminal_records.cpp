@@ -63,6 +63,14 @@ uint32_t IC_TermListInit() {
   return VOS_OK;
 }
 
+uint32_t set_terminal_switch(uint32_t terminal, uint16_t IcTermRecord::*field, uint16_t value) {
+  const std::lock_guard lock(g_terminals->mutex);
+  TermNode* node = find_terminal(terminal);
+  if (node == nullptr) return kIcTerminalUnknown;
+  node->record.*field = value;
+  return VOS_OK;
+}
+
 uint32_t IC_SetTerminalInfo(const IcTermInfoReq& request) {
   const std::lock_guard lock(g_terminals->mutex);
   TermNode* node = find_terminal(request.terminal);

@@ -54,6 +54,9 @@ uint32_t IC_TermListInit();
 uint32_t IC_SetTerminalInfo(const IcTermInfoReq& request);
 
 std::optional<IcTermRecord> IC_GetTerminal(uint32_t terminal);
+
+// Sets one of the operator's switches: 0, or kIcTerminalUnknown.
+uint32_t set_terminal_switch(uint32_t terminal, uint16_t IcTermRecord::*field, uint16_t value);
 std::vector<IcTermRecord> terminal_records();
 
 // Calls visit on a copy of each record, with the mutex let go meanwhile, so that visit may write

@@ -9,6 +9,7 @@
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
 #include "console/config_file/task.h"
+#include "console/info_center/info_center.h"
 #include "console/stack/commands.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/hotkeys.h"
@@ -27,6 +28,7 @@ uint32_t register_modules() {
   failed |= CLI_RegCmds();
   failed |= CFM_RegCmd() != 0 ? 1 : 0;
   failed |= CFM_RegInfo();
+  failed |= IC_RegCmd();
   failed |= CLI_RegBuildRuns() != 0 ? 1 : 0;
   failed |= CFM_RegBuildRun(kPostSystem, kBuildRunCmdPrivilege, CLI_BdnCmdPrivilege) != 0 ? 1 : 0;
   return failed;

@@ -1,8 +1,13 @@
 #include "startup/slots.h"
 
+#include "console/cli/device_settings.h"
+#include "console/info_center/info_center.h"
 #include "console/plane/message.h"
+#include "console/plane/registry.h"
 #include "files/calls.h"
 #include "http/engine/cookie_files.h"
+#include "log/info_line.h"
+#include "log/info_task.h"
 #include "log/memory_warnings.h"
 #include "net/iface/stack_interface.h"
 #include "net/route/task.h"
@@ -71,12 +76,21 @@ void fill_cookie_slots() {
   });
 }
 
+// The information center's row of the configuration plane, and the system name of its lines.
+void fill_info_center_slots() {
+  info_center_plane_registration.set(
+      [] { return CFG_RegModule(kCfgModuleInfoCenter, 0, 0, 0, IC_CfgMsgProc); });
+  info_center_plane_release.set([] { CFG_UnregModule(kCfgModuleInfoCenter); });
+  info_system_name.set([] { return std::string(cli_device_settings().sysname); });
+}
+
 }  // namespace
 
 void fill_slots() {
   fill_platform_slots();
   fill_tunnel_slots();
   fill_cookie_slots();
+  fill_info_center_slots();
 }
 
 }  // namespace yrn

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "base/gbk.h"
+#include "console/info_center/texts.h"
 #include "console/terminal/session_access.h"
 #include "host/immortal.h"
 #include "os/kernel/assert.h"
@@ -134,16 +135,12 @@ constexpr std::span<const char* const> texts_of(const std::array<const char*, N>
   return {table.data(), count};
 }
 
-constexpr ExecLangTexts kEnglish = {{texts_of(kLineEnglish, kExecLineTextCount),
-                                     {},
-                                     texts_of(kCfgFileEnglish),
-                                     texts_of(kIfAddrTexts),
-                                     texts_of(kRebootEnglish)}};
-constexpr ExecLangTexts kChineseSources = {{texts_of(kLineChinese, kExecLineTextCount),
-                                            {},
-                                            texts_of(kCfgFileChinese),
-                                            texts_of(kIfAddrTexts),
-                                            texts_of(kRebootChinese)}};
+constexpr ExecLangTexts kEnglish = {
+    {texts_of(kLineEnglish, kExecLineTextCount), texts_of(kIcEnglishTexts, kIcTextCount),
+     texts_of(kCfgFileEnglish), texts_of(kIfAddrTexts), texts_of(kRebootEnglish)}};
+constexpr ExecLangTexts kChineseSources = {
+    {texts_of(kLineChinese, kExecLineTextCount), texts_of(kIcChineseTexts, kIcTextCount),
+     texts_of(kCfgFileChinese), texts_of(kIfAddrTexts), texts_of(kRebootChinese)}};
 
 struct GbkTexts {
   OsalMutex mutex;
@@ -162,12 +159,11 @@ std::array<const char*, N> in_gbk(const std::array<const char*, N>& utf8) {
 const ExecLangTexts& chinese_set() {
   static const auto line = in_gbk(kLineChinese);
   static const auto config_file = in_gbk(kCfgFileChinese);
+  static const auto info_center = in_gbk(kIcChineseTexts);
   static const auto reboot = in_gbk(kRebootChinese);
   static const ExecLangTexts set = {{texts_of(line, kExecLineTextCount),
-                                     {},
-                                     texts_of(config_file),
-                                     texts_of(kIfAddrTexts),
-                                     texts_of(reboot)}};
+                                     texts_of(info_center, kIcTextCount), texts_of(config_file),
+                                     texts_of(kIfAddrTexts), texts_of(reboot)}};
   return set;
 }
 

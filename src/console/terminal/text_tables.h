@@ -22,7 +22,7 @@ struct ExecMsgRow {
 // The members of a language set, by owner.
 enum ExecTextTable : size_t {
   kExecLineTexts = 0,     // the terminal lines' own
-  kExecInfoTexts = 1,     // the information center's, still empty
+  kExecInfoTexts = 1,     // the information center's
   kExecCfgFileTexts = 2,  // the configuration file's
   kExecIfAddrTexts = 3,   // the interface addresses', thirty empty texts
   kExecRebootTexts = 4,   // the scheduled reboot's

@@ -15,7 +15,7 @@ namespace {
 
 using testing::ElementsAreArray;
 
-constexpr size_t kLengths[kExecTextTables] = {19, 0, 14, 30, 10};
+constexpr size_t kLengths[kExecTextTables] = {19, 29, 14, 30, 10};
 
 // The conversions of a printf format, in order.
 std::vector<std::string> conversions_of(const std::string& format) {

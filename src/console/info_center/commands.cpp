@@ -1,0 +1,700 @@
+// The definitions and templates of the information center's commands, and the checks of their
+// words. Runs in the task that registers the commands, at start-up.
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "base/strings.h"
+#include "console/cli/elements.h"
+#include "console/cli/templates.h"
+#include "console/info_center/info_center.h"
+#include "console/info_center/oids.h"
+#include "console/info_center/texts.h"
+#include "console/terminal/output.h"
+#include "console/terminal/prompts.h"
+#include "console/terminal/session_access.h"
+#include "log/channels.h"
+#include "log/debug_switches.h"
+#include "log/info_outputs.h"
+#include "log/info_registry.h"
+#include "os/kernel/assert.h"
+
+namespace yrn {
+namespace {
+
+using namespace ic_oid;
+
+enum HelpRow : uint32_t {
+  kHelpUndo,
+  kHelpInfoCenter,
+  kHelpInfoCenterOutput,
+  kHelpEnable,
+  kHelpTimestamp,
+  kHelpTimestampLog,
+  kHelpTimestampTrap,
+  kHelpTimestampDebug,
+  kHelpNone,
+  kHelpDate,
+  kHelpBoot,
+  kHelpDisplay,
+  kHelpReset,
+  kHelpShowInfoCenter,
+  kHelpStatistics,
+  kHelpChannel,
+  kHelpChannelNumber,
+  kHelpChannelName,
+  kHelpName,
+  kHelpSource,
+  kHelpModuleName,
+  kHelpDefault,
+  kHelpLog,
+  kHelpTrap,
+  kHelpDebug,
+  kHelpState,
+  kHelpOn,
+  kHelpOff,
+  kHelpLevel,
+  kHelpSeverity,  // eight rows, one per level
+  kHelpDisplayChannel = kHelpSeverity + 8,
+  kHelpConsole,
+  kHelpConsoleChannel,
+  kHelpMonitorChannelWord,
+  kHelpMonitorChannel,
+  kHelpTerminal,
+  kHelpTermMonitor,
+  kHelpTermDebugging,
+  kHelpTermTrapping,
+  kHelpTermLogging,
+  kHelpHiddenTerminal,
+  kHelpHiddenInfo,
+  kHelpDebugging,
+  kHelpAll,
+  kHelpTimeout,
+  kHelpTimeoutNumber,
+  kHelpDisplayDebugging,
+  kHelpDebugModule,
+  kHelpLogHost,
+  kHelpHostAddress,
+  kHelpHostChannel,
+  kHelpMaskNumber,
+  kHelpMaskName,
+  kHelpLanguage,
+  kHelpEnglish,
+  kHelpChinese,
+  kHelpFacility,
+  kHelpLocal,
+  kHelpType,
+  kHelpWindows,
+  kHelpLinux,
+  kHelpUnix,
+  kHelpOther,
+  kHelpLogBufReset,
+  kHelpLogBuf,
+  kHelpLogBufChannel,
+  kHelpBufNumber,
+  kHelpBufName,
+  kHelpLogBufSize,
+  kHelpLogBufSizeNumber,
+  kHelpLogBufShow,
+  kHelpShowSize,
+  kHelpShowSizeNumber,
+  kHelpShowLevel,
+  kHelpShowLevelNumber,
+  kHelpModifiers,
+  kHelpBegin,
+  kHelpInclude,
+  kHelpExclude,
+  kHelpRegex,
+  kHelpSummary,
+  kHelpSummaryLevel,
+  kHelpTrapBufReset,
+  kHelpTrapBuf,
+  kHelpTrapBufChannel,
+  kHelpTrapBufSize,
+  kHelpTrapBufSizeNumber,
+  kHelpTrapBufShow,
+  kHelpOutputName,
+  kHelpOutputChannel,
+};
+
+constexpr CliMessageRow kHelp[] = {
+    {kHelpUndo, "Cancel current setting", "取消当前设置", ""},
+    {kHelpInfoCenter, "Specify information center configuration information", "指定信息中心配置信息",
+     ""},
+    {kHelpInfoCenterOutput, "Specify message output configuration information",
+     "指定信息输出配置信息", ""},
+    {kHelpEnable, "Enable the infomation center ", "使能信息中心 ", ""},
+    {kHelpTimestamp, "Set the time stamp type of information", "设置信息的时间戳类型", ""},
+    {kHelpTimestampLog, "Set the time stamp type of the log information", "设置日志信息的时间戳类型",
+     ""},
+    {kHelpTimestampTrap, "Set the time stamp type of the alarm information",
+     "设置告警信息的时间戳类型", ""},
+    {kHelpTimestampDebug, "Set the time stamp type of the debug information",
+     "设置调试信息的时间戳类型", ""},
+    {kHelpNone, "None information time stamp", "信息无时间戳", ""},
+    {kHelpDate, "Information time stamp of date type", "日期类型的信息时间戳", ""},
+    {kHelpBoot, "Information time stamp of absolute time type", "绝对时间类型的信息时间戳", ""},
+    {kHelpDisplay, "Display current system information", "显示当前系统信息", ""},
+    {kHelpReset, "Reset operation", "复位操作", ""},
+    {kHelpShowInfoCenter, "Show informational center configuration and contents",
+     "显示信息中心的配置和内容", ""},
+    {kHelpStatistics, "information statistics data of all modules", "所有模块的信息统计数据", ""},
+    {kHelpChannel, "Set the information channel ", "设置信息通道 ", ""},
+    {kHelpChannelNumber, "Channel number ", "通道号 ", ""},
+    {kHelpChannelName, "Channel name  ", "通道名  ", ""},
+    {kHelpName, "Set the name of the channel ", "设置通道名 ", ""},
+    {kHelpSource, "Set the information source of the channel ", "设置通道的信息源 ", ""},
+    {kHelpModuleName, "Information source <1-6> ", "信息源 <1-6> ", ""},
+    {kHelpDefault, "Default information source of the channel ", "通道的缺省信息源 ", ""},
+    {kHelpLog, "Log information ", "日志信息 ", ""},
+    {kHelpTrap, "Trap information ", "告警信息 ", ""},
+    {kHelpDebug, "Debug information ", "调试信息 ", ""},
+    {kHelpState, "Set the state of the information output ", "设置信息输出的状态 ", ""},
+    {kHelpOn, "Output the information ", "输出信息 ", ""},
+    {kHelpOff, "Do not output the information ", "不输出信息 ", ""},
+    {kHelpLevel, "Set the highest level of the information output ", "设置输出信息的最高级别 ",
+     ""},
+    {kHelpSeverity, "Emergencies ", "紧急 ", ""},
+    {kHelpSeverity + 1, "Alerts ", "告警 ", ""},
+    {kHelpSeverity + 2, "Critical ", "严重 ", ""},
+    {kHelpSeverity + 3, "Errors ", "错误 ", ""},
+    {kHelpSeverity + 4, "Warnings ", "警告 ", ""},
+    {kHelpSeverity + 5, "Notifications ", "通知 ", ""},
+    {kHelpSeverity + 6, "Informational ", "信息 ", ""},
+    {kHelpSeverity + 7, "Debugging ", "调试 ", ""},
+    {kHelpDisplayChannel, "Information channel setting ", "信息通道设置 ", ""},
+    {kHelpConsole, "Setting of console configuration ", "控制台配置 ", ""},
+    {kHelpConsoleChannel, "Assign channel to the console", "为控制台分配通道", ""},
+    {kHelpMonitorChannelWord, "Setting of monitor configuration ", "监视终端配置 ", ""},
+    {kHelpMonitorChannel, "Assign channel to the monitor ", "为监视终端分配通道 ", ""},
+    {kHelpTerminal, "Set the terminal line characteristics ", "设置终端线路特性 ", ""},
+    {kHelpTermMonitor, "Out information to terminal ", "向终端输出信息 ", ""},
+    {kHelpTermDebugging, "Debug information to terminal ", "向终端输出调试信息 ", ""},
+    {kHelpTermTrapping, "Trap information to terminal ", "向终端输出告警信息 ", ""},
+    {kHelpTermLogging, "Log information to terminal ", "向终端输出日志信息 ", ""},
+    {kHelpHiddenTerminal, "Setting of terminal ", "终端设置 ", ""},
+    {kHelpHiddenInfo, "Hidden information to terminal ", "向终端输出隐藏信息 ", ""},
+    {kHelpDebugging, "Enable system debugging functions", "使能系统调试功能", ""},
+    {kHelpAll, "All debugging functions", "所有调试功能", ""},
+    {kHelpTimeout, "After what time the command will be stopped ", "命令在多长时间后停止 ", ""},
+    {kHelpTimeoutNumber, "The time when the command will be stopped", "命令停止的时间", ""},
+    {kHelpDisplayDebugging, "Current setting of debugging switches ", "调试开关的当前设置 ", ""},
+    {kHelpDebugModule, "Information source <1-6> ", "信息源 <1-6> ", ""},
+    {kHelpLogHost, "Setting of logging host configuration", "日志主机配置", ""},
+    {kHelpHostAddress, "Logging host ip address", "日志主机IP地址", ""},
+    {kHelpHostChannel, "Assign channel to the logging host", "为日志主机分配通道", ""},
+    {kHelpMaskNumber, "Mask table number <0-9> ", "屏蔽表号 <0-9> ", ""},
+    {kHelpMaskName, "Mask table name <1-30> ", "屏蔽表名 <1-30> ", ""},
+    {kHelpLanguage, "Set the language environment of logging host", "设置日志主机的语言环境", ""},
+    {kHelpEnglish, "Language environment is English", "语言环境为英文", ""},
+    {kHelpChinese, "Language environment is Chinese ", "语言环境为中文 ", ""},
+    {kHelpFacility, "Set logging host facility ", "设置日志主机的设施 ", ""},
+    {kHelpLocal, "Logging host facility ", "日志主机的设施 ", ""},
+    {kHelpType, " Set loghost OS type (default Windows)", " 设置日志主机的操作系统类型(缺省为Windows)",
+     ""},
+    {kHelpWindows, " Windows OS", " Windows操作系统", ""},
+    {kHelpLinux, " Linux OS", " Linux操作系统", ""},
+    {kHelpUnix, " Unix OS", " Unix操作系统", ""},
+    {kHelpOther, " Other OS", " 其他操作系统", ""},
+    {kHelpLogBufReset, "Log buffer", "日志缓冲区", ""},
+    {kHelpLogBuf, "Setting of log buffer configuration ", "日志缓冲区配置 ", ""},
+    {kHelpLogBufChannel, "Assign channel to logging buffered", "为日志缓冲区分配通道", ""},
+    {kHelpBufNumber, "Channel number <0-9> ", "通道号 <0-9> ", ""},
+    {kHelpBufName, "Channel name <1-30> ", "通道名 <1-30> ", ""},
+    {kHelpLogBufSize, "Set the buffer size of log buffer", "设置日志缓冲区的大小", ""},
+    {kHelpLogBufSizeNumber, "The size of logging buffer", "日志缓冲区的大小", ""},
+    {kHelpLogBufShow, "Logbuffer status and configuration information", "日志缓冲区的状态和配置信息",
+     ""},
+    {kHelpShowSize, "Limited size is set for the buffer", "为缓冲区设置的限定大小", ""},
+    {kHelpShowSizeNumber, "The information quantity of buffer", "缓冲区的信息数量", ""},
+    {kHelpShowLevel, "Only show items whose level match the designated level",
+     "只显示级别与指定级别相符的信息", ""},
+    {kHelpShowLevelNumber, "The designated level", "指定的级别", ""},
+    {kHelpModifiers, "Output modifiers", "输出过滤", ""},
+    {kHelpBegin, "Begin with the line that matches", "从匹配的行开始", ""},
+    {kHelpInclude, "Include lines that match", "包含匹配的行", ""},
+    {kHelpExclude, "Exclude lines that match", "排除匹配的行", ""},
+    {kHelpRegex, "Regular Expression", "正则表达式", ""},
+    {kHelpSummary, "A summary of the logging buffer", "日志缓冲区的摘要", ""},
+    {kHelpSummaryLevel, "A summary for the designated level", "指定级别的摘要", ""},
+    {kHelpTrapBufReset, "Trap buffer", "告警缓冲区", ""},
+    {kHelpTrapBuf, "Setting of trap buffer configuration ", "告警缓冲区配置 ", ""},
+    {kHelpTrapBufChannel, "Assign channel to the trap buffer", "为告警缓冲区分配通道", ""},
+    {kHelpTrapBufSize, "Set the buffer size of trap buffer", "设置告警缓冲区的大小", ""},
+    {kHelpTrapBufSizeNumber, "The size of trapping buffer", "告警缓冲区的大小", ""},
+    {kHelpTrapBufShow, "Trapbuffer status and configuration information", "告警缓冲区的状态和配置信息",
+     ""},
+    {kHelpOutputName, "Information output name ", "信息输出名 ", ""},
+    {kHelpOutputChannel, "Assign channel to the information output ", "为信息输出分配通道 ", ""},
+};
+
+constexpr uint32_t kLevelMonitor = 1;
+constexpr uint32_t kLevelSystem = 2;
+constexpr uint32_t kLevelHidden = 0;
+
+constexpr std::array<const char*, 8> kSeverityWords = {
+    "emergencies", "alerts", "critical", "errors", "warnings", "notifications", "informational",
+    "debugging"};
+
+// --- Word checks: 0 accepts ---
+
+std::string_view bare(const char* word) {
+  std::string_view text = word != nullptr ? word : "";
+  if (text.ends_with('?')) text.remove_suffix(1);
+  return text;
+}
+
+uint32_t check_channel_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  return word == nullptr ? 1 : IC_CheckChannelName(word);
+}
+
+uint32_t check_module_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  return word == nullptr ? 1 : IC_CheckModuleName(word);
+}
+
+bool alphanumeric(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// One registered debugging module by its exact name first, else by a prefix of exactly one.
+uint32_t check_debug_module(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  const std::string_view text = bare(word);
+  if (word == nullptr || text.empty() || text.size() > 8 || !alphanumeric(text)) return 1;
+  uint32_t exact = 0;
+  uint32_t begun = 0;
+  for (const IcDebugSwitch& record : debug_switches()) {
+    const std::string_view name = record.module_name.data();
+    if (starts_case_blind(name, text)) {
+      ++begun;
+      if (name.size() == text.size()) ++exact;
+    }
+  }
+  if (exact == 1) return 0;
+  if (exact > 1 || begun == 0) return kIcBadDebugModule;
+  return begun == 1 ? 0 : 2;
+}
+
+uint32_t check_output_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+  constexpr size_t kLongest = 30;
+  const std::string_view text = bare(word);
+  if (word == nullptr || text.empty() || text.size() > kLongest || !alphanumeric(text)) return 1;
+  uint32_t exact = 0;
+  uint32_t begun = 0;
+  for (const IcOutput& output : registered_outputs()) {
+    if (!starts_case_blind(output.name, text)) continue;
+    ++begun;
+    if (output.name.size() == text.size()) ++exact;
+  }
+  return exact == 1 || (exact == 0 && begun == 1) ? 0 : 1;
+}
+
+// --- "debugging all" asks first ---
+
+constexpr Twin kDebugAllQuestion = {
+    "\r\nThis may severely impact network performance. Continue?[Y/N]",
+    "\r\n这可能会严重影响网络性能。继续吗?[Y/N]"};
+
+uint32_t confirm_debugging_all(CliVector** /*words*/, uint32_t terminal) {
+  const uint32_t language = EXEC_GetLanguage(terminal);
+  const char* question = language == kExecChinese ? exec_gbk_text(kDebugAllQuestion.chinese)
+                                                  : kDebugAllQuestion.english;
+  if (language != kExecEnglish && language != kExecChinese) return 1;
+  if (EXEC_OutString(terminal, question) != 0) return 1;
+  return EXEC_Confirm(terminal) == kExecAnswered ? 0 : 1;
+}
+
+// --- Registration ---
+
+// One command's element and extended-element vectors, filled in order and installed, where the
+// first failure makes every later step a no-op. The installed commands keep the extended vector.
+class Registration {
+ public:
+  Registration() : elements_(CLI_VectorInit(1)), extended_(CLI_VectorInit(1)) {
+    failed_ = elements_ == nullptr || extended_ == nullptr;
+  }
+  Registration(const Registration&) = delete;
+  Registration& operator=(const Registration&) = delete;
+  ~Registration() {
+    if (elements_ != nullptr) CLI_FreeCmdElementVec(elements_);
+    if (extended_ != nullptr && installed_ == 0) CLI_FreeExtendCmdElementVec(extended_);
+  }
+
+  // A keyword; with an OID it sends its text, or with values `normal` (in the undo form `undo`).
+  Registration& word(std::string_view text, uint32_t help, uint32_t oid = kCliNone,
+                     uint32_t normal = kCliNone, uint32_t undo = kCliNone) {
+    const uint32_t rule = normal == kCliNone ? kCliNone : kCmdSendAlways;
+    return define(CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, rule,
+                                       normal, undo, kHelp, help, *elements_));
+  }
+  Registration& parameter(std::string_view text, uint32_t oid, uint32_t help,
+                          CmdCheckCallback check = nullptr) {
+    return define(CLI_DefineCmdElement(text, oid, 1, kCliNone, check, nullptr, kCliNone, kCliNone,
+                                       kCliNone, kHelp, help, *elements_));
+  }
+  // A value that the command always carries: `normal`, or `undo` in its undo form.
+  Registration& fixed(uint32_t oid, uint32_t normal, uint32_t undo) {
+    return define(CLI_DefineExtendCmdElement(kExtendValue, oid, *extended_, kCmdSendAlways, "", "",
+                                             normal, undo));
+  }
+  Registration& install(std::string_view view_type, std::string_view text, uint32_t level,
+                        CmdPreCheck pre_check = nullptr) {
+    if (failed_) return *this;
+    if (CLI_InstallCmd(view_type, text, level, *elements_, extended_, pre_check, 0, 0) == kCliOk) {
+      ++installed_;
+    } else {
+      VOS_Assert_X(false);
+      failed_ = true;
+    }
+    return *this;
+  }
+  uint32_t result() const { return failed_ ? 1 : 0; }
+
+ private:
+  Registration& define(uint32_t result) {
+    failed_ = failed_ || result != kCliOk;
+    return *this;
+  }
+
+  CliVector* elements_;
+  CliVector* extended_;
+  uint32_t installed_ = 0;
+  bool failed_ = false;
+};
+
+uint32_t info_center_commands() {
+  Registration enable;
+  enable.word("undo", kHelpUndo)
+      .word("info-center", kHelpInfoCenterOutput)
+      .word("enable", kHelpEnable)
+      .fixed(kEnable, 1, 0)
+      .install("system", " [ $1 ] $2 $3 ", kLevelSystem);
+  Registration timestamp;
+  timestamp.word("undo", kHelpUndo)
+      .word("info-center", kHelpInfoCenter)
+      .word("timestamp", kHelpTimestamp)
+      .word("log", kHelpTimestampLog, kTimestampWhich, 1, 1)
+      .word("trap", kHelpTimestampTrap, kTimestampWhich, 2, 2)
+      .word("debugging", kHelpTimestampDebug, kTimestampWhich, 3, 3)
+      .word("none", kHelpNone, kTimestampForm, 0, 0)
+      .word("date", kHelpDate, kTimestampForm, 1, 1)
+      .word("boot", kHelpBoot, kTimestampForm, 2, 2)
+      .fixed(kTimestamp, 0, 1)
+      .fixed(kTimestampForm, 0, 0)
+      .install("system", " $2 $3 { $4 | $5 | $6 } { $7 | $8 | $9 } ", kLevelSystem)
+      .install("system", " $1 $2 $3 { $4 | $5 | $6 } ", kLevelSystem);
+  Registration display;
+  display.word("display", kHelpDisplay)
+      .word("info-center", kHelpShowInfoCenter)
+      .fixed(kDisplayInfoCenter, 1, 1)
+      .install("cli_8f", " $1 $2 ", kLevelMonitor);
+  return enable.result() | timestamp.result() | display.result();
+}
+
+uint32_t statistics_commands() {
+  Registration display;
+  display.word("display", kHelpDisplay)
+      .word("info-center", kHelpShowInfoCenter)
+      .word("statistics", kHelpStatistics)
+      .fixed(kDisplayStatistics, 1, 1)
+      .install("cli_8f", " $1 $2 $3 ", kLevelMonitor);
+  Registration reset;
+  reset.word("info-center", kHelpShowInfoCenter)
+      .word("statistics", kHelpStatistics)
+      .word("reset", kHelpReset)
+      .fixed(kResetStatistics, 1, 1)
+      .install("system", " $3 $1 $2 ", kLevelSystem);
+  return display.result() | reset.result();
+}
+
+// " log [ state { on | off } ] ..." for each kind, as elements from `first` on: the kind's
+// word, then "state", "on", "off", "level" and the eight levels after "state", and a second
+// "level" with its eight for the form without state.
+std::string define_kind(Registration& r, uint32_t kind, uint32_t first) {
+  constexpr std::array<const char*, kInfoKinds> kWords = {"log", "trap", "debug"};
+  constexpr std::array<uint32_t, kInfoKinds> kHelps = {kHelpLog, kHelpTrap, kHelpDebug};
+  r.word(kWords[kind], kHelps[kind])
+      .word("state", kHelpState)
+      .word("on", kHelpOn, source_state(kind), kIcStateOn, kIcStateOn)
+      .word("off", kHelpOff, source_state(kind), kIcStateOff, kIcStateOff);
+  auto levels = [&](uint32_t from) {
+    r.word("level", kHelpLevel);
+    std::string choice = " {";
+    for (uint32_t level = 1; level <= kSeverityWords.size(); ++level) {
+      r.word(kSeverityWords[level - 1], kHelpSeverity + level - 1, source_level(kind), level,
+             level);
+      choice += (level == 1 ? " $" : " | $") + std::to_string(from + level);
+    }
+    return " $" + std::to_string(from) + choice + " }";
+  };
+  const std::string after_state = levels(first + 4);
+  const std::string alone = levels(first + 13);
+  const std::string f = std::to_string(first);
+  return " $" + f + " { $" + std::to_string(first + 1) + " { $" + std::to_string(first + 2) +
+         " | $" + std::to_string(first + 3) + " } [" + after_state + " ] |" + alone + " }";
+}
+
+uint32_t mask_commands() {
+  Registration name;
+  name.word("info-center", kHelpInfoCenter)
+      .word("channel", kHelpChannel)
+      .parameter("INTEGER<0-9>", kChannelNumber, kHelpChannelNumber)
+      .word("name", kHelpName)
+      .parameter("STRING<1-30>", kChannelName, kHelpChannelName)
+      .word("undo", kHelpUndo)
+      .fixed(kChannelNameForm, 1, 0)
+      .install("system", " $1 $2 $3 $4 $5 ", kLevelSystem)
+      .install("system", " $6 $1 $2 $3 ", kLevelSystem);
+
+  Registration source;
+  source.word("undo", kHelpUndo)
+      .word("info-center", kHelpInfoCenter)
+      .word("source", kHelpSource)
+      .parameter("STRING<1-8>", kSourceModule, kHelpModuleName, check_module_name)
+      .word("default", kHelpDefault, kSourceDefault)
+      .word("channel", kHelpChannel)
+      .parameter("INTEGER<0-9>", kSourceChannelNumber, kHelpChannelNumber)
+      .parameter("STRING<1-30>", kSourceChannelName, kHelpChannelName, check_channel_name)
+      .fixed(kSourceForm, 1, 0);
+  constexpr uint32_t kFirstKindElement = 9;
+  constexpr uint32_t kElementsPerKind = 22;
+  std::string kinds;
+  for (uint32_t kind = 0; kind < kInfoKinds; ++kind) {
+    kinds += (kind == 0 ? " [" : " |") +
+             define_kind(source, kind, kFirstKindElement + kind * kElementsPerKind);
+  }
+  kinds += " ] * ";
+  source.install("system", " $2 $3 { $4 | $5 } $6 { $7 | $8 }" + kinds, kLevelSystem)
+      .install("system", " $1 $2 $3 { $4 | $5 } $6 { $7 | $8 } ", kLevelSystem);
+
+  Registration display;
+  display.word("display", kHelpDisplay)
+      .word("channel", kHelpDisplayChannel)
+      .parameter("INTEGER<0-9>", kDisplayChannelNumber, kHelpChannelNumber)
+      .parameter("STRING<1-30>", kDisplayChannelName, kHelpChannelName, check_channel_name)
+      .fixed(kDisplayChannel, 1, 1)
+      .install("cli_8f", " $1 $2 [ $3 | $4 ] ", kLevelMonitor);
+  return name.result() | source.result() | display.result();
+}
+
+uint32_t terminal_commands() {
+  uint32_t failed = 0;
+  const struct {
+    const char* word;
+    uint32_t help, channel_help, number, name, form;
+  } channels[] = {{"console", kHelpConsole, kHelpConsoleChannel, kConsoleChannelNumber,
+                   kConsoleChannelName, kConsoleChannel},
+                  {"monitor", kHelpMonitorChannelWord, kHelpMonitorChannel, kMonitorChannelNumber,
+                   kMonitorChannelName, kMonitorChannel}};
+  for (const auto& channel : channels) {
+    Registration r;
+    r.word(channel.word, channel.help)
+        .word("channel", channel.channel_help)
+        .parameter("INTEGER<0-9>", channel.number, kHelpChannelNumber)
+        .parameter("STRING<1-30>", channel.name, kHelpChannelName, check_channel_name)
+        .word("info-center", kHelpInfoCenter)
+        .word("undo", kHelpUndo)
+        .fixed(channel.form, 1, 0)
+        .install("system", " $5 $1 $2 { $3 | $4 } ", kLevelSystem)
+        .install("system", " $6 $5 $1 $2 ", kLevelSystem);
+    failed |= r.result();
+  }
+  const struct {
+    const char* view;
+    uint32_t level;
+    const char* lead;
+    uint32_t lead_help;
+    const char* word;
+    uint32_t help, oid;
+  } switches[] = {
+      {"shell", kLevelMonitor, "terminal", kHelpTerminal, "monitor", kHelpTermMonitor,
+       kTermMonitor},
+      {"shell", kLevelMonitor, "terminal", kHelpTerminal, "debugging", kHelpTermDebugging,
+       kTermDebugging},
+      {"shell", kLevelMonitor, "terminal", kHelpTerminal, "trapping", kHelpTermTrapping,
+       kTermTrapping},
+      {"shell", kLevelMonitor, "terminal", kHelpTerminal, "logging", kHelpTermLogging,
+       kTermLogging},
+      {"hidecmd", kLevelHidden, "_terminal", kHelpHiddenTerminal, "hiddeninfo", kHelpHiddenInfo,
+       kTermHiddenInfo},
+  };
+  for (const auto& entry : switches) {
+    Registration r;
+    r.word("undo", kHelpUndo)
+        .word(entry.lead, entry.lead_help)
+        .word(entry.word, entry.help)
+        .fixed(entry.oid, 1, 0)
+        .install(entry.view, " [ $1 ] $2 $3 ", entry.level);
+    failed |= r.result();
+  }
+  return failed;
+}
+
+uint32_t debugging_commands() {
+  Registration all;
+  all.word("undo", kHelpUndo)
+      .word("debugging", kHelpDebugging)
+      .word("all", kHelpAll)
+      .word("timeout", kHelpTimeout)
+      .parameter("INTEGER<1-1440>", kDebugTimeout, kHelpTimeoutNumber)
+      .fixed(kDebugAll, 1, 0)
+      .install("shell", " $2 $3 [ $4 $5 ] ", kLevelMonitor, confirm_debugging_all)
+      .install("shell", " $1 $2 $3 ", kLevelMonitor);
+  // The interface forms come with the interfaces.
+  Registration display;
+  display.word("display", kHelpDisplay)
+      .word("debugging", kHelpDisplayDebugging)
+      .parameter("STRING<1-8>", kDebugModule, kHelpDebugModule, check_debug_module)
+      .fixed(kDebugDisplay, 1, 1)
+      .install("cli_8f", " $1 $2 [ $3 ] ", kLevelMonitor);
+  return all.result() | display.result();
+}
+
+// The source interface of the log hosts comes with the interfaces.
+uint32_t log_host_commands() {
+  Registration host;
+  host.word("undo", kHelpUndo)
+      .word("info-center", kHelpInfoCenter)
+      .word("loghost", kHelpLogHost)
+      .parameter("X.X.X.X", kHostAddress, kHelpHostAddress)
+      .word("channel", kHelpHostChannel)
+      .parameter("INTEGER<0-9>", kHostChannelNumber, kHelpMaskNumber)
+      .parameter("STRING<1-30>", kHostChannelName, kHelpMaskName, check_channel_name)
+      .word("language", kHelpLanguage)
+      .word("english", kHelpEnglish, kHostLanguage, 2, 2)
+      .word("chinese", kHelpChinese, kHostLanguage, 1, 1)
+      .word("facility", kHelpFacility);
+  constexpr uint32_t kLocal0 = 128;
+  constexpr uint32_t kFacilityStep = 8;
+  for (uint32_t local = 0; local < 8; ++local) {
+    host.word("local" + std::to_string(local), kHelpLocal, kHostFacility,
+              kLocal0 + kFacilityStep * local, kLocal0 + kFacilityStep * local);
+  }
+  host.fixed(kHostForm, kHostAdd, kHostRemove)
+      .install("system",
+               " $2 $3 $4 [ $5 { $6 | $7 } | $8 { $9 | $10 } | $11 { $12 | $13 | $14 | $15 | "
+               "$16 | $17 | $18 | $19 } ] * ",
+               kLevelSystem)
+      .install("system", " $1 $2 $3 $4 ", kLevelSystem);
+  Registration type;
+  type.word("undo", kHelpUndo)
+      .word("info-center", kHelpInfoCenter)
+      .word("loghost", kHelpLogHost)
+      .word("type", kHelpType, kHostType)
+      .word("windows", kHelpWindows, kHostWindows)
+      .word("linux", kHelpLinux, kHostLinux)
+      .word("unix", kHelpUnix, kHostUnix)
+      .word("other", kHelpOther, kHostOther)
+      .fixed(kHostTypeForm, 0, 1)
+      .install("system", " $2 $3 $4 { $5 | $6 | $7 | $8 } ", kLevelSystem)
+      .install("system", " $1 $2 $3 $4 ", kLevelSystem);
+  return host.result() | type.result();
+}
+
+struct BufferWords {
+  const char* name;
+  uint32_t (*oid)(uint32_t item);
+  uint32_t reset_help, help, channel_help, size_help, size_number_help;
+};
+
+uint32_t buffer_commands(const BufferWords& buffer) {
+  Registration reset;
+  reset.word("reset", kHelpReset)
+      .word(buffer.name, buffer.reset_help)
+      .fixed(buffer.oid(kBufReset), 1, 1)
+      .install("shell", " $1 $2 ", kLevelMonitor);
+  Registration setting;
+  setting.word("undo", kHelpUndo)
+      .word("info-center", kHelpInfoCenter)
+      .word(buffer.name, buffer.help)
+      .word("channel", buffer.channel_help, buffer.oid(kBufChannel))
+      .parameter("INTEGER<0-9>", buffer.oid(kBufChannelNumber), kHelpBufNumber)
+      .parameter("STRING<1-30>", buffer.oid(kBufChannelName), kHelpBufName, check_channel_name)
+      .word("size", buffer.size_help, buffer.oid(kBufSize))
+      .parameter("INTEGER<0-1024>", buffer.oid(kBufSizeNumber), buffer.size_number_help)
+      .fixed(buffer.oid(kBufForm), 1, 0)
+      .install("system", " $2 $3 [ $4 { $5 | $6 } | $7 $8 ] * ", kLevelSystem)
+      .install("system", " $1 $2 $3 [ $4 | $7 ] ", kLevelSystem);
+  return reset.result() | setting.result();
+}
+
+uint32_t log_buffer_commands() {
+  uint32_t failed = buffer_commands({"logbuffer", log_buffer, kHelpLogBufReset, kHelpLogBuf,
+                                     kHelpLogBufChannel, kHelpLogBufSize, kHelpLogBufSizeNumber});
+  Registration display;
+  display.word("display", kHelpDisplay)
+      .word("logbuffer", kHelpLogBufShow, kLogBufDisplay)
+      .word("size", kHelpShowSize)
+      .parameter("INTEGER<1-" + std::to_string(kIcBufferSize) + ">", kLogBufDisplaySize,
+                 kHelpShowSizeNumber)
+      .word("level", kHelpShowLevel)
+      .parameter("INTEGER<1-8>", kLogBufDisplayLevel, kHelpShowLevelNumber)
+      .word("|", kHelpModifiers)
+      .word("begin", kHelpBegin, kLogBufFilterKind, 1, 1)
+      .word("include", kHelpInclude, kLogBufFilterKind, 2, 2)
+      .word("exclude", kHelpExclude, kLogBufFilterKind, 3, 3)
+      .parameter("TEXT", kLogBufFilterText, kHelpRegex)
+      .install("cli_8f", " $1 $2 [ $3 $4 | $5 $6 ] * [ $7 { $8 | $9 | $10 } $11 ]",
+               kLevelMonitor);
+  Registration summary;
+  summary.word("display", kHelpDisplay)
+      .word("logbuffer", kHelpLogBufShow, kLogBufSummaryWord)
+      .word("summary", kHelpSummary, kLogBufSummary)
+      .word("level", kHelpSummaryLevel)
+      .parameter("INTEGER<1-8>", kLogBufSummaryLevel, kHelpShowLevel)
+      .install("cli_8f", " $1 $2 $3 [ $4 $5 ] ", kLevelMonitor);
+  failed |= display.result() | summary.result();
+  return failed;
+}
+
+uint32_t trap_buffer_commands() {
+  uint32_t failed =
+      buffer_commands({"trapbuffer", trap_buffer, kHelpTrapBufReset, kHelpTrapBuf,
+                       kHelpTrapBufChannel, kHelpTrapBufSize, kHelpTrapBufSizeNumber});
+  Registration display;
+  display.word("display", kHelpDisplay)
+      .word("trapbuffer", kHelpTrapBufShow, kTrapBufDisplay, 0, 0)
+      .word("size", kHelpShowSize)
+      .parameter("INTEGER<1-1024>", kTrapBufDisplaySize, kHelpShowSizeNumber)
+      .install("cli_8f", " $1 $2 [ $3 $4 ] ", kLevelMonitor);
+  return failed | display.result();
+}
+
+uint32_t output_commands() {
+  Registration r;
+  r.word("info-center", kHelpInfoCenter)
+      .parameter("STRING<1-20>", kOutputName, kHelpOutputName, check_output_name)
+      .word("channel", kHelpOutputChannel)
+      .parameter("INTEGER<0-9>", kOutputChannelNumber, kHelpChannelNumber)
+      .parameter("STRING<1-30>", kOutputChannelName, kHelpChannelName, check_channel_name)
+      .word("undo", kHelpUndo)
+      .fixed(kOutputForm, 1, 0)
+      .install("system", " $1 $2 $3 { $4 | $5 } ", kLevelSystem)
+      .install("system", " $6 $1 $2 $3 ", kLevelSystem);
+  return r.result();
+}
+
+}  // namespace
+
+uint32_t IC_RegCmd() {
+  uint32_t failed = 0;
+  for (uint32_t (*installer)() :
+       {info_center_commands, statistics_commands, mask_commands, terminal_commands,
+        debugging_commands, log_host_commands, log_buffer_commands, trap_buffer_commands,
+        output_commands}) {
+    failed |= installer();
+  }
+  return failed == 0 ? 0 : 1;
+}
+
+std::vector<const char*> ic_chinese_help_texts() {
+  std::vector<const char*> texts;
+  for (const CliMessageRow& row : kHelp) texts.push_back(row.chinese);
+  texts.push_back(kDebugAllQuestion.chinese);
+  return texts;
+}
+
+}  // namespace yrn
