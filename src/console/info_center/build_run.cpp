@@ -113,7 +113,11 @@ uint32_t IC_LogHostBuildRun(std::string& text) {
     case LogHostType::kWindows:
       break;
   }
-  for (const IcLogHost& host : log_hosts()) {
+  // Last record first: a replay fills the table from its end, so the hosts keep their places and
+  // the text its order.
+  const std::array<IcLogHost, kIcLogHosts> hosts = log_hosts();
+  for (auto host_at = hosts.rbegin(); host_at != hosts.rend(); ++host_at) {
+    const IcLogHost& host = *host_at;
     if (!host.in_use) continue;
     text += "\r\n info-center loghost ";
     text += VOS_IpAddrToStr(host.address);
