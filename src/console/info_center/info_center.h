@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/plane/message.h"
 #include "log/info_buffers.h"
+#include "log/terminal_records.h"
 
 namespace yrn {
 
@@ -116,6 +118,20 @@ void IC_LogHostFixLineEnds(std::string& text);
 uint32_t log_host_restarts_sent();
 
 // --- Terminals ---
+
+struct TerminalItem {
+  uint32_t info_id;
+  const char* module_name;
+  uint32_t slot;
+  uint8_t level;
+  const char* mnemonic;
+  const char* chinese_text;
+  const char* english_text;
+};
+
+// The line that the terminal of that record gets for the item now, or none when it does not
+// want it.
+std::optional<std::string> terminal_line(const IcTermRecord& record, const TerminalItem& item);
 
 // Writes the item to every terminal whose switches and channel want it.
 void IC_OutputToTerminals(uint32_t info_id, const char* module_name, uint32_t slot, uint8_t level,

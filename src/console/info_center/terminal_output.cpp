@@ -2,6 +2,7 @@
 // The output runs in the task that hands over the item, the switches in the terminal's own task;
 // the terminal list's lock is let go while a terminal is written to.
 
+#include <optional>
 #include <string>
 
 #include "console/info_center/info_center.h"
@@ -40,28 +41,36 @@ uint32_t set_switch(uint32_t terminal, uint16_t IcTermRecord::*field, uint16_t v
 
 }  // namespace
 
+std::optional<std::string> terminal_line(const IcTermRecord& record, const TerminalItem& item) {
+  if (item.info_id == kTypedCommandInfo) return std::nullopt;
+  const uint32_t kind_bits = info_kind_bits(item.info_id);
+  if (kind_bits < 1 || kind_bits > kInfoKinds) return std::nullopt;
+  const auto kind = static_cast<InfoKind>(kind_bits);
+  if (record.monitor != 1 || record.output_on != 1) return std::nullopt;
+  if ((item.info_id & kHiddenInfoBit) != 0 && record.hidden == 0) return std::nullopt;
+  if (record.*kind_switch(kind) == 0) return std::nullopt;
+  const uint32_t channel =
+      record.kind == kIcConsoleTerminal ? console_channel() : monitor_channel();
+  if (IC_IsChannelPermitted(item.info_id, item.level, channel) == 0) return std::nullopt;
+  const char* text = record.language == kIcChinese ? item.chinese_text : item.english_text;
+  const InfoLine line{.kind = kind,
+                      .stamp = InfoStamp::now(),
+                      .module_name = item.module_name,
+                      .level = item.level,
+                      .mnemonic = item.mnemonic,
+                      .slot = item.slot,
+                      .text = text != nullptr ? text : ""};
+  return format_info_line(line, timestamp_form(kind), record.language);
+}
+
 void IC_OutputToTerminals(uint32_t info_id, const char* module_name, uint32_t slot, uint8_t level,
                           const char* mnemonic, const char* chinese_text, const char* english_text) {
   if (info_id == kTypedCommandInfo || module_name == nullptr || mnemonic == nullptr) return;
-  const uint32_t kind_bits = info_kind_bits(info_id);
-  if (kind_bits < 1 || kind_bits > kInfoKinds) return;
-  const auto kind = static_cast<InfoKind>(kind_bits);
+  const TerminalItem item{info_id, module_name, slot, level, mnemonic, chinese_text, english_text};
   walk_terminals([&](const IcTermRecord& record) {
-    if (record.monitor != 1 || record.output_on != 1) return true;
-    if ((info_id & kHiddenInfoBit) != 0 && record.hidden == 0) return true;
-    if (record.*kind_switch(kind) == 0) return true;
-    const uint32_t channel =
-        record.kind == kIcConsoleTerminal ? console_channel() : monitor_channel();
-    if (IC_IsChannelPermitted(info_id, level, channel) == 0) return true;
-    const char* text = record.language == kIcChinese ? chinese_text : english_text;
-    const InfoLine line{.kind = kind,
-                        .stamp = InfoStamp::now(),
-                        .module_name = module_name,
-                        .level = level,
-                        .mnemonic = mnemonic,
-                        .slot = slot,
-                        .text = text != nullptr ? text : ""};
-    EXEC_OutString(record.terminal, format_info_line(line, timestamp_form(kind), record.language));
+    if (const std::optional<std::string> line = terminal_line(record, item)) {
+      EXEC_OutString(record.terminal, *line);
+    }
     return true;
   });
 }
