@@ -90,7 +90,8 @@ uint32_t IC_MaskBuildRun(std::string& text) {
       // would leave the module to the channel's default.
       if (is_default && parts.empty()) continue;
       std::string module = "default";
-      if (!is_default) IC_ModuleIdToName(mask.module_id, module);
+      // A line for a module without name would replay as something else, or not at all.
+      if (!is_default && IC_ModuleIdToName(mask.module_id, module) != 0) continue;
       text += format_text("\r\n info-center source %s channel %u", module.c_str(), channel);
       text += parts;
     }

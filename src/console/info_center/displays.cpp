@@ -61,8 +61,13 @@ const char* level_word(uint8_t level) {
 }
 
 std::string mask_line(const IcMask& mask) {
-  std::string name = "default";
-  if (mask.module_id != kIcDefaultMaskId) IC_ModuleIdToName(mask.module_id, name);
+  // A module that is no longer registered shows without name, never as the default.
+  std::string name;
+  if (mask.module_id == kIcDefaultMaskId) {
+    name = "default";
+  } else if (IC_ModuleIdToName(mask.module_id, name) != 0) {
+    name.clear();
+  }
   const auto& [log, trap, debug] = mask.kinds;
   return format_text("\r\n%-8x %-8s %-6s %-13s %-6s %-13s %-6s %-13s", mask.module_id,
                      name.c_str(), state_word(log), level_word(log.level), state_word(trap),
