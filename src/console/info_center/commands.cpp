@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/format.h"
 #include "base/strings.h"
+#include "console/cli/help.h"
 #include "console/cli/elements.h"
 #include "console/cli/templates.h"
 #include "console/info_center/info_center.h"
@@ -292,6 +294,79 @@ uint32_t check_output_name(const char* word, CliVector* /*words*/, CmdCandidate*
   return exact == 1 || (exact == 0 && begun == 1) ? 0 : 1;
 }
 
+// --- Word help ---
+
+uint32_t help_channel_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                           CliVector** help) {
+  const std::string_view text = bare(word);
+  std::vector<uint32_t> channels;
+  for (uint32_t channel = 0; channel < kIcChannels; ++channel) {
+    if (starts_case_blind(IC_ChannelNoToName(channel), text)) channels.push_back(channel);
+  }
+  if (channels.empty()) {
+    for (uint32_t channel = 0; channel < kIcChannels; ++channel) channels.push_back(channel);
+  }
+  uint32_t failed = 0;
+  for (const uint32_t channel : channels) {
+    const std::string name = IC_ChannelNoToName(channel);
+    failed |= CLI_AddHelpItem(
+        name, format_text("%u channel's name is %s", channel, name.c_str()).c_str(),
+        format_text("%u 号通道的名称是 %s", channel, name.c_str()).c_str(), help);
+  }
+  return failed;
+}
+
+uint32_t help_module_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                          CliVector** help) {
+  std::vector<ModuleHelp> items;
+  if (word == nullptr || IC_ModuleNameHelp(word, items) != 0) return 1;
+  uint32_t failed = 0;
+  for (const ModuleHelp& item : items) {
+    failed |= CLI_AddHelpItem(item.keyword, item.english.c_str(),
+                              format_text("%s 模块", item.keyword.c_str()).c_str(), help);
+  }
+  return failed;
+}
+
+uint32_t help_debug_module(const char* word, CliVector* words, CmdCandidate* context,
+                           CliVector** help) {
+  const std::string_view text = bare(word);
+  if (std::string_view(word != nullptr ? word : "") != "?") {
+    const uint32_t verdict = check_debug_module(word, words, context);
+    if (verdict == 1 || verdict == kIcBadDebugModule) return 1;
+  }
+  std::vector<IcDebugSwitch> records = debug_switches();
+  const bool any = std::ranges::any_of(records, [&](const IcDebugSwitch& record) {
+    return starts_case_blind(record.module_name.data(), text);
+  });
+  uint32_t failed = 0;
+  for (const IcDebugSwitch& record : records) {
+    const std::string name = record.module_name.data();
+    if (any && !starts_case_blind(name, text)) continue;
+    std::string keyword = name;
+    std::ranges::transform(keyword, keyword.begin(), VOS_CharToLower);
+    failed |= CLI_AddHelpItem(keyword, format_text("%s module", name.c_str()).c_str(),
+                              format_text("%s模块", name.c_str()).c_str(), help);
+  }
+  return failed;
+}
+
+uint32_t help_output_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                          CliVector** help) {
+  const std::string_view text = bare(word);
+  std::vector<IcOutput> outputs = registered_outputs();
+  const bool any = std::ranges::any_of(
+      outputs, [&](const IcOutput& output) { return starts_case_blind(output.name, text); });
+  uint32_t failed = 0;
+  for (const IcOutput& output : outputs) {
+    if (any && !starts_case_blind(output.name, text)) continue;
+    failed |= CLI_AddHelpItem(
+        output.name, format_text("Setting of %s configuration ", output.description.c_str()).c_str(),
+        format_text("%s 配置 ", output.description.c_str()).c_str(), help);
+  }
+  return failed;
+}
+
 // --- "debugging all" asks first ---
 
 constexpr Twin kDebugAllQuestion = {
@@ -331,8 +406,8 @@ class Registration {
                                        normal, undo, kHelp, help, *elements_));
   }
   Registration& parameter(std::string_view text, uint32_t oid, uint32_t help,
-                          CmdCheckCallback check = nullptr) {
-    return define(CLI_DefineCmdElement(text, oid, 1, kCliNone, check, nullptr, kCliNone, kCliNone,
+                          CmdCheckCallback check = nullptr, CmdHelpCallback helper = nullptr) {
+    return define(CLI_DefineCmdElement(text, oid, 1, kCliNone, check, helper, kCliNone, kCliNone,
                                        kCliNone, kHelp, help, *elements_));
   }
   // A value that the command always carries: `normal`, or `undo` in its undo form.
@@ -453,11 +528,11 @@ uint32_t mask_commands() {
   source.word("undo", kHelpUndo)
       .word("info-center", kHelpInfoCenter)
       .word("source", kHelpSource)
-      .parameter("STRING<1-8>", kSourceModule, kHelpModuleName, check_module_name)
+      .parameter("STRING<1-8>", kSourceModule, kHelpModuleName, check_module_name, help_module_name)
       .word("default", kHelpDefault, kSourceDefault)
       .word("channel", kHelpChannel)
       .parameter("INTEGER<0-9>", kSourceChannelNumber, kHelpChannelNumber)
-      .parameter("STRING<1-30>", kSourceChannelName, kHelpChannelName, check_channel_name)
+      .parameter("STRING<1-30>", kSourceChannelName, kHelpChannelName, check_channel_name, help_channel_name)
       .fixed(kSourceForm, 1, 0);
   constexpr uint32_t kFirstKindElement = 9;
   constexpr uint32_t kElementsPerKind = 22;
@@ -474,7 +549,7 @@ uint32_t mask_commands() {
   display.word("display", kHelpDisplay)
       .word("channel", kHelpDisplayChannel)
       .parameter("INTEGER<0-9>", kDisplayChannelNumber, kHelpChannelNumber)
-      .parameter("STRING<1-30>", kDisplayChannelName, kHelpChannelName, check_channel_name)
+      .parameter("STRING<1-30>", kDisplayChannelName, kHelpChannelName, check_channel_name, help_channel_name)
       .fixed(kDisplayChannel, 1, 1)
       .install("cli_8f", " $1 $2 [ $3 | $4 ] ", kLevelMonitor);
   return name.result() | source.result() | display.result();
@@ -494,7 +569,7 @@ uint32_t terminal_commands() {
     r.word(channel.word, channel.help)
         .word("channel", channel.channel_help)
         .parameter("INTEGER<0-9>", channel.number, kHelpChannelNumber)
-        .parameter("STRING<1-30>", channel.name, kHelpChannelName, check_channel_name)
+        .parameter("STRING<1-30>", channel.name, kHelpChannelName, check_channel_name, help_channel_name)
         .word("info-center", kHelpInfoCenter)
         .word("undo", kHelpUndo)
         .fixed(channel.form, 1, 0)
@@ -547,7 +622,7 @@ uint32_t debugging_commands() {
   Registration display;
   display.word("display", kHelpDisplay)
       .word("debugging", kHelpDisplayDebugging)
-      .parameter("STRING<1-8>", kDebugModule, kHelpDebugModule, check_debug_module)
+      .parameter("STRING<1-8>", kDebugModule, kHelpDebugModule, check_debug_module, help_debug_module)
       .fixed(kDebugDisplay, 1, 1)
       .install("cli_8f", " $1 $2 [ $3 ] ", kLevelMonitor);
   return all.result() | display.result();
@@ -562,7 +637,7 @@ uint32_t log_host_commands() {
       .parameter("X.X.X.X", kHostAddress, kHelpHostAddress)
       .word("channel", kHelpHostChannel)
       .parameter("INTEGER<0-9>", kHostChannelNumber, kHelpMaskNumber)
-      .parameter("STRING<1-30>", kHostChannelName, kHelpMaskName, check_channel_name)
+      .parameter("STRING<1-30>", kHostChannelName, kHelpMaskName, check_channel_name, help_channel_name)
       .word("language", kHelpLanguage)
       .word("english", kHelpEnglish, kHostLanguage, 2, 2)
       .word("chinese", kHelpChinese, kHostLanguage, 1, 1)
@@ -612,7 +687,7 @@ uint32_t buffer_commands(const BufferWords& buffer) {
       .word(buffer.name, buffer.help)
       .word("channel", buffer.channel_help, buffer.oid(kBufChannel))
       .parameter("INTEGER<0-9>", buffer.oid(kBufChannelNumber), kHelpBufNumber)
-      .parameter("STRING<1-30>", buffer.oid(kBufChannelName), kHelpBufName, check_channel_name)
+      .parameter("STRING<1-30>", buffer.oid(kBufChannelName), kHelpBufName, check_channel_name, help_channel_name)
       .word("size", buffer.size_help, buffer.oid(kBufSize))
       .parameter("INTEGER<0-1024>", buffer.oid(kBufSizeNumber), buffer.size_number_help)
       .fixed(buffer.oid(kBufForm), 1, 0)
@@ -666,10 +741,10 @@ uint32_t trap_buffer_commands() {
 uint32_t output_commands() {
   Registration r;
   r.word("info-center", kHelpInfoCenter)
-      .parameter("STRING<1-20>", kOutputName, kHelpOutputName, check_output_name)
+      .parameter("STRING<1-20>", kOutputName, kHelpOutputName, check_output_name, help_output_name)
       .word("channel", kHelpOutputChannel)
       .parameter("INTEGER<0-9>", kOutputChannelNumber, kHelpChannelNumber)
-      .parameter("STRING<1-30>", kOutputChannelName, kHelpChannelName, check_channel_name)
+      .parameter("STRING<1-30>", kOutputChannelName, kHelpChannelName, check_channel_name, help_channel_name)
       .word("undo", kHelpUndo)
       .fixed(kOutputForm, 1, 0)
       .install("system", " $1 $2 $3 { $4 | $5 } ", kLevelSystem)

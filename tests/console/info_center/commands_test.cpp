@@ -22,6 +22,7 @@
 #include "console/terminal/cli_states.h"
 #include "console/terminal/lines.h"
 #include "log/channels.h"
+#include "log/debug_switches.h"
 #include "log/info_buffers.h"
 #include "log/info_line.h"
 #include "log/info_outputs.h"
@@ -197,10 +198,16 @@ TEST(InfoCenterCommands, SetAndUndoFromTheCommandLine) {
       {"undo info-center monitor channel", [] { return monitor_channel() == 1; }},
       {"undo info-center enable", [] { return !info_center_enabled(); }},
       {"info-center enable", [] { return info_center_enabled(); }},
+      // No one answers the question on this terminal, which counts as an n.
+      {"return", [] { return true; }},
+      {"debugging all timeout 2", [] { return !debugging_all_pending(); }},
+      {"reset logbuffer",
+       [] { return log_buffer_state().current == 0 && log_buffer_state().dropped == 0; }},
+      {"system-view", [] { return true; }},
   };
   for (const Case& c : cases) {
     type(c.line);
-    EXPECT_TRUE(c.holds()) << c.line;
+    EXPECT_TRUE(c.holds()) << c.line << " in " << EXEC_GetCmdMode(kCfgFileTerminal)->name;
   }
   EXPECT_EQ(build_run(), "");
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
