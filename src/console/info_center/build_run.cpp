@@ -95,7 +95,8 @@ uint32_t IC_MaskBuildRun(std::string& text) {
       text += format_text("\r\n info-center source %s channel %u", module.c_str(), channel);
       text += parts;
     }
-    if (!has_default) text += format_text("\r\n undo info-center source default channel %u", channel);
+    if (!has_default)
+      text += format_text("\r\n undo info-center source default channel %u", channel);
   }
   return 0;
 }
@@ -143,8 +144,10 @@ uint32_t IC_TrapBufBuildRun(std::string& text) {
 
 uint32_t IC_InfoCenterBuildRun(std::string& text) {
   if (!info_center_enabled()) text += "\r\n undo info-center enable";
-  if (console_channel() != 0) text += format_text("\r\n info-center console channel %u", console_channel());
-  if (monitor_channel() != 1) text += format_text("\r\n info-center monitor channel %u", monitor_channel());
+  if (console_channel() != 0)
+    text += format_text("\r\n info-center console channel %u", console_channel());
+  if (monitor_channel() != 1)
+    text += format_text("\r\n info-center monitor channel %u", monitor_channel());
   const struct {
     InfoKind kind;
     TimestampForm fallback;

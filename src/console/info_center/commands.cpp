@@ -8,8 +8,8 @@
 
 #include "base/format.h"
 #include "base/strings.h"
-#include "console/cli/help.h"
 #include "console/cli/elements.h"
+#include "console/cli/help.h"
 #include "console/cli/templates.h"
 #include "console/info_center/info_center.h"
 #include "console/info_center/oids.h"
@@ -123,14 +123,14 @@ enum HelpRow : uint32_t {
 
 constexpr CliMessageRow kHelp[] = {
     {kHelpUndo, "Cancel current setting", "取消当前设置", ""},
-    {kHelpInfoCenter, "Specify information center configuration information", "指定信息中心配置信息",
-     ""},
+    {kHelpInfoCenter, "Specify information center configuration information",
+     "指定信息中心配置信息", ""},
     {kHelpInfoCenterOutput, "Specify message output configuration information",
      "指定信息输出配置信息", ""},
     {kHelpEnable, "Enable the infomation center ", "使能信息中心 ", ""},
     {kHelpTimestamp, "Set the time stamp type of information", "设置信息的时间戳类型", ""},
-    {kHelpTimestampLog, "Set the time stamp type of the log information", "设置日志信息的时间戳类型",
-     ""},
+    {kHelpTimestampLog, "Set the time stamp type of the log information",
+     "设置日志信息的时间戳类型", ""},
     {kHelpTimestampTrap, "Set the time stamp type of the alarm information",
      "设置告警信息的时间戳类型", ""},
     {kHelpTimestampDebug, "Set the time stamp type of the debug information",
@@ -156,8 +156,7 @@ constexpr CliMessageRow kHelp[] = {
     {kHelpState, "Set the state of the information output ", "设置信息输出的状态 ", ""},
     {kHelpOn, "Output the information ", "输出信息 ", ""},
     {kHelpOff, "Do not output the information ", "不输出信息 ", ""},
-    {kHelpLevel, "Set the highest level of the information output ", "设置输出信息的最高级别 ",
-     ""},
+    {kHelpLevel, "Set the highest level of the information output ", "设置输出信息的最高级别 ", ""},
     {kHelpSeverity, "Emergencies ", "紧急 ", ""},
     {kHelpSeverity + 1, "Alerts ", "告警 ", ""},
     {kHelpSeverity + 2, "Critical ", "严重 ", ""},
@@ -194,8 +193,8 @@ constexpr CliMessageRow kHelp[] = {
     {kHelpChinese, "Language environment is Chinese ", "语言环境为中文 ", ""},
     {kHelpFacility, "Set logging host facility ", "设置日志主机的设施 ", ""},
     {kHelpLocal, "Logging host facility ", "日志主机的设施 ", ""},
-    {kHelpType, " Set loghost OS type (default Windows)", " 设置日志主机的操作系统类型(缺省为Windows)",
-     ""},
+    {kHelpType, " Set loghost OS type (default Windows)",
+     " 设置日志主机的操作系统类型(缺省为Windows)", ""},
     {kHelpWindows, " Windows OS", " Windows操作系统", ""},
     {kHelpLinux, " Linux OS", " Linux操作系统", ""},
     {kHelpUnix, " Unix OS", " Unix操作系统", ""},
@@ -207,8 +206,8 @@ constexpr CliMessageRow kHelp[] = {
     {kHelpBufName, "Channel name <1-30> ", "通道名 <1-30> ", ""},
     {kHelpLogBufSize, "Set the buffer size of log buffer", "设置日志缓冲区的大小", ""},
     {kHelpLogBufSizeNumber, "The size of logging buffer", "日志缓冲区的大小", ""},
-    {kHelpLogBufShow, "Logbuffer status and configuration information", "日志缓冲区的状态和配置信息",
-     ""},
+    {kHelpLogBufShow, "Logbuffer status and configuration information",
+     "日志缓冲区的状态和配置信息", ""},
     {kHelpShowSize, "Limited size is set for the buffer", "为缓冲区设置的限定大小", ""},
     {kHelpShowSizeNumber, "The information quantity of buffer", "缓冲区的信息数量", ""},
     {kHelpShowLevel, "Only show items whose level match the designated level",
@@ -226,8 +225,8 @@ constexpr CliMessageRow kHelp[] = {
     {kHelpTrapBufChannel, "Assign channel to the trap buffer", "为告警缓冲区分配通道", ""},
     {kHelpTrapBufSize, "Set the buffer size of trap buffer", "设置告警缓冲区的大小", ""},
     {kHelpTrapBufSizeNumber, "The size of trapping buffer", "告警缓冲区的大小", ""},
-    {kHelpTrapBufShow, "Trapbuffer status and configuration information", "告警缓冲区的状态和配置信息",
-     ""},
+    {kHelpTrapBufShow, "Trapbuffer status and configuration information",
+     "告警缓冲区的状态和配置信息", ""},
     {kHelpOutputName, "Information output name ", "信息输出名 ", ""},
     {kHelpOutputChannel, "Assign channel to the information output ", "为信息输出分配通道 ", ""},
 };
@@ -236,9 +235,9 @@ constexpr uint32_t kLevelMonitor = 1;
 constexpr uint32_t kLevelSystem = 2;
 constexpr uint32_t kLevelHidden = 0;
 
-constexpr std::array<const char*, 8> kSeverityWords = {
-    "emergencies", "alerts", "critical", "errors", "warnings", "notifications", "informational",
-    "debugging"};
+constexpr std::array<const char*, 8> kSeverityWords = {"emergencies",   "alerts",   "critical",
+                                                       "errors",        "warnings", "notifications",
+                                                       "informational", "debugging"};
 
 // --- Word checks: 0 accepts ---
 
@@ -309,9 +308,9 @@ uint32_t help_channel_name(const char* word, CliVector* /*words*/, CmdCandidate*
   uint32_t failed = 0;
   for (const uint32_t channel : channels) {
     const std::string name = IC_ChannelNoToName(channel);
-    failed |= CLI_AddHelpItem(
-        name, format_text("%u channel's name is %s", channel, name.c_str()).c_str(),
-        format_text("%u 号通道的名称是 %s", channel, name.c_str()).c_str(), help);
+    failed |=
+        CLI_AddHelpItem(name, format_text("%u channel's name is %s", channel, name.c_str()).c_str(),
+                        format_text("%u 号通道的名称是 %s", channel, name.c_str()).c_str(), help);
   }
   return failed;
 }
@@ -361,7 +360,8 @@ uint32_t help_output_name(const char* word, CliVector* /*words*/, CmdCandidate* 
   for (const IcOutput& output : outputs) {
     if (any && !starts_case_blind(output.name, text)) continue;
     failed |= CLI_AddHelpItem(
-        output.name, format_text("Setting of %s configuration ", output.description.c_str()).c_str(),
+        output.name,
+        format_text("Setting of %s configuration ", output.description.c_str()).c_str(),
         format_text("%s 配置 ", output.description.c_str()).c_str(), help);
   }
   return failed;
@@ -532,7 +532,8 @@ uint32_t mask_commands() {
       .word("default", kHelpDefault, kSourceDefault)
       .word("channel", kHelpChannel)
       .parameter("INTEGER<0-9>", kSourceChannelNumber, kHelpChannelNumber)
-      .parameter("STRING<1-30>", kSourceChannelName, kHelpChannelName, check_channel_name, help_channel_name)
+      .parameter("STRING<1-30>", kSourceChannelName, kHelpChannelName, check_channel_name,
+                 help_channel_name)
       .fixed(kSourceForm, 1, 0);
   constexpr uint32_t kFirstKindElement = 9;
   constexpr uint32_t kElementsPerKind = 22;
@@ -549,7 +550,8 @@ uint32_t mask_commands() {
   display.word("display", kHelpDisplay)
       .word("channel", kHelpDisplayChannel)
       .parameter("INTEGER<0-9>", kDisplayChannelNumber, kHelpChannelNumber)
-      .parameter("STRING<1-30>", kDisplayChannelName, kHelpChannelName, check_channel_name, help_channel_name)
+      .parameter("STRING<1-30>", kDisplayChannelName, kHelpChannelName, check_channel_name,
+                 help_channel_name)
       .fixed(kDisplayChannel, 1, 1)
       .install("cli_8f", " $1 $2 [ $3 | $4 ] ", kLevelMonitor);
   return name.result() | source.result() | display.result();
@@ -569,7 +571,8 @@ uint32_t terminal_commands() {
     r.word(channel.word, channel.help)
         .word("channel", channel.channel_help)
         .parameter("INTEGER<0-9>", channel.number, kHelpChannelNumber)
-        .parameter("STRING<1-30>", channel.name, kHelpChannelName, check_channel_name, help_channel_name)
+        .parameter("STRING<1-30>", channel.name, kHelpChannelName, check_channel_name,
+                   help_channel_name)
         .word("info-center", kHelpInfoCenter)
         .word("undo", kHelpUndo)
         .fixed(channel.form, 1, 0)
@@ -579,21 +582,22 @@ uint32_t terminal_commands() {
   }
   const struct {
     const char* view;
-    uint32_t level;
     const char* lead;
-    uint32_t lead_help;
     const char* word;
-    uint32_t help, oid;
+    uint32_t level;
+    uint32_t lead_help;
+    uint32_t help;
+    uint32_t oid;
   } switches[] = {
-      {"shell", kLevelMonitor, "terminal", kHelpTerminal, "monitor", kHelpTermMonitor,
+      {"shell", "terminal", "monitor", kLevelMonitor, kHelpTerminal, kHelpTermMonitor,
        kTermMonitor},
-      {"shell", kLevelMonitor, "terminal", kHelpTerminal, "debugging", kHelpTermDebugging,
+      {"shell", "terminal", "debugging", kLevelMonitor, kHelpTerminal, kHelpTermDebugging,
        kTermDebugging},
-      {"shell", kLevelMonitor, "terminal", kHelpTerminal, "trapping", kHelpTermTrapping,
+      {"shell", "terminal", "trapping", kLevelMonitor, kHelpTerminal, kHelpTermTrapping,
        kTermTrapping},
-      {"shell", kLevelMonitor, "terminal", kHelpTerminal, "logging", kHelpTermLogging,
+      {"shell", "terminal", "logging", kLevelMonitor, kHelpTerminal, kHelpTermLogging,
        kTermLogging},
-      {"hidecmd", kLevelHidden, "_terminal", kHelpHiddenTerminal, "hiddeninfo", kHelpHiddenInfo,
+      {"hidecmd", "_terminal", "hiddeninfo", kLevelHidden, kHelpHiddenTerminal, kHelpHiddenInfo,
        kTermHiddenInfo},
   };
   for (const auto& entry : switches) {
@@ -622,7 +626,8 @@ uint32_t debugging_commands() {
   Registration display;
   display.word("display", kHelpDisplay)
       .word("debugging", kHelpDisplayDebugging)
-      .parameter("STRING<1-8>", kDebugModule, kHelpDebugModule, check_debug_module, help_debug_module)
+      .parameter("STRING<1-8>", kDebugModule, kHelpDebugModule, check_debug_module,
+                 help_debug_module)
       .fixed(kDebugDisplay, 1, 1)
       .install("cli_8f", " $1 $2 [ $3 ] ", kLevelMonitor);
   return all.result() | display.result();
@@ -637,7 +642,8 @@ uint32_t log_host_commands() {
       .parameter("X.X.X.X", kHostAddress, kHelpHostAddress)
       .word("channel", kHelpHostChannel)
       .parameter("INTEGER<0-9>", kHostChannelNumber, kHelpMaskNumber)
-      .parameter("STRING<1-30>", kHostChannelName, kHelpMaskName, check_channel_name, help_channel_name)
+      .parameter("STRING<1-30>", kHostChannelName, kHelpMaskName, check_channel_name,
+                 help_channel_name)
       .word("language", kHelpLanguage)
       .word("english", kHelpEnglish, kHostLanguage, 2, 2)
       .word("chinese", kHelpChinese, kHostLanguage, 1, 1)
@@ -687,7 +693,8 @@ uint32_t buffer_commands(const BufferWords& buffer) {
       .word(buffer.name, buffer.help)
       .word("channel", buffer.channel_help, buffer.oid(kBufChannel))
       .parameter("INTEGER<0-9>", buffer.oid(kBufChannelNumber), kHelpBufNumber)
-      .parameter("STRING<1-30>", buffer.oid(kBufChannelName), kHelpBufName, check_channel_name, help_channel_name)
+      .parameter("STRING<1-30>", buffer.oid(kBufChannelName), kHelpBufName, check_channel_name,
+                 help_channel_name)
       .word("size", buffer.size_help, buffer.oid(kBufSize))
       .parameter("INTEGER<0-1024>", buffer.oid(kBufSizeNumber), buffer.size_number_help)
       .fixed(buffer.oid(kBufForm), 1, 0)
@@ -712,8 +719,7 @@ uint32_t log_buffer_commands() {
       .word("include", kHelpInclude, kLogBufFilterKind, 2, 2)
       .word("exclude", kHelpExclude, kLogBufFilterKind, 3, 3)
       .parameter("TEXT", kLogBufFilterText, kHelpRegex)
-      .install("cli_8f", " $1 $2 [ $3 $4 | $5 $6 ] * [ $7 { $8 | $9 | $10 } $11 ]",
-               kLevelMonitor);
+      .install("cli_8f", " $1 $2 [ $3 $4 | $5 $6 ] * [ $7 { $8 | $9 | $10 } $11 ]", kLevelMonitor);
   Registration summary;
   summary.word("display", kHelpDisplay)
       .word("logbuffer", kHelpLogBufShow, kLogBufSummaryWord)
@@ -744,7 +750,8 @@ uint32_t output_commands() {
       .parameter("STRING<1-20>", kOutputName, kHelpOutputName, check_output_name, help_output_name)
       .word("channel", kHelpOutputChannel)
       .parameter("INTEGER<0-9>", kOutputChannelNumber, kHelpChannelNumber)
-      .parameter("STRING<1-30>", kOutputChannelName, kHelpChannelName, check_channel_name, help_channel_name)
+      .parameter("STRING<1-30>", kOutputChannelName, kHelpChannelName, check_channel_name,
+                 help_channel_name)
       .word("undo", kHelpUndo)
       .fixed(kOutputForm, 1, 0)
       .install("system", " $1 $2 $3 { $4 | $5 } ", kLevelSystem)
@@ -756,10 +763,9 @@ uint32_t output_commands() {
 
 uint32_t IC_RegCmd() {
   uint32_t failed = 0;
-  for (uint32_t (*installer)() :
-       {info_center_commands, statistics_commands, mask_commands, terminal_commands,
-        debugging_commands, log_host_commands, log_buffer_commands, trap_buffer_commands,
-        output_commands}) {
+  for (uint32_t (*installer)() : {info_center_commands, statistics_commands, mask_commands,
+                                  terminal_commands, debugging_commands, log_host_commands,
+                                  log_buffer_commands, trap_buffer_commands, output_commands}) {
     failed |= installer();
   }
   return failed == 0 ? 0 : 1;

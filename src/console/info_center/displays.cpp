@@ -4,9 +4,9 @@
 // Runs in the task of the terminal that asked.
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
-#include <array>
 #include <string>
 #include <vector>
 
@@ -49,9 +49,9 @@ std::string format_runtime(const char* format, ...) {
   return text;
 }
 
-constexpr std::array<const char*, 8> kSummaryLevels = {
-    "emergency", "alert", "critical", "error", "warning", "notification", "informational",
-    "debugging"};
+constexpr std::array<const char*, 8> kSummaryLevels = {"emergency",     "alert",    "critical",
+                                                       "error",         "warning",  "notification",
+                                                       "informational", "debugging"};
 
 const char* state_word(const IcKindMask& kind) { return kind.state == kIcStateOn ? "Y" : "N"; }
 
@@ -69,8 +69,8 @@ std::string mask_line(const IcMask& mask) {
     name.clear();
   }
   const auto& [log, trap, debug] = mask.kinds;
-  return format_text("\r\n%-8x %-8s %-6s %-13s %-6s %-13s %-6s %-13s", mask.module_id,
-                     name.c_str(), state_word(log), level_word(log.level), state_word(trap),
+  return format_text("\r\n%-8x %-8s %-6s %-13s %-6s %-13s %-6s %-13s", mask.module_id, name.c_str(),
+                     state_word(log), level_word(log.level), state_word(trap),
                      level_word(trap.level), state_word(debug), level_word(debug.level));
 }
 
@@ -115,9 +115,10 @@ std::string buffer_paragraph(const IcBufferState& state, uint8_t language, bool 
       "最大缓冲区大小 %u, 当前缓冲区大小 %u,\r\n当前信息数 %u, 通道号:%u, "
       "通道名:%s\r\n丢弃的信息数 %u, 覆盖的信息数 %u \r\n"};
   std::string text = (state.enabled ? enabled : disabled).in(language);
-  text += format_runtime((trap ? trap_body : log_body).in(language), state.maximum_size,
-                      state.actual_size, state.current, state.channel,
-                      IC_ChannelNoToName(state.channel).c_str(), state.dropped, state.overwritten);
+  text +=
+      format_runtime((trap ? trap_body : log_body).in(language), state.maximum_size,
+                     state.actual_size, state.current, state.channel,
+                     IC_ChannelNoToName(state.channel).c_str(), state.dropped, state.overwritten);
   return text;
 }
 
@@ -140,9 +141,9 @@ Texts log_host_lines(uint8_t language) {
   for (const IcLogHost& record : log_hosts()) {
     if (!record.in_use) continue;
     texts.push_back(format_runtime(host.in(language), VOS_IpAddrToStr(record.address).c_str(),
-                                record.channel, IC_ChannelNoToName(record.channel).c_str(),
-                                record.language == kIcChinese ? "chinese" : "english",
-                                (record.facility - 128) / 8));
+                                   record.channel, IC_ChannelNoToName(record.channel).c_str(),
+                                   record.language == kIcChinese ? "chinese" : "english",
+                                   (record.facility - 128) / 8));
   }
   return texts;
 }
@@ -155,7 +156,7 @@ Texts output_lines(uint8_t language) {
     const uint32_t own = output.language != nullptr ? output.language() : 0;
     const char* word = own == kIcChinese ? "chinese" : own == kIcEnglish ? "english" : "other";
     texts.push_back(format_runtime(line.in(language), output.name.c_str(), output.channel,
-                                IC_ChannelNoToName(output.channel).c_str(), word));
+                                   IC_ChannelNoToName(output.channel).c_str(), word));
   }
   return texts;
 }
@@ -187,8 +188,8 @@ const char* ic_text(uint32_t terminal, size_t index) {
 
 std::vector<std::string> channel_display(uint32_t channel, uint8_t language) {
   Texts texts;
-  texts.push_back(format_runtime(kChannelHeader.in(language), channel,
-                              IC_ChannelNoToName(channel).c_str()));
+  texts.push_back(
+      format_runtime(kChannelHeader.in(language), channel, IC_ChannelNoToName(channel).c_str()));
   texts.push_back(format_text("%-8s %-8s %-6s %-13s %-6s %-13s %-6s %-13s", "MODU_ID", "NAME",
                               "ENABLE", "LOG_LEVEL", "ENABLE", "TRAP_LEVEL", "ENABLE",
                               "DEBUG_LEVEL"));
@@ -240,7 +241,7 @@ std::vector<std::string> log_buffer_header(uint32_t terminal) {
           format_runtime(texts[kIcTextMaxSize], state.maximum_size),
           format_runtime(texts[kIcTextActualSize], state.actual_size),
           format_runtime(texts[kIcTextChannel], state.channel,
-                      IC_ChannelNoToName(state.channel).c_str()),
+                         IC_ChannelNoToName(state.channel).c_str()),
           format_runtime(texts[kIcTextDropped], state.dropped),
           format_runtime(texts[kIcTextOverwritten], state.overwritten),
           format_runtime(texts[kIcTextCurrent], state.current)};
@@ -257,8 +258,8 @@ void IC_DisplayLogBuf(uint32_t terminal, const LogBufSelection& selection, uint3
   uint32_t more_kind = 0;
   for (const IcBufEntry& entry : chosen_entries(copy_entries(false), selection)) {
     const std::string line = log_buffer_entry_line(entry, InfoKind::kLog, language);
-    if (EXEC_OutStringFilter(terminal, line, screen_length, filter_text, kind, more_text,
-                             more_kind, "") != kExecGoOn) {
+    if (EXEC_OutStringFilter(terminal, line, screen_length, filter_text, kind, more_text, more_kind,
+                             "") != kExecGoOn) {
       return;
     }
   }
@@ -284,7 +285,7 @@ uint32_t IC_DisplayLogBufPaged(uint32_t terminal, bool size_given, uint32_t size
   texts.push_back(format_runtime(lines[0].in(language), state.maximum_size));
   texts.push_back(format_runtime(lines[1].in(language), state.actual_size));
   texts.push_back(format_runtime(lines[2].in(language), state.channel,
-                              IC_ChannelNoToName(state.channel).c_str()));
+                                 IC_ChannelNoToName(state.channel).c_str()));
   texts.push_back(format_runtime(lines[3].in(language), state.dropped));
   texts.push_back(format_runtime(lines[4].in(language), state.overwritten));
   texts.push_back(format_runtime(lines[5].in(language), state.current));
@@ -330,11 +331,12 @@ std::vector<std::string> trap_buffer_display(bool size_given, uint32_t size, uin
       {"overwritten messages : %u\r\n", "覆盖的信息数 : %u\r\n"},
       {"current messages : %u\r\n", "当前的信息数 : %u\r\n"},
   };
-  Texts texts = {lines[0].in(language), lines[state.enabled ? 1 : 2].in(language),
+  Texts texts = {lines[0].in(language),
+                 lines[state.enabled ? 1 : 2].in(language),
                  format_runtime(lines[3].in(language), state.maximum_size),
                  format_runtime(lines[4].in(language), state.actual_size),
                  format_runtime(lines[5].in(language), state.channel,
-                             IC_ChannelNoToName(state.channel).c_str()),
+                                IC_ChannelNoToName(state.channel).c_str()),
                  format_runtime(lines[6].in(language), state.dropped),
                  format_runtime(lines[7].in(language), state.overwritten),
                  format_runtime(lines[8].in(language), state.current)};
@@ -355,29 +357,28 @@ std::vector<std::string> info_center_display(uint8_t language) {
   const Twin channel = {"\tchannel number : %u, channel name : %s \r\n",
                         "\t通道号 : %u, 通道名 : %s \r\n"};
   Texts texts;
-  texts.emplace_back(info_center_enabled()
-                         ? Twin{"\r\nInformation Center:enabled\r\n", "\r\n信息中心:使能\r\n"}.in(
-                               language)
-                         : Twin{"\r\nInformation Center:disabled\r\n", "\r\n信息中心:禁止\r\n"}.in(
-                               language));
+  texts.emplace_back(
+      info_center_enabled()
+          ? Twin{"\r\nInformation Center:enabled\r\n", "\r\n信息中心:使能\r\n"}.in(language)
+          : Twin{"\r\nInformation Center:disabled\r\n", "\r\n信息中心:禁止\r\n"}.in(language));
   texts.emplace_back(Twin{"Log host:\r\n", "日志主机:\r\n"}.in(language));
   std::ranges::move(log_host_lines(language), std::back_inserter(texts));
   texts.emplace_back(Twin{"Console:\r\n", "控制台:\r\n"}.in(language));
   texts.push_back(format_runtime(channel.in(language), console_channel(),
-                              IC_ChannelNoToName(console_channel()).c_str()));
+                                 IC_ChannelNoToName(console_channel()).c_str()));
   texts.emplace_back(Twin{"Monitor:\r\n", "监视终端:\r\n"}.in(language));
   texts.push_back(format_runtime(channel.in(language), monitor_channel(),
-                              IC_ChannelNoToName(monitor_channel()).c_str()));
+                                 IC_ChannelNoToName(monitor_channel()).c_str()));
   texts.emplace_back(Twin{"Log buffer:\r\n", "日志缓冲区:\r\n"}.in(language));
   texts.push_back(buffer_paragraph(log_buffer_state(), language, false));
   texts.emplace_back(Twin{"Trap buffer:\r\n", "告警缓冲区:\r\n"}.in(language));
   texts.push_back(buffer_paragraph(trap_buffer_state(), language, true));
   std::ranges::move(output_lines(language), std::back_inserter(texts));
-  texts.emplace_back(Twin{"Information timestamp setting:\r\n", "信息时间戳设置:\r\n"}.in(language));
-  texts.push_back(format_text("\tlog - %s, trap - %s, debug - %s\r\n ",
-                              form_word(timestamp_form(InfoKind::kLog)),
-                              form_word(timestamp_form(InfoKind::kTrap)),
-                              form_word(timestamp_form(InfoKind::kDebug))));
+  texts.emplace_back(
+      Twin{"Information timestamp setting:\r\n", "信息时间戳设置:\r\n"}.in(language));
+  texts.push_back(format_text(
+      "\tlog - %s, trap - %s, debug - %s\r\n ", form_word(timestamp_form(InfoKind::kLog)),
+      form_word(timestamp_form(InfoKind::kTrap)), form_word(timestamp_form(InfoKind::kDebug))));
   return texts;
 }
 
@@ -399,11 +400,11 @@ std::vector<std::string> statistics_display(uint32_t terminal) {
   Texts texts;
   if (chinese) {
     texts.push_back(format_runtime(header.in(kIcChinese), exec_gbk_text("模块号"),
-                                exec_gbk_text("模块名"), exec_gbk_text("日志数"),
-                                exec_gbk_text("告警数"), exec_gbk_text("调试数")));
+                                   exec_gbk_text("模块名"), exec_gbk_text("日志数"),
+                                   exec_gbk_text("告警数"), exec_gbk_text("调试数")));
   } else {
     texts.push_back(format_runtime(header.english, "ModuleID", "ModuleName", "LogNumber",
-                                "TrapNumber", "DebugNumber"));
+                                   "TrapNumber", "DebugNumber"));
   }
   for (const InfoModule& module : info_modules()) {
     const auto& [log, trap, debug] = module.processed;
@@ -413,7 +414,9 @@ std::vector<std::string> statistics_display(uint32_t terminal) {
   return texts;
 }
 
-void IC_DisplayStatistics(uint32_t terminal) { write_to_log(terminal, statistics_display(terminal)); }
+void IC_DisplayStatistics(uint32_t terminal) {
+  write_to_log(terminal, statistics_display(terminal));
+}
 
 // --- Debugging ---
 

@@ -116,8 +116,7 @@ class Command {
 };
 
 // The channel that a number or a name gives.
-std::optional<uint32_t> channel_of(const Command& command, uint32_t number_oid,
-                                   uint32_t name_oid) {
+std::optional<uint32_t> channel_of(const Command& command, uint32_t number_oid, uint32_t name_oid) {
   if (command.has(number_oid)) return command.value(number_oid);
   if (!command.has(name_oid)) return std::nullopt;
   uint32_t number = 0;
@@ -129,8 +128,7 @@ std::optional<uint32_t> channel_of(const Command& command, uint32_t number_oid,
 
 bool valid_host(uint32_t address) {
   constexpr uint32_t kLoopbackNet = 127;
-  return !IP_IsInvalidHostAddr(address) && address != 0xFFFFFFFF &&
-         (address >> 24) != kLoopbackNet;
+  return !IP_IsInvalidHostAddr(address) && address != 0xFFFFFFFF && (address >> 24) != kLoopbackNet;
 }
 
 void log_host_command(const Command& command) {
@@ -166,10 +164,10 @@ void log_host_command(const Command& command) {
     return;
   }
   const std::optional<uint32_t> channel = channel_of(command, kHostChannelNumber, kHostChannelName);
-  const uint32_t added = IC_AddLogHost(
-      address, command.has(kHostLanguage), static_cast<uint8_t>(command.value(kHostLanguage)),
-      command.has(kHostFacility), command.value(kHostFacility), channel.has_value(),
-      channel.value_or(kLogHostChannel));
+  const uint32_t added = IC_AddLogHost(address, command.has(kHostLanguage),
+                                       static_cast<uint8_t>(command.value(kHostLanguage)),
+                                       command.has(kHostFacility), command.value(kHostFacility),
+                                       channel.has_value(), channel.value_or(kLogHostChannel));
   if (added != 0) {
     command.say(kIcTextHostOpenFailed);
     command.refuse_at(kHostAddress);
@@ -187,9 +185,9 @@ struct BufferCalls {
   uint32_t (*set_size)(uint32_t);
 };
 
-constexpr BufferCalls kLogBuffer = {ic_oid::log_buffer, kLogBufferChannel, IC_LogBufReset,
+constexpr BufferCalls kLogBuffer = {ic_oid::log_buffer,  kLogBufferChannel,   IC_LogBufReset,
                                     IC_LogBufSetEnabled, IC_LogBufSetChannel, IC_LogBufSetSize};
-constexpr BufferCalls kTrapBuffer = {ic_oid::trap_buffer, kTrapBufferChannel, IC_TrapBufReset,
+constexpr BufferCalls kTrapBuffer = {ic_oid::trap_buffer,  kTrapBufferChannel,   IC_TrapBufReset,
                                      IC_TrapBufSetEnabled, IC_TrapBufSetChannel, IC_TrapBufSetSize};
 
 void buffer_command(const Command& command, const BufferCalls& buffer) {
@@ -323,10 +321,10 @@ void source_command(const Command& command) {
     IC_DisplayChannels(command.terminal(), true, number);
     return;
   }
-  const uint32_t channel = channel_of(command, kSourceChannelNumber, kSourceChannelName).value_or(0);
+  const uint32_t channel =
+      channel_of(command, kSourceChannelNumber, kSourceChannelName).value_or(0);
   uint32_t module = kIcDefaultMaskId;
-  if (command.has(kSourceModule) &&
-      IC_ModuleNameToId(command.text(kSourceModule), module) != 0) {
+  if (command.has(kSourceModule) && IC_ModuleNameToId(command.text(kSourceModule), module) != 0) {
     command.refuse(kIcUnknownModule, command.index_of(kSourceModule));
     return;
   }
@@ -336,8 +334,8 @@ void source_command(const Command& command) {
     }
     return;
   }
-  IcMask mask = module == kIcDefaultMaskId ? IC_ChannelDefaultMask(channel)
-                                           : IC_ModuleDefaultMask(module);
+  IcMask mask =
+      module == kIcDefaultMaskId ? IC_ChannelDefaultMask(channel) : IC_ModuleDefaultMask(module);
   mask.module_id = module;
   for (uint32_t kind = 0; kind < kInfoKinds; ++kind) {
     if (command.has(source_state(kind))) {
@@ -374,8 +372,8 @@ void info_center_command(const Command& command) {
         const TimestampForm fallback =
             kind == InfoKind::kDebug ? TimestampForm::kBoot : TimestampForm::kDate;
         const uint32_t form = command.value(kTimestampForm);
-        set_timestamp_form(kind, command.value(kTimestamp) == 1 ? fallback
-                                                                 : static_cast<TimestampForm>(form));
+        set_timestamp_form(
+            kind, command.value(kTimestamp) == 1 ? fallback : static_cast<TimestampForm>(form));
       }
     }
   }
@@ -448,8 +446,8 @@ void channel_name_command(const Command& command) {
                                             kIcTextNameBeginsWithDigit};
   if (result == 0) return;
   if (result < kTexts.size()) command.say(kTexts[result]);
-  command.refuse(kRefused, command.index_of(command.has(kChannelName) ? kChannelName
-                                                                      : kChannelNumber));
+  command.refuse(kRefused,
+                 command.index_of(command.has(kChannelName) ? kChannelName : kChannelNumber));
 }
 
 using GroupHandler = void (*)(const Command& command);

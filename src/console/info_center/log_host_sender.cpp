@@ -51,8 +51,7 @@ uint32_t send_datagram(const IcLogHost& host, std::string text) {
   if (log_host_type() != LogHostType::kWindows) IC_LogHostFixLineEnds(text);
   const SockAddrIn destination = inet_address(swap32(host.address), swap16(kSyslogPort));
   const auto length = static_cast<int32_t>(text.size());
-  const int32_t sent =
-      SOCK_SendTo(socket, text.data(), length, 0, &destination, kSockAddrInLength);
+  const int32_t sent = SOCK_SendTo(socket, text.data(), length, 0, &destination, kSockAddrInLength);
   SOCK_Close(socket);
   return sent == length ? 0 : 1;
 }
@@ -77,8 +76,8 @@ std::string header(uint32_t priority, const std::string& stamp, const char* modu
 uint32_t send_restart(const IcLogHost& host) {
   const RestartInfo& restart = restart_info();
   std::string line = header(host.facility | kRestartFacilitySeverity,
-                            date_stamp(restart.date, restart.time, kIcEnglish), "IC",
-                            kRestartLevel, "SYS_RESTART");
+                            date_stamp(restart.date, restart.time, kIcEnglish), "IC", kRestartLevel,
+                            "SYS_RESTART");
   line += restart.text;
   return send_datagram(host, std::move(line));
 }
@@ -115,9 +114,9 @@ void IC_SendToLogHosts(uint32_t info_id, const char* module_name, uint32_t slot,
     if (IC_IsChannelPermitted(info_id, level, host.channel) == 0) continue;
     const InfoStamp now = InfoStamp::now();
     // Levels 1 to 8 are the severities 0 to 7.
-    std::string line = header((level - 1U) | host.facility,
-                              date_stamp(now.date, now.time, host.language), module_name, level,
-                              mnemonic);
+    std::string line =
+        header((level - 1U) | host.facility, date_stamp(now.date, now.time, host.language),
+               module_name, level, mnemonic);
     if (slot != VOS_GetSelfSlot()) line += format_text("Slot=%u;", slot);
     const char* text = host.language == kIcChinese ? chinese_text : english_text;
     if (text != nullptr) line.append(text, strnlen(text, kDatagramText));

@@ -64,7 +64,8 @@ std::optional<std::string> terminal_line(const IcTermRecord& record, const Termi
 }
 
 void IC_OutputToTerminals(uint32_t info_id, const char* module_name, uint32_t slot, uint8_t level,
-                          const char* mnemonic, const char* chinese_text, const char* english_text) {
+                          const char* mnemonic, const char* chinese_text,
+                          const char* english_text) {
   if (info_id == kTypedCommandInfo || module_name == nullptr || mnemonic == nullptr) return;
   const TerminalItem item{info_id, module_name, slot, level, mnemonic, chinese_text, english_text};
   walk_terminals([&](const IcTermRecord& record) {

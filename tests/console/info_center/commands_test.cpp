@@ -98,12 +98,11 @@ constexpr std::string_view kLines =
 
 TEST(InfoCenterStart, LeavesTheDefaultsAndOneRowOnThePlane) {
   ASSERT_EQ(YRN_API_InitEnv(), 0U);
-  const char* names[] = {"console",  "monitor",  "loghost",  "trapbuffer", "logbuffer",
+  const char* names[] = {"console",   "monitor",  "loghost",  "trapbuffer", "logbuffer",
                          "snmpagent", "channel6", "channel7", "channel8",   "channel9"};
   for (uint32_t channel = 0; channel < kIcChannels; ++channel) {
     EXPECT_EQ(IC_ChannelNoToName(channel), names[channel]);
-    EXPECT_EQ(channel_masks(channel),
-              (std::vector<IcMask>{IC_ChannelDefaultMask(channel)}));
+    EXPECT_EQ(channel_masks(channel), (std::vector<IcMask>{IC_ChannelDefaultMask(channel)}));
   }
   EXPECT_EQ(console_channel(), 0U);
   EXPECT_EQ(monitor_channel(), 1U);
@@ -272,8 +271,9 @@ TEST(InfoCenterReplay, ConfigurationLinesReplayToTheSameText) {
   const std::string file = directory / "lines";
   write_file(file, replayed);
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-  const CommandResult child = run_command(std::string(kReplayFile) + "=" + file + " " + self +
-                                          " --gtest_filter=InfoCenterReplay.ReplaysTheLinesOfAFile");
+  const CommandResult child =
+      run_command(std::string(kReplayFile) + "=" + file + " " + self +
+                  " --gtest_filter=InfoCenterReplay.ReplaysTheLinesOfAFile");
   ASSERT_EQ(child.status, 0) << child.output;
   EXPECT_EQ(read_file(file + ".out"), text);
 }

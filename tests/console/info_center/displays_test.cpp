@@ -59,8 +59,7 @@ class Displays : public testing::Test {
 TEST_F(Displays, EntriesAreTheNewestOfThoseThatMatch) {
   for (int i = 0; i < 8; ++i) {
     const std::string text = std::to_string(i);
-    IC_LogBufAdd(kLogItem, "SOCKET", i % 2, i % 2 == 0 ? 3 : 5, "MNEM", text.c_str(),
-                 text.c_str());
+    IC_LogBufAdd(kLogItem, "SOCKET", i % 2, i % 2 == 0 ? 3 : 5, "MNEM", text.c_str(), text.c_str());
   }
   using Strings = std::vector<std::string>;
   struct Row {
@@ -97,7 +96,8 @@ TEST_F(Displays, TheSummaryCountsEachLevel) {
   EXPECT_EQ(log_buffer_summary(false, 0), (std::vector<std::string>{all, counts}));
   EXPECT_EQ(log_buffer_summary(true, 9), (std::vector<std::string>{all, counts}));
   EXPECT_EQ(log_buffer_summary(true, 0), (std::vector<std::string>{all, counts}));
-  EXPECT_EQ(log_buffer_summary(true, 3), (std::vector<std::string>{"\r\n   critical\r\n", "     2"}));
+  EXPECT_EQ(log_buffer_summary(true, 3),
+            (std::vector<std::string>{"\r\n   critical\r\n", "     2"}));
 }
 
 TEST_F(Displays, TheTrapBufferShowsItsHeaderAndTheNewestWithItsMarker) {
@@ -145,14 +145,15 @@ TEST_F(Displays, AChannelShowsItsMasksInTheOrderOfTheirModules) {
                                   .kinds = {IcKindMask{kIcStateOff, 3}, IcKindMask{kIcStateOn, 7},
                                             IcKindMask{kIcStateOff, 8}}}),
             0U);
-  EXPECT_EQ(channel_display(2, kIcEnglish),
-            (std::vector<std::string>{
-                "\r\nchannel number:2, channel name:loghost\r\n",
-                "MODU_ID  NAME     ENABLE LOG_LEVEL     ENABLE TRAP_LEVEL    ENABLE DEBUG_LEVEL  ",
-                "\r\n3920000  SOCKET   N      critical      Y      informational N      debugging    ",
-                "\r\n3990000           Y      informational Y      informational N      debugging    ",
-                "\r\nffff0000 default  Y      informational Y      debugging     N      debugging    ",
-            }));
+  EXPECT_EQ(
+      channel_display(2, kIcEnglish),
+      (std::vector<std::string>{
+          "\r\nchannel number:2, channel name:loghost\r\n",
+          "MODU_ID  NAME     ENABLE LOG_LEVEL     ENABLE TRAP_LEVEL    ENABLE DEBUG_LEVEL  ",
+          "\r\n3920000  SOCKET   N      critical      Y      informational N      debugging    ",
+          "\r\n3990000           Y      informational Y      informational N      debugging    ",
+          "\r\nffff0000 default  Y      informational Y      debugging     N      debugging    ",
+      }));
   // The module without name writes no line, which would replay as another.
   std::string text;
   EXPECT_EQ(IC_MaskBuildRun(text), 0U);

@@ -51,9 +51,10 @@ Reply handle(const std::vector<Para>& paras, uint32_t terminal = kTerminal) {
       EXPECT_EQ(CFG_AddMsgPara(request, 0, para.oid, kCfgParaU32, *number, 4), 0U);
     } else {
       const std::string& text = std::get<std::string>(para.value);
-      EXPECT_EQ(CFG_AddMsgPara(request, 0, para.oid, kCfgParaString,
-                               ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
-                0U);
+      EXPECT_EQ(
+          CFG_AddMsgPara(request, 0, para.oid, kCfgParaString,
+                         ByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
+          0U);
     }
   }
   CfgMsg* reply = nullptr;
@@ -86,7 +87,10 @@ TEST_F(InfoCenterHandler, RefusedCommandsSayWhyInTheReply) {
   }
   const std::vector<Refusal> refusals = {
       {"unknown group", {{0x1750901, 1U}}, kIcUnknownGroup, kCfgWholeRequest},
-      {"taken name", {{kChannelNumber, 6U}, {kChannelName, "console"}, {kChannelNameForm, 1U}}, 1, 1},
+      {"taken name",
+       {{kChannelNumber, 6U}, {kChannelName, "console"}, {kChannelNameForm, 1U}},
+       1,
+       1},
       {"digit first", {{kChannelNumber, 6U}, {kChannelName, "6x"}, {kChannelNameForm, 1U}}, 1, 1},
       {"over-long word",
        {{kChannelNumber, 6U}, {kChannelName, std::string(300, 'a')}, {kChannelNameForm, 1U}},
@@ -108,8 +112,10 @@ TEST_F(InfoCenterHandler, RefusedCommandsSayWhyInTheReply) {
       {"timestamp without which", {{kTimestamp, 0U}, {kTimestampForm, 1U}}, kIcMissingWhich, 0},
       {"timestamp without form", {{kTimestamp, 0U}, {kTimestampWhich, 1U}}, kIcMissingForm, 1},
       {"unknown terminal", {{kTermDebugging, 1U}}, kIcTerminalUnknown, 0},
-      {"unknown channel name", {{kDisplayChannelName, "nosuch"}, {kDisplayChannel, 1U}},
-       kIcBadChannelName, 0},
+      {"unknown channel name",
+       {{kDisplayChannelName, "nosuch"}, {kDisplayChannel, 1U}},
+       kIcBadChannelName,
+       0},
       {"unknown debugging module", {{kDebugModule, "NOSUCH"}, {kDebugDisplay, 1U}}, 1, 0},
   };
   for (const Refusal& refusal : refusals) {
@@ -135,8 +141,7 @@ void test_module_display(std::string& text, uint32_t, uint32_t, uintptr_t&, uint
 }
 
 TEST_F(InfoCenterHandler, DebuggingAllSwitchesOnUntilItsTimeOut) {
-  ASSERT_EQ(IC_RegDebugSwitch(0x1800000, "VTY", nullptr, vty_on, vty_off, test_module_display),
-            0U);
+  ASSERT_EQ(IC_RegDebugSwitch(0x1800000, "VTY", nullptr, vty_on, vty_off, test_module_display), 0U);
   ASSERT_EQ(IC_RegDebugSwitch(0x3990000, "TESTMOD", nullptr, test_module_on, test_module_off,
                               test_module_display),
             0U);
@@ -198,8 +203,8 @@ TEST_F(InfoCenterHandler, TerminalsGetWhatTheirSwitchesAndChannelLetThrough) {
     bool shown;
   };
   const Row rows[] = {
-      {kConsole, kLogItem, 5, true},       {kConsole, kLogItem, 6, false},
-      {kConsole, kTrapItem, 8, true},      {kConsole, kDebugItem, 8, false},
+      {kConsole, kLogItem, 5, true},        {kConsole, kLogItem, 6, false},
+      {kConsole, kTrapItem, 8, true},       {kConsole, kDebugItem, 8, false},
       {kConsole, kHiddenLogItem, 5, false}, {kConsole, 0x1411002, 1, false},
       {kVty, kLogItem, 1, false},  // monitor is off on other lines
   };

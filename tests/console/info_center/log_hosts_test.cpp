@@ -50,8 +50,7 @@ bool quiet(const Fd& socket) {
 }
 
 void send_item(const char* text) {
-  run_in_task(
-      [&] { IC_SendToLogHosts(kErrorItem, "SOCKET", 0, kError, "SOCKERR", "中文", text); });
+  run_in_task([&] { IC_SendToLogHosts(kErrorItem, "SOCKET", 0, kError, "SOCKERR", "中文", text); });
 }
 
 class LogHosts : public testing::Test {
@@ -70,8 +69,8 @@ class LogHosts : public testing::Test {
 
 TEST_F(LogHosts, RestartLinesComeFirstThenTheItemDecodedAsSyslog) {
   Process tcpdump("tcpdump -vv -n -l -i any udp port 514");
-  ASSERT_TRUE(eventually([&] { return tcpdump.output().find("listening on") != std::string::npos; },
-                         10s));
+  ASSERT_TRUE(
+      eventually([&] { return tcpdump.output().find("listening on") != std::string::npos; }, 10s));
   ASSERT_EQ(IC_AddLogHost(kPeerAddress, false, 0, true, kLocal3, false, 0), 0U);
 
   send_item("first\r\nline");
@@ -96,8 +95,10 @@ TEST_F(LogHosts, RestartLinesComeFirstThenTheItemDecodedAsSyslog) {
   EXPECT_TRUE(quiet(collector));
 
   ASSERT_TRUE(eventually(
-      [&] { return tcpdump.output().find("Facility local3 (19), Severity error (3)") !=
-                   std::string::npos; },
+      [&] {
+        return tcpdump.output().find("Facility local3 (19), Severity error (3)") !=
+               std::string::npos;
+      },
       10s))
       << tcpdump.output();
 }
