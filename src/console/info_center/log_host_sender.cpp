@@ -35,7 +35,8 @@ bool restart_pending() {
   return since < kIcRestartPeriodMs && g_restarts_sent == 0;
 }
 
-// An unbuilt table routes nothing, yet the stack sends without it: count that as a route.
+// An unbuilt table routes nothing, yet the stack sends without it: count that as a route. The
+// table holds no block until it is built; a reset of its figures only skips the check again.
 uint32_t route_class(const IcLogHost& host) {
   if (RT_GetMemBlocks() == 0) return kRtClassNormal;
   RT_QUERY_S query;

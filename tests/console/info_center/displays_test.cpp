@@ -78,7 +78,7 @@ TEST_F(Displays, EntriesAreTheNewestOfThoseThatMatch) {
   };
   for (const Row& row : rows) EXPECT_EQ(texts(chosen_entries(entries(), row.selection)), row.shown);
 
-  const IcBufEntry& slot_one = entries()[2];
+  const IcBufEntry slot_one = entries()[2];
   const std::string line = log_buffer_entry_line(slot_one, InfoKind::kLog, kIcEnglish);
   EXPECT_TRUE(line.starts_with("\r\n%")) << line;
   EXPECT_TRUE(line.ends_with(" Brennix SOCKET/5/MNEM:Slot=1;1")) << line;
