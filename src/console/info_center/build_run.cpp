@@ -32,18 +32,6 @@ std::string kind_parts(const char* word, const IcKindMask& mask, const IcKindMas
   return text;
 }
 
-const char* form_name(TimestampForm form) {
-  switch (form) {
-    case TimestampForm::kNone:
-      return "none";
-    case TimestampForm::kDate:
-      return "date";
-    case TimestampForm::kBoot:
-      break;
-  }
-  return "boot";
-}
-
 // Gives the line of a buffer: its size and channel before the undo of a disabled one, as the
 // size command does not enable.
 std::string buffer_lines(const char* name, const IcBufferState& state, uint32_t default_channel) {
@@ -63,6 +51,18 @@ std::string buffer_lines(const char* name, const IcBufferState& state, uint32_t 
 }
 
 }  // namespace
+
+const char* timestamp_form_name(TimestampForm form) {
+  switch (form) {
+    case TimestampForm::kNone:
+      return "none";
+    case TimestampForm::kDate:
+      return "date";
+    case TimestampForm::kBoot:
+      break;
+  }
+  return "boot";
+}
 
 uint32_t IC_ChannelNameBuildRun(std::string& text) {
   for (uint32_t channel = 0; channel < kIcChannels; ++channel) {
@@ -158,7 +158,8 @@ uint32_t IC_InfoCenterBuildRun(std::string& text) {
   for (const auto& stamp : stamps) {
     const TimestampForm form = timestamp_form(stamp.kind);
     if (form != stamp.fallback) {
-      text += format_text("\r\n info-center timestamp %s %s", stamp.word, form_name(form));
+      text +=
+          format_text("\r\n info-center timestamp %s %s", stamp.word, timestamp_form_name(form));
     }
   }
   return 0;

@@ -161,18 +161,6 @@ Texts output_lines(uint8_t language) {
   return texts;
 }
 
-const char* form_word(TimestampForm form) {
-  switch (form) {
-    case TimestampForm::kNone:
-      return "none";
-    case TimestampForm::kDate:
-      return "date";
-    case TimestampForm::kBoot:
-      break;
-  }
-  return "boot";
-}
-
 }  // namespace
 
 uint8_t ic_terminal_language(uint32_t terminal) {
@@ -376,9 +364,10 @@ std::vector<std::string> info_center_display(uint8_t language) {
   std::ranges::move(output_lines(language), std::back_inserter(texts));
   texts.emplace_back(
       Twin{"Information timestamp setting:\r\n", "信息时间戳设置:\r\n"}.in(language));
-  texts.push_back(format_text(
-      "\tlog - %s, trap - %s, debug - %s\r\n ", form_word(timestamp_form(InfoKind::kLog)),
-      form_word(timestamp_form(InfoKind::kTrap)), form_word(timestamp_form(InfoKind::kDebug))));
+  texts.push_back(format_text("\tlog - %s, trap - %s, debug - %s\r\n ",
+                              timestamp_form_name(timestamp_form(InfoKind::kLog)),
+                              timestamp_form_name(timestamp_form(InfoKind::kTrap)),
+                              timestamp_form_name(timestamp_form(InfoKind::kDebug))));
   return texts;
 }
 

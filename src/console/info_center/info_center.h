@@ -13,6 +13,7 @@
 
 #include "console/plane/message.h"
 #include "log/info_buffers.h"
+#include "log/info_line.h"
 #include "log/terminal_records.h"
 
 namespace yrn {
@@ -51,6 +52,9 @@ std::vector<const char*> ic_chinese_help_texts();
 
 // The lines of the current configuration, appended to `text`: 0, or 1.
 uint32_t IC_BuildRun(uint32_t context, std::string& text);
+
+// "none", "date" or "boot", as the commands name the forms.
+const char* timestamp_form_name(TimestampForm form);
 
 // The contributors of IC_BuildRun, in its order.
 uint32_t IC_ChannelNameBuildRun(std::string& text);
