@@ -133,9 +133,25 @@ struct Case {
   std::function<bool()> holds;
 };
 
+uint32_t english() { return kIcEnglish; }
+void discard(const char* /*line*/) {}
+
+uint32_t output_channel(std::string_view name) {
+  for (const IcOutput& output : registered_outputs()) {
+    if (output.name == name) return output.channel;
+  }
+  return kIcChannels;
+}
+
 TEST(InfoCenterCommands, SetAndUndoFromTheCommandLine) {
   start_console_on_999();
+  ASSERT_EQ(IC_RegOutput("abc", "ABC output", english, 1, discard), 0U);
+  ASSERT_EQ(IC_RegOutput("ab", "AB output", english, 1, discard), 0U);
   const std::vector<Case> cases = {
+      {"info-center ab channel 5",
+       [] { return output_channel("ab") == 5 && output_channel("abc") == 1; }},
+      {"info-center abc channel trapb", [] { return output_channel("abc") == 3; }},
+      {"undo info-center abc channel", [] { return output_channel("abc") == 1; }},
       {"info-center channel 6 name console", [] { return IC_ChannelNoToName(6) == "channel6"; }},
       {"info-center channel 6 name 6x", [] { return IC_ChannelNoToName(6) == "channel6"; }},
       {"info-center channel 6 name spare", [] { return IC_ChannelNoToName(6) == "spare"; }},
@@ -208,6 +224,8 @@ TEST(InfoCenterCommands, SetAndUndoFromTheCommandLine) {
     type(c.line);
     EXPECT_TRUE(c.holds()) << c.line << " in " << EXEC_GetCmdMode(kCfgFileTerminal)->name;
   }
+  EXPECT_EQ(build_run(), "\r\n info-center ab channel 5");
+  type("undo info-center ab channel");
   EXPECT_EQ(build_run(), "");
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
