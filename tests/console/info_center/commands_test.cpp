@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "../terminal/debug_sink.h"
+#include "console/cli/help.h"
+#include "console/cli/views.h"
+#include "console/cli/words.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/task.h"
 #include "console/plane/registry.h"
@@ -256,6 +259,55 @@ TEST(InfoCenterCommands, DisplaysReachTheDebugSink) {
                        "TrapNumber  DebugNumber "),
             std::string::npos)
       << shown;
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+// The keywords that "?" right behind the partial word offers after the words, in the view type.
+std::vector<std::string> offered(std::string_view view, std::string_view words_before,
+                                 std::string_view partial) {
+  std::vector<std::string> keywords;
+  run_in_task([&] {
+    CliVector* words = CLI_SplitLine(words_before);
+    if (words == nullptr) words = CLI_VectorInit(1);
+    CliVector* help = nullptr;
+    uint32_t error_index = kCliNone;
+    CLI_HelpPartialWord(*words, CLI_FindCmdTemplet(view)->index, partial, &help,
+                        *EXEC_GetCliState(kCfgFileTerminal), error_index);
+    CLI_FreeWordVec(words);
+    if (help == nullptr) return;
+    CLI_VectorForEach<CmdHelpItem>(
+        *help, [&](const CmdHelpItem* item) { keywords.emplace_back(item->keyword); });
+    CLI_FreeHelpList(help);
+  });
+  return keywords;
+}
+
+void no_switch() {}
+void no_display(std::string&, uint32_t, uint32_t, uintptr_t&, uint32_t) {}
+void sock_display(std::string& text, uint32_t, uint32_t, uintptr_t&, uint32_t) {
+  text += "\r\nSOCK debugging switch is on";
+}
+
+TEST(InfoCenterCommands, WordsAreHelpedByWhatTheyMayName) {
+  start_console_on_999();
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(offered("system", "info-center logbuffer channel", "log"),
+            (Words{"loghost", "logbuffer"}));
+  EXPECT_EQ(offered("system", "info-center source", "cf"), (Words{"CFM"}));
+  ASSERT_EQ(IC_RegDebugSwitch(0x3920000, "SOCKET", nullptr, no_switch, no_switch, no_display), 0U);
+  ASSERT_EQ(IC_RegDebugSwitch(0x3990000, "SOCK", nullptr, no_switch, no_switch, sock_display), 0U);
+  EXPECT_EQ(offered("cli_8f", "display debugging", "sock"), (Words{"socket", "sock"}));
+  EXPECT_EQ(offered("cli_8f", "display debugging", "so"), (Words{"socket", "sock"}));
+  EXPECT_EQ(offered("cli_8f", "display debugging", "x"), Words{});
+
+  // The exact name is SOCK's; a prefix of both names is refused.
+  const DebugSinkRecorder sink;
+  type("display debugging sock");
+  EXPECT_EQ(sink.taken(), Words{"\r\nSOCK debugging switch is on"});
+  type("display debugging so");
+  const Words refused = sink.taken();
+  ASSERT_EQ(refused.size(), 2U);
+  EXPECT_EQ(refused[1], "\r\n % Wrong parameter found at '^' position.");
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 
