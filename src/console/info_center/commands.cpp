@@ -261,36 +261,47 @@ bool alphanumeric(std::string_view text) {
   });
 }
 
+// How many of the names the word is, ignoring case, and how many it begins.
+struct NameMatches {
+  uint32_t exact = 0;
+  uint32_t begun = 0;
+};
+
+NameMatches match_names(std::string_view word, const std::vector<std::string>& names) {
+  NameMatches matches;
+  for (const std::string& name : names) {
+    if (!starts_case_blind(name, word)) continue;
+    ++matches.begun;
+    if (name.size() == word.size()) ++matches.exact;
+  }
+  return matches;
+}
+
+std::vector<std::string> debug_module_names() {
+  std::vector<std::string> names;
+  for (const IcDebugSwitch& record : debug_switches())
+    names.emplace_back(record.module_name.data());
+  return names;
+}
+
 // One registered debugging module by its exact name first, else by a prefix of exactly one.
 uint32_t check_debug_module(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
   const std::string_view text = bare(word);
   if (word == nullptr || text.empty() || text.size() > 8 || !alphanumeric(text)) return 1;
-  uint32_t exact = 0;
-  uint32_t begun = 0;
-  for (const IcDebugSwitch& record : debug_switches()) {
-    const std::string_view name = record.module_name.data();
-    if (starts_case_blind(name, text)) {
-      ++begun;
-      if (name.size() == text.size()) ++exact;
-    }
-  }
-  if (exact == 1) return 0;
-  if (exact > 1 || begun == 0) return kIcBadDebugModule;
-  return begun == 1 ? 0 : 2;
+  const NameMatches matches = match_names(text, debug_module_names());
+  if (matches.exact == 1) return 0;
+  if (matches.exact > 1 || matches.begun == 0) return kIcBadDebugModule;
+  return matches.begun == 1 ? 0 : 2;
 }
 
 uint32_t check_output_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
   constexpr size_t kLongest = 30;
   const std::string_view text = bare(word);
   if (word == nullptr || text.empty() || text.size() > kLongest || !alphanumeric(text)) return 1;
-  uint32_t exact = 0;
-  uint32_t begun = 0;
-  for (const IcOutput& output : registered_outputs()) {
-    if (!starts_case_blind(output.name, text)) continue;
-    ++begun;
-    if (output.name.size() == text.size()) ++exact;
-  }
-  return exact == 1 || (exact == 0 && begun == 1) ? 0 : 1;
+  std::vector<std::string> names;
+  for (const IcOutput& output : registered_outputs()) names.push_back(output.name);
+  const NameMatches matches = match_names(text, names);
+  return matches.exact == 1 || (matches.exact == 0 && matches.begun == 1) ? 0 : 1;
 }
 
 // --- Word help ---
