@@ -14,6 +14,7 @@
 #include "log/channels.h"
 #include "log/info_task.h"
 #include "log/log_hosts.h"
+#include "net/route/table.h"
 #include "support/library/os_fixture.h"
 #include "support/library/stack.h"
 #include "support/network.h"
@@ -121,6 +122,17 @@ TEST_F(LogHosts, AfterThreeMinutesNoRestartLineAndTheChannelFilters) {
   const std::vector<std::string> other = receive(collector, 1);
   ASSERT_EQ(other.size(), 1U);
   EXPECT_TRUE(other[0].ends_with(" Brennix SOCKET/4/SOCKERR:Slot=3;slot")) << other[0];
+}
+
+TEST_F(LogHosts, ABuiltTableWithoutRouteGetsOneRestartLineAndNoItem) {
+  ASSERT_EQ(RT_Init(), 0);
+  ASSERT_EQ(IC_AddLogHost(kPeerAddress, false, 0, false, 0, false, 0), 0U);
+  send_item("unrouted");
+  const std::vector<std::string> sent = receive(collector, 1);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_TRUE(quiet(collector));
+  EXPECT_NE(sent[0].find("IC/7/SYS_RESTART:"), std::string::npos) << sent[0];
+  EXPECT_EQ(log_host_restarts_sent(), 0U);
 }
 
 }  // namespace
