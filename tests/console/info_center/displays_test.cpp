@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "console/info_center/info_center.h"
+#include "console/plane/message.h"
 #include "log/channels.h"
 #include "log/info_buffers.h"
 #include "log/info_line.h"
@@ -14,7 +17,9 @@
 #include "log/info_task.h"
 #include "log/log_hosts.h"
 #include "log/terminal_records.h"
+#include "os/debug_log.h"
 #include "support/library/os_fixture.h"
+#include "support/wait.h"
 
 namespace yrn {
 namespace {
@@ -158,6 +163,63 @@ TEST_F(Displays, AChannelShowsItsMasksInTheOrderOfTheirModules) {
   std::string text;
   EXPECT_EQ(IC_MaskBuildRun(text), 0U);
   EXPECT_EQ(text, "\r\n info-center source SOCKET channel 2 log state off level critical");
+}
+
+// What the stalled display waits for, in its first write.
+std::atomic<int> g_adders_done{0};
+std::atomic<bool> g_stalled{false};
+
+// A display that waits in the middle of its output, as one at a More prompt does, holds up no task
+// that adds, resizes or clears.
+TEST_F(Displays, AStalledDisplayHoldsUpNoAdd) {
+  constexpr int kAdds = 200;
+  std::atomic<bool> release{false};
+  debug_log_sink().set([](std::string_view /*text*/) {
+    if (!g_stalled.exchange(true)) {
+      EXPECT_TRUE(test::eventually([] { return g_adders_done == 4; }))
+          << "an add waited for a display";
+    }
+  });
+  std::vector<std::unique_ptr<test::TestTask>> displays;
+  for (int t = 0; t < 2; ++t) {
+    displays.push_back(std::make_unique<test::TestTask>([&, t] {
+      while (!release) {
+        if (t == 0) {
+          IC_DisplayChannels(kCfgNoTerminal, false, 0);
+        } else {
+          IC_DisplayLogBuf(kCfgNoTerminal, {}, 0, "");
+        }
+      }
+    }));
+  }
+  ASSERT_TRUE(test::eventually([] { return g_stalled.load(); }));
+  std::vector<std::unique_ptr<test::TestTask>> others;
+  for (int t = 0; t < 4; ++t) {
+    others.push_back(std::make_unique<test::TestTask>([t] {
+      for (int i = 0; i < kAdds; ++i) {
+        const std::string text = std::to_string(t) + ":" + std::to_string(i);
+        IC_LogBufAdd(kLogItem, "SOCKET", 0, 1, "MNEM", text.c_str(), text.c_str());
+        IC_TrapBufAdd(kTrapItem, "SOCKET", 0, 1, "MNEM", text.c_str(), text.c_str());
+        IC_SetChannelMask(i % kIcChannels, IC_ModuleDefaultMask(0x3990000));
+        IC_DelChannelMask(i % kIcChannels, 0x3990000);
+      }
+      ++g_adders_done;
+    }));
+  }
+  others.push_back(std::make_unique<test::TestTask>([&release] {
+    for (uint32_t round = 0; !release; ++round) {
+      IC_LogBufSetSize(round % 50);
+      IC_TrapBufSetSize(50 - round % 50);
+      if (round % 7 == 0) IC_LogBufClear();
+      if (round % 11 == 0) IC_TrapBufReset();
+    }
+  }));
+  for (int t = 0; t < 4; ++t) others[t]->join();
+  release = true;
+  for (auto& task : others) task->join();
+  for (auto& task : displays) task->join();
+  debug_log_sink().set(nullptr);
+  EXPECT_EQ(g_adders_done, 4);
 }
 
 }  // namespace
