@@ -4,12 +4,15 @@
 #include "console/stack/displays.h"
 
 #include <gmock/gmock.h>
+#include <yrn/environment.h>
 
 #include <regex>
 #include <string>
 
 #include "../../net/tcp/stack_stream.h"
 #include "../terminal/debug_sink.h"
+#include "console/info_center/info_center.h"
+#include "log/debug_switches.h"
 #include "net/socket/host_table.h"
 #include "net/socket/kit.h"
 #include "net/tcp/statistics.h"
@@ -175,6 +178,29 @@ TEST(StaticHosts, NameTheKernelPeerForLookUpsAndConnections) {
   EXPECT_EQ(display.take(), "\r\nweb                  0          static 10.9.0.1");
   IP_ShowHosts(1, kTerminal);
   EXPECT_EQ(display.take(), "");
+}
+
+// "display debugging" reaches the stack's switches through the information center's registry, in
+// which the environment puts them.
+TEST(StackDisplays, DebuggingAllShowsTheStacksSwitchesThroughTheInformationCenter) {
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  const auto shown = [] {
+    const DisplayOutput display;
+    IC_DisplayDebugging(kTerminal, 0);
+    return display.take();
+  };
+  IC_DebugAllOn();
+  const std::string on = shown();
+  EXPECT_THAT(on,
+              HasSubstr("\r\nTCP:\r\n  TCP packet debugging switch is on for any task any "
+                        "socket\r\n  TCP event debugging switch is on for any task any socket"));
+  EXPECT_THAT(on, HasSubstr("\r\nUDP:\r\n  UDP packet debugging switch is on for any task any "
+                            "socket"));
+  IC_DebugAllOff();
+  const std::string off = shown();
+  EXPECT_EQ(off.find("TCP"), std::string::npos);
+  EXPECT_EQ(off.find("UDP"), std::string::npos);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 
 }  // namespace
