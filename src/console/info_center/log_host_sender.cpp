@@ -35,10 +35,9 @@ bool restart_pending() {
   return since < kIcRestartPeriodMs && g_restarts_sent == 0;
 }
 
-// An unbuilt table routes nothing, yet the stack sends without it: count that as a route. The
-// table holds no block until it is built; a reset of its figures only skips the check again.
+// An unbuilt table routes nothing, yet the stack sends without it: count that as a route.
 uint32_t route_class(const IcLogHost& host) {
-  if (RT_GetMemBlocks() == 0) return kRtClassNormal;
+  if (!RT_IsBuilt()) return kRtClassNormal;
   RT_QUERY_S query;
   query.destination = inet_address(swap32(host.address), 0);
   return RT_LookupClass(query);

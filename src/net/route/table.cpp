@@ -602,6 +602,11 @@ RT_ENTRY_S* RT_FindRoute(uint32_t destination, uint32_t mask, uint32_t gateway, 
   return RT_FindRouteEx(destination, mask, gateway, if_index, nullptr);
 }
 
+bool RT_IsBuilt() {
+  const GlobalSection section;
+  return table->root != nullptr;
+}
+
 uint32_t RT_GetMemBytes() {
   const GlobalSection section;
   return table->bytes;

@@ -103,6 +103,9 @@ RT_ENTRY_S* RT_FindRoute(uint32_t destination, uint32_t mask, uint32_t gateway, 
 RT_ENTRY_S* RT_FindRouteEx(uint32_t destination, uint32_t mask, uint32_t gateway, uint32_t if_index,
                            RT_LEAF_S** leaf);
 
+// Whether RT_Init has built the table's root.
+bool RT_IsBuilt();
+
 // The bytes that the table holds, and the blocks.
 uint32_t RT_GetMemBytes();
 uint32_t RT_GetMemBlocks();
