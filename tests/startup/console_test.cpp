@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../console/config_file/file_device.h"
+#include "support/library/file_device.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/reboot.h"
 #include "console/cli/system_settings.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include <yrn/environment.h>
-#include "../terminal/debug_sink.h"
+#include "support/library/debug_sink.h"
 #include "../terminal/placed_line.h"
 #include "base/gbk.h"
 #include "cli_fixture.h"

@@ -25,7 +25,7 @@
 #include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
 #include "console/plane/registry.h"
-#include "console/terminal/debug_sink.h"
+#include "support/library/debug_sink.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/session_access.h"
 #include "os/date_time.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../terminal/debug_sink.h"
+#include "support/library/debug_sink.h"
 #include "cli_fixture.h"
 #include "console/cli/command_caches.h"
 #include "console/cli/command_message.h"

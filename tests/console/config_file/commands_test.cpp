@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../terminal/debug_sink.h"
+#include "support/library/debug_sink.h"
 #include "base/gbk.h"
 #include "console/cli/command_line.h"
 #include "console/cli/templates.h"
@@ -22,7 +22,7 @@
 #include "console/config_file/storage.h"
 #include "console/plane/registry.h"
 #include "console/terminal/lines.h"
-#include "file_device.h"
+#include "support/library/file_device.h"
 #include "log/info_registry.h"
 #include "os/kernel/semaphores.h"
 #include "os/memory/allocate.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/config_file/sections.h"
-#include "file_device.h"
+#include "support/library/file_device.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/terminal/debug_sink.h"
+#include "support/library/debug_sink.h"
 #include "console/terminal/lines.h"
 
 namespace yrn {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "console/terminal/debug_sink.h"
+#include "support/library/debug_sink.h"
 #include "console/terminal/placed_line.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "console/config_file/storage.h"
 #include "support/temp_dir.h"
@@ -16,7 +18,10 @@ namespace yrn::test {
 
 class FileDevice {
  public:
-  FileDevice() : path_(dir_ / "saved.cfg") {
+  FileDevice() : FileDevice(std::string()) {}
+  // A device kept in the given file, which outlives it; without a path, a file of its own.
+  explicit FileDevice(std::string path)
+      : path_(path.empty() ? dir_ / "saved.cfg" : std::move(path)) {
     fd() = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     failures() = 0;
     cfm_device_read().set(read);

@@ -1,0 +1,402 @@
+// Typed lines on terminal 999 against the installed templates, the command line's own and those of
+// a test module: what the module received for each line, or the report of a failure, the help
+// items that "?" offers, the line that TAB completes, and a replayed line taken from the cache.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/cli/command_caches.h"
+#include "console/cli/device_settings.h"
+#include "console/cli/elements.h"
+#include "console/cli/help.h"
+#include "console/cli/input_line.h"
+#include "console/cli/parameter_types.h"
+#include "console/cli/prompt.h"
+#include "console/cli/templates.h"
+#include "console/cli/text_values.h"
+#include "console/cli/view_changes.h"
+#include "console/cli/views.h"
+#include "console/cli/words.h"
+#include "console/config_file/sections.h"
+#include "console/terminal/cli_states.h"
+#include "console/terminal/lines.h"
+#include "support/library/recording_terminal.h"
+
+namespace yrn::test {
+namespace {
+
+constexpr uint32_t kDirect = 0x1E00000;
+constexpr uint32_t kQueued = 0x1E10000;
+constexpr uint32_t kNone = kCliNone;
+
+constexpr CliMessageRow kTestHelp[] = {{0, "Test module command", "测试模块命令", ""}};
+
+struct Word {
+  const char* text;
+  uint32_t oid = kNone;
+  uint32_t rule = kNone;
+  uint32_t normal = kNone;
+  uint32_t undo = kNone;
+};
+// Numbered from 1 as the templates name them.
+const Word kWords[] = {
+    {"tmod"},                                          // 1
+    {"speed"},                                         // 2
+    {"INTEGER<1-100>", kDirect | 1},                   // 3
+    {"duplex"},                                        // 4
+    {"ENUM<half full >", kDirect | 2},                 // 5
+    {"name"},                                          // 6
+    {"TEXT", kDirect | 3},                             // 7
+    {"address"},                                       // 8
+    {"X.X.X.X", kDirect | 4},                          // 9
+    {"H-H-H", kDirect | 5},                            // 10
+    {"N.H-H-H", kDirect | 6},                          // 11
+    {"when"},                                          // 12
+    {"YYYY/MM/DD", kDirect | 7},                       // 13
+    {"HH:MM:SS", kDirect | 8},                         // 14
+    {"key"},                                           // 15
+    {"STRING<1-8>", kDirect | 9},                      // 16
+    {"HEX<0-FF>", kDirect | 10},                       // 17
+    {"undo"},                                          // 18
+    {"mode", kDirect | 11, kCmdSendAlways, 1, 2},      // 19
+    {"fast", kDirect | 12, kCmdSendNormalOnly, 1, 1},  // 20
+    {"slow", kDirect | 13, kCmdSendUndoOnly, 2, 2},    // 21
+    {"vlan"},                                          // 22
+    {"INTEGER<1-4094>", kDirect | 14},                 // 23
+    {"port"},                                          // 24
+    {"INTEGER<0-7>", kDirect | 15},                    // 25
+    {"queued"},                                        // 26
+    {"INTEGER<1-9>", kQueued | 1},                     // 27
+    {"spare", kDirect | 16},                           // 28
+    {"enter"},                                         // 29
+    {"speak", kDirect | 17},                           // 30
+};
+const char* const kTemplates[] = {
+    "$1 $2 $3 [ $4 $5 ]",
+    "$1 $6 $7",
+    "$1 $8 $9 $10 $11",
+    "$1 $12 $13 $14",
+    "$1 $15 $16 $17",
+    "[ $18 ] $1 $19 { $20 | $21 } *",
+    "$1 $22 { $23 } &<1-3>",
+    "$1 $24 { $25 } #<1-2>",
+    "$26 $27",
+    "$1 $28",
+    "$1 $30",
+};
+
+// The interface view that "tmod enter" leads into, below the system view.
+constexpr const char* kChildView = "Ethernet0/0";
+
+uint32_t enter_child_view(CliVector** /*words*/, uint32_t terminal) {
+  CLI_EnterCmdMode(terminal, kChildView);
+  return 1;
+}
+
+void install_test_module() {
+  CliVector* elements = CLI_VectorInit(1);
+  for (const Word& word : kWords) {
+    ASSERT_EQ(CLI_DefineCmdElement(word.text, word.oid, kNone, kNone, nullptr, nullptr, word.rule,
+                                   word.normal, word.undo, kTestHelp, 0, *elements),
+              kCliOk)
+        << word.text;
+  }
+  for (const char* text : kTemplates) {
+    EXPECT_EQ(CLI_InstallCmd("system", text, 2, *elements, nullptr, nullptr, 0, 0), kCliOk) << text;
+  }
+  EXPECT_EQ(CLI_InstallCmd("system", "$1 $29", 2, *elements, nullptr, enter_child_view, 0, 0),
+            kCliOk);
+  CLI_FreeCmdElementVec(elements);
+  EXPECT_EQ(CLI_CreateCmdMode("ethernet", kChildView, kNone), kCliOk);
+}
+
+using Records = std::vector<PlaneRecord>;
+
+std::string bytes(std::initializer_list<uint8_t> list) { return {list.begin(), list.end()}; }
+
+class TypedLines : public testing::Test {
+ protected:
+  TypedLines() {
+    install_test_module();
+    terminal.display();
+  }
+
+  // Moves 999 into the view instance.
+  void stand_in(const char* view) {
+    if (terminal.view() == view) return;
+    terminal.run([view] { ASSERT_EQ(CLI_EnterCmdMode(kCfgFileTerminal, view), kCliOk) << view; });
+  }
+
+  // What both modules received for the line, in order.
+  Records records_of(std::string_view line) {
+    terminal.type(line);
+    Records records;
+    for (TestModule* module : {&direct, &queued}) {
+      for (PlaneExchange& exchange : module->taken()) {
+        EXPECT_EQ(exchange.terminal, kCfgFileTerminal);
+        records.insert(records.end(), exchange.records.begin(), exchange.records.end());
+      }
+    }
+    return records;
+  }
+
+  // The caret's column in the typed line and the message, or nothing when no report came.
+  std::optional<std::pair<size_t, std::string>> report() {
+    const std::vector<std::string> texts = terminal.display();
+    if (texts.empty()) return std::nullopt;
+    EXPECT_EQ(texts.size(), 2U);
+    if (texts.size() != 2) return std::nullopt;
+    char prompt[kCliPromptSize];
+    const size_t prompt_length = CLI_BuildPrompt(terminal.state(), prompt) - 2;
+    const size_t caret = texts[0].size() - std::strlen("\r\n^");
+    EXPECT_GE(caret, prompt_length);
+    return std::pair{caret - prompt_length, texts[1]};
+  }
+
+  void expect(const struct LineRow& row);
+
+  RecordingTerminal terminal;
+  TestModule direct{kDirect, ModuleMode::kDirect};
+  TestModule queued{kQueued, ModuleMode::kQueue};
+};
+
+struct LineRow {
+  const char* view;  // where the line is typed
+  const char* line;
+  Records records;                       // what the test module received
+  std::optional<uint32_t> failure = {};  // the reported result, with the caret's column
+  size_t column = 0;
+  const char* view_after = nullptr;  // null: where it was typed
+  bool parent_retry = false;         // retried in the view the terminal came from
+};
+
+const std::vector<LineRow>& line_rows() {
+  static const std::vector<LineRow> rows = {
+      // Abbreviations, the optional group and the parameter types.
+      {"system", "tmod speed 10", {{kDirect | 1, 0, "10"}}},
+      {"system", "TM SP 100 du full", {{kDirect | 1, 0, "100"}, {kDirect | 2, 0, "1"}}},
+      {"system", "tmod speed 10 duplex", {}, kGradeIncomplete, 21},
+      {"system", "tmod speed 101", {}, kGradeWrongParameter, 11},
+      {"system", "tmod speed 10 duplex half more", {}, kGradeTooManyParameters, 26},
+      {"system",
+       "tmod address 10.1.2.3 00e0-fc01-0203 1.2-3-4",
+       {{kDirect | 4, 4, std::to_string(0x0A010203)},
+        {kDirect | 5, 5, bytes({0x00, 0xe0, 0xfc, 0x01, 0x02, 0x03})},
+        {kDirect | 6, 5, bytes({0, 0, 0, 1, 0, 2, 0, 3, 0, 4})}}},
+      {"system", "tmod address 10.1.2 0-0-0 1.2-3-4", {}, kGradeWrongParameter, 13},
+      {"system",
+       "tmod when 2024/02/29 23:59:59",
+       {{kDirect | 7, 5, "2024/02/29"}, {kDirect | 8, 5, "23:59:59"}}},
+      {"system", "tmod when 2023/02/29 23:59:59", {}, kGradeWrongParameter, 10},
+      {"system", "tmod key abc 1F", {{kDirect | 9, 5, "abc"}, {kDirect | 10, 5, "1F"}}},
+      {"system", "tmod key abcdefghi 1F", {}, kGradeWrongParameter, 9},
+      // TEXT takes the rest of the line as typed; quotes stay in words.
+      {"system", "tmod name Hello  World ", {{kDirect | 3, 5, "Hello  World"}}},
+      {"system", "tmod key \"a b\" ff", {{kDirect | 9, 5, "\"a b\""}, {kDirect | 10, 5, "ff"}}},
+      // A TAB inside the line separates words as a blank does.
+      {"system", "tmod\tspeed\t7", {{kDirect | 1, 0, "7"}}},
+      {"system", "tmod name a\tb", {{kDirect | 3, 5, "a\tb"}}},
+      // The undo form and the keyword values of each form; "*" takes one or both keywords.
+      {"system", "tmod mode fast", {{kDirect | 11, 0, "1"}, {kDirect | 12, 0, "1"}}},
+      {"system", "tmod mode fast slow", {{kDirect | 11, 0, "1"}, {kDirect | 12, 0, "1"}}},
+      {"system", "undo tmod mode slow", {{kDirect | 11, 0, "2"}, {kDirect | 13, 0, "2"}}},
+      {"system", "un tm mo f s", {{kDirect | 11, 0, "2"}, {kDirect | 13, 0, "2"}}},
+      // Repeated groups.
+      {"system",
+       "tmod vlan 10 20 30",
+       {{kDirect | 14, 0, "10"}, {kDirect | 14, 0, "20"}, {kDirect | 14, 0, "30"}}},
+      {"system", "tmod vlan 10 20 30 40", {}, kGradeTooManyParameters, 19},
+      // Under "#" a value given again replaces the earlier one; under "&" each is sent.
+      {"system", "tmod port 1 2", {{kDirect | 15, 0, "2"}}},
+      // The queue-mode module answers from its own task.
+      {"system", "queued 4", {{kQueued | 1, 0, "4"}}},
+      // An ambiguous word fails the line only when it leaves more than one complete command.
+      {"system", "tmod sp", {}, kGradeAmbiguous, 5},
+      {"system", "tmod spe", {{kDirect | 17, 5, "speak"}}},
+      {"system", "tmod spa", {{kDirect | 16, 5, "spare"}}},
+      {"system", "bogus", {}, kGradeUnrecognized, 0},
+      // The command line's own commands move the terminal between views.
+      {"monitor", "system-view", {}, {}, 0, "system"},
+      {"system", "quit", {}, {}, 0, "monitor"},
+      {"system", "tmod enter", {}, {}, 0, kChildView},
+      {kChildView, "return", {}, {}, 0, "monitor"},
+      {kChildView, "quit", {}, {}, 0, "system"},
+      {"monitor", "tmod speed 10", {}, kGradeUnrecognized, 0},
+      // A line that fails below the system view is tried again in the views the terminal came
+      // from; it stays where the line succeeded.
+      {kChildView, "tmod speed 9", {{kDirect | 1, 0, "9"}}, {}, 0, "system", true},
+      {kChildView, "sysname retried", {}, {}, 0, "system", true},
+      {kChildView, "bogus", {}, kGradeUnrecognized, 0, kChildView, true},
+      // The report is the first view's.
+      {kChildView, "quit extra", {}, kGradeTooManyParameters, 5, kChildView, true},
+  };
+  return rows;
+}
+
+void TypedLines::expect(const LineRow& row) {
+  stand_in(row.view);
+  SCOPED_TRACE(std::string(row.view) + ": " + row.line);
+  EXPECT_EQ(records_of(row.line), row.records);
+  const auto reported = report();
+  if (row.failure.has_value()) {
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(reported->first, row.column);
+    EXPECT_EQ(reported->second, kCliMatchMessages[*row.failure].english);
+  } else {
+    EXPECT_FALSE(reported.has_value()) << reported->second;
+  }
+  EXPECT_EQ(terminal.view(), row.view_after == nullptr ? row.view : row.view_after);
+}
+
+TEST_F(TypedLines, EachLineSendsItsRecordsOrReportsWhereItFailed) {
+  for (const LineRow& row : line_rows()) {
+    if (!row.parent_retry) expect(row);
+  }
+}
+
+TEST_F(TypedLines, ALineThatFailsBelowTheSystemViewIsRetriedInTheViewsAbove) {
+  GTEST_SKIP() << "needs the parent-view retry of the input-line processing";
+  for (const LineRow& row : line_rows()) {
+    if (row.parent_retry) expect(row);
+  }
+}
+
+// The help items that "?" at the end of the line offers, sorted as they are shown, or the result
+// of a help that failed.
+struct Help {
+  uint32_t result;
+  std::vector<std::string> items;
+  bool operator==(const Help&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Help& help) {
+  out << help.result << ":";
+  for (const std::string& item : help.items) out << " " << item;
+  return out;
+}
+
+Help help_of(RecordingTerminal& terminal, std::string_view line) {
+  Help help{};
+  terminal.run([&] {
+    // Parameters are matched against the words as typed.
+    CLI_SetInputLine(kCfgFileTerminal, line);
+    CliTermState& state = terminal.state();
+    char lowered[kCliLineMax + 1];
+    CLI_StrLowerCopy(line, lowered);
+    std::string_view before(lowered);
+    std::string partial;
+    if (before.back() == '?') before.remove_suffix(1);
+    const size_t blank = before.find_last_of(' ');
+    if (!before.empty() && before.back() != ' ') {
+      partial = before.substr(blank == std::string_view::npos ? 0 : blank + 1);
+      before = before.substr(0, blank == std::string_view::npos ? 0 : blank);
+    }
+    CliVector* words = CLI_SplitLine(before);
+    if (words == nullptr) words = CLI_VectorInit(1);
+    CliVector* items = nullptr;
+    uint32_t error_index = 0;
+    const uint32_t view_type = state.view->view_type;
+    help.result = partial.empty()
+                      ? CLI_HelpNextWords(*words, view_type, &items, state, error_index)
+                      : CLI_HelpPartialWord(*words, view_type, partial, &items, state, error_index);
+    CLI_FreeWordVec(words);
+    if (items == nullptr) return;
+    CLI_SortHelpList(*items);
+    CLI_VectorForEach<CmdHelpItem>(
+        *items, [&](const CmdHelpItem* item) { help.items.push_back(item->keyword); });
+    CLI_FreeHelpList(items);
+  });
+  return help;
+}
+
+TEST_F(TypedLines, HelpOffersTheWordsThatMayComeNextAndSendsNothing) {
+  const struct {
+    const char* view;
+    const char* line;
+    Help help;
+  } rows[] = {
+      {"system",
+       "tmod ?",
+       {kGradeIncomplete,
+        {"address", "enter", "key", "mode", "name", "port", "spare", "speak", "speed", "vlan",
+         "when"}}},
+      {"system", "TMOD SP?", {kGradeIncomplete, {"spare", "speak", "speed"}}},
+      {"system", "tmod speed ?", {kGradeIncomplete, {"INTEGER<1-100>"}}},
+      {"system", "tmod speed 10 ?", {kGradeKeywordExact, {"duplex", "<cr>"}}},
+      {"system", "tmod vlan 10 ?", {kGradeKeywordExact, {"INTEGER<1-4094>", "<cr>"}}},
+      {"system", "tmod name x ?", {kGradeText, {"TEXT", "<cr>"}}},  // TEXT goes on taking words
+      {"system",
+       "undo ?",
+       {kGradeIncomplete, {"command-privilege", "header", "super", "sysname", "tmod"}}},
+      {"monitor", "sys?", {kGradeIncomplete, {"system-view"}}},
+      {"system", "bogus ?", {kGradeUnrecognized, {}}},
+      {"system", "tmod speed 200 ?", {kGradeWrongParameter, {}}},
+  };
+  for (const auto& row : rows) {
+    stand_in(row.view);
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(help_of(terminal, row.line), row.help);
+    // Typed, the line sends nothing, reports what help reports and goes into no log.
+    EXPECT_TRUE(records_of(row.line).empty());
+    const auto reported = report();
+    EXPECT_EQ(reported.has_value(),
+              row.help.result <= kGradeAmbiguous && row.help.result != kGradeIncomplete);
+    EXPECT_EQ(terminal.line(), row.line);
+  }
+  EXPECT_TRUE(terminal.command_log().empty());
+}
+
+TEST_F(TypedLines, TabCompletesTheLastWordAndCyclesThroughAnAmbiguousOne) {
+  const struct {
+    const char* view;
+    const char* typed;
+    const char* completed;
+  } rows[] = {
+      {"system", "tm\t", "tmod "},
+      {"system", "TMOD SPEE\t", "TMOD speed "},
+      {"system", "tmod speed 1\t", "tmod speed 1"},
+      {"monitor", "sys\t", "system-view "},
+      {"monitor", "bogus\t", "bogus"},
+  };
+  for (const auto& row : rows) {
+    stand_in(row.view);
+    terminal.type(row.typed);
+    EXPECT_EQ(terminal.line(), row.completed) << row.typed;
+  }
+  stand_in("system");
+  std::vector<std::string> lines;
+  terminal.type("tmod sp\t");
+  for (int i = 0; i < 4; ++i) {
+    lines.push_back(terminal.line());
+    terminal.type(terminal.line() + "\t");
+  }
+  // The common prefix is what was typed, so the first keyword stands in for it, without a blank.
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"tmod speed", "tmod spare", "tmod speak", "tmod speed"}));
+  EXPECT_TRUE(terminal.display().empty());
+  EXPECT_TRUE(direct.taken().empty());
+}
+
+TEST_F(TypedLines, TheThirdLikeLineOfAReplayIsTakenFromTheCacheAndSendsTheSameRecords) {
+  stand_in("system");
+  CFM_SetCfgState(kCfgStateSecondPass);
+  const CliParseCounters before = g_stCliParseCounters;
+  const std::vector<Records> sent = {records_of("tmod speed 10 duplex half"),
+                                     records_of("tmod speed 20 duplex full"),
+                                     records_of("tmod speed 30 duplex half")};
+  EXPECT_EQ(g_stCliParseCounters.cache_misses - before.cache_misses, 2U);
+  EXPECT_EQ(g_stCliParseCounters.cache_hits - before.cache_hits, 1U);
+  EXPECT_EQ(sent, (std::vector<Records>{{{kDirect | 1, 0, "10"}, {kDirect | 2, 0, "0"}},
+                                        {{kDirect | 1, 0, "20"}, {kDirect | 2, 0, "1"}},
+                                        {{kDirect | 1, 0, "30"}, {kDirect | 2, 0, "0"}}}));
+  CFM_SetCfgState(kCfgStateRecovered);
+  EXPECT_EQ(records_of("tmod speed 30 duplex half"), sent[2]);  // the full match's
+  CLI_ClearParserCache();
+}
+
+}  // namespace
+}  // namespace yrn::test
