@@ -1,0 +1,156 @@
+// A configuration typed on terminal 999 and saved, then replayed from the same device by a fresh
+// process: the current configuration comes back byte for byte, every password as its cipher, and
+// a saved line too long for the command line is reported instead of run.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/password_cipher.h"
+#include "console/cli/device_settings.h"
+#include "console/config_file/commands.h"
+#include "console/config_file/current_config.h"
+#include "console/terminal/lines.h"
+#include "support/library/recording_terminal.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace yrn::test {
+namespace {
+
+// What the fresh process is told by its parent.
+constexpr const char* kDeviceVariable = "YRN_TEST_SAVED_DEVICE";
+constexpr const char* kBuiltVariable = "YRN_TEST_BUILT_TEXT";
+constexpr const char* kDisplayVariable = "YRN_TEST_DISPLAY_TEXT";
+constexpr const char* kFreshProcessTest = "SaveAndReplay.DISABLED_FreshProcessReplaysTheDevice";
+
+std::string built_text(RecordingTerminal& terminal) {
+  std::string text(kCfgTextLimit, '\0');
+  CfmText buffer{text.data(), 0, kCfgTextLimit};
+  terminal.run([&] { EXPECT_EQ(CFM_BuildCfgText(buffer), 0U); });
+  text.resize(buffer.length);
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) all += text;
+  return all;
+}
+
+std::string cipher_of(const char* password) {
+  PasswordCipherText cipher{};
+  EXPECT_TRUE(VOS_PasswordEncrypt(password, cipher));
+  return cipher.data();
+}
+
+// Starts this program again on the device, and gives what its replay built and displayed.
+struct Replayed {
+  std::string built;
+  std::string display;
+};
+Replayed replay_in_fresh_process(const TempDir& directory, const std::string& device) {
+  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string built = directory / "built";
+  const std::string display = directory / "display";
+  must_run(std::string(kDeviceVariable) + "='" + device + "' " + kBuiltVariable + "='" + built +
+           "' " + kDisplayVariable + "='" + display + "' '" + program +
+           "' --gtest_also_run_disabled_tests --gtest_filter=" + kFreshProcessTest);
+  return {read_file(built), read_file(display)};
+}
+
+// Run only by the test below, in a process of its own.
+TEST(SaveAndReplay, DISABLED_FreshProcessReplaysTheDevice) {
+  const char* device = std::getenv(kDeviceVariable);
+  ASSERT_NE(device, nullptr);
+  RecordingTerminal terminal(device);
+  write_file(std::getenv(kBuiltVariable), built_text(terminal));
+  write_file(std::getenv(kDisplayVariable), joined(terminal.display()));
+}
+
+const char* const kTyped[] = {
+    "system-view",
+    "sysname edge-router-7",
+    "header shell information %Welcome to edge 7\x1b\x19"
+    "Authorised users only\x1b\x19"
+    "Call the NOC on 4711%",
+    "super password level 1 simple Alpha1!",
+    "command-privilege level 3 view system sysname",
+};
+
+TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
+  const TempDir directory;
+  const std::string device = directory / "device";
+  const std::string level_2 = cipher_of("Bravo22");
+  const std::string level_3 = cipher_of("Charlie333");
+  std::string built;
+  {
+    RecordingTerminal terminal(device);
+    for (const char* line : kTyped) terminal.type(line);
+    terminal.type("super password level 2 cipher " + level_2);
+    terminal.type("super pass lev 3 c " + level_3);
+    EXPECT_EQ(terminal.view(), "system");
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+    built = built_text(terminal);
+    EXPECT_EQ(terminal.device(), FileDevice::saved(built));
+  }
+  for (const char* expected : {"\r\n sysname edge-router-7",
+                               "\r\n header shell information %Welcome to edge 7\x1b\x19"
+                               "Authorised users only\x1b\x19"
+                               "Call the NOC on 4711%",
+                               "\r\n command-privilege level 3 view system sysname"}) {
+    EXPECT_NE(built.find(expected), std::string::npos) << expected << "\n" << built;
+  }
+  // Every password is stored as a cipher, the one given in clear too.
+  size_t passwords = 0;
+  for (size_t at = built.find("password"); at != std::string::npos;
+       at = built.find("password", at + 1)) {
+    const std::string line = built.substr(at, built.find("\r\n", at) - at);
+    EXPECT_NE(line.find(" cipher "), std::string::npos) << line;
+    ++passwords;
+  }
+  EXPECT_EQ(passwords, 3U);
+  for (const char* clear : {"Alpha1!", "Bravo22", "Charlie333", "simple"}) {
+    EXPECT_EQ(built.find(clear), std::string::npos) << clear;
+  }
+  EXPECT_NE(built.find("level 2 cipher " + level_2), std::string::npos);
+
+  const Replayed replayed = replay_in_fresh_process(directory, device);
+  EXPECT_EQ(replayed.built, built);
+  EXPECT_EQ(replayed.display.find("fails to recover"), std::string::npos) << replayed.display;
+}
+
+TEST(SaveAndReplay, ASavedLineTooLongForTheCommandLineIsReportedAndNotRun) {
+  const TempDir directory;
+  const std::string device = directory / "device";
+  // A banner entered on a terminal with a session may run to 1024 characters: its stored line
+  // is longer than a typed line may be.
+  const std::string banner(300, 'b');
+  std::string built;
+  {
+    RecordingTerminal terminal(device);
+    terminal.type("system-view");
+    terminal.type("sysname kept");
+    terminal.run([&] { cli_device_settings().headers[kHeaderLogin] = banner; });
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+    built = built_text(terminal);
+  }
+  const std::string stored_line = "header login information %" + banner + "%";
+  ASSERT_NE(built.find("\r\n " + stored_line), std::string::npos);
+
+  const Replayed replayed = replay_in_fresh_process(directory, device);
+  EXPECT_NE(replayed.built.find("\r\n sysname kept"), std::string::npos);
+  EXPECT_EQ(replayed.built.find("header login"), std::string::npos) << replayed.built;
+  // The line is measured without its leading blank, and its text is not shown.
+  EXPECT_EQ(replayed.display.find(banner), std::string::npos);
+  EXPECT_NE(replayed.display.find("A saved line of " + std::to_string(stored_line.size()) +
+                                  " characters fails to recover configuration"),
+            std::string::npos)
+      << replayed.display;
+}
+
+}  // namespace
+}  // namespace yrn::test
