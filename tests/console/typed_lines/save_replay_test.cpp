@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kDeviceVariable = "YRN_TEST_SAVED_DEVICE";
 constexpr const char* kBuiltVariable = "YRN_TEST_BUILT_TEXT";
 constexpr const char* kDisplayVariable = "YRN_TEST_DISPLAY_TEXT";
+constexpr const char* kCommandLogVariable = "YRN_TEST_COMMAND_LOG";
 constexpr const char* kFreshProcessTest = "SaveAndReplay.DISABLED_FreshProcessReplaysTheDevice";
 
 std::string built_text(RecordingTerminal& terminal) {
@@ -51,15 +52,18 @@ std::string cipher_of(const char* password) {
 struct Replayed {
   std::string built;
   std::string display;
+  std::string command_log;
 };
 Replayed replay_in_fresh_process(const TempDir& directory, const std::string& device) {
   const std::string program = std::filesystem::canonical("/proc/self/exe").string();
   const std::string built = directory / "built";
   const std::string display = directory / "display";
+  const std::string command_log = directory / "command_log";
   must_run(std::string(kDeviceVariable) + "='" + device + "' " + kBuiltVariable + "='" + built +
-           "' " + kDisplayVariable + "='" + display + "' '" + program +
+           "' " + kDisplayVariable + "='" + display + "' " + kCommandLogVariable + "='" +
+           command_log + "' '" + program +
            "' --gtest_also_run_disabled_tests --gtest_filter=" + kFreshProcessTest);
-  return {read_file(built), read_file(display)};
+  return {read_file(built), read_file(display), read_file(command_log)};
 }
 
 // Run only by the test below, in a process of its own.
@@ -69,10 +73,11 @@ TEST(SaveAndReplay, DISABLED_FreshProcessReplaysTheDevice) {
   RecordingTerminal terminal(device);
   write_file(std::getenv(kBuiltVariable), built_text(terminal));
   write_file(std::getenv(kDisplayVariable), joined(terminal.display()));
+  write_file(std::getenv(kCommandLogVariable), joined(RecordingTerminal::command_log()));
 }
 
+// Typed in the system view, where the replay leaves terminal 999.
 const char* const kTyped[] = {
-    "system-view",
     "sysname edge-router-7",
     "header shell information %Welcome to edge 7\x1b\x19"
     "Authorised users only\x1b\x19"
@@ -121,6 +126,13 @@ TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
   const Replayed replayed = replay_in_fresh_process(directory, device);
   EXPECT_EQ(replayed.built, built);
   EXPECT_EQ(replayed.display.find("fails to recover"), std::string::npos) << replayed.display;
+  // The replay logs each line that it ran, the passwords masked.
+  EXPECT_NE(replayed.command_log.find("sysname edge-router-7"), std::string::npos);
+  EXPECT_NE(replayed.command_log.find("level 2 cipher ******"), std::string::npos);
+  for (const std::string& cipher : {level_2, level_3}) {
+    EXPECT_EQ(replayed.command_log.find(cipher), std::string::npos) << replayed.command_log;
+    EXPECT_EQ(replayed.display.find(cipher), std::string::npos) << replayed.display;
+  }
 }
 
 TEST(SaveAndReplay, ASavedLineTooLongForTheCommandLineIsReportedAndNotRun) {
@@ -132,7 +144,6 @@ TEST(SaveAndReplay, ASavedLineTooLongForTheCommandLineIsReportedAndNotRun) {
   std::string built;
   {
     RecordingTerminal terminal(device);
-    terminal.type("system-view");
     terminal.type("sysname kept");
     terminal.run([&] { cli_device_settings().headers[kHeaderLogin] = banner; });
     terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
