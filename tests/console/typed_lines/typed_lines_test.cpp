@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/gbk.h"
+#include "console/cli/builtin_commands.h"
 #include "console/cli/command_caches.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/elements.h"
@@ -17,6 +19,7 @@
 #include "console/cli/input_line.h"
 #include "console/cli/parameter_types.h"
 #include "console/cli/prompt.h"
+#include "console/cli/system_test_items.h"
 #include "console/cli/templates.h"
 #include "console/cli/text_values.h"
 #include "console/cli/view_changes.h"
@@ -26,6 +29,8 @@
 #include "console/terminal/cli_states.h"
 #include "console/terminal/lines.h"
 #include "support/library/recording_terminal.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace yrn::test {
 namespace {
@@ -279,7 +284,9 @@ std::ostream& operator<<(std::ostream& out, const Help& help) {
   return out;
 }
 
-Help help_of(RecordingTerminal& terminal, std::string_view line) {
+// With `chinese`, the Chinese texts that the items carry themselves are kept there too.
+Help help_of(RecordingTerminal& terminal, std::string_view line,
+             std::vector<std::string>* chinese = nullptr) {
   Help help{};
   terminal.run([&] {
     // Parameters are matched against the words as typed.
@@ -306,8 +313,12 @@ Help help_of(RecordingTerminal& terminal, std::string_view line) {
     CLI_FreeWordVec(words);
     if (items == nullptr) return;
     CLI_SortHelpList(*items);
-    CLI_VectorForEach<CmdHelpItem>(
-        *items, [&](const CmdHelpItem* item) { help.items.push_back(item->keyword); });
+    CLI_VectorForEach<CmdHelpItem>(*items, [&](const CmdHelpItem* item) {
+      help.items.push_back(item->keyword);
+      if (chinese != nullptr && item->table == nullptr && item->second_text[0] != '\0') {
+        chinese->push_back(item->second_text);
+      }
+    });
     CLI_FreeHelpList(items);
   });
   return help;
@@ -396,6 +407,55 @@ TEST_F(TypedLines, TheThirdLikeLineOfAReplayIsTakenFromTheCacheAndSendsTheSameRe
   CFM_SetCfgState(kCfgStateRecovered);
   EXPECT_EQ(records_of("tmod speed 30 duplex half"), sent[2]);  // the full match's
   CLI_ClearParserCache();
+}
+
+// The Chinese texts that the command line makes up as it goes: the descriptions of view types and
+// diagnostic modules that help offers, quit's own help and the headers of bare help, by kind.
+TEST_F(TypedLines, EveryChineseTextThatHelpMakesConvertsFromGbkBackToItsSource) {
+  ASSERT_EQ(CLI_CreateCmdTemplet("tproto", nullptr, kViewProtocol), kCliOk);
+  ASSERT_EQ(CFM_RegSectionType("tproto", "tproto"), 0U);  // an instance needs its section
+  ASSERT_EQ(CLI_CreateCmdMode("tproto", "tproto", kNone), kCliOk);
+  ASSERT_EQ(CLI_CreateCmdMode("e1 ", "E1 0/0", kNone), kCliOk);
+  std::vector<std::string> chinese;
+  stand_in("system");
+  for (const char* line : {"command-privilege level 1 view ?", "command-privilege level 1 view sy?",
+                           "display diagnostic-information ?"}) {
+    EXPECT_FALSE(help_of(terminal, line, &chinese).items.empty()) << line;
+  }
+  for (uint32_t index = 0; const SysTestItem* item = CLI_GetSysTestItem(index); ++index) {
+    chinese.emplace_back(item->chinese_help);
+  }
+  for (const char* view : {"system", kChildView, "tproto", "E1 0/0", "user-interface", "monitor"}) {
+    stand_in(view);
+    terminal.run([&] {
+      CliTermState& state = terminal.state();
+      state.language = 1;
+      chinese.push_back(CLI_HelpHeader(state));
+      CmdCandidate context{};
+      context.terminal = kCfgFileTerminal;
+      CliVector* items = nullptr;
+      EXPECT_EQ(CLI_HelpQuit("?", nullptr, &context, &items), 0U);
+      CLI_VectorForEach<CmdHelpItem>(
+          *items, [&](const CmdHelpItem* item) { chinese.push_back(item->second_text); });
+      CLI_FreeHelpList(items);
+      state.language = 0;
+    });
+  }
+  // Each kind of view type, the module and "no use" among them.
+  for (const char* text :
+       {"Shell视图", "系统视图 ", "Ethernet接口视图", "E1 控制器视图", "Tproto协议视图",
+        "Hidecmd视图", "不使用", "显示诊断信息", "退出系统视图", "退出E1 0/0视图"}) {
+    EXPECT_NE(std::find(chinese.begin(), chinese.end(), text), chinese.end()) << text;
+  }
+  std::string gbk;
+  std::string expected;
+  for (const std::string& text : chinese) {
+    gbk += to_gbk(text) + std::string(1, '\0');
+    expected += text + std::string(1, '\0');
+  }
+  const TempDir directory;
+  write_file(directory / "gbk", gbk);
+  EXPECT_EQ(must_run("iconv -f GBK -t UTF-8 " + directory / "gbk"), expected);
 }
 
 }  // namespace
