@@ -11,7 +11,6 @@
 
 #include "base/password_cipher.h"
 #include "console/config_file/commands.h"
-#include "console/config_file/current_config.h"
 #include "console/terminal/lines.h"
 #include "log/info_center.h"
 #include "log/log.h"
@@ -25,14 +24,6 @@ std::string cipher_of(const char* password) {
   PasswordCipherText cipher{};
   EXPECT_TRUE(VOS_PasswordEncrypt(password, cipher));
   return cipher.data();
-}
-
-std::string current_configuration(RecordingTerminal& terminal) {
-  std::string text(kCfgTextLimit, '\0');
-  CfmText buffer{text.data(), 0, kCfgTextLimit};
-  terminal.run([&] { EXPECT_EQ(CFM_BuildCfgText(buffer), 0U); });
-  text.resize(buffer.length);
-  return text;
 }
 
 // The lines of the text that set a password, without their leading blank.
@@ -79,7 +70,7 @@ TEST(Passwords, NeverReachTheLogTheDisplayOrTheLogFiles) {
     };
     for (const std::string& line : typed) terminal.type(line);
     // Replayed as the configuration file stores them.
-    const std::vector<std::string> stored_lines = password_lines(current_configuration(terminal));
+    const std::vector<std::string> stored_lines = password_lines(terminal.current_configuration());
     ASSERT_EQ(stored_lines.size(), 2U);
     for (const std::string& line : stored_lines) terminal.type(line);
     terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });

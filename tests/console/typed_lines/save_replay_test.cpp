@@ -12,7 +12,6 @@
 #include "base/password_cipher.h"
 #include "console/cli/device_settings.h"
 #include "console/config_file/commands.h"
-#include "console/config_file/current_config.h"
 #include "console/terminal/lines.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
@@ -27,14 +26,6 @@ constexpr const char* kBuiltVariable = "YRN_TEST_BUILT_TEXT";
 constexpr const char* kDisplayVariable = "YRN_TEST_DISPLAY_TEXT";
 constexpr const char* kCommandLogVariable = "YRN_TEST_COMMAND_LOG";
 constexpr const char* kFreshProcessTest = "SaveAndReplay.DISABLED_FreshProcessReplaysTheDevice";
-
-std::string built_text(RecordingTerminal& terminal) {
-  std::string text(kCfgTextLimit, '\0');
-  CfmText buffer{text.data(), 0, kCfgTextLimit};
-  terminal.run([&] { EXPECT_EQ(CFM_BuildCfgText(buffer), 0U); });
-  text.resize(buffer.length);
-  return text;
-}
 
 std::string joined(const std::vector<std::string>& texts) {
   std::string all;
@@ -71,7 +62,7 @@ TEST(SaveAndReplay, DISABLED_FreshProcessReplaysTheDevice) {
   const char* device = std::getenv(kDeviceVariable);
   ASSERT_NE(device, nullptr);
   RecordingTerminal terminal(device);
-  write_file(std::getenv(kBuiltVariable), built_text(terminal));
+  write_file(std::getenv(kBuiltVariable), terminal.current_configuration());
   write_file(std::getenv(kDisplayVariable), joined(terminal.display()));
   write_file(std::getenv(kCommandLogVariable), joined(RecordingTerminal::command_log()));
 }
@@ -99,7 +90,7 @@ TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
     terminal.type("super pass lev 3 c " + level_3);
     EXPECT_EQ(terminal.view(), "system");
     terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
-    built = built_text(terminal);
+    built = terminal.current_configuration();
     EXPECT_EQ(terminal.device(), FileDevice::saved(built));
   }
   for (const char* expected : {"\r\n sysname edge-router-7",
@@ -147,7 +138,7 @@ TEST(SaveAndReplay, ASavedLineTooLongForTheCommandLineIsReportedAndNotRun) {
     terminal.type("sysname kept");
     terminal.run([&] { cli_device_settings().headers[kHeaderLogin] = banner; });
     terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
-    built = built_text(terminal);
+    built = terminal.current_configuration();
   }
   const std::string stored_line = "header login information %" + banner + "%";
   ASSERT_NE(built.find("\r\n " + stored_line), std::string::npos);

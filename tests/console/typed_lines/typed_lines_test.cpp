@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/gbk.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/command_caches.h"
+#include "console/cli/command_line.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/elements.h"
 #include "console/cli/help.h"
@@ -27,10 +31,13 @@
 #include "console/cli/words.h"
 #include "console/config_file/sections.h"
 #include "console/terminal/cli_states.h"
+#include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
+#include "os/memory/level.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace yrn::test {
 namespace {
@@ -456,6 +463,182 @@ TEST_F(TypedLines, EveryChineseTextThatHelpMakesConvertsFromGbkBackToItsSource) 
   const TempDir directory;
   write_file(directory / "gbk", gbk);
   EXPECT_EQ(must_run("iconv -f GBK -t UTF-8 " + directory / "gbk"), expected);
+}
+
+// --- Random lines ---
+
+// The words of every installed tree, keywords and parameter type texts, with values of each type.
+std::vector<std::string> tree_words() {
+  std::vector<std::string> words = {
+      "0",       "1",       "3",          "15",       "100",
+      "4095",    "-1",      "4294967296", "1.2.3.4",  "255.255.255.255",
+      "0a-b-c",  "1.2-3-4", "2024/02/29", "23:59:59", "ff",
+      "\"a b\"", "\"",      "\"\"",       "%",        "%a%",
+      "?",       "!",       "#",          "\x1b\x19", "Secret1",
+      "cipher",  "simple"};
+  const CliVector& types = *command_line().view_types;
+  CLI_VectorForEach<const CmdTemplet>(types, [&](const CmdTemplet* view_type) {
+    CLI_VectorForEach<const CmdElement>(*view_type->nodes, [&](const CmdElement* node) {
+      if (node->is_element() && node->descriptor != nullptr) {
+        words.emplace_back(node->descriptor->text);
+      }
+    });
+  });
+  std::sort(words.begin(), words.end());
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
+class RandomLine {
+ public:
+  explicit RandomLine(uint32_t seed) : random_(seed), words_(tree_words()) {}
+
+  std::string next() {
+    if (chance(2)) return long_line();
+    std::vector<std::string> words;
+    if (chance(50)) {
+      words = command_words();
+    } else {
+      for (int count = pick(1, 8); count > 0; --count) words.push_back(word());
+    }
+    std::string line;
+    for (const std::string& word : words) {
+      if (!line.empty()) line += chance(10) ? "\t" : std::string(pick(1, 2), ' ');
+      line += word;
+    }
+    switch (pick(0, 9)) {
+      case 0:
+        line += "?";
+        break;
+      case 1:
+        line += " ?";
+        break;
+      case 2:
+        line += "\t";
+        break;
+      case 3:
+        line += std::string(1, chance(50) ? '\x03' : '\x1a');
+        break;
+      default:
+        break;
+    }
+    return line;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool chance(int percent) { return pick(0, 99) < percent; }
+
+  // The words of a command that the tables type, abbreviated, changed or cut here and there.
+  std::vector<std::string> command_words() {
+    const std::vector<LineRow>& rows = line_rows();
+    std::istringstream typed(rows[pick(0, static_cast<int>(rows.size()) - 1)].line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(typed), {}};
+    for (std::string& word : words) {
+      if (chance(20) && word.size() > 1) word.resize(pick(1, static_cast<int>(word.size())));
+      if (chance(5)) word = this->word();
+    }
+    if (chance(10)) words.resize(pick(0, static_cast<int>(words.size())));
+    if (chance(10)) words.push_back(word());
+    return words;
+  }
+
+  std::string word() {
+    std::string word = words_[pick(0, static_cast<int>(words_.size()) - 1)];
+    if (chance(30) && word.size() > 1) word.resize(pick(1, static_cast<int>(word.size())));
+    if (chance(10)) word[pick(0, static_cast<int>(word.size()) - 1)] ^= 0x20;
+    if (chance(5)) word += static_cast<char>(pick(128, 255));
+    return word;
+  }
+  std::string long_line() {
+    std::string line = word();
+    const size_t length = pick(250, 600);
+    while (line.size() < length) line += (chance(20) ? '"' : ' ') + word();
+    return line;
+  }
+
+  std::mt19937 random_;
+  std::vector<std::string> words_;
+};
+
+// The undo form of each line of the configuration that the start did not have.
+std::vector<std::string> undo_lines(const std::string& now, const std::string& start) {
+  std::vector<std::string> undo;
+  std::istringstream lines(now);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] != ' ' || start.find("\n" + line + "\r") != std::string::npos) {
+      continue;
+    }
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+    if (w[0] == "sysname") {
+      undo.emplace_back("undo sysname");
+    } else if (w[0] == "super" && w.size() > 3) {
+      undo.push_back("undo super password level " + w[3]);
+    } else if (w[0] == "header") {
+      undo.push_back("undo header " + w[1]);
+    } else if (w[0] == "command-privilege") {
+      // "command-privilege level N view V TEXT": the TEXT as stored, blanks included.
+      const size_t view = line.find(" view ");
+      undo.push_back("undo command-privilege" + line.substr(view));
+    } else {
+      ADD_FAILURE() << "no undo for " << line;
+    }
+  }
+  return undo;
+}
+
+constexpr const char* kViews[] = {kChildView, "hidecmd", "monitor", "visit", "system"};
+constexpr const char* kEverySetting[] = {
+    "sysname x",
+    "undo sysname",
+    "header shell information %x%",
+    "undo header shell",
+    "header login information %x%",
+    "undo header login",
+    "super password level 1 simple x",
+    "undo super password level 1",
+    "command-privilege level 3 view system sysname",
+    "undo command-privilege view system sysname",
+};
+
+TEST_F(TypedLines, AHundredThousandRandomLinesLeaveNoTraceAndNoHang) {
+  constexpr uint32_t kSeed = 20261229;
+  constexpr int kLines = 100000;
+  // Every view once, so that the terminal's access records exist before the count, and every
+  // setting once, so that the sections keep a text for each.
+  for (const char* view : kViews) stand_in(view);
+  for (const char* line : kEverySetting) terminal.type(line);
+  const std::string start = terminal.current_configuration();
+  exec_free_command_log();
+  const uint32_t blocks = pool_blocks_in_use();
+
+  RandomLine random(kSeed);
+  for (int i = 0; i < kLines; ++i) {
+    // The lines wander off into views where few commands are; they are taken back now and then.
+    if (i % 64 == 0) stand_in(kViews[(i / 64) % std::size(kViews)]);
+    const std::string line = random.next();
+    terminal.type(line);
+    terminal.display();
+    ASSERT_NE(terminal.state().view, nullptr) << i << ": " << line;
+    if (HasFailure()) FAIL() << "seed " << kSeed << ", line " << i << ": " << line;
+  }
+  direct.taken();
+  queued.taken();
+
+  stand_in("system");
+  for (const std::string& line : undo_lines(terminal.current_configuration(), start))
+    terminal.type(line);
+  EXPECT_EQ(terminal.current_configuration(), start);
+  terminal.type("_hidecmd");
+  terminal.type("undo _debugging cmdline config-message");
+  for (const char* view : kViews) stand_in(view);
+  exec_free_command_log();
+  terminal.display();
+  // The command log's information items are freed by the information center's task.
+  EXPECT_TRUE(eventually([&] { return pool_blocks_in_use() == blocks; }))
+      << pool_blocks_in_use() << " pool blocks, " << blocks << " at the start";
 }
 
 }  // namespace

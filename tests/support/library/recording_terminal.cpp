@@ -9,6 +9,7 @@
 #include <semaphore>
 
 #include "console/cli/input_line.h"
+#include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/message.h"
@@ -214,5 +215,13 @@ std::string RecordingTerminal::view() const {
 }
 
 std::vector<std::string> RecordingTerminal::command_log() { return exec_command_log_texts(); }
+
+std::string RecordingTerminal::current_configuration() {
+  std::string text(kCfgTextLimit, '\0');
+  CfmText buffer{text.data(), 0, kCfgTextLimit};
+  run([&] { EXPECT_EQ(CFM_BuildCfgText(buffer), 0U); });
+  text.resize(buffer.length);
+  return text;
+}
 
 }  // namespace yrn::test

@@ -92,6 +92,8 @@ class RecordingTerminal {
   static std::vector<std::string> command_log();
   // The device's bytes.
   std::string device() const { return device_.contents(); }
+  // The current configuration, built in the terminal's task.
+  std::string current_configuration();
 
  private:
   struct Task;
