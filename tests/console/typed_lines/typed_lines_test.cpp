@@ -33,7 +33,10 @@
 #include "console/terminal/cli_states.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
+#include "log/info_queues.h"
 #include "os/memory/level.h"
+#include "os/task.h"
+#include "support/library/os_fixture.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -87,6 +90,10 @@ const Word kWords[] = {
     {"spare", kDirect | 16},                           // 28
     {"enter"},                                         // 29
     {"speak", kDirect | 17},                           // 30
+    {"label"},                                         // 31
+    {"auto", kDirect | 18},                            // 32
+    {"mask"},                                          // 33
+    {"X.X.X.X/M", kDirect | 19},                       // 34
 };
 const char* const kTemplates[] = {
     "$1 $2 $3 [ $4 $5 ]",
@@ -100,6 +107,8 @@ const char* const kTemplates[] = {
     "$26 $27",
     "$1 $28",
     "$1 $30",
+    "$1 $31 { $32 | $16 }",
+    "$1 $33 $34",
 };
 
 // The interface view that "tmod enter" leads into, below the system view.
@@ -194,6 +203,10 @@ const std::vector<LineRow>& line_rows() {
       {"system", "TM SP 100 du full", {{kDirect | 1, 0, "100"}, {kDirect | 2, 0, "1"}}},
       {"system", "tmod speed 10 duplex", {}, kGradeIncomplete, 21},
       {"system", "tmod speed 101", {}, kGradeWrongParameter, 11},
+      {"system", "tmod speed 007", {{kDirect | 1, 0, "7"}}},
+      {"system", "tmod speed 7a", {}, kGradeWrongParameter, 11},
+      {"system", "tmod bogus", {}, kGradeUnrecognized, 5},
+      {"system", "tmod speed 10 duplex Half", {}, kGradeWrongParameter, 21},  // ENUM keeps case
       {"system", "tmod speed 10 duplex half more", {}, kGradeTooManyParameters, 26},
       {"system",
        "tmod address 10.1.2.3 00e0-fc01-0203 1.2-3-4",
@@ -207,8 +220,21 @@ const std::vector<LineRow>& line_rows() {
       {"system", "tmod when 2023/02/29 23:59:59", {}, kGradeWrongParameter, 10},
       {"system", "tmod key abc 1F", {{kDirect | 9, 5, "abc"}, {kDirect | 10, 5, "1F"}}},
       {"system", "tmod key abcdefghi 1F", {}, kGradeWrongParameter, 9},
+      {"system",
+       "tmod key a 00000000000ff",
+       {{kDirect | 9, 5, "a"}, {kDirect | 10, 5, "00000000000ff"}}},
+      {"system", "tmod key a fg", {}, kGradeWrongParameter, 11},
+      {"system", "tmod key \"abcdefg\" 1", {}, kGradeWrongParameter, 9},  // the quotes count
+      {"system", "tmod key ab\xe9 1", {}, kGradeWrongParameter, 9},
+      // A keyword, typed in full or begun, beats a parameter that takes the word too.
+      {"system", "tmod label auto", {{kDirect | 18, 5, "auto"}}},
+      {"system", "tmod label aut", {{kDirect | 18, 5, "auto"}}},
+      {"system", "tmod label autos", {{kDirect | 9, 5, "autos"}}},
+      // No word is an address with a mask length.
+      {"system", "tmod mask 10.0.0.0/8", {}, kGradeWrongParameter, 10},
       // TEXT takes the rest of the line as typed; quotes stay in words.
       {"system", "tmod name Hello  World ", {{kDirect | 3, 5, "Hello  World"}}},
+      {"system", "tmod name speed 10", {{kDirect | 3, 5, "speed 10"}}},
       {"system", "tmod key \"a b\" ff", {{kDirect | 9, 5, "\"a b\""}, {kDirect | 10, 5, "ff"}}},
       // A TAB inside the line separates words as a blank does.
       {"system", "tmod\tspeed\t7", {{kDirect | 1, 0, "7"}}},
@@ -239,6 +265,9 @@ const std::vector<LineRow>& line_rows() {
       {kChildView, "return", {}, {}, 0, "monitor"},
       {kChildView, "quit", {}, {}, 0, "system"},
       {"monitor", "tmod speed 10", {}, kGradeUnrecognized, 0},
+      // A command of every view, but not where the view switched it off.
+      {"system", "_hidecmd", {}, {}, 0, "hidecmd"},
+      {"monitor", "_hidecmd", {}, kGradeUnrecognized, 0},
       // A line that fails below the system view is tried again in the views the terminal came
       // from; it stays where the line succeeded.
       {kChildView, "tmod speed 9", {{kDirect | 1, 0, "9"}}, {}, 0, "system", true},
@@ -340,8 +369,8 @@ TEST_F(TypedLines, HelpOffersTheWordsThatMayComeNextAndSendsNothing) {
       {"system",
        "tmod ?",
        {kGradeIncomplete,
-        {"address", "enter", "key", "mode", "name", "port", "spare", "speak", "speed", "vlan",
-         "when"}}},
+        {"address", "enter", "key", "label", "mask", "mode", "name", "port", "spare", "speak",
+         "speed", "vlan", "when"}}},
       {"system", "TMOD SP?", {kGradeIncomplete, {"spare", "speak", "speed"}}},
       {"system", "tmod speed ?", {kGradeIncomplete, {"INTEGER<1-100>"}}},
       {"system", "tmod speed 10 ?", {kGradeKeywordExact, {"duplex", "<cr>"}}},
@@ -589,6 +618,16 @@ std::vector<std::string> undo_lines(const std::string& now, const std::string& s
   return undo;
 }
 
+// The pool once the information center's task has freed every item that the command log sent it.
+uint32_t settled_pool_blocks() {
+  EXPECT_TRUE(eventually([] {
+    return info_items_waiting(InfoKind::kLog) == 0 && info_items_waiting(InfoKind::kDebug) == 0 &&
+           info_items_waiting(InfoKind::kTrap) == 0;
+  }));
+  wait_until_asleep(VOS_GetTaskID("INFO"));
+  return pool_blocks_in_use();
+}
+
 constexpr const char* kViews[] = {kChildView, "hidecmd", "monitor", "visit", "system"};
 constexpr const char* kEverySetting[] = {
     "sysname x",
@@ -612,7 +651,7 @@ TEST_F(TypedLines, AHundredThousandRandomLinesLeaveNoTraceAndNoHang) {
   for (const char* line : kEverySetting) terminal.type(line);
   const std::string start = terminal.current_configuration();
   exec_free_command_log();
-  const uint32_t blocks = pool_blocks_in_use();
+  const uint32_t blocks = settled_pool_blocks();
 
   RandomLine random(kSeed);
   for (int i = 0; i < kLines; ++i) {
@@ -636,9 +675,7 @@ TEST_F(TypedLines, AHundredThousandRandomLinesLeaveNoTraceAndNoHang) {
   for (const char* view : kViews) stand_in(view);
   exec_free_command_log();
   terminal.display();
-  // The command log's information items are freed by the information center's task.
-  EXPECT_TRUE(eventually([&] { return pool_blocks_in_use() == blocks; }))
-      << pool_blocks_in_use() << " pool blocks, " << blocks << " at the start";
+  EXPECT_EQ(settled_pool_blocks(), blocks);
 }
 
 }  // namespace
