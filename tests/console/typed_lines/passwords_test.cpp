@@ -67,6 +67,8 @@ TEST(Passwords, NeverReachTheLogTheDisplayOrTheLogFiles) {
         "super password cipher " + secrets[4],
         "su p l 1 c " + secrets[5],
         "undo super password level 2",
+        // A line that matches no command is reported with a caret only, and logged nowhere.
+        "super password level 1 simple Secret99 extra",
     };
     for (const std::string& line : typed) terminal.type(line);
     // Replayed as the configuration file stores them.
@@ -77,7 +79,7 @@ TEST(Passwords, NeverReachTheLogTheDisplayOrTheLogFiles) {
     const std::vector<std::string> more = terminal.display();
     shown.insert(shown.end(), more.begin(), more.end());
     logged = RecordingTerminal::command_log();
-    EXPECT_EQ(logged.size(), 3U + std::size(typed) + stored_lines.size());
+    EXPECT_EQ(logged.size(), 3U + std::size(typed) - 1 + stored_lines.size());
   }
   bool verbose_shown = false;
   for (const std::string& text : shown) {
