@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/library/file_device.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/reboot.h"
 #include "console/cli/system_settings.h"
@@ -26,6 +25,7 @@
 #include "os/global_section.h"
 #include "os/kernel/queues.h"
 #include "os/task.h"
+#include "support/library/file_device.h"
 #include "support/library/os_fixture.h"
 #include "support/wait.h"
 

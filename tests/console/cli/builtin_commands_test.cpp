@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <yrn/environment.h>
-#include "support/library/debug_sink.h"
 #include "../terminal/placed_line.h"
 #include "base/gbk.h"
 #include "cli_fixture.h"
@@ -44,6 +43,7 @@
 #include "console/terminal/command_log.h"
 #include "console/terminal/session_access.h"
 #include "os/memory/allocate.h"
+#include "support/library/debug_sink.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 

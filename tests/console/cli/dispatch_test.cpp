@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/library/debug_sink.h"
 #include "cli_fixture.h"
 #include "console/cli/command_caches.h"
 #include "console/cli/command_message.h"
@@ -28,7 +27,9 @@
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
 #include "os/memory/allocate.h"
+#include "support/library/debug_sink.h"
 #include "support/library/pool.h"
+#include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -41,15 +42,7 @@ constexpr uint32_t kQueued = 0x1760000;
 constexpr uint32_t kWake = 0x1;
 constexpr uint32_t kStop = 0x2;
 
-struct Record {
-  uint32_t oid;
-  uint32_t type;
-  std::string value;  // by-value types in decimal, the others as their bytes
-  bool operator==(const Record&) const = default;
-};
-std::ostream& operator<<(std::ostream& out, const Record& r) {
-  return out << "{0x" << std::hex << r.oid << std::dec << ", " << r.type << ", " << r.value << "}";
-}
+using Record = PlaneRecord;
 
 std::mutex g_mutex;
 std::vector<Record> g_records;
@@ -58,19 +51,8 @@ uint32_t g_fail = 0;  // an error that the direct module answers with
 
 void record_request(const CfgMsg* request) {
   const std::lock_guard lock(g_mutex);
-  g_records.clear();
   g_terminal = CFG_GetTermIndex(request);
-  for (uint32_t i = 0; i < CFG_GetParaCount(request); ++i) {
-    const uint32_t type = CFG_GetParaType(request, 0, i);
-    std::string value;
-    if (is_by_value_type(type)) {
-      value = std::to_string(CFG_GetParaUlong(request, 0, i));
-    } else {
-      value.assign(reinterpret_cast<const char*>(CFG_GetParaAddr(request, 0, i) + kCfgRecordHead),
-                   CFG_GetParaLen(request, 0, i));
-    }
-    g_records.push_back({CFG_GetParaOID(request, 0, i), type, value});
-  }
+  g_records = plane_records(request);
 }
 
 std::vector<Record> taken_records() {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "support/library/debug_sink.h"
 #include "base/gbk.h"
 #include "console/cli/command_line.h"
 #include "console/cli/templates.h"
@@ -22,10 +21,11 @@
 #include "console/config_file/storage.h"
 #include "console/plane/registry.h"
 #include "console/terminal/lines.h"
-#include "support/library/file_device.h"
 #include "log/info_registry.h"
 #include "os/kernel/semaphores.h"
 #include "os/memory/allocate.h"
+#include "support/library/debug_sink.h"
+#include "support/library/file_device.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 #include "support/process.h"

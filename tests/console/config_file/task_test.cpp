@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "support/library/debug_sink.h"
 #include "console/cli/command_line.h"
 #include "console/cli/templates.h"
 #include "console/cli/view_changes.h"
@@ -24,9 +23,10 @@
 #include "console/terminal/cli_states.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
-#include "support/library/file_device.h"
 #include "os/kernel/queues.h"
 #include "os/memory/allocate.h"
+#include "support/library/debug_sink.h"
+#include "support/library/file_device.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 #include "support/wait.h"

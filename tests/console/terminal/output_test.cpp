@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "support/library/debug_sink.h"
 #include "console/terminal/lines.h"
+#include "support/library/debug_sink.h"
 
 namespace yrn {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "support/library/debug_sink.h"
 #include "console/terminal/placed_line.h"
+#include "support/library/debug_sink.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 

@@ -29,6 +29,22 @@ std::ostream& operator<<(std::ostream& out, const PlaneRecord& record) {
              << record.value << "\"}";
 }
 
+std::vector<PlaneRecord> plane_records(const CfgMsg* message) {
+  std::vector<PlaneRecord> records;
+  for (uint32_t i = 0; i < CFG_GetParaCount(message); ++i) {
+    const uint32_t type = CFG_GetParaType(message, 0, i);
+    std::string value;
+    if (is_by_value_type(type)) {
+      value = std::to_string(CFG_GetParaUlong(message, 0, i));
+    } else {
+      value.assign(reinterpret_cast<const char*>(CFG_GetParaAddr(message, 0, i) + kCfgRecordHead),
+                   CFG_GetParaLen(message, 0, i));
+    }
+    records.push_back({CFG_GetParaOID(message, 0, i), type, value});
+  }
+  return records;
+}
+
 // --- The test module ---
 
 struct TestModule::State {
@@ -42,18 +58,7 @@ struct TestModule::State {
 
   // Takes the request over and gives the reply.
   CfgMsg* answer(CfgMsg* request) {
-    PlaneExchange exchange{{}, CFG_GetTermIndex(request), 0};
-    for (uint32_t i = 0; i < CFG_GetParaCount(request); ++i) {
-      const uint32_t type = CFG_GetParaType(request, 0, i);
-      std::string value;
-      if (is_by_value_type(type)) {
-        value = std::to_string(CFG_GetParaUlong(request, 0, i));
-      } else {
-        value.assign(reinterpret_cast<const char*>(CFG_GetParaAddr(request, 0, i) + kCfgRecordHead),
-                     CFG_GetParaLen(request, 0, i));
-      }
-      exchange.records.push_back({CFG_GetParaOID(request, 0, i), type, value});
-    }
+    PlaneExchange exchange{plane_records(request), CFG_GetTermIndex(request), 0};
     CfgMsg* reply = nullptr;
     EXPECT_EQ(CFG_CreateReplyMsg(request, reply), 0U);
     CFG_FreeMsg(request);

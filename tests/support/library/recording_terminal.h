@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/cli/term_state.h"
+#include "console/plane/message.h"
 #include "support/library/debug_sink.h"
 #include "support/library/file_device.h"
 
@@ -31,6 +32,8 @@ struct PlaneRecord {
   bool operator==(const PlaneRecord&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const PlaneRecord& record);
+// Block 0's records of a message.
+std::vector<PlaneRecord> plane_records(const CfgMsg* message);
 
 // A request as the module received it (block 0), and the error that its reply carried.
 struct PlaneExchange {
