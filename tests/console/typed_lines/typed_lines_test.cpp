@@ -642,6 +642,9 @@ constexpr const char* kEverySetting[] = {
     "undo command-privilege view system sysname",
 };
 
+constexpr uint32_t kReplayStates[] = {kCfgStateRecovered, kCfgStateSecondPass, kCfgStateRecovered,
+                                      kCfgStateFirstPass};
+
 TEST_F(TypedLines, AHundredThousandRandomLinesLeaveNoTraceAndNoHang) {
   constexpr uint32_t kSeed = 20261229;
   constexpr int kLines = 100000;
@@ -657,6 +660,8 @@ TEST_F(TypedLines, AHundredThousandRandomLinesLeaveNoTraceAndNoHang) {
   for (int i = 0; i < kLines; ++i) {
     // The lines wander off into views where few commands are; they are taken back now and then.
     if (i % 64 == 0) stand_in(kViews[(i / 64) % std::size(kViews)]);
+    // Every other thousand lines come as a replay would bring them, through the parser cache.
+    if (i % 1000 == 0) CFM_SetCfgState(kReplayStates[(i / 1000) % std::size(kReplayStates)]);
     const std::string line = random.next();
     terminal.type(line);
     terminal.display();
@@ -666,6 +671,8 @@ TEST_F(TypedLines, AHundredThousandRandomLinesLeaveNoTraceAndNoHang) {
   direct.taken();
   queued.taken();
 
+  CFM_SetCfgState(kCfgStateRecovered);
+  CLI_ClearParserCache();
   stand_in("system");
   for (const std::string& line : undo_lines(terminal.current_configuration(), start))
     terminal.type(line);
