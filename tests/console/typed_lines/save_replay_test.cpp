@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,74 @@ TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
     EXPECT_EQ(replayed.command_log.find(cipher), std::string::npos) << replayed.command_log;
     EXPECT_EQ(replayed.display.find(cipher), std::string::npos) << replayed.display;
   }
+}
+
+// Lines that set what the configuration keeps, with values drawn at random: odd bytes in names
+// and banners, passwords of every length, privileges of commands in several views.
+std::vector<std::string> random_settings(uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const auto text = [&](int length, char avoid) {
+    std::string drawn;
+    while (static_cast<int>(drawn.size()) < length) {
+      const int kind = pick(0, 19);
+      char c = static_cast<char>(kind == 0   ? pick(128, 255)
+                                 : kind == 1 ? (pick(0, 1) ? 27 : 25)
+                                             : pick(32, 126));
+      if (c != avoid) drawn += c;
+    }
+    return drawn;
+  };
+  const char* const views[] = {"system", "shell", "hidecmd", "sys", "user-interface"};
+  const char* const commands[] = {"sysname", "display clock",   "super password", "header shell",
+                                  "quit",    "display version", "system-view",    "undo sysname"};
+  std::vector<std::string> lines;
+  for (int i = 0; i < 40; ++i) {
+    switch (pick(0, 4)) {
+      case 0:
+        lines.push_back("sysname " + text(pick(1, 34), '\0'));
+        break;
+      case 1: {
+        const char quit = static_cast<char>(pick(33, 126));
+        lines.push_back(std::string("header ") + (pick(0, 1) ? "shell" : "login") +
+                        " information " + quit + text(pick(0, 200), quit) + quit);
+        break;
+      }
+      case 2: {
+        std::string password;
+        for (int n = pick(1, 20); n > 0; --n) password += static_cast<char>(pick(33, 126));
+        lines.push_back("super password level " + std::to_string(pick(1, 3)) +
+                        (pick(0, 1) ? " simple " + password
+                                    : " cipher " + cipher_of(password.substr(0, 16).c_str())));
+        break;
+      }
+      case 3:
+        lines.push_back("command-privilege level " + std::to_string(pick(0, 3)) + " view " +
+                        views[pick(0, 4)] + " " + commands[pick(0, 7)]);
+        break;
+      default:
+        lines.push_back(pick(0, 1) ? "undo super password level " + std::to_string(pick(1, 3))
+                                   : std::string("undo header login"));
+        break;
+    }
+  }
+  return lines;
+}
+
+TEST(SaveAndReplay, RandomSettingsComeBackTheSameFromAFreshProcess) {
+  const TempDir directory;
+  const std::string device = directory / "device";
+  std::string built;
+  {
+    RecordingTerminal terminal(device);
+    for (const std::string& line : random_settings(20261229)) terminal.type(line);
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+    built = terminal.current_configuration();
+  }
+  const Replayed replayed = replay_in_fresh_process(directory, device);
+  EXPECT_EQ(replayed.built, built);
 }
 
 TEST(SaveAndReplay, ASavedLineTooLongForTheCommandLineIsReportedAndNotRun) {
