@@ -132,6 +132,10 @@ void install_test_module() {
   }
   EXPECT_EQ(CLI_InstallCmd("system", "$1 $29", 2, *elements, nullptr, enter_child_view, 0, 0),
             kCliOk);
+  // The child view knows two commands of its own that begin alike.
+  for (const char* text : {"$1 $28", "$1 $30"}) {
+    EXPECT_EQ(CLI_InstallCmd("ethernet", text, 2, *elements, nullptr, nullptr, 0, 0), kCliOk);
+  }
   CLI_FreeCmdElementVec(elements);
   EXPECT_EQ(CLI_CreateCmdMode("ethernet", kChildView, kNone), kCliOk);
 }
@@ -265,6 +269,9 @@ const std::vector<LineRow>& line_rows() {
       {kChildView, "return", {}, {}, 0, "monitor"},
       {kChildView, "quit", {}, {}, 0, "system"},
       {"monitor", "tmod speed 10", {}, kGradeUnrecognized, 0},
+      {kChildView, "tmod spa", {{kDirect | 16, 5, "spare"}}},
+      // An ambiguous line is reported at once, without trying the views above.
+      {kChildView, "tmod sp", {}, kGradeAmbiguous, 5},
       // A command of every view, but not where the view switched it off.
       {"system", "_hidecmd", {}, {}, 0, "hidecmd"},
       {"monitor", "_hidecmd", {}, kGradeUnrecognized, 0},
