@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "console/cli/availability.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/command_privilege.h"
 #include "console/cli/reboot.h"
@@ -81,6 +82,8 @@ void stop_console() {
   cfm_stop_task();
   RT_StopTask();
   EXEC_DeleteCfgFileState();
+  // The pool goes with the environment, but these records own texts outside it.
+  CLI_FreeCmdLevels();
   platform_slots().stop_console.set(nullptr);
 }
 

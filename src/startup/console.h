@@ -16,8 +16,8 @@ inline constexpr uint32_t kBuildRunCmdPrivilege = 0x1500005;
 // the storage device. 0; 1 when it ran already or a step failed (the others run all the same).
 uint32_t start_console();
 
-// Ends and joins the configuration-file task and frees terminal 999's state. Nothing when the
-// starter did not run.
+// Ends and joins the configuration-file task and frees terminal 999's state and the
+// command-privilege records. Nothing when the starter did not run.
 void stop_console();
 
 }  // namespace yrn

@@ -76,6 +76,7 @@ const char* const kTyped[] = {
     "Call the NOC on 4711%",
     "super password level 1 simple Alpha1!",
     "command-privilege level 3 view system sysname",
+    "command-privilege level 1 view shell display version",
 };
 
 TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
@@ -98,7 +99,8 @@ TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
                                "\r\n header shell information %Welcome to edge 7\x1b\x19"
                                "Authorised users only\x1b\x19"
                                "Call the NOC on 4711%",
-                               "\r\n command-privilege level 3 view system sysname"}) {
+                               "\r\n command-privilege level 3 view system sysname"
+                               "\r\n command-privilege level 1 view shell display version"}) {
     EXPECT_NE(built.find(expected), std::string::npos) << expected << "\n" << built;
   }
   // Every password is stored as a cipher, the one given in clear too.
