@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <yrn/environment.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -192,7 +193,10 @@ RecordingTerminal::RecordingTerminal(const std::string& device_file) : device_(d
   EXPECT_EQ(YRN_API_InitEnv(), 0U);
   EXPECT_EQ(start_console(), 0U);
   EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
-  EXPECT_NE(EXEC_GetCliState(kCfgFileTerminal), nullptr);
+  if (EXEC_GetCliState(kCfgFileTerminal) == nullptr) {
+    std::fprintf(stderr, "the console started without terminal 999\n");
+    std::abort();
+  }
   task_ = std::make_unique<Task>();
 }
 

@@ -4,8 +4,10 @@
 // lines cause: the requests that reach a test module, the display output on the debug sink, the
 // command log and what the storage device holds.
 //
-// The calls are made from the test's thread, one at a time; each line runs to its end in the
-// terminal's task before the call returns.
+// The lines run at 999's user level, 15, as the replay's do. The calls are made from the test's
+// thread, one at a time; each line runs to its end in the terminal's task before the call
+// returns. The environment starts once in a process, so a process has one such terminal, and no
+// posted section replay may run on 999 while it types.
 
 #pragma once
 
