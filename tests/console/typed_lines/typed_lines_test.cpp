@@ -1,6 +1,7 @@
 // Typed lines on terminal 999 against the installed templates, the command line's own and those of
 // a test module: what the module received for each line, or the report of a failure, the help
-// items that "?" offers, the line that TAB completes, and a replayed line taken from the cache.
+// items that "?" offers, the line that TAB completes, a replayed line taken from the cache, the
+// Chinese texts that help makes up, and random lines by the hundred thousand.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include "console/cli/builtin_commands.h"
 #include "console/cli/command_caches.h"
 #include "console/cli/command_line.h"
-#include "console/cli/device_settings.h"
 #include "console/cli/elements.h"
 #include "console/cli/help.h"
 #include "console/cli/input_line.h"
