@@ -37,6 +37,7 @@
 #include "os/memory/level.h"
 #include "os/task.h"
 #include "support/library/os_fixture.h"
+#include "support/library/pool.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -652,44 +653,82 @@ constexpr const char* kEverySetting[] = {
 constexpr uint32_t kReplayStates[] = {kCfgStateRecovered, kCfgStateSecondPass, kCfgStateRecovered,
                                       kCfgStateFirstPass};
 
-TEST_F(TypedLines, AHundredThousandRandomLinesLeaveNoTraceAndNoHang) {
-  constexpr uint32_t kSeed = 20261229;
-  constexpr int kLines = 100000;
-  // Every view once, so that the terminal's access records exist before the count, and every
-  // setting once, so that the sections keep a text for each.
-  for (const char* view : kViews) stand_in(view);
-  for (const char* line : kEverySetting) terminal.type(line);
-  const std::string start = terminal.current_configuration();
-  exec_free_command_log();
-  const uint32_t blocks = settled_pool_blocks();
+// Random lines on a terminal that has stood in every view and set everything once, so that the
+// terminal's access records exist and the sections keep a text for each setting: afterwards the
+// settings are undone, and the configuration and the pool must be as they were.
+class RandomLines : public TypedLines {
+ protected:
+  static constexpr uint32_t kSeed = 20261229;
 
-  RandomLine random(kSeed);
-  for (int i = 0; i < kLines; ++i) {
-    // The lines wander off into views where few commands are; they are taken back now and then.
-    if (i % 64 == 0) stand_in(kViews[(i / 64) % std::size(kViews)]);
-    // Every other thousand lines come as a replay would bring them, through the parser cache.
-    if (i % 1000 == 0) CFM_SetCfgState(kReplayStates[(i / 1000) % std::size(kReplayStates)]);
-    const std::string line = random.next();
+  RandomLines() {
+    for (const char* view : kViews) stand_in(view);
+    for (const char* line : kEverySetting) terminal.type(line);
+    start_ = terminal.current_configuration();
+    exec_free_command_log();
+    blocks_ = settled_pool_blocks();
+  }
+
+  // The lines wander off into views where few commands are; they are taken back now and then.
+  void take_back(int index) {
+    if (index % 64 == 0) stand_in(kViews[(index / 64) % std::size(kViews)]);
+  }
+
+  // Types the line and drops what it showed; false, with the failure, when a check failed.
+  bool type(int index, const std::string& line) {
     terminal.type(line);
     terminal.display();
-    ASSERT_NE(terminal.state().view, nullptr) << i << ": " << line;
-    if (HasFailure()) FAIL() << "seed " << kSeed << ", line " << i << ": " << line;
+    if (terminal.state().view == nullptr) ADD_FAILURE() << "no view";
+    if (!HasFailure()) return true;
+    ADD_FAILURE() << "seed " << kSeed << ", line " << index << ": " << line;
+    return false;
   }
-  direct.taken();
-  queued.taken();
 
-  CFM_SetCfgState(kCfgStateRecovered);
-  CLI_ClearParserCache();
-  stand_in("system");
-  for (const std::string& line : undo_lines(terminal.current_configuration(), start))
-    terminal.type(line);
-  EXPECT_EQ(terminal.current_configuration(), start);
-  terminal.type("_hidecmd");
-  terminal.type("undo _debugging cmdline config-message");
-  for (const char* view : kViews) stand_in(view);
-  exec_free_command_log();
-  terminal.display();
-  EXPECT_EQ(settled_pool_blocks(), blocks);
+  void expect_nothing_left() {
+    direct.taken();
+    queued.taken();
+    CFM_SetCfgState(kCfgStateRecovered);
+    CLI_ClearParserCache();
+    stand_in("system");
+    for (const std::string& line : undo_lines(terminal.current_configuration(), start_)) {
+      terminal.type(line);
+    }
+    EXPECT_EQ(terminal.current_configuration(), start_);
+    terminal.type("_hidecmd");
+    terminal.type("undo _debugging cmdline config-message");
+    for (const char* view : kViews) stand_in(view);
+    exec_free_command_log();
+    terminal.display();
+    EXPECT_EQ(settled_pool_blocks(), blocks_);
+  }
+
+ private:
+  std::string start_;
+  uint32_t blocks_ = 0;
+};
+
+TEST_F(RandomLines, AHundredThousandLeaveNoTraceAndNoHang) {
+  RandomLine random(kSeed);
+  for (int i = 0; i < 100000; ++i) {
+    // Every other thousand lines come as a replay would bring them, through the parser cache.
+    if (i % 1000 == 0) CFM_SetCfgState(kReplayStates[(i / 1000) % std::size(kReplayStates)]);
+    take_back(i);
+    if (!type(i, random.next())) break;
+  }
+  expect_nothing_left();
+}
+
+// Each line finds the pool refusing one to four allocations somewhere on its way.
+TEST_F(RandomLines, LinesThatRunShortOfMemoryLeaveNoTraceEither) {
+  RandomLine random(kSeed);
+  std::mt19937 failures(kSeed);
+  for (int i = 0; i < 20000; ++i) {
+    take_back(i);
+    const std::string line = random.next();
+    const FailingAllocations failing(std::uniform_int_distribution<uint32_t>(0, 3000)(failures),
+                                     std::uniform_int_distribution<uint32_t>(1, 4)(failures));
+    if (!type(i, line)) break;
+  }
+  expect_nothing_left();
 }
 
 }  // namespace

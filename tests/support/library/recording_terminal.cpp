@@ -57,15 +57,20 @@ struct TestModule::State {
   uint32_t queue = 0;
   std::unique_ptr<TestTask> task;
 
-  // Takes the request over and gives the reply.
+  // Takes the request over and gives the reply: without memory for one, the request itself
+  // carries the error back.
   CfgMsg* answer(CfgMsg* request) {
     PlaneExchange exchange{plane_records(request), CFG_GetTermIndex(request), 0};
     CfgMsg* reply = nullptr;
-    EXPECT_EQ(CFG_CreateReplyMsg(request, reply), 0U);
-    CFG_FreeMsg(request);
     const std::lock_guard lock(mutex);
     exchange.reply_error = error;
-    if (reply != nullptr && error != 0) CFG_SetMsgError(reply, error, 0);
+    if (CFG_CreateReplyMsg(request, reply) == 0) {
+      CFG_FreeMsg(request);
+    } else {
+      reply = request;
+      exchange.reply_error = kCfgNoMemory;
+    }
+    if (exchange.reply_error != 0) CFG_SetMsgError(reply, exchange.reply_error, 0);
     exchanges.push_back(std::move(exchange));
     return reply;
   }
