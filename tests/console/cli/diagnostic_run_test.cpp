@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../terminal/debug_sink.h"
 #include "console/cli/reboot.h"
 #include "console/cli/system_test_items.h"
 #include "console/cli/templates.h"
+#include "support/library/debug_sink.h"
 #include "typed_terminal.h"
 
 namespace yrn::test {

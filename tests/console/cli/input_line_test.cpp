@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../terminal/debug_sink.h"
 #include "cli_fixture.h"
 #include "console/cli/availability.h"
 #include "console/cli/builtin_commands.h"
@@ -21,6 +20,7 @@
 #include "console/terminal/cli_states.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
+#include "support/library/debug_sink.h"
 
 namespace yrn::test {
 namespace {

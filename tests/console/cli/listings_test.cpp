@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "../terminal/debug_sink.h"
 #include "cli_fixture.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/templates.h"
 #include "console/terminal/lines.h"
+#include "support/library/debug_sink.h"
 
 namespace yrn::test {
 namespace {

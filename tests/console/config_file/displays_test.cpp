@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "../terminal/debug_sink.h"
 #include "console/cli/help.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
@@ -20,6 +19,7 @@
 #include "console/plane/registry.h"
 #include "console/terminal/lines.h"
 #include "os/memory/allocate.h"
+#include "support/library/debug_sink.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 

@@ -13,9 +13,9 @@
 
 #include "../cli/gbk_round_trip.h"
 #include "../cli/typed_terminal.h"
-#include "../terminal/debug_sink.h"
 #include "console/cli/help.h"
 #include "os/memory/allocate.h"
+#include "support/library/debug_sink.h"
 
 namespace yrn::test {
 namespace {

@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "../terminal/debug_sink.h"
 #include "console/cli/help.h"
 #include "console/cli/views.h"
 #include "console/cli/words.h"
@@ -33,6 +32,7 @@
 #include "log/log_hosts.h"
 #include "log/terminal_records.h"
 #include "startup/console.h"
+#include "support/library/debug_sink.h"
 #include "support/library/os_fixture.h"
 #include "support/process.h"
 #include "support/temp_dir.h"

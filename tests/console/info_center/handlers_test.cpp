@@ -11,7 +11,6 @@
 #include <variant>
 #include <vector>
 
-#include "../terminal/debug_sink.h"
 #include "console/info_center/info_center.h"
 #include "console/info_center/oids.h"
 #include "console/plane/message.h"
@@ -21,6 +20,7 @@
 #include "log/info_line.h"
 #include "log/log_hosts.h"
 #include "log/terminal_records.h"
+#include "support/library/debug_sink.h"
 #include "support/library/os_fixture.h"
 
 namespace yrn::test {

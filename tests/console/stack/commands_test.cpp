@@ -11,7 +11,6 @@
 #include <yrn/environment.h>
 
 #include "../cli/cli_fixture.h"
-#include "../config_file/file_device.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/input_line.h"
 #include "console/cli/view_changes.h"
@@ -26,6 +25,7 @@
 #include "os/global_section.h"
 #include "os/memory/allocate.h"
 #include "startup/console.h"
+#include "support/library/file_device.h"
 #include "support/library/stack.h"
 #include "support/wait.h"
 

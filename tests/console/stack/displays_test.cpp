@@ -10,7 +10,6 @@
 #include <string>
 
 #include "../../net/tcp/stack_stream.h"
-#include "../terminal/debug_sink.h"
 #include "console/info_center/info_center.h"
 #include "log/debug_switches.h"
 #include "net/socket/host_table.h"
@@ -18,6 +17,7 @@
 #include "net/tcp/statistics.h"
 #include "net/udp/udp.h"
 #include "os/debug_log.h"
+#include "support/library/debug_sink.h"
 #include "support/library/os_fixture.h"
 #include "support/process.h"
 #include "support/wait.h"

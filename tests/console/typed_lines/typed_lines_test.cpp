@@ -309,7 +309,6 @@ TEST_F(TypedLines, EachLineSendsItsRecordsOrReportsWhereItFailed) {
 }
 
 TEST_F(TypedLines, ALineThatFailsBelowTheSystemViewIsRetriedInTheViewsAbove) {
-  GTEST_SKIP() << "needs the parent-view retry of the input-line processing";
   for (const LineRow& row : line_rows()) {
     if (row.parent_retry) expect(row);
   }
@@ -386,7 +385,9 @@ TEST_F(TypedLines, HelpOffersTheWordsThatMayComeNextAndSendsNothing) {
       {"system", "tmod name x ?", {kGradeText, {"TEXT", "<cr>"}}},  // TEXT goes on taking words
       {"system",
        "undo ?",
-       {kGradeIncomplete, {"command-privilege", "header", "super", "sysname", "tmod"}}},
+       {kGradeIncomplete,
+        {"command-privilege", "header", "hotkey", "info-center", "ip", "super", "sysname", "tcp",
+         "tmod"}}},
       {"monitor", "sys?", {kGradeIncomplete, {"system-view"}}},
       {"system", "bogus ?", {kGradeUnrecognized, {}}},
       {"system", "tmod speed 200 ?", {kGradeWrongParameter, {}}},

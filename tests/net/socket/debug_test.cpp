@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <yrn/environment.h>
 
-#include "../../console/terminal/debug_sink.h"
 #include "log/debug_switches.h"
 #include "log/info_center.h"
 #include "net/ip/header.h"
@@ -16,6 +15,7 @@
 #include "net/udp/udp.h"
 #include "os/debug_log.h"
 #include "sockets.h"
+#include "support/library/debug_sink.h"
 
 namespace yrn {
 namespace {

@@ -12,7 +12,6 @@
 #include <thread>
 #include <tuple>
 
-#include "../../console/terminal/debug_sink.h"
 #include "log/info_center.h"
 #include "net/iface/stack_interface.h"
 #include "net/ip/control_block.h"
@@ -20,6 +19,7 @@
 #include "net/socket/events.h"
 #include "net/tcp/stack_stream.h"
 #include "net/tunnel_input.h"
+#include "support/library/debug_sink.h"
 #include "support/library/os_fixture.h"
 #include "support/network.h"
 #include "support/pattern.h"
