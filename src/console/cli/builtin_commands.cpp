@@ -9,6 +9,7 @@
 #include "console/cli/command_handler.h"
 #include "console/cli/device_settings.h"
 #include "console/cli/elements.h"
+#include "console/cli/registration.h"
 #include "console/cli/super_passwords.h"
 #include "console/cli/system_settings.h"
 #include "console/plane/registry.h"
@@ -16,86 +17,6 @@
 
 namespace yrn {
 namespace {
-
-// One registration: its element and extended-element vectors, filled in order and installed,
-// where the first failure makes every later step a no-op. The element vector is freed at the end;
-// the installed commands keep the extended one.
-class Registration {
- public:
-  Registration() : elements_(CLI_VectorInit(1)), extended_(CLI_VectorInit(1)) {
-    failed_ = elements_ == nullptr || extended_ == nullptr;
-  }
-  Registration(const Registration&) = delete;
-  Registration& operator=(const Registration&) = delete;
-  ~Registration() {
-    if (elements_ != nullptr) CLI_FreeCmdElementVec(elements_);
-    if (extended_ != nullptr && installed_ == 0) CLI_FreeExtendCmdElementVec(extended_);
-  }
-
-  // A keyword that sends nothing.
-  Registration& keyword(std::string_view text, const CliMessageRow* table, uint32_t row) {
-    return keyword(text, table, row, kCliNone, kCliNone, kCliNone);
-  }
-  // A keyword with an OID: with values, it sends `normal` (the undo form `undo`), without them its
-  // text.
-  Registration& keyword(std::string_view text, const CliMessageRow* table, uint32_t row,
-                        uint32_t oid, uint32_t normal = kCliNone, uint32_t undo = kCliNone) {
-    const uint32_t rule = normal == kCliNone ? kCliNone : kCmdSendAlways;
-    return define(CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, rule,
-                                       normal, undo, table, row, *elements_));
-  }
-  Registration& parameter(std::string_view text, uint32_t oid, const CliMessageRow* table,
-                          uint32_t row, uint32_t multiple = kCliNone,
-                          CmdCheckCallback check = nullptr, CmdHelpCallback help = nullptr) {
-    return define(CLI_DefineCmdElement(text, oid, multiple, kCliNone, check, help, kCliNone,
-                                       kCliNone, kCliNone, table, row, *elements_));
-  }
-  Registration& extend(uint32_t type, uint32_t oid, uint32_t normal = 0, uint32_t undo = 0) {
-    return define(
-        CLI_DefineExtendCmdElement(type, oid, *extended_, kCmdSendAlways, "", "", normal, undo));
-  }
-  Registration& install(std::string_view view_type, std::string_view text, uint32_t level,
-                        CmdPreCheck pre_check = nullptr) {
-    return installed(
-        CLI_InstallCmd(view_type, text, level, *elements_, extended_, pre_check, 0, 0));
-  }
-  Registration& install_in_kinds(uint32_t first, uint32_t last, std::string_view text,
-                                 uint32_t level, CmdPreCheck pre_check = nullptr) {
-    for (uint32_t kind = first; kind <= last; ++kind) {
-      installed(CLI_InstallCmdInKind(kind, text, level, *elements_, extended_, pre_check, 0, 0));
-    }
-    return *this;
-  }
-  // Hides the installed command's last word from help.
-  Registration& hide(std::string_view view_type, std::string_view text) {
-    return define(failed_ ? kCliOk : CLI_SetCmdVisible(view_type, text, 0));
-  }
-  // Switches the installed command off in a view instance.
-  Registration& disable_in(std::string_view mode_name, std::string_view text) {
-    return define(failed_ ? kCliOk : CLI_DisableCmdInMode(mode_name, text));
-  }
-  uint32_t result() const { return failed_ ? kCliRefused : kCliOk; }
-
- private:
-  Registration& define(uint32_t result) {
-    failed_ = failed_ || result != kCliOk;
-    return *this;
-  }
-  Registration& installed(uint32_t result) {
-    if (failed_) return *this;
-    if (result == kCliOk) {
-      ++installed_;
-    } else {
-      failed_ = true;
-    }
-    return *this;
-  }
-
-  CliVector* elements_;
-  CliVector* extended_;
-  uint32_t installed_ = 0;
-  bool failed_ = false;
-};
 
 const CliMessageRow* common() { return cli_common_texts().data(); }
 const CliMessageRow* own() { return cli_own_texts().data(); }
@@ -108,7 +29,7 @@ constexpr uint32_t kPasswordSimple = 0;
 constexpr uint32_t kPasswordCipher = 7;
 
 uint32_t reg_super_password() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("super", own(), 3)
       .keyword("password", own(), 4)
       .keyword("level", own(), 5)
@@ -126,7 +47,7 @@ uint32_t reg_super_password() {
 }
 
 uint32_t reg_display_version() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("display", common(), kCommonDisplay)
       .keyword("version", own(), 76)
       .keyword("verbose", own(), 77)
@@ -135,7 +56,7 @@ uint32_t reg_display_version() {
 }
 
 uint32_t reg_clock_datetime() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("clock", own(), 58)
       .keyword("datetime", own(), 73)
       .parameter("HH:MM:SS", 0x1501101, own(), 74)
@@ -145,7 +66,7 @@ uint32_t reg_clock_datetime() {
 }
 
 uint32_t reg_list_antitypes_all() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("_list", own(), 12)
       .keyword("antitypes", own(), 14)
       .keyword("all", own(), kCliNone)
@@ -156,7 +77,7 @@ uint32_t reg_list_antitypes_all() {
 // "_list" and one more keyword, hidden from help by the given text.
 uint32_t reg_list(std::string_view word, uint32_t row, std::string_view text,
                   std::string_view hidden, CmdPreCheck handler = nullptr) {
-  Registration r;
+  CmdRegistration r;
   r.keyword("_list", own(), 12)
       .keyword(word, own(), row)
       .install(kEveryViewType, text, 0, handler)
@@ -175,7 +96,7 @@ uint32_t reg_list_cost_memory() {
 }
 
 uint32_t reg_debugging_cmdline() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("undo", common(), kCommonUndo)
       .keyword("_debugging", common(), kCommonDebugging)
       .keyword("cmdline", own(), 17)
@@ -187,7 +108,7 @@ uint32_t reg_debugging_cmdline() {
 }
 
 uint32_t reg_super() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("super", own(), 31)
       .parameter("INTEGER<0-3>", 0x1500302, own(), 32, 1)
       .extend(kExtendValue, 0x1500301, 1, 1)
@@ -196,34 +117,34 @@ uint32_t reg_super() {
 }
 
 uint32_t reg_system_view() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("system-view", own(), 46).install("shell", " $1 ", 2, CLI_SysViewCheck);
   return r.result();
 }
 
 // In every view type below "shell" that exists now; a view type made later has no "quit".
 uint32_t reg_quit_views() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("quit", common(), kCommonQuit)
       .install_in_kinds(kViewSystem, kViewOther, " $1 ", 2, CLI_QuitCmd);
   return r.result();
 }
 
 uint32_t reg_quit_user_view() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("quit", common(), kCommonQuit).install("shell", " $1 ", 0, CLI_QuitUserView);
   return r.result();
 }
 
 uint32_t reg_return() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("return", own(), 50)
       .install_in_kinds(kViewSystem, kViewOther, " $1 ", 2, CLI_ReturnCmd);
   return r.result();
 }
 
 uint32_t reg_sysname() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("sysname", own(), 33)
       .parameter("TEXT", 0x1500502, own(), 34, 1, CLI_CheckSysname)
       .keyword("undo", common(), kCommonUndo)
@@ -234,7 +155,7 @@ uint32_t reg_sysname() {
 }
 
 uint32_t reg_language_mode() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("language-mode", own(), 27, 0x1500701, 0, 0)
       .keyword("english", own(), 28, 0x1500702, 0, 0)
       .keyword("chinese", own(), 29, 0x1500703, 0, 0)
@@ -244,7 +165,7 @@ uint32_t reg_language_mode() {
 
 // The banner is given as text after its kind; the undo form clears it.
 uint32_t reg_header() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("undo", common(), kCommonUndo)
       .keyword("header", own(), 35)
       .keyword("shell", own(), 36, 0x1500601, kHeaderShell, kHeaderShell)
@@ -259,7 +180,7 @@ uint32_t reg_header() {
 }
 
 uint32_t reg_command_privilege() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("command-privilege", own(), 51)
       .keyword("level", own(), 53)
       .parameter("INTEGER<0-3>", 0x1500802, own(), 54)
@@ -273,7 +194,7 @@ uint32_t reg_command_privilege() {
 }
 
 uint32_t reg_display_clock() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("display", common(), kCommonDisplay)
       .keyword("clock", own(), 57)
       .install(kEveryViewType, " $1 $2 ", 1, CLI_ShowClock);
@@ -281,7 +202,7 @@ uint32_t reg_display_clock() {
 }
 
 uint32_t reg_hidecmd() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("_hidecmd", own(), 78)
       .install(kEveryViewType, " $1 ", 2, CLI_EnterHideCmd)
       .disable_in("monitor", "_hidecmd")
@@ -290,7 +211,7 @@ uint32_t reg_hidecmd() {
 }
 
 uint32_t reg_clock_timezone() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("clock", own(), 58)
       .keyword("timezone", own(), 59)
       .parameter("STRING<1-32>", 0x1501501, own(), 60)
@@ -305,7 +226,7 @@ uint32_t reg_clock_timezone() {
 }
 
 uint32_t reg_diagnostic_information() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("display", own(), 0)
       .keyword("diagnostic-information", own(), 1, kOidDiagAll)
       .parameter("STRING<1-20>", kOidDiagModule, own(), 2, kCliNone, CLI_CheckDiagModule,
@@ -319,7 +240,7 @@ uint32_t reg_diagnostic_information() {
 }  // namespace
 
 uint32_t CLI_RegParserCacheCmd() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("undo", common(), kCommonUndo)
       .keyword("parser", own(), 20)
       .keyword("cache", own(), 21, 0x1501201, 1, 0)
@@ -328,7 +249,7 @@ uint32_t CLI_RegParserCacheCmd() {
 }
 
 uint32_t CLI_RegResetParserCacheCmd() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("reset", own(), 22)
       .keyword("parser", own(), 20)
       .keyword("cache", own(), 21)
@@ -338,7 +259,7 @@ uint32_t CLI_RegResetParserCacheCmd() {
 }
 
 uint32_t CLI_RegDisplayParserCmd() {
-  Registration r;
+  CmdRegistration r;
   r.keyword("display", common(), kCommonDisplay)
       .keyword("parser", own(), 20)
       .keyword("statistic", own(), 24, 0x1501202)

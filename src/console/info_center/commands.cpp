@@ -10,6 +10,7 @@
 #include "base/strings.h"
 #include "console/cli/elements.h"
 #include "console/cli/help.h"
+#include "console/cli/registration.h"
 #include "console/cli/templates.h"
 #include "console/info_center/info_center.h"
 #include "console/info_center/oids.h"
@@ -395,60 +396,37 @@ uint32_t confirm_debugging_all(CliVector** /*words*/, uint32_t terminal) {
 
 // --- Registration ---
 
-// One command's element and extended-element vectors, filled in order and installed, where the
-// first failure makes every later step a no-op. The installed commands keep the extended vector.
+// The shared registration with this module's help table, whose parameters come once each, and
+// whose failed installations are asserted.
 class Registration {
  public:
-  Registration() : elements_(CLI_VectorInit(1)), extended_(CLI_VectorInit(1)) {
-    failed_ = elements_ == nullptr || extended_ == nullptr;
-  }
-  Registration(const Registration&) = delete;
-  Registration& operator=(const Registration&) = delete;
-  ~Registration() {
-    if (elements_ != nullptr) CLI_FreeCmdElementVec(elements_);
-    if (extended_ != nullptr && installed_ == 0) CLI_FreeExtendCmdElementVec(extended_);
-  }
-
   // A keyword; with an OID it sends its text, or with values `normal` (in the undo form `undo`).
   Registration& word(std::string_view text, uint32_t help, uint32_t oid = kCliNone,
                      uint32_t normal = kCliNone, uint32_t undo = kCliNone) {
-    const uint32_t rule = normal == kCliNone ? kCliNone : kCmdSendAlways;
-    return define(CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, rule,
-                                       normal, undo, kHelp, help, *elements_));
+    chain_.keyword(text, kHelp, help, oid, normal, undo);
+    return *this;
   }
   Registration& parameter(std::string_view text, uint32_t oid, uint32_t help,
                           CmdCheckCallback check = nullptr, CmdHelpCallback helper = nullptr) {
-    return define(CLI_DefineCmdElement(text, oid, 1, kCliNone, check, helper, kCliNone, kCliNone,
-                                       kCliNone, kHelp, help, *elements_));
+    chain_.parameter(text, oid, kHelp, help, 1, check, helper);
+    return *this;
   }
   // A value that the command always carries: `normal`, or `undo` in its undo form.
   Registration& fixed(uint32_t oid, uint32_t normal, uint32_t undo) {
-    return define(CLI_DefineExtendCmdElement(kExtendValue, oid, *extended_, kCmdSendAlways, "", "",
-                                             normal, undo));
+    chain_.extend(kExtendValue, oid, normal, undo);
+    return *this;
   }
   Registration& install(std::string_view view_type, std::string_view text, uint32_t level,
                         CmdPreCheck pre_check = nullptr) {
-    if (failed_) return *this;
-    if (CLI_InstallCmd(view_type, text, level, *elements_, extended_, pre_check, 0, 0) == kCliOk) {
-      ++installed_;
-    } else {
-      VOS_Assert_X(false);
-      failed_ = true;
-    }
+    const bool failed_before = chain_.result() != kCliOk;
+    chain_.install(view_type, text, level, pre_check);
+    if (!failed_before) VOS_Assert_X(chain_.result() == kCliOk);
     return *this;
   }
-  uint32_t result() const { return failed_ ? 1 : 0; }
+  uint32_t result() const { return chain_.result() == kCliOk ? 0 : 1; }
 
  private:
-  Registration& define(uint32_t result) {
-    failed_ = failed_ || result != kCliOk;
-    return *this;
-  }
-
-  CliVector* elements_;
-  CliVector* extended_;
-  uint32_t installed_ = 0;
-  bool failed_ = false;
+  CmdRegistration chain_;
 };
 
 uint32_t info_center_commands() {
