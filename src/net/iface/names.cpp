@@ -1,8 +1,11 @@
 #include "net/iface/names.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 
+#include "base/strings.h"
+#include "net/iface/messages.h"
 #include "os/kernel/assert.h"
 
 namespace yrn {
@@ -46,7 +49,155 @@ std::string_view type_word_of(std::string_view& name, std::span<char> word) {
   return {word.data(), length};
 }
 
+constexpr uint32_t kMaxComponents = 8;
+
+// The views of the rows; null for a type that has none.
+constexpr std::array<const char*, kIfTypeRows> kViewNames{
+    "async",
+    "atm",
+    "bri",
+    nullptr,
+    "e1 ",
+    "ethernet",
+    nullptr,
+    nullptr,
+    "serial",
+    "pos",
+    "virtual-template",
+    "virtual-ethernet",
+    "gigabitethernet",
+    "aux",
+    "null",
+    "loopback",
+};
+
+uint32_t separator_code(char c) {
+  switch (c) {
+    case '/':
+      return kIfSepSlot;
+    case ':':
+      return kIfSepChannel;
+    case '.':
+      return kIfSepSubIf;
+    default:
+      return 0;
+  }
+}
+
+// Appends to a NUL-terminated buffer; false when the text does not fit.
+bool append(std::array<char, 48>& out, size_t& used, std::string_view text) {
+  if (used + text.size() >= out.size()) return false;
+  text.copy(out.data() + used, text.size());
+  used += text.size();
+  out[used] = '\0';
+  return true;
+}
+
+bool build_canonical(IFNAME_S& parsed) {
+  size_t used = 0;
+  if (!append(parsed.szIfName, used, parsed.pstTypeInfo->szFullName.data())) return false;
+  for (uint32_t i = 1; i < parsed.ulComponentNum; ++i) {
+    const uint32_t value = parsed.aulComponent[i];
+    if (i % 2 == 1) {
+      std::array<char, 12> digits{};
+      const int length = std::snprintf(digits.data(), digits.size(), "%u", value);
+      if (!append(parsed.szIfName, used, {digits.data(), static_cast<size_t>(length)}))
+        return false;
+      continue;
+    }
+    if (value != kIfSepSlot) parsed.szMainName = parsed.szIfName;
+    if (!append(parsed.szIfName, used, IF_Message(value).english)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+uint32_t IF_ParseIfName(IFNAME_S& parsed, std::string_view name) {
+  parsed = IFNAME_S{};
+  std::array<char, kIfTypeWordMax + 1> word{};
+  uint32_t length = 0;
+  if (IF_GetIfTypeWord(name, word, kIfTypeWordMax, length) != 0) return kIfNameBadType;
+  uint32_t row = 0;
+  if (IF_FindIfTypeIndex({word.data(), length}, row) != 0) return kIfNameBadType;
+  parsed.aulComponent[0] = row;
+  parsed.pstTypeInfo = &if_type_table().pstTypeInfo[row];
+
+  uint32_t count = 1;
+  while (!name.empty()) {
+    if (count >= kMaxComponents) return kIfNameBadNumbers;
+    if (name.front() < '0' || name.front() > '9') return kIfNameBadNumbers;
+    const uint32_t value = take_number(name);
+    if (!name.empty() && name.front() >= '0' && name.front() <= '9') return kIfNameBadNumbers;
+    parsed.aulComponent[count++] = value;
+    if (name.empty()) break;
+    const uint32_t code = separator_code(name.front());
+    if (code == 0 || count >= kMaxComponents) return kIfNameBadNumbers;
+    if (code == kIfSepChannel) parsed.ulChannelPos = count;
+    if (code == kIfSepSubIf) parsed.ulSubPos = count;
+    parsed.aulComponent[count++] = code;
+    name.remove_prefix(1);
+  }
+  parsed.ulComponentNum = count;
+  if (!build_canonical(parsed)) return kIfNameBadNumbers;
+  return 0;
+}
+
+uint32_t IF_FindIfTypeIndex(std::string_view word, uint32_t& row) {
+  const auto rows = if_type_table().pstTypeInfo;
+  for (uint32_t i = 0; i < rows.size(); ++i) {
+    if (compare_case_blind(word, rows[i].szFullName.data()) == 0) {
+      row = i;
+      return 0;
+    }
+  }
+  return 1;
+}
+
+uint32_t IF_GetIfTypeAttr(const char* name) {
+  if (name == nullptr) return 0;
+  IFNAME_S parsed;
+  if (IF_ParseIfName(parsed, name) != 0) return 0;
+  return parsed.pstTypeInfo->ulAttribute;
+}
+
+uint32_t IF_GetTypeWordAttr(const char* name) {
+  if (name == nullptr) return 0;
+  std::string_view text = name;
+  std::array<char, kIfTypeWordMax + 1> word{};
+  uint32_t length = 0;
+  uint32_t row = 0;
+  if (IF_GetIfTypeWord(text, word, kIfTypeWordMax, length) != 0) return 0;
+  if (IF_FindIfTypeIndex({word.data(), length}, row) != 0) return 0;
+  return if_type_table().pstTypeInfo[row].ulAttribute;
+}
+
+uint32_t IF_GetSlotLevelCount(const IFNAME_S* parsed) {
+  if (parsed == nullptr) return UINT32_MAX;
+  uint32_t count = 0;
+  for (uint32_t position = 2; position <= 6; position += 2) {
+    if (position < parsed->ulComponentNum && parsed->aulComponent[position] == kIfSepSlot) ++count;
+  }
+  return count;
+}
+
+uint32_t IF_GetIfViewName(const char* name, const char*& view) {
+  view = nullptr;
+  if (name == nullptr) return 0;
+  IFNAME_S parsed;
+  if (IF_ParseIfName(parsed, name) != 0) return 0;
+  view = kViewNames[parsed.aulComponent[0]];
+  return 1;
+}
+
+uint32_t IF_CommonPrefixLen(std::string_view a, std::string_view b) {
+  uint32_t length = 0;
+  while (length < a.size() && length < b.size() &&
+         VOS_CharToUpper(a[length]) == VOS_CharToUpper(b[length])) {
+    ++length;
+  }
+  return length;
+}
 
 uint32_t IF_GetIfTypeWord(std::string_view& name, std::span<char> word, uint32_t maximum,
                           uint32_t& length) {
