@@ -49,6 +49,13 @@ uint32_t IF_AllocVaNum(uint32_t template_number, uint32_t& number) {
   return 0;
 }
 
+uint32_t IF_FreeVaNumMap(uint32_t template_number) {
+  if (template_number >= kTemplates) return kIfIndexMismatch;
+  const GlobalSection section;
+  NumberMap().swap((*g_maps)[template_number]);
+  return 0;
+}
+
 bool free_access_number(AccessNumber access) {
   if (access.template_number >= kTemplates) return false;
   const GlobalSection section;

@@ -20,6 +20,9 @@ uint32_t IF_InitVaNumMap(uint32_t template_number);
 // Takes the lowest free number, with the same results.
 uint32_t IF_AllocVaNum(uint32_t template_number, uint32_t& number);
 
+// Forgets the template's numbers, as when the template is deleted. 0, or 2 beyond 1023.
+uint32_t IF_FreeVaNumMap(uint32_t template_number);
+
 // False for a number beyond those that the template has had.
 bool free_access_number(AccessNumber access);
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "net/iface/index_table.h"
+#include "net/iface/operations.h"
 #include "net/iface/stack_interface.h"
+#include "net/iface/virtual_links.h"
 #include "os/memory/pool_ptr.h"
 
 namespace yrn {
@@ -18,24 +20,21 @@ constexpr uint32_t kTunnelMtu = 1400;
 constexpr uint32_t kDefaultHoldSeconds = 10;
 constexpr uint16_t kTrapsEnabled = 1;
 
-// Fills a slot of any form that has nothing to do.
-template <typename... Arguments>
-uint32_t IF_NullFunc(Arguments... /*arguments*/) {
-  return 0;
-}
-
-void set_name(IFNET_S& ifnet, std::string_view name) {
-  name.copy(ifnet.if_szIfName.data(), ifnet.if_szIfName.size() - 1);
-  std::snprintf(ifnet.if_szDescript.data(), ifnet.if_szDescript.size(),
-                "TALVOR, Brennix Series, %s Interface", ifnet.if_szIfName.data());
-}
-
 }  // namespace
+
+void IF_SetNameAndDescription(IFNET_S& ifnet, std::string_view name) {
+  name.copy(ifnet.if_szIfName.data(), ifnet.if_szIfName.size() - 1);
+  IF_FormatDefaultDescription(ifnet.if_szIfName.data(), ifnet.if_szDescript);
+}
+
+void IF_FormatDefaultDescription(const char* name, std::span<char> out) {
+  std::snprintf(out.data(), out.size(), "TALVOR, Brennix Series, %s Interface", name);
+}
 
 IFNET_S* IF_CreateGigabitEthernet(std::string_view name, uint32_t given_index, uint32_t position) {
   PoolPtr<IFNET_S> ifnet = make_pooled<IFNET_S>(kMemInterface);
   if (!ifnet) return nullptr;
-  set_name(*ifnet, name);
+  IF_SetNameAndDescription(*ifnet, name);
   ifnet->if_ulHwPosition = position;
   ifnet->if_ulBandwidth = kGigabit;
   ifnet->if_ulMtu = ifnet->if_ulCfgMtu = kTunnelMtu;
@@ -62,9 +61,14 @@ void IF_SetDefaultFuncs(IFNET_S& ifnet) {
   ifnet.if_pfDrvTransmit = IF_DrvTransmitDrop;
   ifnet.if_pfIoctl = IF_Ioctl;
   ifnet.if_pfLinkCtl = IF_NullFunc;
-  ifnet.if_pfDrvIoctl = IF_NullFunc;
+  ifnet.if_pfDrvIoctl = kIfDefaultDrvIoctl;
   ifnet.if_pfIoctlExt = IF_NullFunc;
   ifnet.if_pfSpare = IF_NullFunc;
+
+  ifnet.if_pfUpperNotify = IF_VLinkNotify;
+  ifnet.if_pfShutdown = IF_Shutdown;
+  ifnet.if_pfUndoShutdown = IF_UndoShutdown;
+  ifnet.if_pfDelete = IF_Delete;
 
   ifnet.if_ulHoldTime = kDefaultHoldSeconds;
   ifnet.if_usTrapSwitch = kTrapsEnabled;

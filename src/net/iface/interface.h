@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "packet/mbuf.h"
@@ -142,7 +143,6 @@ struct IFNET_S {
   IfNotifyFunction if_pfStateNotify = nullptr;
   IfNotifyFunction if_pfSavedStateNotify = nullptr;
 
-  // These four stay null unless whoever manages the interface fills them.
   IfCommandFunction if_pfUpperNotify = nullptr;
   IfActionFunction if_pfShutdown = nullptr;
   IfActionFunction if_pfUndoShutdown = nullptr;
@@ -170,9 +170,21 @@ struct IFNET_S {
   uint32_t if_ulShutdownTime = 0;  // seconds of uptime
 };
 
+// Fills a slot of any form that has nothing to do. A slot compares with the one instantiation
+// that fills it, to tell whether anyone has put a function of their own there.
+template <typename... Arguments>
+uint32_t IF_NullFunc(Arguments... /*arguments*/) {
+  return 0;
+}
+inline constexpr auto* kIfDefaultDrvIoctl = &IF_NullFunc<uintptr_t, uint32_t, uintptr_t>;
+
 // A new interface under `given_index`, or under a fresh index when that is 0. Null when memory is
 // short or the index cannot be had.
 IFNET_S* IF_CreateGigabitEthernet(std::string_view name, uint32_t given_index, uint32_t position);
+
+// Copies the name and writes the default description, which names the interface.
+void IF_SetNameAndDescription(IFNET_S& ifnet, std::string_view name);
+void IF_FormatDefaultDescription(const char* name, std::span<char> out);
 
 // Fills the slots, the hold time, the trap switch and the bandwidth in kbit/s.
 void IF_SetDefaultFuncs(IFNET_S& ifnet);

@@ -78,8 +78,9 @@ uint32_t IP_AttachIf(IFNET_S* interface) {
   interface->if_pstIpCtl = control;
   if (interface->if_ulPortType != kPortTypeLoopback) return 0;
 
-  const uint32_t result = IP_AddIfAddr(swap32(0x7F000001), swap32(0xFF000000), 0, *interface,
-                                       kAddrValidate | kAddrCheckConflict);
+  // No other interface can hold 127.0.0.1/8, and before this the check has no tree to read.
+  const uint32_t result =
+      IP_AddIfAddr(swap32(0x7F000001), swap32(0xFF000000), 0, *interface, kAddrValidate);
   if (result == kAddrOk) control->flags |= kIpCtlConfigured;
   return result;
 }

@@ -104,8 +104,11 @@ TEST_F(Addresses, CommandsReadTheAddressAndSetOneOnlyWithATree) {
   EXPECT_EQ(IP_AddrIoctl(&interface, kAddrLinkDown, 0), 0);
   EXPECT_FALSE(IP_IfHasAddr(&interface));
   EXPECT_EQ(IP_DetachIf(&interface), 0);
+  // A loopback takes 127.0.0.1/8 without the conflict check, which no other interface can meet.
   interface.if_ulPortType = kPortTypeLoopback;
-  EXPECT_EQ(IP_AttachIf(&interface), kAddrConflict);
+  EXPECT_EQ(IP_AttachIf(&interface), 0);
+  EXPECT_TRUE(IP_IfHasAddrMask(&interface, net_order(127, 0, 0, 1), net_order(255, 0, 0, 0)));
+  EXPECT_EQ(IP_DetachIf(&interface), 0);
 }
 
 TEST_F(Addresses, UnfitAddressesAndMasksAreRefused) {

@@ -1,0 +1,32 @@
+// What the interface layer asks of the command line, the configuration file and the terminal
+// lines, which sit above it. Start-up fills the slots; empty, each gives 0 or does nothing.
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/slot.h"
+
+namespace yrn {
+
+struct IfConsoleHooks {
+  Slot<uint32_t(std::string_view view_type, std::string_view name, uint32_t index)>
+      create_cmd_mode;  // 0 made
+  Slot<uint32_t(std::string_view view_type, std::string_view name)> delete_cmd_mode;
+  Slot<uint32_t(std::string_view mode_name, std::string_view command)> disable_cmd_in_mode;
+  Slot<uint32_t()> is_recovering;
+  Slot<uint32_t()> get_cfg_state;
+  // The interface's configuration-section head; empty when it has none.
+  Slot<std::string(std::string_view name)> build_section_head;
+  Slot<std::string(std::string_view name)> build_run;
+  Slot<uint32_t(uint32_t owner)> is_cfg_run_owner;
+  Slot<void(std::string_view section, uint32_t module_id, char* text)> replace_build_run;
+  Slot<uint32_t(uint32_t line, std::string_view text)> out_string;
+  Slot<uint32_t(uint32_t line)> get_lang_id;
+  Slot<uint32_t()> get_self_line;
+};
+inline constinit IfConsoleHooks if_console_hooks;
+
+}  // namespace yrn
