@@ -201,9 +201,8 @@ TEST_F(Interfaces, FreeingAMainInterfaceFreesItsChildrenFirst) {
 }
 
 // Records in the walk order: mains with their sub-interfaces, then channels.
-std::vector<IFNET_S*> make_family() {
-  TestBoard* board = new TestBoard;  // the records keep pointing at their ports
-  IFNET_S* ethernet = IF_RegByPort(board->port("Ethernet0/0", 1));
+std::vector<IFNET_S*> make_family(TestBoard& board) {
+  IFNET_S* ethernet = IF_RegByPort(board.port("Ethernet0/0", 1));
   IF_CreateSubIf("Ethernet0/0.1", 0, 0, ethernet);
   IF_CreateSubIf("Ethernet0/0.2", 0, 0, ethernet);
   IF_CreateLoopBack(parse("LoopBack1"), 0);
@@ -224,7 +223,8 @@ bool is_leaf(const IFNET_S* ifnet) {
 }
 
 TEST_F(Interfaces, ASafeWalkSurvivesFreeingTheRecordItStandsOn) {
-  const std::vector<IFNET_S*> all = make_family();
+  TestBoard board;
+  const std::vector<IFNET_S*> all = make_family(board);
   ASSERT_EQ(all.size(), 9U);
   EXPECT_STREQ(all[1]->if_szIfName.data(), "Ethernet0/0.1");
   EXPECT_STREQ(all[7]->if_szIfName.data(), "Virtual-Template1:0");
@@ -241,7 +241,8 @@ TEST_F(Interfaces, ASafeWalkSurvivesFreeingTheRecordItStandsOn) {
 }
 
 TEST_F(Interfaces, ASafeWalkSurvivesFreeingTheNextRecord) {
-  const std::vector<IFNET_S*> all = make_family();
+  TestBoard board;
+  const std::vector<IFNET_S*> all = make_family(board);
   // The model: each record visited frees the one after it when that one is a leaf.
   std::list<IFNET_S*> left(all.begin(), all.end());
   std::vector<IFNET_S*> expected;
