@@ -7,14 +7,21 @@
 #include "console/cli/command_privilege.h"
 #include "console/cli/reboot.h"
 #include "console/cli/system_settings.h"
+#include "console/cli/views.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
+#include "console/config_file/sections.h"
 #include "console/config_file/task.h"
 #include "console/info_center/info_center.h"
+#include "console/interface/config_text.h"
 #include "console/stack/commands.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/hotkeys.h"
 #include "console/terminal/lines.h"
+#include "console/terminal/output.h"
+#include "console/terminal/session_access.h"
+#include "net/iface/console_hooks.h"
+#include "net/iface/creators.h"
 #include "net/route/task.h"
 #include "os/environment.h"
 
@@ -57,6 +64,33 @@ uint32_t start_stack_console() {
   return failed;
 }
 
+void store_interface_text(std::string_view section, uint32_t module_id, std::string_view text) {
+  char* copy = nullptr;
+  if (!text.empty() && CFM_TextAppend(copy, text) != 0) return;
+  CFM_ReplaceBuildRun(section, module_id, copy);
+}
+
+// The interface layer reaches the command line, the configuration file and the lines through
+// these; then it makes its logical interfaces and the interface sections get their texts.
+void start_interfaces() {
+  IfConsoleHooks& hooks = if_console_hooks;
+  hooks.create_cmd_mode.set(CLI_CreateCmdMode);
+  hooks.delete_cmd_mode.set(CLI_DeleteCmdMode);
+  hooks.disable_cmd_in_mode.set(CLI_DisableCmdInMode);
+  hooks.is_recovering.set(CFM_IsRecovering);
+  hooks.is_cfg_run_owner.set(CFM_IsCfgRunOwner);
+  hooks.get_cfg_state.set(CFM_GetCfgState);
+  hooks.build_section_head.set(if_section_head);
+  hooks.build_run.set(if_settings_text);
+  hooks.replace_build_run.set(store_interface_text);
+  hooks.out_string.set(EXEC_OutString);
+  hooks.get_lang_id.set(EXEC_GetLangId);
+  hooks.get_self_line.set(EXEC_GetSelfLine);
+  IFNET_Init();
+  IFC_RegSectionHeads();
+  IFC_RegBuildRun();
+}
+
 uint32_t start_config_file_task() {
   if (EXEC_CreateCfgFileState() != 0) return 1;
   CliTermState* state = EXEC_GetCliState(kCfgFileTerminal);
@@ -73,6 +107,7 @@ uint32_t start_console() {
   failed |= register_modules();
   failed |= register_hotkeys_and_reboot();
   failed |= start_stack_console();
+  start_interfaces();
   failed |= start_config_file_task();
   return failed == 0 ? 0 : 1;
 }

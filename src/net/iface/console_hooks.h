@@ -22,7 +22,8 @@ struct IfConsoleHooks {
   Slot<std::string(std::string_view name)> build_section_head;
   Slot<std::string(std::string_view name)> build_run;
   Slot<uint32_t(uint32_t owner)> is_cfg_run_owner;
-  Slot<void(std::string_view section, uint32_t module_id, char* text)> replace_build_run;
+  // Stores a copy of the text as the module's text of the section; an empty text deletes it.
+  Slot<void(std::string_view section, uint32_t module_id, std::string_view text)> replace_build_run;
   Slot<uint32_t(uint32_t line, std::string_view text)> out_string;
   Slot<uint32_t(uint32_t line)> get_lang_id;
   Slot<uint32_t()> get_self_line;

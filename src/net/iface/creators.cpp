@@ -162,15 +162,14 @@ uint32_t position_of(const IF_PORT_S* port) {
 }
 
 void store_section_head(const IFNET_S& ifnet) {
-  std::string text = if_console_hooks.build_section_head(ifnet.if_szIfName.data());
+  const std::string text = if_console_hooks.build_section_head(ifnet.if_szIfName.data());
   if (text.empty()) return;
-  if_console_hooks.replace_build_run(ifnet.if_szIfName.data(), kModuleSectionHead, text.data());
+  if_console_hooks.replace_build_run(ifnet.if_szIfName.data(), kModuleSectionHead, text);
 }
 
 void store_build_run(const IFNET_S& ifnet) {
-  std::string text = if_console_hooks.build_run(ifnet.if_szIfName.data());
-  if_console_hooks.replace_build_run(ifnet.if_szIfName.data(), kModuleBuildRun,
-                                     text.empty() ? nullptr : text.data());
+  const std::string text = if_console_hooks.build_run(ifnet.if_szIfName.data());
+  if_console_hooks.replace_build_run(ifnet.if_szIfName.data(), kModuleBuildRun, text);
 }
 
 void make_view(const IFNET_S& ifnet) {
