@@ -11,6 +11,7 @@
 #include "net/iface/access_numbers.h"
 #include "net/iface/accessors.h"
 #include "net/iface/console_hooks.h"
+#include "net/iface/index_map.h"
 #include "net/iface/index_table.h"
 #include "net/iface/information.h"
 #include "net/iface/lists.h"
@@ -1069,6 +1070,11 @@ uint32_t IFNET_Init() {
   // An existing table stays: the stack's interface and every packet's output rely on it.
   IF_InitIndexTable();
   IF_InitNameTree();
+  IF_MapInitTree();
+  if (IF_MapIsOn()) {
+    IF_MapLoadIndex();
+    IF_MapLoadTree();
+  }
   IF_VLinkInit();
   IF_CreateLogicIfs();
   return 0;

@@ -7,11 +7,15 @@
 
 #include "host/immortal.h"
 #include "net/iface/access_numbers.h"
+#include "net/iface/index_map.h"
 #include "net/iface/information.h"
+#include "net/iface/names.h"
 #include "os/global_section.h"
 #include "os/host_services.h"
 #include "os/kernel/assert.h"
 #include "os/memory/pool_ptr.h"
+#include "os/system_time.h"
+#include "os/task.h"
 
 namespace yrn {
 namespace {
@@ -97,6 +101,51 @@ uint32_t allocate(Table& table, IFNET_S& ifnet, uint16_t interface_class) {
   return 0;
 }
 
+constexpr uint32_t kInfoMapIndexAdded = 0x50904E;
+constexpr uint32_t kInfoNewMapIndexAdded = 0x50904F;
+constexpr uint32_t kReuseSeconds = 2;
+constexpr uint32_t kReuseWaitMs = 200;
+
+// The table of the board of a saved index, grown by a whole factor to hold its entry.
+Table* table_for_saved(uint32_t index) {
+  Table* table = table_of(index);
+  if (table == nullptr || entry_number(index) == 0) return nullptr;
+  if (table->entries.empty() && IF_InitIndexTable() != 0) return nullptr;
+  const size_t size = table->entries.size();
+  const size_t factor = entry_number(index) / size + 1;
+  if (entry_number(index) >= size && !try_resize(table->entries, size * factor)) return nullptr;
+  return table;
+}
+
+bool freed_lately(const IF_INDEX_ENTRY_S& entry) {
+  return entry.ulFreeTime != 0 && VOS_GetUpSeconds() - entry.ulFreeTime < kReuseSeconds;
+}
+
+// The index that the map saved for this name, given to it again.
+uint32_t allocate_saved(IFNET_S& ifnet, uint32_t index) {
+  bool wait = false;
+  {
+    const GlobalSection section;
+    const IF_INDEX_ENTRY_S* entry = table_for_saved(index) ? entry_of(index) : nullptr;
+    if (entry == nullptr) return kIfIndexNoMemory;
+    wait = freed_lately(*entry);
+  }
+  // Not inside the section: the allocator holds it.
+  if (wait) VOS_T_Delay(kReuseWaitMs);
+  const GlobalSection section;
+  Table* table = table_for_saved(index);
+  IF_INDEX_ENTRY_S* entry = table ? entry_of(index) : nullptr;
+  if (entry == nullptr) return kIfIndexNoMemory;
+  if (!is_free(*entry)) return kIfIndexMismatch;
+  entry->pstIfnet = &ifnet;
+  entry->usTag = tag_of(index);
+  entry->ulUsedFlag = 1;
+  if (table->hint >= entry_number(index))
+    table->hint = std::max(table->hint, entry_number(index) + 1);
+  ifnet.if_ulIfIndex = index;
+  return 0;
+}
+
 uint32_t release(uint32_t index) {
   IF_INDEX_ENTRY_S* entry = entry_of(index);
   if (!entry) return kIfIndexMismatch;
@@ -105,6 +154,7 @@ uint32_t release(uint32_t index) {
 
   entry->usTag = kFreshIndexTag | ((entry->usTag + kGenerationStep) & kGenerationMask);
   entry->pstIfnet = nullptr;
+  entry->ulFreeTime = VOS_GetUpSeconds();
   uint32_t& hint = table_of(index)->hint;
   hint = std::min(hint, entry_number(index));
   return 0;
@@ -136,12 +186,49 @@ uint32_t IF_InitIndexTable() {
 
 uint32_t IF_AllocIfIndex(IFNET_S& ifnet) {
   if (!VOS_Assert_X(ifnet.if_ulIfType != kIfTypeVirtualAccess)) return IF_AllocVaIfIndex(ifnet);
-  const uint32_t result = allocate(own_board().main, ifnet, class_of(ifnet.if_ulIfType));
-  if (result == 0) {
-    IF_IcLog(kIfInfoIndexAdded, {field_text(ifnet.if_szIfName), std::to_string(ifnet.if_ulIfIndex)},
-             0, 0, IfInfoForm::kTwoStrings);
+  const std::string name(field_text(ifnet.if_szIfName));
+  const bool constant = IF_MapIsOn();
+  uint32_t valid = 0;
+  uint32_t saved = 0;
+  if (constant && IF_MapFindIfIndex(name, valid, saved) == 0 && valid == 1 &&
+      allocate_saved(ifnet, saved) == 0) {
+    IF_IcLog(kInfoMapIndexAdded, {name, std::to_string(saved)}, 0, 0, IfInfoForm::kTwoStrings);
+    return 0;
   }
-  return result;
+  const uint32_t result = allocate(own_board().main, ifnet, class_of(ifnet.if_ulIfType));
+  if (result != 0) return result;
+  if (!constant) {
+    IF_IcLog(kIfInfoIndexAdded, {name, std::to_string(ifnet.if_ulIfIndex)}, 0, 0,
+             IfInfoForm::kTwoStrings);
+    return 0;
+  }
+  {
+    const GlobalSection section;
+    entry_of(ifnet.if_ulIfIndex)->ulUsedFlag = 1;
+  }
+  IFNAME_S parsed;
+  if (IF_ParseIfName(parsed, name) == 0 && IF_MapTreeAdd(parsed, ifnet) == 0) {
+    IF_MapAddRecord(parsed.szIfName.data(), ifnet.if_ulIfIndex);
+  }
+  IF_IcLog(kInfoNewMapIndexAdded, {name, std::to_string(ifnet.if_ulIfIndex)}, 0, 0,
+           IfInfoForm::kTwoStrings);
+  return 0;
+}
+
+uint32_t IF_ReserveIndexEntry(uint32_t index) {
+  const GlobalSection section;
+  if (IF_GetSlotByIfIndex(index) >= kBoards || entry_number(index) == 0) return kIfIndexMismatch;
+  if (table_for_saved(index) == nullptr) return kIfIndexNoMemory;
+  IF_INDEX_ENTRY_S& entry = *entry_of(index);
+  if (!is_free(entry)) return kIfIndexMismatch;
+  entry.ulUsedFlag = 1;
+  return 0;
+}
+
+void IF_ReleaseIndexReservation(uint32_t index) {
+  const GlobalSection section;
+  IF_INDEX_ENTRY_S* entry = entry_of(index);
+  if (entry != nullptr && is_free(*entry)) entry->ulUsedFlag = 0;
 }
 
 uint32_t IF_AllocVaIfIndex(IFNET_S& ifnet) {

@@ -56,6 +56,12 @@ void set_stack_interface(IFNET_S& ifnet);
 // Replaces a board's table by one of the image's size that keeps its entry 0 and its reservations.
 uint32_t IF_LoadIndexTable(std::span<const IF_INDEX_ENTRY_S> image, uint32_t board);
 
+// Keeps a free entry for the interface whose saved index it is: 0, kIfIndexMismatch for another
+// board, entry 0 or an entry in use, kIfIndexNoMemory when the table cannot grow to it.
+uint32_t IF_ReserveIndexEntry(uint32_t index);
+// Gives back a reservation that no interface took.
+void IF_ReleaseIndexReservation(uint32_t index);
+
 // Calls `if_pfDelete` of each temporary interface of a board.
 uint32_t IF_DelTempIfs(uint32_t board = 0);
 
