@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "base/gbk.h"
 #include "net/iface/access_numbers.h"
 #include "net/iface/accessors.h"
 #include "net/iface/console_hooks.h"
@@ -795,7 +796,8 @@ namespace {
 
 void say_to_caller(std::string_view english, std::string_view chinese) {
   const uint32_t line = if_console_hooks.get_self_line();
-  if_console_hooks.out_string(line, if_console_hooks.get_lang_id(line) == 1 ? chinese : english);
+  if_console_hooks.out_string(
+      line, if_console_hooks.get_lang_id(line) == 1 ? to_gbk(chinese) : std::string(english));
 }
 
 constexpr std::string_view kTooManySubIfs =
