@@ -260,8 +260,8 @@ IFNET_S* IFC_FindIfByNameEx(std::string_view text, bool deep) {
 
 uint32_t IFC_LogBoardPorts() {
   IF_IcLog(kInfoDumpBegin, {}, 0, 0, IfInfoForm::kNothing);
-  for (uint16_t board = 0; board < IF_GetBoardCount(); ++board) {
-    const IF_PORT_S* first = IFC_GetBoardPortList(board);
+  for (uint32_t board = 0; board < IF_GetBoardCount(); ++board) {
+    const IF_PORT_S* first = IFC_GetBoardPortList(static_cast<uint16_t>(board));
     if (first == nullptr) continue;
     IF_IcLog(kInfoDumpBoard, {}, board, 0, IfInfoForm::kNumber);
     for (const IF_PORT_S* port = first; port != nullptr; port = port->pNext) {
