@@ -809,28 +809,12 @@ constexpr std::string_view kNotNbma =
 constexpr std::string_view kNotNbmaZh =
     "\r\n 子接口只能在NBMA或广播类型的链路协议（如FR、X25和以太网）封装下创建 ";
 
-// A new sub-interface runs as its main interface does.
+// A new sub-interface runs as its main interface does, its send slots too.
 void inherit_from_main(const IFNET_S& main, IFNET_S& sub) {
-  sub.if_ulBandwidth = main.if_ulBandwidth;
-  sub.if_ulPortType = main.if_ulPortType;
-  sub.if_ulIfType = main.if_ulIfType;
-  sub.if_ulLinkProtocol = main.if_ulLinkProtocol;
-  sub.if_ulLogicIf = main.if_ulLogicIf;
-  sub.if_ulFlags = main.if_ulFlags;
-  sub.ulProperty = main.ulProperty | kIfMovable;
-  sub.if_pfOutput = main.if_pfOutput;
-  sub.if_pfLinkOutput = main.if_pfLinkOutput;
-  sub.if_pfLinkCtl = main.if_pfLinkCtl;
-  sub.if_pfStateNotify = main.if_pfStateNotify;
-  sub.if_pfSavedStateNotify = main.if_pfSavedStateNotify;
-  sub.if_pfUpperNotify = main.if_pfUpperNotify;
-  sub.if_pfShutdown = main.if_pfShutdown;
-  sub.if_pfUndoShutdown = main.if_pfUndoShutdown;
+  IF_InheritLink(main, sub);
   sub.if_pfSendNext = main.if_pfSendNext;
   sub.if_pfTransmit = main.if_pfTransmit;
   sub.if_pfDrvTransmit = main.if_pfDrvTransmit;
-  sub.if_pfDrvIoctl = main.if_pfDrvIoctl;
-  sub.if_ulDrvHandle = main.if_ulDrvHandle;
 }
 
 constexpr std::string_view kSubIfLacks[] = {"link-protocol", "qos max-bandwidth",

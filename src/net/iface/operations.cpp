@@ -333,9 +333,7 @@ uint32_t IF_FinishLinkChange(IFNET_S& ifnet, uint32_t was_up) {
   return 0;
 }
 
-void IF_CopyLinkToSubIf(IFNET_S& main, IFNET_S& sub) {
-  sub.if_ulMtu = main.if_ulMtu;
-  sub.if_ulCfgMtu = main.if_ulCfgMtu;
+void IF_InheritLink(const IFNET_S& main, IFNET_S& sub) {
   sub.if_ulBandwidth = main.if_ulBandwidth;
   sub.if_ulPortType = main.if_ulPortType;
   sub.if_ulIfType = main.if_ulIfType;
@@ -353,6 +351,12 @@ void IF_CopyLinkToSubIf(IFNET_S& main, IFNET_S& sub) {
   sub.if_pfUndoShutdown = main.if_pfUndoShutdown;
   sub.if_pfDrvIoctl = main.if_pfDrvIoctl;
   sub.if_ulDrvHandle = main.if_ulDrvHandle;
+}
+
+void IF_CopyLinkToSubIf(IFNET_S& main, IFNET_S& sub) {
+  IF_InheritLink(main, sub);
+  sub.if_ulMtu = main.if_ulMtu;
+  sub.if_ulCfgMtu = main.if_ulCfgMtu;
   sub.if_pfDelete = IF_Delete;
   link_ctl(main, kLinkCtlSubIfMade, reinterpret_cast<uintptr_t>(&sub));
   IF_RestoreFuncs(sub);

@@ -55,6 +55,9 @@ uint32_t IF_UndoShutdownSubIf(IFNET_S& ifnet);
 uint32_t IF_PrepareLinkChange(IFNET_S& ifnet, uint32_t& was_up);
 uint32_t IF_FinishLinkChange(IFNET_S& ifnet, uint32_t was_up);
 void IF_CopyLinkToSubIf(IFNET_S& main, IFNET_S& sub);
+// What a sub-interface takes from its main interface: kind, bandwidth, flags, the link slots (1
+// to 8 and 15) and the driver handle; Movable is added.
+void IF_InheritLink(const IFNET_S& main, IFNET_S& sub);
 
 uint32_t IF_SetMtu(IFNET_S& ifnet, uint32_t mtu);
 uint32_t IF_SetBundleMtu(IFNET_S& ifnet, uint32_t mtu);
