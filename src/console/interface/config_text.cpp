@@ -139,16 +139,15 @@ std::string if_section_head(std::string_view section) {
   const auto found = find_interface(section);
   if (!found) return {};
   const auto row = static_cast<IfTypeRow>(found->name.aulComponent[0]);
-  const std::string name(section);
-  if (row == IfTypeRow::kE1) return "\r\ncontroller " + name;
+  std::string head = row == IfTypeRow::kE1 ? "\r\ncontroller " : "\r\ninterface ";
+  head.append(section);
+  if (row == IfTypeRow::kE1) return head;
   const bool p2p_row =
       row == IfTypeRow::kAtm || row == IfTypeRow::kSerial || row == IfTypeRow::kPos;
   if (p2p_row && found->ifnet->if_ulSubIfNo != 0 && found->ifnet->if_ulSubIfMode == kP2pMode) {
-    std::string text = "\r\ninterface ";
-    text.append(name).append(" p2p");
-    return text;
+    head.append(" p2p");
   }
-  return "\r\ninterface " + name;
+  return head;
 }
 
 namespace {

@@ -101,7 +101,8 @@ std::string IF_UlToStr(uint32_t value, uint32_t base) {
 
 std::string IF_FormatNumList(std::span<const uint32_t> numbers) {
   if (numbers.empty()) return {};
-  std::string text = "<" + std::to_string(numbers[0]);
+  std::string text = "<";
+  text.append(std::to_string(numbers[0]));
   bool in_run = false;
   for (size_t i = 1; i < numbers.size(); ++i) {
     const uint32_t value = numbers[i];
