@@ -16,6 +16,7 @@
 #include "console/config_file/current_config.h"
 #include "console/config_file/displays.h"
 #include "console/config_file/storage.h"
+#include "console/interface/name_parameters.h"
 #include "console/plane/registry.h"
 #include "console/terminal/output.h"
 #include "console/terminal/prompts.h"
@@ -309,13 +310,14 @@ uint32_t register_display() {
       {"saved-configuration", kCfmOidSavedCfg, 12},
       {"current-configuration", kCfmOidCurrentCfg, 13},
       {"interface", 0x1711305, 14},
-      {"STRING", 0x1711306, 15},
-      {"STRING", 0x1711307, 16},
-      {"STRING", 0x1711308, 17},
+      {"STRING", 0x1711306, 15, kCliNone, IFC_CheckTypeWordElement<IFC_IfNameParaType>},
+      {"STRING", 0x1711307, 16, kCliNone, IFC_CheckNumberElement<IFC_IfNameParaType, 0x1711306>},
+      {"STRING", 0x1711308, 17, kCliNone, IFC_CheckWholeNameElement<IFC_IfNameParaType>},
       {"controller", 0x1711309, 18},
-      {"STRING", 0x171130a, 15},
-      {"STRING", 0x171130b, 16},
-      {"STRING", 0x171130c, 17},
+      {"STRING", 0x171130a, 15, kCliNone, IFC_CheckTypeWordElement<IFC_ControllerParaType>},
+      {"STRING", 0x171130b, 16, kCliNone,
+       IFC_CheckNumberElement<IFC_ControllerParaType, 0x171130a>},
+      {"STRING", 0x171130c, 17, kCliNone, IFC_CheckWholeNameElement<IFC_ControllerParaType>},
       {"configuration", 0x171130d, 19},
       {"STRING", 0x171130e, 20, kCliNone, check_cfg_type, CFM_CfgTypeHelp},
       {">", kNoOid, 21},

@@ -20,6 +20,9 @@
 #include "console/plane/vector.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/session_access.h"
+#include "net/iface/creators.h"
+#include "net/iface/index_table.h"
+#include "net/iface/lists.h"
 #include "os/debug_log.h"
 #include "os/global_section.h"
 #include "os/kernel/assert.h"
@@ -169,8 +172,14 @@ bool is_servable(uint32_t kind, const CfmPostRecord& record, std::string& name) 
   return CFM_FindSectionType(name, index) == 0 && CFM_FindSection(name) != nullptr;
 }
 
-// Until interfaces are named, no section is an interface's, so every section's board is present
-// and the replay is never cut short by a board that leaves.
+// The board of the section's interface; 0 for a section that is no interface's.
+uint32_t section_slot(const std::string& name) {
+  const GlobalSection hold;
+  const IFNET_S* ifnet = IF_GetIfByName(name);
+  return ifnet != nullptr ? IF_GetSlotByIfIndex(ifnet->if_ulIfIndex) : 0;
+}
+
+// A board that leaves cuts the replay of its interface's section short.
 void serve_post(CliTermState& terminal, uint32_t kind, CfmPostRecord* record) {
   if (!VOS_Assert_X(record != nullptr)) return;
   if (!VOS_Assert_X(record->done != nullptr)) {
@@ -181,8 +190,9 @@ void serve_post(CliTermState& terminal, uint32_t kind, CfmPostRecord* record) {
   if (!VOS_Assert_X(is_servable(kind, *record, name))) return record->done(record, 1);
   const uint32_t start = CFM_GetTickMs();
   CLI_EnterCmdMode(kCfgFileTerminal, "system");
+  const uint32_t slot = section_slot(name);
   uint32_t executed = 0;
-  for (uint32_t row = 0;; ++row) {
+  for (uint32_t row = 0; IF_IsSlotPresent(slot) != 0; ++row) {
     const RowText taken = take_row_text(name, kind, *record, row);
     if (!taken.more) break;
     if (taken.text == nullptr) continue;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/cli/elements.h"
+#include "console/cli/match_context.h"
 #include "console/cli/vector.h"
 #include "log/interface_selection.h"
 #include "net/iface/name_tree.h"
@@ -87,6 +88,31 @@ uint32_t IFC_TypePassFilter(uint32_t present, uint32_t attributes, uint32_t type
 uint32_t IFC_ListTreeNumbers(const IF_TREE_NODE_S& node, std::string& keyword);
 uint32_t IFC_CheckRecoverName(const IFNAME_S& name);
 uint32_t IFC_VirtualNumberHelp(std::string_view name, IfNameHelp& help);
+
+// Command-element check callbacks over a parameter type: the type word (op 0), the number with
+// the type word typed for `type_oid` (op 2), and the whole name (op 4). 0 accepts, 1 refuses.
+using IfParaTypeFunc = uint32_t (*)(uint32_t op, IfParaCall& call);
+template <IfParaTypeFunc Type>
+uint32_t IFC_CheckTypeWordElement(const char* word, CliVector* /*words*/,
+                                  CmdCandidate* /*context*/) {
+  if (word == nullptr) return 1;
+  IfParaCall call{{}, word};
+  return Type(kIfParaCheckTypeWord, call);
+}
+template <IfParaTypeFunc Type, uint32_t TypeOid>
+uint32_t IFC_CheckNumberElement(const char* word, CliVector* words, CmdCandidate* context) {
+  const char* type_word = words != nullptr ? CLI_GetWordByOID(TypeOid, *words, context) : nullptr;
+  if (word == nullptr || type_word == nullptr) return 1;
+  IfParaCall call{type_word, word};
+  return Type(kIfParaCheckTypeAndNumber, call);
+}
+template <IfParaTypeFunc Type>
+uint32_t IFC_CheckWholeNameElement(const char* word, CliVector* /*words*/,
+                                   CmdCandidate* /*context*/) {
+  if (word == nullptr) return 1;
+  IfParaCall call{{}, word};
+  return Type(kIfParaCheckWholeName, call);
+}
 
 // The help-list forms of the type and number texts (rows 0 to 41).
 std::span<const CliMessageRow> IFC_IfHelpTable();

@@ -153,6 +153,15 @@ TEST_F(NameParameters, OperationsCheckExpandAndRefuseAmbiguity) {
   }
 }
 
+TEST_F(NameParameters, CommandElementsCheckThroughTheParameterTypes) {
+  EXPECT_EQ(IFC_CheckWholeNameElement<IFC_IfNameParaType>("loopback5", nullptr, nullptr), 0U);
+  EXPECT_EQ(IFC_CheckWholeNameElement<IFC_IfNameParaType>("loopback77", nullptr, nullptr), 1U);
+  EXPECT_EQ(IFC_CheckWholeNameElement<IFC_IfNameParaType>(nullptr, nullptr, nullptr), 1U);
+  EXPECT_EQ(IFC_CheckTypeWordElement<IFC_ControllerParaType>("e1", nullptr, nullptr), 0U);
+  EXPECT_EQ(IFC_CheckTypeWordElement<IFC_ControllerParaType>("eth", nullptr, nullptr), 1U);
+  EXPECT_EQ((IFC_CheckNumberElement<IFC_IfNameParaType, 0x1711306>("5", nullptr, nullptr)), 1U);
+}
+
 TEST_F(NameParameters, HelpListsTheTypesAndTheNumbersThatMayFollow) {
   CliVector* help = nullptr;
   IfParaCall call{"", "?", nullptr, &help};
