@@ -1,0 +1,56 @@
+// The texts of "display interface" and "display controller": one interface's or controller's
+// state, description, MTU and hold timer with the sections that its layers fill, the walk over
+// the interfaces of one type in name order, and the two hidden debug listings. Runs in the task
+// that delivers the command; the records are read inside the global section and the text is
+// written outside it.
+
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/iface/interface.h"
+#include "net/iface/name_tree.h"
+
+namespace yrn {
+
+inline constexpr uint32_t kIfcShowStopped = 2;
+inline constexpr size_t kIfDetailSize = 4200;
+inline constexpr size_t kControllerDetailSize = 2000;
+
+// What a section builder is handed: whose text, in which language, into how much room.
+struct IFC_SHOW_INFO_S {
+  uint32_t ulIfIndex = 0;
+  uint32_t ulLanguage = 0;  // 0 English, 1 Chinese
+  std::string* pBuffer = nullptr;
+  uint32_t ulSize = 0;
+};
+
+// Each appends to the request's buffer: 0, or 1 for a missing request or interface, an
+// invisible interface or an E1 channel set whose controller is missing.
+uint32_t IFC_GetIfDetail(uint32_t if_index, IFC_SHOW_INFO_S& request);
+uint32_t IFC_GetControllerDetail(uint32_t if_index, IFC_SHOW_INFO_S& request);
+uint32_t IFC_ListBundleMembers(uint32_t if_index, IFC_SHOW_INFO_S& request);
+
+// 0 shown (or skipped: Temporary or invisible), 1 no interface, 2 stopped.
+uint32_t IFC_ShowIfInfo(const IFNET_S* ifnet, uint32_t terminal);
+// 0 shown or skipped, 1 no interface or stopped.
+uint32_t IFC_ShowControllerInfo(const IFNET_S* ifnet, uint32_t terminal);
+
+// 1 when the type's node was walked, 0 for a name that gives no node.
+uint32_t IFC_ShowIfsOfType(std::string_view type_name, uint32_t terminal, bool controller);
+// 0 for a null node, 1 done, 2 stopped.
+uint32_t IFC_ShowTreeNode(const IF_TREE_NODE_S* node, uint32_t terminal, bool controller);
+
+void IFC_ShowAllIfLink(uint32_t terminal);
+void IFC_ShowSlotStatus(uint32_t terminal);
+// The texts of the two listings, which the two calls above write.
+std::string if_all_link_text();
+std::string if_slot_status_text();
+
+// 'aaaa-bbbb-cccc' in lower-case hexadecimal.
+std::string IFC_FormatMacAddr(const std::array<uint8_t, 6>& address);
+
+}  // namespace yrn
