@@ -295,6 +295,20 @@ uint32_t IFC_ShowControllerInfo(const IFNET_S* ifnet, uint32_t terminal) {
   return EXEC_OutStringToLog(terminal, text) == 0 ? 0 : 1;
 }
 
+uint32_t IFC_ShowThisInterface(uint32_t if_index, uint32_t terminal) {
+  const IFNET_S* ifnet = nullptr;
+  bool controller = false;
+  {
+    const GlobalSection hold;
+    ifnet = if_index == kStackIfIndex ? nullptr : IF_GetIfByIndex(if_index);
+    if (ifnet == nullptr) return 1;
+    controller = (IF_GetIfTypeAttr(ifnet->if_szIfName.data()) & kIfTypeController) != 0;
+  }
+  const uint32_t result =
+      controller ? IFC_ShowControllerInfo(ifnet, terminal) : IFC_ShowIfInfo(ifnet, terminal);
+  return result == 1 ? 1 : 0;
+}
+
 namespace {
 
 uint32_t show(const IFNET_S* ifnet, uint32_t terminal, bool controller) {

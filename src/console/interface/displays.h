@@ -39,6 +39,10 @@ uint32_t IFC_ShowIfInfo(const IFNET_S* ifnet, uint32_t terminal);
 // 0 shown or skipped, 1 no interface or stopped.
 uint32_t IFC_ShowControllerInfo(const IFNET_S* ifnet, uint32_t terminal);
 
+// "display this interface": the interface of the view's index, by the controller display when its
+// type is a controller's. 1 when the index names no interface.
+uint32_t IFC_ShowThisInterface(uint32_t if_index, uint32_t terminal);
+
 // 1 when the type's node was walked, 0 for a name that gives no node.
 uint32_t IFC_ShowIfsOfType(std::string_view type_name, uint32_t terminal, bool controller);
 // 0 for a null node, 1 done, 2 stopped.

@@ -70,6 +70,8 @@ TEST_F(Displays, AnInterfaceShowsItsStateDescriptionAndUnits) {
             "Description : uplink \r\n"
             "The Maximum Transmit Unit is 1400 bytes, Hold timer is 10(sec) \r\n");
   EXPECT_EQ(IFC_ShowIfInfo(loopback, 0), 0U);
+  EXPECT_EQ(IFC_ShowThisInterface(loopback->if_ulIfIndex, 0), 0U);
+  EXPECT_EQ(IFC_ShowThisInterface(0, 0), 1U);  // the stack's interface is no view's
   EXPECT_EQ(IFC_ShowIfInfo(nullptr, 0), 1U);
 }
 
