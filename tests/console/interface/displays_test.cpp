@@ -2,6 +2,8 @@
 
 #include "console/interface/displays.h"
 
+#include "console_fixture.h"
+
 #include <gtest/gtest.h>
 #include <yrn/environment.h>
 
@@ -18,40 +20,14 @@
 namespace yrn::test {
 namespace {
 
-IFNAME_S parse(std::string_view text) {
-  IFNAME_S name;
-  EXPECT_EQ(IF_ParseIfName(name, text), 0U) << text;
-  return name;
-}
-
-uint32_t accept(IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0; }
-
-class Displays : public testing::Test {
+class Displays : public ConsoleInterfaces {
  protected:
-  Displays() {
-    EXPECT_EQ(YRN_API_InitEnv(), 0U);
-    EXPECT_EQ(start_console(), 0U);
-    EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
-  }
-  ~Displays() override { EXPECT_EQ(YRN_API_CleanEnv(), 0U); }
-
-  IF_PORT_S& port(std::string_view name) {
-    IF_PORT_S& port = ports_.emplace_back();
-    name.copy(port.szName.data(), port.szName.size() - 1);
-    port.usPort = static_cast<uint16_t>(ports_.size());
-    port.pfRegister = accept;
-    return port;
-  }
-
   static std::string detail(const IFNET_S* ifnet) {
     std::string text;
     IFC_SHOW_INFO_S request{ifnet->if_ulIfIndex, 0, &text, kIfDetailSize};
     EXPECT_EQ(IFC_GetIfDetail(ifnet->if_ulIfIndex, request), 0U);
     return text;
   }
-
- private:
-  std::deque<IF_PORT_S> ports_;
 };
 
 TEST_F(Displays, AnInterfaceShowsItsStateDescriptionAndUnits) {

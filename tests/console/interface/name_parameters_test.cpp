@@ -3,6 +3,8 @@
 
 #include "console/interface/name_parameters.h"
 
+#include "console_fixture.h"
+
 #include <gtest/gtest.h>
 #include <yrn/environment.h>
 
@@ -19,20 +21,9 @@
 namespace yrn::test {
 namespace {
 
-IFNAME_S parse(std::string_view text) {
-  IFNAME_S name;
-  EXPECT_EQ(IF_ParseIfName(name, text), 0U) << text;
-  return name;
-}
-
-uint32_t accept(IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0; }
-
-class NameParameters : public testing::Test {
+class NameParameters : public ConsoleInterfaces {
  protected:
   NameParameters() {
-    EXPECT_EQ(YRN_API_InitEnv(), 0U);
-    EXPECT_EQ(start_console(), 0U);
-    EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
     EXPECT_NE(IF_CreateLoopBack(parse("LoopBack5"), 0), nullptr);
     EXPECT_NE(IF_RegByPort(port("Ethernet0/1")), nullptr);
     IFNET_S* e1 = IF_RegByPort(port("E1 0/0"));
@@ -40,18 +31,6 @@ class NameParameters : public testing::Test {
     const uint32_t slots[] = {1, 2};
     EXPECT_NE(IF_RegChanSet(&port("Serial0/0:1"), *e1, parse("Serial0/0:1"), slots, 0), nullptr);
   }
-  ~NameParameters() override { EXPECT_EQ(YRN_API_CleanEnv(), 0U); }
-
-  IF_PORT_S& port(std::string_view name) {
-    IF_PORT_S& port = ports_.emplace_back();
-    name.copy(port.szName.data(), port.szName.size() - 1);
-    port.usPort = static_cast<uint16_t>(ports_.size());
-    port.pfRegister = accept;
-    return port;
-  }
-
- private:
-  std::deque<IF_PORT_S> ports_;
 };
 
 using ParaType = uint32_t (*)(uint32_t, IfParaCall&);
