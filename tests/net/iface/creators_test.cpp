@@ -289,5 +289,50 @@ TEST_F(Interfaces, APacketSentOnInLoopBackReachesIpInputAsReceivedThere) {
   EXPECT_EQ(*arrived, std::vector<uint32_t>{loop->if_ulIfIndex});
 }
 
+Immortal<std::vector<uint32_t>> sent_by_access;
+
+uint32_t record_access_output(PacketPtr packet) {
+  sent_by_access->push_back(packet->info.ulSndIfIndex);
+  return 0;
+}
+
+// A 20-byte IPv4 header to the destination, sent on the interface.
+PacketPtr ip_packet(uint32_t destination, uint32_t send_index) {
+  std::array<uint8_t, 20> header{0x45};
+  for (int i = 0; i < 4; ++i) header[16 + i] = static_cast<uint8_t>(destination >> (24 - 8 * i));
+  PacketPtr packet = MBUF_CreateByCopyBuffer(0, header, MbufType::kData, 0x500150);
+  packet->info.ulSndIfIndex = send_index;
+  packet->info.ulIpDst = destination;
+  return packet;
+}
+
+TEST_F(Interfaces, TheTemplateCopiesBroadcastsToItsAccessInterfacesUpToItsLimit) {
+  IFNET_S* vt = IF_CreateVt(parse("Virtual-Template7"), 0);
+  ASSERT_NE(vt, nullptr);
+  std::vector<uint32_t> accesses;
+  for (int i = 0; i < 3; ++i) {
+    IFNET_S* va = IF_CreateVa(vt->if_ulIfIndex);
+    ASSERT_NE(va, nullptr);
+    va->if_pfOutput = record_access_output;
+    accesses.push_back(va->if_ulIfIndex);
+  }
+  EXPECT_EQ(IF_GetVaCount(7), 3U);
+  EXPECT_EQ(IF_VtOutput(ip_packet(0xE0000005, vt->if_ulIfIndex)), 0U);
+  std::sort(accesses.begin(), accesses.end());
+  std::sort(sent_by_access->begin(), sent_by_access->end());
+  EXPECT_EQ(*sent_by_access, accesses);
+
+  sent_by_access->clear();
+  IF_SetVtLinkLimit(7, 2);  // three access interfaces are above it
+  EXPECT_EQ(IF_VtOutput(ip_packet(0xE0000005, vt->if_ulIfIndex)), 0U);
+  EXPECT_TRUE(sent_by_access->empty());
+
+  // A unicast finds no route in a table without root; one without a send interface is refused.
+  EXPECT_EQ(IF_VtOutput(ip_packet(0x0A000001, vt->if_ulIfIndex)), kIfMissing);
+  EXPECT_EQ(IF_VtOutput(ip_packet(0x0A000001, 0x12345)), kIfNotFound);
+  EXPECT_TRUE(sent_by_access->empty());
+  EXPECT_EQ(vt->if_pfDelete(*vt), kIfHasAccessIfs);
+}
+
 }  // namespace
 }  // namespace yrn
