@@ -12,6 +12,7 @@
 
 #include "base/format.h"
 #include "console/cli/builtin_texts.h"
+#include "console/cli/command_handler.h"
 #include "console/cli/elements.h"
 #include "console/cli/templates.h"
 #include "console/config_file/build_run.h"
@@ -29,6 +30,24 @@
 #include "os/memory/allocate.h"
 
 namespace yrn {
+const std::array<StackText, kStackTextCount> kStackTexts = {{
+    {"\r\nThis TCP packet debugging switch is on!", "\r\n此TCP报文调试开关已打开！"},
+    {"\r\nThe number of TCP packet debugging switch is too much!", "\r\nTCP报文调试开关数目过多！"},
+    {"\r\nThis TCP event debugging switch is on!", "\r\n此TCP事件调试开关已打开！"},
+    {"\r\nThe number of TCP event debugging switch is too much!", "\r\nTCP事件调试开关数目过多！"},
+    {"\r\nThis UDP packet debugging switch is on!", "\r\n此UDP报文调试开关已打开！"},
+    {"\r\nThe number of UDP packet debugging switch is too much!", "\r\nUDP报文调试开关数目过多！"},
+    {"\r\nThis SOCKET debugging switch is on!", "\r\n此SOCKET调试开关已打开！"},
+    {"\r\nThe number of SOCKET debugging switch is too much!", "\r\nSOCKET调试开关数目过多！"},
+    {"\r\n As much as 50 host names can be set\n", "\r\n 最多可以设置50个主机名\n"},
+    {"\r\n You have added the host before!\n", "\r\n 此主机名已经添加过！\n"},
+    {"\r\n Invalid host name format!\n", "\r\n 主机名格式无效！\n"},
+    {"\r\n Invalid host name or IP address does not exist with that host!\n",
+     "\r\n 主机名无效或该主机没有此IP地址！\n"},
+    {"\r\nMany IP addresses with same host name, you must input an address after the host name",
+     "\r\n同一主机名有多个IP地址，必须在主机名后输入地址"},
+}};
+
 namespace {
 
 // Parameter OIDs; the second byte chooses the handler.
@@ -370,15 +389,15 @@ uint32_t handle(CfgMsg* request, CfgMsg*& reply, Act act) {
   return 0;
 }
 
-// Writes the refusal and gives the error that goes beside it.
-uint32_t refuse(uint32_t terminal, std::string_view text) {
-  EXEC_OutString(terminal, text);
+// Writes the refusal in the terminal's language and gives the error that goes beside it.
+uint32_t refuse(uint32_t terminal, StackText text) {
+  EXEC_OutString(terminal, CLI_InLanguage(terminal, text.english, text.chinese));
   return kRefused;
 }
 
 struct FilterTexts {
-  const char* already_on;
-  const char* too_many;
+  StackText already_on;
+  StackText too_many;
 };
 
 // Adds the pair to the filter or empties it, and sets the switch by the answer.
@@ -457,16 +476,12 @@ class TcpRequest {
     if (kind_ == kKindPackets) {
       return change_filter(operation_, debug.g_stTcpPktDebugFilter, task_, socket_,
                            debug.g_ulTcpDebugFlag, kTcpDebugPackets,
-                           {"\r\nThis TCP packet debugging switch is on!",
-                            "\r\nThe number of TCP packet debugging switch is too much!"},
-                           terminal_);
+                           {kStackTexts[kTcpPacketOn], kStackTexts[kTcpPacketFull]}, terminal_);
     }
     if (kind_ == kKindEvents) {
       return change_filter(operation_, debug.g_stTcpEvtDebugFilter, task_, socket_,
                            debug.g_ulTcpDebugFlag, kTcpDebugEvents,
-                           {"\r\nThis TCP event debugging switch is on!",
-                            "\r\nThe number of TCP event debugging switch is too much!"},
-                           terminal_);
+                           {kStackTexts[kTcpEventOn], kStackTexts[kTcpEventFull]}, terminal_);
     }
     if (kind_ == kKindMd5) {
       const GlobalSection section;
@@ -535,9 +550,7 @@ class UdpRequest {
     StackDebug& debug = g_stack_debug;
     return change_filter(operation_, debug.g_stUdpDebugFilter, task_, socket_,
                          debug.g_ulUdpDebugFlag, 1,
-                         {"\r\nThis UDP packet debugging switch is on!",
-                          "\r\nThe number of UDP packet debugging switch is too much!"},
-                         terminal_);
+                         {kStackTexts[kUdpPacketOn], kStackTexts[kUdpPacketFull]}, terminal_);
   }
 
  private:
@@ -586,9 +599,7 @@ class IpRequest {
       StackDebug& debug = g_stack_debug;
       const uint32_t answer = change_filter(
           operation_, debug.g_stSockDebugFilter, task_, socket_, debug.g_ulSockDebugFlag, 1,
-          {"\r\nThis SOCKET debugging switch is on!",
-           "\r\nThe number of SOCKET debugging switch is too much!"},
-          terminal_);
+          {kStackTexts[kSocketOn], kStackTexts[kSocketFull]}, terminal_);
       if (error == 0) error = answer;
     }
     if (show_) SOCK_ShowSockets(type_, task_, socket_, terminal_);
@@ -620,11 +631,11 @@ class IpRequest {
   uint32_t added(uint32_t answer) const {
     switch (answer) {
       case kHostTableFull:
-        return refuse(terminal_, "\r\n As much as 50 host names can be set\n");
+        return refuse(terminal_, kStackTexts[kHostsFull]);
       case kHostKnown:
-        return refuse(terminal_, "\r\n You have added the host before!\n");
+        return refuse(terminal_, kStackTexts[kHostKnownText]);
       case kHostBadName:
-        return refuse(terminal_, "\r\n Invalid host name format!\n");
+        return refuse(terminal_, kStackTexts[kHostBadNameText]);
       default:
         return 0;
     }
@@ -632,13 +643,10 @@ class IpRequest {
 
   uint32_t removed(HostRemoval answer) const {
     if (answer == HostRemoval::kNotFound) {
-      return refuse(terminal_,
-                    "\r\n Invalid host name or IP address does not exist with that host!\n");
+      return refuse(terminal_, kStackTexts[kHostNotFound]);
     }
     if (answer == HostRemoval::kNeedsAddress) {
-      return refuse(terminal_,
-                    "\r\nMany IP addresses with same host name, you must input an address after "
-                    "the host name");
+      return refuse(terminal_, kStackTexts[kHostNeedsAddress]);
     }
     return 0;
   }

@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,29 @@ inline constexpr uint32_t kHostRunCfgModule = 0x01120220;
 // The rows of the two texts in the "system" section, both of the stack's module.
 inline constexpr uint32_t kBuildRunTcp = 0x03910100;
 inline constexpr uint32_t kBuildRunHosts = 0x03910300;
+
+// The texts that the handlers write, in English and Chinese (UTF-8 here, GBK on the terminal).
+struct StackText {
+  std::string_view english;
+  std::string_view chinese;
+};
+enum StackTextId : uint32_t {
+  kTcpPacketOn,
+  kTcpPacketFull,
+  kTcpEventOn,
+  kTcpEventFull,
+  kUdpPacketOn,
+  kUdpPacketFull,
+  kSocketOn,
+  kSocketFull,
+  kHostsFull,
+  kHostKnownText,
+  kHostBadNameText,
+  kHostNotFound,
+  kHostNeedsAddress,
+  kStackTextCount,
+};
+extern const std::array<StackText, kStackTextCount> kStackTexts;
 
 // Defines and installs every command, then registers the module. 0, or 1 when a group or the
 // module was refused; the other groups are still defined.

@@ -7,10 +7,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <yrn/environment.h>
 
 #include "../cli/cli_fixture.h"
+#include "../cli/gbk_round_trip.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/input_line.h"
 #include "console/cli/view_changes.h"
@@ -291,6 +293,12 @@ TEST(StackConfiguration, TheSavedLinesReplayToTheSameSettings) {
   EXPECT_EQ(std::string(text), hosts_lines);
   VOS_Free_X(text);
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+TEST(StackTexts, EveryChineseTextLeavesInGbkThatConvertsBackToItsSource) {
+  std::vector<std::string> sources;
+  for (const StackText& text : kStackTexts) sources.emplace_back(text.chinese);
+  EXPECT_EQ(through_iconv(sources), sources);
 }
 
 }  // namespace
