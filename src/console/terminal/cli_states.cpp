@@ -1,5 +1,5 @@
-// The executive keeps no session yet, so the pseudo-terminal's state is the only one; the session
-// branches join the calls here.
+// The command-line states: the pseudo-terminal's, made by the configuration file's task, and those
+// of the sessions, which each session makes and frees in its own task.
 
 #include "console/terminal/cli_states.h"
 
@@ -7,6 +7,7 @@
 
 #include "console/cli/term_state.h"
 #include "console/terminal/lines.h"
+#include "console/terminal/session.h"
 
 namespace yrn {
 namespace {
@@ -33,7 +34,9 @@ uint32_t EXEC_DeleteCfgFileState() {
 }
 
 CliTermState* EXEC_GetCliState(uint32_t line) {
-  return line == kCfgFileTerminal ? g_cfg_file_state.load() : nullptr;
+  if (line == kCfgFileTerminal) return g_cfg_file_state.load();
+  const std::shared_ptr<ExecSession> session = line_session(line);
+  return session ? session->pstCliState : nullptr;
 }
 
 CmdMode* EXEC_GetCmdMode(uint32_t line) {

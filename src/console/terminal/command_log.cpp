@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "base/format.h"
+#include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
 #include "host/immortal.h"
 #include "log/info_center.h"
@@ -35,10 +36,11 @@ struct Origin {
   std::string_view user;
 };
 
-// A terminal without session, which is every one until the executive runs, has neither peer nor
-// user.
-Origin origin_of(const ExecSession* /*session*/) {
+// A terminal without session has neither peer nor user.
+Origin origin_of(const ExecSession* session) {
   Origin origin{ObjectName(kUnknownTask), kUnknown, kUnknown};
+  if (session != nullptr && session->szPeerAddr[0] != '\0') origin.peer = session->szPeerAddr;
+  if (session != nullptr && session->szUserName[0] != '\0') origin.user = session->szUserName;
   TaskId self = kNoTask;
   ObjectName name;
   if (VOS_T_GetSelfID(self) == VOS_OK && VOS_T_GetName(self, name) == VOS_OK) origin.task = name;
@@ -103,7 +105,9 @@ void write_entry(char* text, const Origin& origin, std::string_view command) {
 }  // namespace
 
 uint32_t EXEC_LogCommand(uint32_t line, std::string_view command) {
-  const ExecSession* session = EXEC_GetSession(line);
+  const std::shared_ptr<ExecSession> held = line_session(line);
+  const ExecSession* session = held.get();
+  if (session != nullptr && session->ulNoLog == 1) return VOS_ERR;
   const Origin origin = origin_of(session);
   {
     const MutexLock lock(g_log->mutex);

@@ -2,18 +2,25 @@
 // terminals that carry telnet connections, one record each in a fixed table by absolute index:
 // CON 0 (index 0), TTY 0 to 31 (1 to 32), AUX 0 (33), VTY 0 to 14 (34 to 48).
 //
-// Nothing creates the records yet, so the table is empty and every look-up finds no line. The
-// records are not locked: a line's session and its driver are the only ones that write them, and
-// the table itself is filled once, before any session runs.
+// LINE_Init fills the table once; nothing at start-up calls it, so outside the console's own
+// starter the table stays empty and every look-up finds no line. A line's session and its driver
+// records are owned by shared pointers that are set and cleared under the console mutex, which
+// also guards ulLineUse, ulDrvHandle and ulRedirectDrv. A reader copies the pointer under the
+// mutex and uses the copy outside it; the mutex is never held across a prompt, a transmit or an
+// event wait. The other fields belong to the configuration handlers and to the line's session.
 
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 namespace yrn {
 
 struct ExecSession;  // the executive's state of an active line
+struct VTYDRV;       // the VTY server's record of one connection
 
 inline constexpr uint32_t kLineCount = 49;
 // The configuration file's pseudo-terminal: a terminal number that has no line record.
@@ -22,16 +29,65 @@ inline constexpr uint32_t kCfgFileTerminal = 999;
 inline constexpr uint32_t kMemLine = 0x1400230;
 
 enum LineType : uint32_t { kLineCon = 0, kLineTty = 1, kLineAux = 2, kLineVty = 3 };
+inline constexpr uint32_t kLineTypes = 4;
+
+// Absolute indices of the standard table.
+inline constexpr uint32_t kLineTtyCount = 32;
+inline constexpr uint32_t kLineVtyCount = 15;
+inline constexpr uint32_t kLineFirstVty = 34;
+
+// ulLineUse.
+inline constexpr uint32_t kLineFree = 0;
+inline constexpr uint32_t kLineInSession = 1;
+inline constexpr uint32_t kLineRedirected = 2;
+
+// ulLoginMode.
+inline constexpr uint32_t kLoginNone = 0;
+inline constexpr uint32_t kLoginPassword = 1;
+inline constexpr uint32_t kLoginAaa = 2;
+
+// Answers of LINE_GetFreeVtyLine and LINE_GetRedirectLine.
+inline constexpr uint32_t kLineNoneFree = 1024;
+inline constexpr uint32_t kLineNotInteractive = 1025;
+inline constexpr uint32_t kLineBusy = 1026;
+inline constexpr uint32_t kLineShellOn = 1027;
+
+// Codes of the control operation.
+inline constexpr uint32_t kLineCtlRedirectBegin = 4;
+inline constexpr uint32_t kLineCtlRedirectEnd = 5;
+inline constexpr uint32_t kLineCtlAsyncTwo = 7;
+inline constexpr uint32_t kLineCtlAsyncOne = 8;
+inline constexpr uint32_t kLineCtlAsyncThree = 10;
+inline constexpr uint32_t kLineCtlLinkUp = 11;
+inline constexpr uint32_t kLineCtlLinkDown = 12;
+inline constexpr uint32_t kLineCtlConnected = 2;  // VTY: a telnet connection was bound
+inline constexpr uint32_t kLineCtlClosed = 3;     // VTY: the connection closed
+
+// Codes of the attach operation.
+inline constexpr uint32_t kLineDetach = 0;
+inline constexpr uint32_t kLineAttach = 1;       // the argument is the ExecSession*
+inline constexpr uint32_t kLinePeerAddress = 6;  // the argument is a char[20] for the text
+
+// Codes of the ioctl operation.
+inline constexpr uint32_t kLineIoRelease = 0;      // the VTY server releases the connection
+inline constexpr uint32_t kLineIoPeerAddress = 1;  // the argument is a char[20]
+inline constexpr uint32_t kLineIoRegister = 200;   // a port driver takes the line record
+
+// Transmit results.
+inline constexpr uint32_t kLineSent = 0;
+inline constexpr uint32_t kLineTransmitBusy = 1;
+inline constexpr uint32_t kLineTransmitFailed = 2;
+
+inline constexpr size_t kLinePeerAddrSize = 20;
 
 // How a line's driver and the executive meet. A driver handle is the VTY server's record of the
-// connection or the handle of a port's interface driver.
+// connection (a VTYDRV*) or the handle of a port's interface driver.
 struct LineOps {
   void (*pfReceive)(uint32_t line, const uint8_t* data, uint32_t length);
   void (*pfControl)(uint32_t line, uint32_t code);
-  // The argument is the session to attach (code 1) or the buffer for the peer's address (code 6).
   void (*pfAttach)(uint32_t line, uint32_t code, uintptr_t argument);
-  uint32_t (*pfTransmit)(uintptr_t driver, const uint8_t* data, uint32_t length);  // 0, 1 busy, 2
-  uint32_t (*pfIoctl)(uintptr_t driver, uint32_t code, uintptr_t argument);
+  uint32_t (*pfTransmit)(uintptr_t driver, const uint8_t* data, uint32_t length);
+  uintptr_t (*pfIoctl)(uintptr_t driver, uint32_t code, uintptr_t argument);
 };
 
 struct Line {
@@ -54,12 +110,12 @@ struct Line {
   uint32_t ulReserved5;
   uint32_t ulViaModem;
   uint16_t usReserved;
-  uint32_t ulLineUse;  // 0 free, 1 a session is attached, 2 redirected
+  uint32_t ulLineUse;  // kLineFree, kLineInSession, kLineRedirected; under the console mutex
   uint32_t ulLoginMode;
   char szPassword[17];
   int32_t ulPasswordEncrypt;  // -1 unset, 0 simple, 7 cipher
-  uintptr_t ulRedirectDrv;
-  uintptr_t ulDrvHandle;
+  uintptr_t ulRedirectDrv;    // under the console mutex
+  uintptr_t ulDrvHandle;      // under the console mutex
   uint32_t ulIfIndex;
   uint32_t ulHistorySize;
   uint32_t ulFlowControl;
@@ -71,7 +127,7 @@ struct Line {
   uint32_t ulIdleSeconds;
   uint32_t ulScreenLength;  // 0 does not page
   uint32_t ulWidth;
-  ExecSession* pstSession;
+  std::shared_ptr<ExecSession> pstSession;  // under the console mutex
   uint16_t usBatchRun;
   uint16_t usSavedScreenLength;
   uint32_t ulProtocolInbound;
@@ -86,12 +142,95 @@ struct Line {
   char* pszPending;
   uint32_t ulRedirect;
   Line* pstNext;  // of the same type
+  // The owners of the records that ulDrvHandle and ulRedirectDrv name on a VTY line and on a
+  // redirected line; under the console mutex.
+  std::shared_ptr<VTYDRV> pstVtyDrv;
+  std::shared_ptr<VTYDRV> pstRedirectVtyDrv;
+};
+
+// One row per line type: its lines are linked through pstNext in creation order.
+struct LineTypeRow {
+  Line* first;
+  uint32_t count;
+  Line* last;
 };
 
 // By absolute index; null where no line was made.
 extern std::array<Line*, kLineCount> g_apstLine;
+extern std::array<LineTypeRow, kLineTypes> g_astLineType;
+extern std::atomic<uint32_t> g_ulMaxVtyUser;
+extern uint32_t g_ulLineCfgSem;
+
+// Guards the session and driver owners of every line, ulLineUse, ulDrvHandle and ulRedirectDrv.
+// Taken inside no other lock of the console and held across no wait.
+std::mutex& console_mutex();
+
+// 0, or 1 when a record could not be made (the lines made so far stay). Runs once, before any
+// session or driver.
+uint32_t LINE_Init();
+// Frees the table again; every session must have ended and every driver let go.
+void LINE_Free();
+
+uint32_t LINE_CreatePhyLines(uint32_t type, uint32_t count);
+uint32_t LINE_CreateVtyLines(uint32_t count);
+uint32_t LINE_InitRecord(Line* line, uint32_t type);
+uint32_t LINE_AddToTypeList(Line* line);
+void LINE_BuildTable();
 
 // Null for an index of kLineCount or more, 999 among them, and for an empty slot.
 Line* LINE_GetLine(uint32_t index);
+uint32_t LINE_GetAuxIndex();      // 0xFFFFFFFF without an AUX line
+uint32_t LINE_GetAsyncLineNum();  // TTY and AUX lines
+uint32_t LINE_IsPending(const Line* line);
+
+// The VTY server's transmit and ioctl, which every VTY line carries; the lines made before the
+// call get them too.
+void LINE_SetVtyDriverOps(uint32_t (*transmit)(uintptr_t, const uint8_t*, uint32_t),
+                          uintptr_t (*ioctl)(uintptr_t, uint32_t, uintptr_t));
+
+// Binds a new telnet connection to the first free VTY line for the protocol: its absolute index,
+// or kLineNoneFree.
+uint32_t LINE_GetFreeVtyLine(std::shared_ptr<VTYDRV> driver, uint32_t protocol);
+// Binds a reverse-telnet or raw connection to the TTY line of its port: its absolute index, or
+// kLineNoneFree, kLineNotInteractive, kLineBusy, kLineShellOn.
+uint32_t LINE_GetRedirectLine(uint32_t port, std::shared_ptr<VTYDRV> driver);
+// Lets a line go of its driver again after a failed start (ulDrvHandle or ulRedirectDrv).
+void LINE_ClearVtyDrv(uint32_t line);
+void LINE_ClearRedirectDrv(uint32_t line);
+// The driver whose connection has this descriptor: VTY lines first, then redirected lines.
+std::shared_ptr<VTYDRV> LINE_FindVtyDrv(int32_t socket);
+
+// Copies of the owners, taken under the console mutex; null without one.
+std::shared_ptr<ExecSession> line_session(uint32_t line);
+std::shared_ptr<VTYDRV> line_vty_driver(uint32_t line);
+std::shared_ptr<VTYDRV> line_redirect_driver(uint32_t line);
+uint32_t line_use(uint32_t line);  // kLineFree for a missing line
+
+// Sends a text through the line's own transmit, for the texts that a line without session gets:
+// 0, or 1 without line or transmit, else the transmit's answer.
+uint32_t line_transmit_text(uint32_t line, const char* text);
+
+// The operations of the lines.
+void LINE_PhyReceive(uint32_t line, const uint8_t* data, uint32_t length);
+void LINE_PhyControl(uint32_t line, uint32_t code);
+void LINE_PhyAttach(uint32_t line, uint32_t code, uintptr_t argument);
+void LINE_VtyReceive(uint32_t line, const uint8_t* data, uint32_t length);
+void LINE_VtyControl(uint32_t line, uint32_t code);
+void LINE_VtyAttach(uint32_t line, uint32_t code, uintptr_t argument);
+
+// The deferred calls of a physical line's receive, run by one-shot timers of the SOCK task. Each
+// deletes its own timer.
+struct LineDeferredStart {
+  uint32_t ulLineIndex;
+  uint32_t ulTimer;
+};
+struct LineRedirectRecord {
+  uint32_t ulLineIndex;
+  uint32_t ulLength;
+  uint32_t ulTimer;
+  uint8_t aucData[2048];
+};
+void EXEC_StartTaskDeferred(uintptr_t record);
+void LINE_RedirectSend(uintptr_t record);
 
 }  // namespace yrn

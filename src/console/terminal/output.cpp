@@ -1,17 +1,183 @@
-// Without session a line is written nothing, and its display output goes to the debug sink whole.
+// Writing to a terminal. A text goes out through the line's transmit operation in chunks of at
+// most 1000 bytes; the editor's echo is gathered in the session's output buffer and flushed once
+// per key. The progress timer runs in the SOCK task and keeps its rows under a mutex of its own,
+// taken inside none other and held across no output.
 
 #include "console/terminal/output.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "console/telnet/driver.h"
+#include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
 #include "os/debug_log.h"
+#include "os/kernel/assert.h"
+#include "os/kernel/tasks.h"
+#include "os/kernel/timers.h"
+#include "os/memory/allocate.h"
 
 namespace yrn {
+namespace {
 
-uint32_t EXEC_OutString(uint32_t /*line*/, std::string_view /*text*/) { return kExecOk; }
+constexpr uint32_t kTtyTries = 10;
+constexpr uint32_t kRetryPauseMs = 50;
+constexpr uint32_t kDotPeriodMs = 500;
+constexpr size_t kDotTextSize = 12;
+constexpr uint32_t kBackspacedMax = 11;
+constexpr uint32_t kConsoleLine = 0;
 
-uint32_t EXEC_OutStringToLog(uint32_t /*line*/, std::string_view text) {
-  debug_log_sink()(text);
+// What a transmit needs, copied under the console mutex: the driver stays alive while it is held.
+struct Transmitter {
+  const Line* line = nullptr;
+  uintptr_t handle = 0;
+  std::shared_ptr<VTYDRV> keep;
+
+  explicit operator bool() const { return line != nullptr; }
+  uint32_t send(const char* data, size_t length) const {
+    return line->stOps.pfTransmit(handle, reinterpret_cast<const uint8_t*>(data),
+                                  static_cast<uint32_t>(length));
+  }
+};
+
+// Null for a missing or absent line, or one without transmit.
+Transmitter transmitter_of(uint32_t line) {
+  const Line* record = LINE_GetLine(line);
+  if (record == nullptr || record->ulPresent == 0 || record->stOps.pfTransmit == nullptr) return {};
+  const std::lock_guard lock(console_mutex());
+  return {record, record->ulDrvHandle, record->pstVtyDrv};
+}
+
+struct DotRow {
+  uint32_t line;
+  char text[kDotTextSize];
+};
+
+struct DotTable {
+  std::mutex mutex;
+  std::vector<DotRow> rows;
+  SockTimer timer;
+};
+
+DotTable& dots() {
+  static DotTable table;
+  return table;
+}
+
+constinit std::atomic<uint32_t> g_spin{0};
+
+bool is_self(const ExecSession& session) {
+  TaskId self = kNoTask;
+  return VOS_T_GetSelfID(self) == 0 && self == session.ulTaskId.load();
+}
+
+}  // namespace
+
+uint32_t EXEC_OutString(uint32_t line, std::string_view text) {
+  if (text.empty()) return kExecOk;
+  const std::shared_ptr<ExecSession> session = line_session(line);
+  if (!session) return kExecOk;
+  const bool breakable = session->ulBreakCheck.exchange(0) == 1;
+  if (!is_self(*session) && session->ulOwnerOutputOnly != 0) return kExecOk;
+  const Transmitter out = transmitter_of(line);
+  if (!out) return kExecNoSession;
+  const bool tty = out.line->ulLineType == kLineTty;
+  uint32_t failures = 0;
+  for (size_t at = 0; at < text.size();) {
+    if (breakable && session->ulCtrlC.load() == 1) {
+      session->ulCtrlC = 0;
+      return kExecOutFailed;
+    }
+    const size_t length = std::min(kExecChunk, text.size() - at);
+    const uint32_t result = out.send(text.data() + at, length);
+    if (tty) {
+      if (result != kLineSent) {
+        if (++failures >= kTtyTries) return kExecOutFailed;
+        VOS_T_Delay(kRetryPauseMs);
+        continue;
+      }
+    } else if (result == kLineTransmitFailed) {
+      return kExecOutFailed;
+    } else if (result == kLineTransmitBusy) {
+      VOS_OutPrintf("Transmit is busy!");
+      return kExecOk;
+    }
+    at += length;
+  }
   return kExecOk;
+}
+
+uint32_t EXEC_OutStringToLog(uint32_t line, std::string_view text) {
+  if (line_session(line)) {
+    EXEC_OutString(line, text);
+  } else {
+    debug_log_sink()(text);
+  }
+  return kExecOk;
+}
+
+uint32_t EXEC_FlushOutput(ExecSession& session) {
+  if (session.ulOutLen == 0) return 1;
+  const Transmitter out = transmitter_of(session.ulLineIndex);
+  if (!out) {
+    exec_discard_output(session);
+    return 1;
+  }
+  if (out.line->ulLineType == kLineVty) {
+    const uint32_t result = out.send(session.szOutBuf, session.ulOutLen);
+    exec_discard_output(session);
+    return result == kLineTransmitBusy ? 1 : 0;
+  }
+  for (uint32_t tries = 0; tries < kTtyTries; ++tries) {
+    if (out.send(session.szOutBuf, session.ulOutLen) == kLineSent) break;
+    VOS_T_Delay(kRetryPauseMs);
+  }
+  exec_discard_output(session);
+  return 0;
+}
+
+void exec_discard_output(ExecSession& session) {
+  session.szOutBuf[0] = '\0';
+  session.ulOutLen = 0;
+}
+
+void exec_buffer_output(ExecSession& session, std::string_view text) {
+  if (session.no_echo.load()) return;
+  while (!text.empty()) {
+    const size_t room = sizeof session.szOutBuf - 1 - session.ulOutLen;
+    if (room == 0) {
+      EXEC_FlushOutput(session);
+      continue;
+    }
+    const size_t length = std::min(room, text.size());
+    std::memcpy(session.szOutBuf + session.ulOutLen, text.data(), length);
+    session.ulOutLen += static_cast<uint32_t>(length);
+    session.szOutBuf[session.ulOutLen] = '\0';
+    text.remove_prefix(length);
+  }
+}
+
+uint32_t EXEC_OutStringToConsole(std::string_view text) {
+  const Line* console = LINE_GetLine(kConsoleLine);
+  if (console == nullptr || console->ulPresent == 0) return 1;
+  const Transmitter out = transmitter_of(kConsoleLine);
+  if (!out) return 0;
+  return out.send(text.data(), text.size()) == kLineSent ? 0 : 1;
+}
+
+uint32_t EXEC_Transmit(uint32_t line, const uint8_t* data, uint32_t length) {
+  if (length == 0) return 0;
+  const Line* record = LINE_GetLine(line);
+  if (record == nullptr || record->ulPresent == 0) return 1;
+  const Transmitter out = transmitter_of(line);
+  if (!out) return 0;
+  return out.send(reinterpret_cast<const char*>(data), length) == kLineTransmitBusy ? 1 : 0;
 }
 
 uint32_t EXEC_OutText(uint32_t line, const ExecMsgRow* row) {
@@ -22,6 +188,147 @@ uint32_t EXEC_OutText(uint32_t line, const ExecMsgRow* row) {
 uint32_t EXEC_OutTextToLog(uint32_t line, const ExecMsgRow* row, uint32_t /*ignored*/) {
   const char* text = EXEC_GetText(line, row);
   return text ? EXEC_OutStringToLog(line, text) : kExecOk;
+}
+
+uint32_t EXEC_OutTextMore(uint32_t line, const ExecMsgRow* row, uint32_t& lines,
+                          uint32_t& screen_length) {
+  const char* text = EXEC_GetText(line, row);
+  return text ? EXEC_OutStringMore(line, text, lines, screen_length) : kExecOk;
+}
+
+uint32_t EXEC_OutTextFilter(uint32_t line, const ExecMsgRow* row, uint32_t& screen_length,
+                            std::string_view pattern, uint32_t& filter_kind,
+                            std::span<char, kExecMoreTextSize> more_text, uint32_t& more_kind,
+                            std::string_view stop_text) {
+  const char* text = EXEC_GetText(line, row);
+  return text ? EXEC_OutStringFilter(line, text, screen_length, pattern, filter_kind, more_text,
+                                     more_kind, stop_text)
+              : kExecOk;
+}
+
+uint32_t EXEC_OutTextFilterRaw(uint32_t line, const ExecMsgRow* row, uint32_t& screen_length,
+                               std::string_view pattern, uint32_t& filter_kind,
+                               std::span<char, kExecMoreTextSize> more_text, uint32_t& more_kind) {
+  const char* text = EXEC_GetText(line, row);
+  return text ? EXEC_FilterOutput(line, text, screen_length, pattern, filter_kind, more_text,
+                                  more_kind)
+              : kExecOk;
+}
+
+uint32_t EXEC_OutTextToConsole(const ExecMsgRow* row) {
+  const char* text = EXEC_GetText(kConsoleLine, row);
+  return text ? EXEC_OutStringToConsole(text) : kExecOk;
+}
+
+void EXEC_DotStart(uint32_t line, uint32_t new_line, const char* text) {
+  DotTable& table = dots();
+  {
+    const std::lock_guard lock(table.mutex);
+    if (table.rows.size() >= kExecDotRows) return;
+    if (std::any_of(table.rows.begin(), table.rows.end(),
+                    [&](const DotRow& row) { return row.line == line; })) {
+      return;
+    }
+    DotRow row{line, {}};
+    const bool fits = text != nullptr && std::strlen(text) < kDotTextSize - 1;
+    std::snprintf(row.text, sizeof row.text, "%s", fits ? text : ".");
+    table.rows.push_back(row);
+    if (!table.timer.started()) table.timer.start(kDotPeriodMs, kTimerPeriodic, EXEC_DotTimerTick);
+  }
+  if (new_line != 0) EXEC_OutString(line, "\r\n");
+}
+
+void EXEC_DotStop(uint32_t line) {
+  DotTable& table = dots();
+  const std::lock_guard lock(table.mutex);
+  std::erase_if(table.rows, [&](const DotRow& row) { return row.line == line; });
+  if (table.rows.empty()) table.timer.stop();
+}
+
+void EXEC_DotTimerTick(uintptr_t /*unused*/) {
+  std::vector<DotRow> rows;
+  {
+    const std::lock_guard lock(dots().mutex);
+    rows = dots().rows;
+  }
+  for (const DotRow& row : rows) EXEC_OutString(row.line, row.text);
+}
+
+uint32_t EXEC_OutBackspaced(uint32_t line, uint32_t count, const char* text) {
+  if (text == nullptr || count >= kBackspacedMax) return 0;
+  std::string out(count, '\b');
+  out += text;
+  EXEC_OutString(line, out);
+  return static_cast<uint32_t>(std::strlen(text));
+}
+
+uint32_t EXEC_Spin(uint32_t line) {
+  static constexpr std::array<const char*, 3> kSpinner = {"\\\b", "|\b", "/\b"};
+  const uint32_t step = g_spin.load();
+  EXEC_OutString(line, kSpinner[step % kSpinner.size()]);
+  const uint32_t next = (step + 1) % kSpinner.size();
+  g_spin.store(next);
+  return next == 0 ? 1 : 0;
+}
+
+char* EXEC_QueueAllocBlock(ExecTextQueue& queue, uint32_t size) {
+  auto* block = static_cast<ExecTextBlock*>(
+      VOS_Malloc_X(kMemTextBlock, offsetof(ExecTextBlock, text) + std::max<uint32_t>(size, 1)));
+  if (block == nullptr) return nullptr;
+  block->next = nullptr;
+  block->text[0] = '\0';
+  (queue.last != nullptr ? queue.last->next : queue.first) = block;
+  queue.last = block;
+  ++queue.count;
+  return block->text;
+}
+
+char* EXEC_QueueAllocText(ExecTextQueue& queue, uint32_t size) {
+  return EXEC_QueueAllocBlock(queue, size);
+}
+
+char* EXEC_QueueAllocDefault(ExecTextQueue& queue) {
+  return EXEC_QueueAllocBlock(queue, kExecDefaultBlock);
+}
+
+uint32_t EXEC_QueueNewBuffer(ExecTextQueue& queue, uint32_t& used, char*& text) {
+  text = EXEC_QueueAllocDefault(queue);
+  if (text == nullptr) return 1;
+  used = 0;
+  return 0;
+}
+
+uint32_t EXEC_QueueFreeFirst(ExecTextQueue& queue) {
+  ExecTextBlock* block = queue.first;
+  if (block == nullptr) return 1;
+  queue.first = block->next;
+  if (queue.first == nullptr) queue.last = nullptr;
+  --queue.count;
+  VOS_Free_X(block);
+  return 0;
+}
+
+uint32_t EXEC_QueueOutFilter(uint32_t line, ExecTextQueue& queue, uint32_t& screen_length,
+                             std::string_view pattern, uint32_t& filter_kind,
+                             std::span<char, kExecMoreTextSize> more_text, uint32_t& more_kind,
+                             std::string_view stop_text) {
+  uint32_t stopped = 0;
+  while (queue.first != nullptr) {
+    if (stopped == 0 && EXEC_OutStringFilter(line, queue.first->text, screen_length, pattern,
+                                             filter_kind, more_text, more_kind, stop_text) != 0) {
+      stopped = 1;
+    }
+    EXEC_QueueFreeFirst(queue);
+  }
+  return stopped;
+}
+
+uint32_t EXEC_QueueOutLog(uint32_t line, ExecTextQueue& queue) {
+  while (queue.first != nullptr) {
+    EXEC_OutStringToLog(line, queue.first->text);
+    EXEC_QueueFreeFirst(queue);
+  }
+  return 0;
 }
 
 }  // namespace yrn

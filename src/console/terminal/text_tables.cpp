@@ -5,6 +5,7 @@
 
 #include "base/gbk.h"
 #include "console/info_center/texts.h"
+#include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
 #include "host/immortal.h"
 #include "os/kernel/assert.h"
@@ -176,7 +177,11 @@ const char* exec_gbk_text(const char* utf8) {
   return text->second.c_str();
 }
 
-const ExecLangTexts& EXEC_GetTextTables(uint32_t /*line*/) { return kEnglish; }
+const ExecLangTexts& EXEC_GetTextTables(uint32_t line) {
+  const std::shared_ptr<ExecSession> session = line_session(line);
+  const ExecLangTexts* texts = session ? session->pstTexts.load() : nullptr;
+  return texts != nullptr ? *texts : kEnglish;
+}
 
 const ExecLangTexts& EXEC_GetTextTablesByLang(uint32_t language) {
   return language == kExecChinese ? chinese_set() : kEnglish;
@@ -194,8 +199,7 @@ const char* EXEC_GetText(uint32_t line, const ExecMsgRow* row) {
     case kExecThirdLanguage:
       return row->third;
     default:
-      VOS_Assert_X(false);
-      return nullptr;
+      return row->english;
   }
 }
 
