@@ -18,7 +18,9 @@
 #include "console/terminal/cli_states.h"
 #include "console/terminal/hotkeys.h"
 #include "console/terminal/lines.h"
+#include "console/terminal/login.h"
 #include "console/terminal/output.h"
+#include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
 #include "net/iface/console_hooks.h"
 #include "net/iface/creators.h"
@@ -97,6 +99,14 @@ uint32_t start_config_file_task() {
   return state == nullptr ? 1 : cfm_start_task(*state);
 }
 
+// The terminal lines and the executive's reports. No line starts a session here: only a driver or
+// a connection does, and each session waits for the configuration to be recovered.
+uint32_t start_terminal_lines() {
+  uint32_t failed = LINE_Init();
+  failed |= EXEC_RegInfoDesc();
+  return failed;
+}
+
 }  // namespace
 
 uint32_t start_console() {
@@ -109,11 +119,14 @@ uint32_t start_console() {
   failed |= start_stack_console();
   start_interfaces();
   failed |= start_config_file_task();
+  failed |= start_terminal_lines();
   return failed == 0 ? 0 : 1;
 }
 
 void stop_console() {
   if (!g_started.load()) return;
+  // Executives have no exit function: each is stopped and joined before the pool goes.
+  exec_stop_all_sessions();
   cfm_stop_task();
   RT_StopTask();
   EXEC_DeleteCfgFileState();

@@ -1,6 +1,7 @@
 // Long displays, paged with the "  ---- More ----" prompt and filtered by a regular expression.
 // A paging caller keeps a line counter and a screen length between its calls, so that many calls
-// write one display. Runs in the task that writes the display.
+// write one display. Runs in the task that writes the display; a display that pages is written by
+// the session's own task, since the More prompt reads its input.
 
 #pragma once
 
@@ -29,6 +30,14 @@ enum ExecFilterKind : uint32_t {
 };
 
 inline constexpr size_t kExecMoreTextSize = 257;
+
+// 0 sets the line's screen length from `value` (1 above 512 or without line); 1 stores the current
+// one in `value` (0 for no paging) and stops the line's paging.
+uint32_t EXEC_ScreenLengthOp(uint32_t line, uint32_t operation, uint32_t& value);
+
+// Shows "  ---- More ----" and reads one key: 1 Enter, the screen length for Space, -1 "/",
+// -2 "+", -3 "-", 0 any other key, a time-out or an ending session.
+int32_t EXEC_MorePrompt(uint32_t line);
 
 // kExecNoScreen for a missing line, kExecNoPaging for one with screen length 0, else its length.
 uint32_t EXEC_GetScreenLength(uint32_t line);
