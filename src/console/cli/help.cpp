@@ -474,8 +474,8 @@ void CLI_PrintHelpList(const CliVector& help, const CliTermState& state, uint32_
     std::string keyword = std::string("  ") + item->keyword;
     keyword.resize(width + 2, ' ');
     EXEC_OutString(state.terminal, keyword);
-    std::string_view text = CLI_TrimmedView(text_of(*item, state));
-    const std::string kept(text);
+    const std::string full = text_of(*item, state);  // the view below must not outlive it
+    const std::string kept(CLI_TrimmedView(full));
     const uint32_t stop =
         kept.empty() ? EXEC_OutStringMore(state.terminal, "\r\n", lines, screen_length)
                      : CLI_PrintWrapped(width + 2, kept, kRightMargin, state, lines, screen_length);

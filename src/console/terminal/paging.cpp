@@ -27,8 +27,7 @@ constexpr uint32_t kMoreKeyFlags = kExecPromptFixedLength | kExecPromptNoEcho;
 constexpr uint32_t kMoreTextFlags = 10;
 
 constexpr const char* kMoreLine = "  ---- More ----";
-constexpr const char* kMoreErase =
-    "\x1b[42D                                          \x1b[42D";
+constexpr const char* kMoreErase = "\x1b[42D                                          \x1b[42D";
 constexpr const char* kBadPattern = "\r\n% Error: match string\r\n";
 constexpr const char* kBadMorePattern = "\r\n% Error: input match string\r\n";
 constexpr const char* kFiltering = "\r\n\r\nfiltering...\r\n";
@@ -181,7 +180,7 @@ uint32_t EXEC_ScreenLengthOp(uint32_t line, uint32_t operation, uint32_t& value)
     return 0;
   }
   const uint32_t length = EXEC_GetScreenLength(line);
-  if (length == kExecNoScreen || length >= kExecNoPaging + 1) return 1;
+  if (length > kExecNoPaging) return 1;  // 515, and anything past the largest length
   value = length == kExecNoPaging ? 0 : length;
   record->ulScreenLength = 0;
   return 0;

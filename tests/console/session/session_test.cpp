@@ -1,0 +1,216 @@
+// Sessions of the executive on a recording TTY line, with the command line behind them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "console/cli/device_settings.h"
+#include "console/terminal/command_log.h"
+#include "console/terminal/output.h"
+#include "console/terminal/session_access.h"
+#include "session_fixture.h"
+#include "support/library/os_fixture.h"
+
+namespace yrn::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+// Types the line, then a comment whose echo shows that the session has finished with it.
+void type_and_settle(RecordingLine& line, std::string_view typed) {
+  static int marks = 0;
+  const std::string mark = "#mark" + std::to_string(++marks);
+  line.type(typed);
+  line.type(mark + "\r");
+  ASSERT_TRUE(line.wait_for(mark)) << line.screen();
+}
+
+std::string sysname() { return cli_device_settings().sysname; }
+
+class SystemSessionTest : public SessionTest {
+ protected:
+  SystemSessionTest() {
+    LINE_GetLine(1)->ulPrivilege = 3;
+    open(line);
+    type_and_settle(line, "system-view\r");
+  }
+
+  RecordingLine line{1};
+};
+
+TEST_F(SessionTest, ALevelZeroSessionCannotRunASystemCommand) {
+  RecordingLine line(1);
+  open(line);
+  EXPECT_NE(EXEC_GetTaskId(1), 0U);
+  EXPECT_EQ(EXEC_GetUserLevel(1), 0U);
+  EXPECT_EQ(EXEC_GetSelfLine(), kCfgFileTerminal);
+  type_and_settle(line, "system-view\r");
+  EXPECT_THAT(line.screen(), HasSubstr("% Unrecognized command"));
+}
+
+struct Edit {
+  const char* typed;
+  const char* sysname;
+};
+
+// Backspace is typed as 8, as the keys list it; DEL deletes under the cursor.
+constexpr Edit kEdits[] = {
+    {"sysname start\r", "start"},  // so that every row changes the name
+    {"sysname abcd\b\r", "abc"},
+    {"sysname ac\x1b[Db\r", "abc"},
+    {"ysname xyz\x01s\r", "xyz"},
+    {"sysname abc\x1b[D\x1b[D\x04\r", "ac"},
+    {"sysname abcdef\x1b[D\x1b[D\x0b\x19\r", "abcd"},
+    {"garbage\x18sysname def\r", "def"},
+    {"sysname abc\x7f\r", "abc"},
+    {"sysname ab\x1b"
+     "b\x1b<\x1b"
+     "f\x1b>\x16\r",
+     "abab"},
+    {"sysname one two\x17\x17uno\r", "uno"},
+    {"sysname wx\x1b[D\x1b[D\x06\x06y\r", "wxy"},
+    {"sysname pq\x02\x02r\x05s\r", "rpqs"},
+};
+
+TEST_F(SystemSessionTest, EditingKeysChangeTheLineThatTheCommandLineGets) {
+  for (const Edit& edit : kEdits) {
+    type_and_settle(line, edit.typed);
+    EXPECT_EQ(sysname(), edit.sysname) << testing::PrintToString(std::string(edit.typed));
+  }
+  // DEL at the end of the input rings.
+  EXPECT_THAT(line.screen(), HasSubstr("\a"));
+}
+
+TEST_F(SystemSessionTest, HistoryBringsBackEarlierLinesNewestFirst) {
+  type_and_settle(line, "sysname one\r");
+  type_and_settle(line, "sysname two\r");
+  // The comment marks are in the history too.
+  type_and_settle(line, "\x10\x10\x10\x10\r");
+  EXPECT_EQ(sysname(), "one");
+  type_and_settle(line, "\x1b[A\x1b[A\x1b[A\x1b[A\x1b[B\x1b[A\r");
+  EXPECT_EQ(sysname(), "two");
+}
+
+TEST_F(SystemSessionTest, TabCompletesAndQuestionMarkListsTheWords) {
+  line.take_new();
+  line.type("sysn\t");
+  ASSERT_TRUE(line.wait_for("sysname "));
+  type_and_settle(line, "Tabbed\r");
+  EXPECT_EQ(sysname(), "Tabbed");
+  line.type("sysname ?");
+  ASSERT_TRUE(line.wait_for("TEXT"));
+  type_and_settle(line, "\x18");
+}
+
+TEST_F(SystemSessionTest, OutputLeavesInChunksOfAThousandBytes) {
+  const size_t before = line.transmits().size();
+  EXPECT_EQ(EXEC_OutString(1, std::string(2500, 'x')), 0U);
+  const std::vector<std::string> sent = line.transmits();
+  ASSERT_EQ(sent.size(), before + 3);
+  EXPECT_EQ(sent[before].size(), 1000U);
+  EXPECT_EQ(sent[before + 1].size(), 1000U);
+  EXPECT_EQ(sent[before + 2].size(), 500U);
+}
+
+TEST_F(SystemSessionTest, ATtyTransmitIsTriedTenTimes) {
+  uint32_t calls = line.calls();
+  line.refuse_next(9, kLineTransmitBusy);
+  EXPECT_EQ(EXEC_OutString(1, "after nine"), 0U);
+  EXPECT_EQ(line.calls(), calls + 10);
+  EXPECT_EQ(line.transmits().back(), "after nine");
+  calls = line.calls();
+  line.refuse_next(10, kLineTransmitFailed);
+  EXPECT_EQ(EXEC_OutString(1, "never"), kExecOutFailed);
+  EXPECT_EQ(line.calls(), calls + 10);
+  EXPECT_NE(line.transmits().back(), "never");
+}
+
+TEST_F(SessionTest, SuperRefusesThreeWrongPasswordsAndShowsNoneTyped) {
+  RecordingLine admin(2);
+  LINE_GetLine(2)->ulPrivilege = 3;
+  open(admin);
+  type_and_settle(admin, "system-view\r");
+  type_and_settle(admin, "super password level 3 simple Sup3rSecret\r");
+  RecordingLine line(1);
+  open(line);
+  line.take_new();
+  line.type("super 3\r");
+  ASSERT_TRUE(line.wait_for("Password:"));
+  line.type("wrong1\x12\r");  // Ctrl-R in the prompt shows nothing
+  ASSERT_TRUE(line.wait_for("Password:"));
+  line.type("wrong2\r");
+  ASSERT_TRUE(line.wait_for("Password:"));
+  line.type("wrong3\r");
+  ASSERT_TRUE(line.wait_for("% Wrong passwords"));
+  EXPECT_EQ(EXEC_GetUserLevel(1), 0U);
+  line.type("super 3\r");
+  ASSERT_TRUE(line.wait_for("Password:"));
+  type_and_settle(line, "Sup3rSecret\r");
+  EXPECT_EQ(EXEC_GetUserLevel(1), 3U);
+  const std::string screen = line.screen();
+  for (const char* typed : {"wrong1", "wrong2", "wrong3", "Sup3rSecret"}) {
+    EXPECT_THAT(screen, Not(HasSubstr(typed)));
+    for (const std::string& entry : exec_command_log_texts()) {
+      EXPECT_THAT(entry, Not(HasSubstr(typed)));
+    }
+  }
+  const ExecSession* session = EXEC_GetSession(1);
+  for (uint32_t i = 0; i < session->ulHistorySize; ++i) {
+    EXPECT_THAT(session->ppszHistory[i], Not(HasSubstr("Sup3rSecret")));
+  }
+}
+
+TEST_F(SessionTest, AnIdleLimitEndsTheSessionOnTheMovedClock) {
+  RecordingLine line(1);
+  LINE_GetLine(1)->ulIdleMinutes = 0;
+  LINE_GetLine(1)->ulIdleSeconds = 2;
+  open(line);
+  advance_clock(std::chrono::milliseconds(1500));
+  EXPECT_NE(line_session(1), nullptr);
+  advance_clock(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(eventually([] { return line_use(1) == kLineFree; }));
+  EXPECT_THAT(line.screen(), HasSubstr("User interface tty1 is available"));
+  // A new Enter starts a new session.
+  open(line);
+}
+
+TEST_F(SessionTest, TwoSessionsLogTheirCommandsAtOnceInARingOfTwoHundred) {
+  RecordingLine one(1);
+  RecordingLine two(2);
+  LINE_GetLine(1)->ulPrivilege = 3;
+  LINE_GetLine(2)->ulPrivilege = 3;
+  open(one);
+  open(two);
+  type_and_settle(one, "system-view\r");
+  type_and_settle(two, "system-view\r");
+  exec_free_command_log();
+  auto typist = [](RecordingLine& line, const char* name) {
+    for (int i = 0; i < 125; ++i) {
+      const std::string text = i % 25 == 0
+                                   ? "super password level 2 simple Pass" + std::to_string(i)
+                                   : std::string("sysname ") + name + std::to_string(i);
+      type_and_settle(line, text + "\r");
+    }
+  };
+  std::thread first([&] { typist(one, "a"); });
+  typist(two, "b");
+  first.join();
+  const std::vector<std::string> log = exec_command_log_texts();
+  ASSERT_EQ(log.size(), 200U);
+  int last_a = -1;
+  for (const std::string& entry : log) {
+    EXPECT_THAT(entry, Not(HasSubstr("Pass")));
+    const size_t at = entry.find("sysname a");
+    if (at == std::string::npos) continue;
+    const int number = std::stoi(entry.substr(at + 9));
+    EXPECT_GT(number, last_a);  // the oldest went first
+    last_a = number;
+  }
+  EXPECT_EQ(last_a, 124);
+}
+
+}  // namespace
+}  // namespace yrn::test
