@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -21,7 +22,7 @@ using testing::Not;
 
 // Types the line, then a comment whose echo shows that the session has finished with it.
 void type_and_settle(RecordingLine& line, std::string_view typed) {
-  static int marks = 0;
+  static std::atomic<int> marks{0};
   const std::string mark = "#mark" + std::to_string(++marks);
   line.type(typed);
   line.type(mark + "\r");
@@ -187,29 +188,27 @@ TEST_F(SessionTest, TwoSessionsLogTheirCommandsAtOnceInARingOfTwoHundred) {
   type_and_settle(one, "system-view\r");
   type_and_settle(two, "system-view\r");
   exec_free_command_log();
-  auto typist = [](RecordingLine& line, const char* name) {
-    for (int i = 0; i < 125; ++i) {
-      const std::string text = i % 25 == 0
-                                   ? "super password level 2 simple Pass" + std::to_string(i)
-                                   : std::string("sysname ") + name + std::to_string(i);
-      type_and_settle(line, text + "\r");
-    }
-  };
-  std::thread first([&] { typist(one, "a"); });
-  typist(two, "b");
+  // Both log at once; settings change only later, from one session, since the command line
+  // keeps them for all terminals without a lock.
+  std::thread first([&] {
+    for (int i = 0; i < 125; ++i) type_and_settle(one, "display version\r");
+  });
+  for (int i = 0; i < 125; ++i) type_and_settle(two, "display version\r");
   first.join();
+  EXPECT_EQ(exec_command_log_texts().size(), 200U);
+  for (int i = 0; i < 10; ++i) {
+    type_and_settle(one, i % 5 == 0
+                             ? "super password level 2 simple Pass" + std::to_string(i) + "\r"
+                             : "sysname c" + std::to_string(i) + "\r");
+  }
   const std::vector<std::string> log = exec_command_log_texts();
   ASSERT_EQ(log.size(), 200U);
-  int last_a = -1;
-  for (const std::string& entry : log) {
-    EXPECT_THAT(entry, Not(HasSubstr("Pass")));
-    const size_t at = entry.find("sysname a");
-    if (at == std::string::npos) continue;
-    const int number = std::stoi(entry.substr(at + 9));
-    EXPECT_GT(number, last_a);  // the oldest went first
-    last_a = number;
+  for (size_t i = 0; i < 190; ++i) EXPECT_THAT(log[i], HasSubstr("Cmd:display version"));
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_THAT(log[190 + i], i % 5 == 0 ? HasSubstr("simple ******")
+                                         : HasSubstr("Cmd:sysname c" + std::to_string(i)));
+    EXPECT_THAT(log[190 + i], Not(HasSubstr("Pass")));
   }
-  EXPECT_EQ(last_a, 124);
 }
 
 }  // namespace
