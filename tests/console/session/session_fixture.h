@@ -27,7 +27,11 @@ class SessionTest : public testing::Test {
     EXPECT_EQ(start_console(), 0U);
     EXPECT_TRUE(eventually([] { return CFM_IsRecoverFinished() != 0; }));
   }
-  ~SessionTest() override { EXPECT_EQ(YRN_API_CleanEnv(), 0U); }
+  ~SessionTest() override {
+    if (!cleaned_) {
+      EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+    }
+  }
 
   // Starts the line's executive with Enter and waits for its first prompt.
   static void open(RecordingLine& line) {
@@ -43,6 +47,8 @@ class SessionTest : public testing::Test {
     EXPECT_TRUE(line.wait_for(prompt)) << line.screen();
     return line.take_new();
   }
+
+  bool cleaned_ = false;  // the test ended the environment itself
 };
 
 }  // namespace yrn::test

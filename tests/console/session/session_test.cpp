@@ -11,6 +11,7 @@
 #include "console/terminal/command_log.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
+#include "os/task.h"
 #include "session_fixture.h"
 #include "support/library/os_fixture.h"
 
@@ -209,6 +210,50 @@ TEST_F(SessionTest, TwoSessionsLogTheirCommandsAtOnceInARingOfTwoHundred) {
                                          : HasSubstr("Cmd:sysname c" + std::to_string(i)));
     EXPECT_THAT(log[190 + i], Not(HasSubstr("Pass")));
   }
+}
+
+}  // namespace
+}  // namespace yrn::test
+
+namespace yrn::test {
+namespace {
+
+TEST_F(SessionTest, ALineWithAPasswordLogsInWithThreeTriesAndThenRunsItsAutoCommand) {
+  RecordingLine line(1);
+  Line* record = LINE_GetLine(1);
+  record->ulLoginMode = kLoginPassword;
+  std::snprintf(record->szPassword, sizeof record->szPassword, "%s", "Line9pw");
+  line.type("\r");
+  for (const char* wrong : {"bad1\r", "bad2\r", "bad3\r"}) {
+    ASSERT_TRUE(line.wait_for("Password:")) << line.screen();
+    line.type(wrong);
+  }
+  ASSERT_TRUE(eventually([] { return line_use(1) == kLineFree; }));
+  EXPECT_THAT(line.screen(), Not(HasSubstr(kUserPrompt)));
+
+  std::snprintf(record->szAutoCommand, sizeof record->szAutoCommand, "%s", "display version");
+  line.type("\r");
+  ASSERT_TRUE(line.wait_for("Password:"));
+  line.type("Line9pw\r");
+  // The auto-execute command runs and ends the session.
+  ASSERT_TRUE(eventually([] { return line_use(1) == kLineFree; }));
+  const std::string screen = line.screen();
+  EXPECT_THAT(screen, HasSubstr("User interface tty1 is available"));
+  for (const char* typed : {"bad1", "bad2", "bad3", "Line9pw"}) {
+    EXPECT_THAT(screen, Not(HasSubstr(typed)));
+  }
+}
+
+TEST_F(SessionTest, TheEnvironmentsExitEndsAndJoinsOpenSessions) {
+  RecordingLine one(1);
+  RecordingLine two(2);
+  open(one);
+  open(two);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+  EXPECT_EQ(line_session(1), nullptr);
+  EXPECT_EQ(line_session(2), nullptr);
+  EXPECT_EQ(live_task_count(), 0U);
+  cleaned_ = true;
 }
 
 }  // namespace
