@@ -51,32 +51,17 @@ constexpr const char* kInitFailed = "\r\n EXEC Session Initialize failed!\r\n";
 constexpr const char* kLoadingConfig = "Loading configuration now, please wait...\r\n";
 constexpr const char* kAaaRefused = "\r\n% AAA authentication is not available on this system\r\n";
 
-// The busy refusals, by the reason IFC_GetBusyState gives.
-constexpr ExecMsgRow kBusySlaveRow{
-    108, "\r\n System is in slave status, there will be no response to your command.",
-    "\r\n 系统处在备用状态，不能响应您的命令。", " "};
-constexpr ExecMsgRow kBusyBackupRow{
-    109, "\r\n System is busy with warm backup, please wait for a moment...",
-    "\r\n 系统正忙于热备份，请稍候...", " "};
-constexpr ExecMsgRow kBusyRecoveringRow{
-    110,
-    "\r\n System is busy with recovering the configuration of interface boards, please wait for a "
-    "moment...",
-    "\r\n 系统正忙于恢复接口板配置，请稍候...", " "};
-constexpr ExecMsgRow kBusyBuildingRow{
-    111, "\r\n System is busy with configuration building up, please wait for a moment...",
-    "\r\n 系统正在进行当前配置收集，请稍候...", " "};
-
+// The busy refusal for the reason that IFC_GetBusyState gives.
 const ExecMsgRow& busy_row(uint32_t reason) {
   switch (reason) {
     case kBusySlave:
-      return kBusySlaveRow;
+      return g_astExecSessionMsg[kRowSlave];
     case kBusyWarmBackup:
-      return kBusyBackupRow;
+      return g_astExecSessionMsg[kRowWarmBackup];
     case kBusyBuildingCfg:
-      return kBusyBuildingRow;
+      return g_astExecSessionMsg[kRowBuildingCfg];
     default:
-      return kBusyRecoveringRow;
+      return g_astExecSessionMsg[kRowRecovering];
   }
 }
 

@@ -37,9 +37,7 @@ inline constexpr uint32_t kDeferMs = 1;
 inline constexpr uint32_t kLfByte = 10;
 inline constexpr uint32_t kCrByte = 13;
 
-inline constexpr const char* kConnectionRefused = "\r\n% Connection refused by remote host!\r\n";
 inline constexpr const char* kStartFailed = "\r\n EXEC Session Initialize failed!\r\n";
-inline constexpr const char* kConnectionRefusedZh = "\r\n% 连接被对端主机拒绝!\r\n";
 
 struct VtyDriverOps {
   uint32_t (*transmit)(uintptr_t, const uint8_t*, uint32_t) = nullptr;
@@ -436,8 +434,7 @@ void LINE_VtyControl(uint32_t line, uint32_t code) {
       return;
     }
     // The line has no session yet, so the refusal goes through its own transmit.
-    const bool chinese = EXEC_GetLanguage(line) == kExecChinese;
-    line_transmit_text(line, chinese ? exec_gbk_text(kConnectionRefusedZh) : kConnectionRefused);
+    line_transmit_text(line, EXEC_GetText(line, &g_astExecSessionMsg[kRowConnectionRefused]));
     LINE_VtyAttach(line, kLineDetach, 0);
   } else if (code == kLineCtlClosed) {
     EXEC_Control(line, kExecStopCode);

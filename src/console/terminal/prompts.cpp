@@ -25,8 +25,6 @@ constexpr uint8_t kCr = 13;
 constexpr uint8_t kLf = 10;
 
 constexpr std::array<char, kExecQuitCharacters> kNoQuit{};
-constexpr const char* kChooseYesNo = "\r\nBefore press ENTER you must choose 'YES' or 'NO'[Y/N]:";
-constexpr const char* kChooseYesNoZh = "\r\n在输入回车之前请务必选择'是'还是'否'[Y/N]:";
 
 enum class Reader { kLine, kYesNo, kUntil };
 
@@ -133,8 +131,7 @@ uint32_t EXEC_ProcessYesNo(ExecSession& session) {
     if (letter) session.ulYesNoChosen = 1;
     if (byte == kBackspace) session.ulYesNoChosen = 0;
     if ((byte == kCr || byte == kLf) && session.ulYesNoChosen != 1) {
-      const bool chinese = session.ulLanguage == kExecChinese;
-      EXEC_OutString(session.ulLineIndex, chinese ? exec_gbk_text(kChooseYesNoZh) : kChooseYesNo);
+      EXEC_OutText(session.ulLineIndex, &g_astExecSessionMsg[kRowChooseYesNo]);
       continue;
     }
     if (EXEC_KeyInput(session, byte) == 0) return 0;

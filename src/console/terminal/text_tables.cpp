@@ -177,6 +177,22 @@ const char* exec_gbk_text(const char* utf8) {
   return text->second.c_str();
 }
 
+constinit const std::array<ExecMsgRow, kExecSessionRows> g_astExecSessionMsg = {{
+    {108, "\r\n System is in slave status, there will be no response to your command.",
+     "\r\n 系统处在备用状态，不能响应您的命令。", " "},
+    {109, "\r\n System is busy with warm backup, please wait for a moment...",
+     "\r\n 系统正忙于热备份，请稍候...", " "},
+    {110,
+     "\r\n System is busy with recovering the configuration of interface boards, please wait "
+     "for a moment...",
+     "\r\n 系统正忙于恢复接口板配置，请稍候...", " "},
+    {111, "\r\n System is busy with configuration building up, please wait for a moment...",
+     "\r\n 系统正在进行当前配置收集，请稍候...", " "},
+    {0, "\r\n% Connection refused by remote host!\r\n", "\r\n% 连接被对端主机拒绝!\r\n", " "},
+    {0, "\r\nBefore press ENTER you must choose 'YES' or 'NO'[Y/N]:",
+     "\r\n在输入回车之前请务必选择'是'还是'否'[Y/N]:", " "},
+}};
+
 const ExecLangTexts& EXEC_GetTextTables(uint32_t line) {
   const std::shared_ptr<ExecSession> session = line_session(line);
   const ExecLangTexts* texts = session ? session->pstTexts.load() : nullptr;

@@ -41,6 +41,19 @@ struct ExecLangTexts {
   std::span<const char* const> operator[](ExecTextTable table) const { return tables[table]; }
 };
 
+// The executive's own message rows: the busy refusals (terminal messages 108 to 111), the refusal
+// of a connection to a line whose shell is off, and the reminder of a Y/N prompt.
+enum ExecSessionRow : size_t {
+  kRowSlave = 0,
+  kRowWarmBackup = 1,
+  kRowRecovering = 2,
+  kRowBuildingCfg = 3,
+  kRowConnectionRefused = 4,
+  kRowChooseYesNo = 5,
+  kExecSessionRows = 6,
+};
+extern const std::array<ExecMsgRow, kExecSessionRows> g_astExecSessionMsg;
+
 inline constexpr uint32_t kExecEnglish = 0;
 inline constexpr uint32_t kExecChinese = 1;
 inline constexpr uint32_t kExecThirdLanguage = 2;

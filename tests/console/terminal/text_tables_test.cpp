@@ -92,6 +92,10 @@ TEST(TerminalTexts, ChineseTextsLeaveInGbkThatConvertsBackToTheirSource) {
       expected.emplace_back(sources[table][i]);
     }
   }
+  for (const ExecMsgRow& row : g_astExecSessionMsg) {
+    all += exec_gbk_text(row.chinese) + std::string(1, '\0');
+    expected.emplace_back(row.chinese);
+  }
   const test::TempDir directory;
   test::write_file(directory / "gbk", all);
   const std::string utf8 = test::must_run("iconv -f GBK -t UTF-8 " + directory / "gbk");
