@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "console/cli/device_settings.h"
+#include "console/telnet/driver.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
@@ -254,6 +256,51 @@ TEST_F(SessionTest, TheEnvironmentsExitEndsAndJoinsOpenSessions) {
   EXPECT_EQ(line_session(2), nullptr);
   EXPECT_EQ(live_task_count(), 0U);
   cleaned_ = true;
+}
+
+}  // namespace
+}  // namespace yrn::test
+
+namespace yrn::test {
+namespace {
+
+TEST_F(SessionTest, OnlyADeliveryThatBeginsWithEnterStartsAnExecutive) {
+  RecordingLine line(1);
+  line.type("abc");
+  line.type("def\r");
+  EXPECT_EQ(line_use(1), kLineFree);
+  open(line);
+}
+
+std::mutex g_forwarded_mutex;
+std::vector<std::string> g_forwarded;
+
+uint32_t forward(uintptr_t /*driver*/, const uint8_t* data, uint32_t length) {
+  const std::lock_guard lock(g_forwarded_mutex);
+  g_forwarded.emplace_back(reinterpret_cast<const char*>(data), length);
+  return kLineSent;
+}
+
+TEST_F(SessionTest, ARedirectedLineForwardsDeliveriesOfUpTo2048BytesInOrder) {
+  LINE_SetVtyDriverOps(forward, nullptr);
+  RecordingLine line(1);
+  LINE_GetLine(1)->ulAsyncMode = 2;
+  LINE_GetLine(1)->ulShellDisable = 1;
+  const auto driver = std::make_shared<VTYDRV>();
+  ASSERT_EQ(LINE_GetRedirectLine(2001, driver), 1U);
+  LINE_PhyControl(1, kLineCtlRedirectBegin);
+  line.type(std::string(2049, 'x'));
+  line.type(std::string(2048, 'a'));
+  line.type("b");
+  line.type("c");
+  ASSERT_TRUE(eventually([] {
+    const std::lock_guard lock(g_forwarded_mutex);
+    return g_forwarded.size() == 3;
+  }));
+  const std::lock_guard lock(g_forwarded_mutex);
+  EXPECT_EQ(g_forwarded[0], std::string(2048, 'a'));
+  EXPECT_EQ(g_forwarded[1], "b");
+  EXPECT_EQ(g_forwarded[2], "c");
 }
 
 }  // namespace
