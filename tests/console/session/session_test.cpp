@@ -10,6 +10,7 @@
 
 #include "console/cli/device_settings.h"
 #include "console/telnet/driver.h"
+#include "console/terminal/busy_state.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
@@ -301,6 +302,24 @@ TEST_F(SessionTest, ARedirectedLineForwardsDeliveriesOfUpTo2048BytesInOrder) {
   EXPECT_EQ(g_forwarded[0], std::string(2048, 'a'));
   EXPECT_EQ(g_forwarded[1], "b");
   EXPECT_EQ(g_forwarded[2], "c");
+}
+
+}  // namespace
+}  // namespace yrn::test
+
+namespace yrn::test {
+namespace {
+
+TEST_F(SessionTest, ALineTypedWhileTheConfigurationIsBuiltIsRefusedWithItsReason) {
+  RecordingLine line(1);
+  open(line);
+  EXPECT_EQ(IFC_GetBusyState(), kBusyNone);
+  CFM_SetBuildingCfg(1);
+  EXPECT_EQ(IFC_GetBusyState(), kBusyBuildingCfg);
+  line.type("display version\r");
+  ASSERT_TRUE(line.wait_for("System is busy with configuration building up"));
+  CFM_SetBuildingCfg(0);
+  EXPECT_EQ(exec_command_log_texts().size(), 0U);
 }
 
 }  // namespace
