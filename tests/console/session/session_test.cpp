@@ -14,6 +14,7 @@
 #include "console/terminal/command_log.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
+#include "log/debug_switches.h"
 #include "os/task.h"
 #include "session_fixture.h"
 #include "support/library/os_fixture.h"
@@ -320,6 +321,31 @@ TEST_F(SessionTest, ALineTypedWhileTheConfigurationIsBuiltIsRefusedWithItsReason
   ASSERT_TRUE(line.wait_for("System is busy with configuration building up"));
   CFM_SetBuildingCfg(0);
   EXPECT_EQ(exec_command_log_texts().size(), 0U);
+}
+
+}  // namespace
+}  // namespace yrn::test
+
+namespace yrn::test {
+namespace {
+
+std::atomic<int> g_switched_off{0};
+
+TEST_F(SessionTest, TheLastSessionToEndSwitchesAllDebuggingOff) {
+  ASSERT_EQ(IC_RegDebugSwitch(
+                0x1830000, "probe", nullptr, [] {}, [] { ++g_switched_off; },
+                [](std::string&, uint32_t, uint32_t, uintptr_t&, uint32_t) {}),
+            0U);
+  RecordingLine one(1);
+  RecordingLine two(2);
+  open(one);
+  open(two);
+  EXEC_StopLine(1);
+  ASSERT_TRUE(eventually([] { return line_use(1) == kLineFree; }));
+  EXPECT_EQ(g_switched_off.load(), 0);
+  EXEC_StopLine(2);
+  ASSERT_TRUE(eventually([] { return line_use(2) == kLineFree; }));
+  EXPECT_EQ(g_switched_off.load(), 1);
 }
 
 }  // namespace
