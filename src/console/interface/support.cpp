@@ -107,7 +107,7 @@ IFNET_S* IFC_CreateIfByName(std::string_view text, uint32_t argument) {
 
 uint32_t IFC_GetBusyState() {
   if (CFM_IsCfgRunOwner(kCfgNoOwner) != 0 || IF_IsOverloaded() != 0) return kIfcBusyRun;
-  return CFM_IsBuildingCfg() != 0 ? kIfcBusyBuilding : 0;
+  return CFM_IsBuildingCfg() != 0 ? kIfcBusyBuilding : kIfcBusyNone;
 }
 
 uint32_t IFC_ParseTimeSlotRange(std::string_view piece, uint32_t& first, uint32_t& last) {

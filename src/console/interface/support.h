@@ -15,8 +15,12 @@
 
 namespace yrn {
 
-// Results of IFC_GetBusyState.
-inline constexpr uint32_t kIfcBusyRun = 3;
+// Results of IFC_GetBusyState, the test that the executive asks before it runs a typed line.
+// This system is never a slave or a warm backup.
+inline constexpr uint32_t kIfcBusyNone = 0;
+inline constexpr uint32_t kIfcBusySlave = 1;
+inline constexpr uint32_t kIfcBusyWarmBackup = 2;
+inline constexpr uint32_t kIfcBusyRun = 3;  // a configuration run owns the system
 inline constexpr uint32_t kIfcBusyBuilding = 6;
 
 inline constexpr uint32_t kTimeSlots = 32;

@@ -17,7 +17,7 @@
 #include "console/cli/prompt.h"
 #include "console/cli/term_state.h"
 #include "console/config_file/sections.h"
-#include "console/terminal/busy_state.h"
+#include "console/interface/support.h"
 #include "console/terminal/editor.h"
 #include "console/terminal/history.h"
 #include "console/terminal/login.h"
@@ -54,11 +54,11 @@ constexpr const char* kAaaRefused = "\r\n% AAA authentication is not available o
 // The busy refusal for the reason that IFC_GetBusyState gives.
 const ExecMsgRow& busy_row(uint32_t reason) {
   switch (reason) {
-    case kBusySlave:
+    case kIfcBusySlave:
       return g_astExecSessionMsg[kRowSlave];
-    case kBusyWarmBackup:
+    case kIfcBusyWarmBackup:
       return g_astExecSessionMsg[kRowWarmBackup];
-    case kBusyBuildingCfg:
+    case kIfcBusyBuilding:
       return g_astExecSessionMsg[kRowBuildingCfg];
     default:
       return g_astExecSessionMsg[kRowRecovering];
@@ -247,7 +247,7 @@ void EXEC_IdleTimeout(ExecSession& session) {
 
 void run_line(ExecSession& session) {
   const uint32_t reason = IFC_GetBusyState();
-  if (reason == kBusyNone) {
+  if (reason == kIfcBusyNone) {
     CLI_ProcessInputLine(*session.pstCliState);
   } else {
     EXEC_OutText(session.ulLineIndex, &busy_row(reason));

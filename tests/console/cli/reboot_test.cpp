@@ -87,7 +87,7 @@ struct Scripted {
   }
 };
 
-uint32_t peer_ioctl(uintptr_t /*driver*/, uint32_t code, uintptr_t argument) {
+uintptr_t peer_ioctl(uintptr_t /*driver*/, uint32_t code, uintptr_t argument) {
   if (code != 1) return 1;
   std::strcpy(reinterpret_cast<char*>(argument), kPeer);
   return 0;

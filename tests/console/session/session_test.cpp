@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "console/cli/device_settings.h"
+#include "console/interface/support.h"
 #include "console/telnet/driver.h"
-#include "console/terminal/busy_state.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
@@ -314,9 +314,9 @@ namespace {
 TEST_F(SessionTest, ALineTypedWhileTheConfigurationIsBuiltIsRefusedWithItsReason) {
   RecordingLine line(1);
   open(line);
-  EXPECT_EQ(IFC_GetBusyState(), kBusyNone);
+  EXPECT_EQ(IFC_GetBusyState(), kIfcBusyNone);
   CFM_SetBuildingCfg(1);
-  EXPECT_EQ(IFC_GetBusyState(), kBusyBuildingCfg);
+  EXPECT_EQ(IFC_GetBusyState(), kIfcBusyBuilding);
   line.type("display version\r");
   ASSERT_TRUE(line.wait_for("System is busy with configuration building up"));
   CFM_SetBuildingCfg(0);
