@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
+#include "console/cli/command_line.h"
+#include "console/cli/command_message.h"
 #include "console/cli/help.h"
+#include "console/cli/term_state.h"
 #include "console/cli/text.h"
+#include "console/terminal/cli_states.h"
 #include "os/memory/allocate.h"
 
 namespace yrn {
@@ -28,6 +33,18 @@ bool prefixes(std::string_view word, const char* name) {
 std::string_view without_question_mark(std::string_view word) {
   if (!word.empty() && word.back() == '?') word.remove_suffix(1);
   return word;
+}
+
+// The view instance of the terminal whose line is matched, or null.
+const CmdMode* view_of(const CmdCandidate* context) {
+  return context == nullptr ? nullptr : EXEC_GetCmdMode(context->terminal);
+}
+
+void copy_name(const CmdMode* mode, char (&name)[kViewNameMax + 1]) {
+  name[0] = '\0';
+  if (mode == nullptr) return;
+  std::memcpy(name, mode->name, sizeof name);
+  name[kViewNameMax] = '\0';
 }
 
 }  // namespace
@@ -91,6 +108,34 @@ uint32_t CLI_GetOIDFromEnd(const CliVector& candidates, uint32_t n) {
 
 void CLI_GetMatchTermIndex(const CmdCandidate* context, uint32_t& terminal) {
   if (context != nullptr) terminal = context->terminal;
+}
+
+void CLI_GetCurModeName(const CmdCandidate* context, char (&name)[kViewNameMax + 1]) {
+  const MutexLock lock(command_line().mutex);
+  copy_name(view_of(context), name);
+}
+
+CliTermState* CLI_GetModeNameOfTerm(uint32_t terminal) { return EXEC_GetCliState(terminal); }
+
+char* CLI_GetModeNameOfTerm(uint32_t terminal, char (&name)[kViewNameMax + 1]) {
+  const MutexLock lock(command_line().mutex);
+  copy_name(EXEC_GetCmdMode(terminal), name);
+  return name;
+}
+
+uint32_t CLI_GetCurIfIndex(const CmdCandidate* context, uint32_t& ifindex) {
+  const MutexLock lock(command_line().mutex);
+  const CmdMode* mode = view_of(context);
+  ifindex = mode == nullptr ? kCliNone : mode->ifindex;
+  return ifindex;
+}
+
+const char* CLI_GetParaWordByOID(uint32_t oid, const CliVector& para_words) {
+  for (size_t i = 0; i < para_words.used; ++i) {
+    const auto* word = static_cast<const CmdParaWord*>(para_words.slots[i]);
+    if (word != nullptr && word->element != nullptr && word->element->oid == oid) return word->text;
+  }
+  return nullptr;
 }
 
 uint32_t CLI_MatchNameList(std::string_view word, const char* const* names, uint32_t count) {

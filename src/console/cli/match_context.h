@@ -13,6 +13,7 @@
 #include "console/cli/candidates.h"
 #include "console/cli/elements.h"
 #include "console/cli/vector.h"
+#include "console/cli/views.h"
 
 namespace yrn {
 
@@ -28,6 +29,18 @@ uint32_t CLI_GetFirstElementOID(const CmdCandidate* context, uint32_t& oid);
 uint32_t CLI_GetOIDFromEnd(const CliVector& candidates, uint32_t n);
 // The terminal whose line is matched; nothing written without a context.
 void CLI_GetMatchTermIndex(const CmdCandidate* context, uint32_t& terminal);
+// The name of the view instance in which the matched line's terminal stands; empty when there is
+// none.
+void CLI_GetCurModeName(const CmdCandidate* context, char (&name)[kViewNameMax + 1]);
+// The terminal's command-line state, or null.
+CliTermState* CLI_GetModeNameOfTerm(uint32_t terminal);
+// The name of the view instance in which the terminal stands (empty when none), in `name`.
+char* CLI_GetModeNameOfTerm(uint32_t terminal, char (&name)[kViewNameMax + 1]);
+// The interface of the view instance in which the matched line's terminal stands, in `ifindex`
+// and as the result; kCliNone when the instance belongs to none.
+uint32_t CLI_GetCurIfIndex(const CmdCandidate* context, uint32_t& ifindex);
+// The typed text of the first parameter word whose element carries the OID, or null.
+const char* CLI_GetParaWordByOID(uint32_t oid, const CliVector& para_words);
 
 // For a callback that takes one of a list of names (null entries skipped): 0 when the word (a
 // trailing "?" cut) names one entry, exactly or as the prefix of entries that are all the same;

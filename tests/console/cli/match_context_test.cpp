@@ -6,10 +6,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "cli_fixture.h"
+#include "console/cli/command_message.h"
 #include "console/cli/help.h"
+#include "console/cli/term_state.h"
+#include "console/cli/view_changes.h"
+#include "console/config_file/sections.h"
+#include "console/terminal/cli_states.h"
+#include "console/terminal/lines.h"
 #include "os/memory/allocate.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
@@ -103,6 +111,71 @@ TEST_F(MatchContext, FindsElementsByOidInTheirViewType) {
   EXPECT_EQ(CLI_FindElementByOID(*found, elsewhere), 1U);
   EXPECT_EQ(CLI_FindElementByOID(*found, elements[3]), 1U);
   CLI_VectorFree(found);
+}
+
+// The view instance of the matched line's terminal: 999 stands in "system", then in an interface
+// view of its own.
+class TerminalView : public CommandLineTest {
+ protected:
+  TerminalView() {
+    EXPECT_EQ(CLI_CmdInit(), kCliOk);
+    EXPECT_EQ(CLI_CreateCmdTemplet("testif", nullptr, kViewInterface), kCliOk);
+    EXPECT_EQ(CLI_SetCmdTempletParent("testif", "system"), kCliOk);
+    CLI_CreateCmdMode("testif", "Tif0/1", kIfIndex);
+    EXPECT_EQ(EXEC_CreateCfgFileState(), 0U);
+  }
+  ~TerminalView() override {
+    EXPECT_EQ(EXEC_DeleteCfgFileState(), 0U);
+    CFM_SetCfgState(kCfgStateNone);
+  }
+
+  static constexpr uint32_t kIfIndex = 0x2A;
+};
+
+TEST_F(TerminalView, NamesTheViewAndInterfaceOfTheMatchedLine) {
+  const CmdCandidate context{.terminal = kCfgFileTerminal};
+  char name[kViewNameMax + 1] = "left over";
+  uint32_t ifindex = 0;
+  CLI_GetCurModeName(&context, name);
+  EXPECT_STREQ(name, "system");
+  EXPECT_EQ(CLI_GetCurIfIndex(&context, ifindex), kCliNone);
+  EXPECT_EQ(ifindex, kCliNone);
+  EXPECT_EQ(CLI_GetModeNameOfTerm(kCfgFileTerminal), EXEC_GetCliState(kCfgFileTerminal));
+
+  ASSERT_EQ(CLI_EnterCmdMode(kCfgFileTerminal, "tif0/1"), kCliOk);
+  CLI_GetCurModeName(&context, name);
+  EXPECT_STREQ(name, "Tif0/1");
+  EXPECT_EQ(CLI_GetCurIfIndex(&context, ifindex), kIfIndex);
+  EXPECT_EQ(ifindex, kIfIndex);
+  char other[kViewNameMax + 1] = "left over";
+  EXPECT_EQ(CLI_GetModeNameOfTerm(kCfgFileTerminal, other), other);
+  EXPECT_STREQ(other, "Tif0/1");
+
+  // A terminal without state stands nowhere: the buffers come back empty.
+  const CmdCandidate sessionless{.terminal = 3};
+  CLI_GetCurModeName(&sessionless, name);
+  EXPECT_STREQ(name, "");
+  CLI_GetCurModeName(nullptr, other);
+  EXPECT_STREQ(other, "");
+  EXPECT_EQ(CLI_GetModeNameOfTerm(3), nullptr);
+  std::strcpy(other, "left over");
+  EXPECT_STREQ(CLI_GetModeNameOfTerm(3, other), "");
+  EXPECT_EQ(CLI_GetCurIfIndex(&sessionless, ifindex), kCliNone);
+  EXPECT_EQ(CLI_GetCurIfIndex(nullptr, ifindex), kCliNone);
+}
+
+TEST(ParaWords, GiveTheTextOfTheFirstWordOfAnOid) {
+  start_os();
+  const ExpectNoPoolLeak no_leak;
+  CliVector* words = CLI_VectorInit(1);
+  ASSERT_NE(words, nullptr);
+  ASSERT_EQ(CLI_AddParaWord(kFirst, "INTEGER", "4", *words), 0U);
+  ASSERT_EQ(CLI_AddParaWord(kSecond, "name", "Blue", *words), 0U);
+  ASSERT_EQ(CLI_AddParaWord(kSecond, "name", "green", *words), 0U);
+  EXPECT_STREQ(CLI_GetParaWordByOID(kFirst, *words), "4");
+  EXPECT_STREQ(CLI_GetParaWordByOID(kSecond, *words), "Blue");
+  EXPECT_EQ(CLI_GetParaWordByOID(0x1500599, *words), nullptr);
+  CLI_FreeParaWords(words);
 }
 
 constexpr const char* kNames[] = {"Ethernet", "eth-trunk", nullptr,   "Serial",
