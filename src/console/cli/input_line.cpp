@@ -18,6 +18,7 @@
 #include "console/cli/views.h"
 #include "console/cli/words.h"
 #include "console/config_file/sections.h"
+#include "console/terminal/cli_states.h"
 #include "console/terminal/editor.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
@@ -236,6 +237,15 @@ void CLI_ProcessInputLine(CliTermState& state) {
     }
   }
   CLI_ResetTermFlags(state);
+}
+
+void CLI_ProcessInputLine(uint32_t terminal) {
+  if (CliTermState* state = EXEC_GetCliState(terminal)) CLI_ProcessInputLine(*state);
+}
+
+void CLI_ExecCmdLine(uint32_t terminal, uint32_t& exec_type) {
+  exec_type = kExecCommand;
+  if (CliTermState* state = EXEC_GetCliState(terminal)) CLI_ExecCmdLine(*state, exec_type);
 }
 
 void CLI_ReportMatchError(uint32_t result, uint32_t error_index, CliTermState& state) {

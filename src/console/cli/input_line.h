@@ -46,6 +46,9 @@ inline constexpr CliMatchMessage kCliMatchMessages[] = {
 void CLI_ProcessInputLine(CliTermState& state);
 // Runs a line that is no escape and no completion request, and says what kind of line it was.
 void CLI_ExecCmdLine(CliTermState& state, uint32_t& exec_type);
+// The same for a terminal by its line index; a line without command-line state is ignored.
+void CLI_ProcessInputLine(uint32_t terminal);
+void CLI_ExecCmdLine(uint32_t terminal, uint32_t& exec_type);
 // Writes the caret under the word at the index, and the message of a result below 5.
 void CLI_ReportMatchError(uint32_t result, uint32_t error_index, CliTermState& state);
 

@@ -55,7 +55,7 @@ class TypedLines : public CommandLineTest {
     const DebugSinkRecorder sink;
     std::memcpy(state->input_line, line.data(), line.size());
     state->input_line[line.size()] = '\0';
-    run_in_task([this] { CLI_ProcessInputLine(*state); });
+    run_in_task([] { CLI_ProcessInputLine(kCfgFileTerminal); });
     std::string shown;
     for (const std::string& text : sink.taken()) shown += text;
     return shown;
@@ -108,6 +108,22 @@ TEST_F(TypedLines, CtrlCAndCtrlZLeaveForTheUserView) {
     EXPECT_EQ(terminals_in("user-interface"), 0U);
   }
   EXPECT_STREQ(cli_device_settings().sysname, "Brennix");
+}
+
+TEST_F(TypedLines, ALineIsFoundByItsTerminalAndOneWithoutStateIsIgnored) {
+  enter({"system"});
+  uint32_t exec_type = kExecBareHelp;
+  std::strcpy(state->input_line, "sysname edge-9");
+  run_in_task([&] { CLI_ExecCmdLine(3U, exec_type); });
+  EXPECT_EQ(exec_type, kExecCommand);
+  run_in_task([] { CLI_ProcessInputLine(3U); });
+  EXPECT_STREQ(cli_device_settings().sysname, "Brennix");
+  run_in_task([&] { CLI_ExecCmdLine(kCfgFileTerminal, exec_type); });
+  EXPECT_EQ(exec_type, kExecCommand);
+  EXPECT_STREQ(cli_device_settings().sysname, "edge-9");
+  std::strcpy(state->input_line, "sysname ?");
+  run_in_task([&] { CLI_ExecCmdLine(kCfgFileTerminal, exec_type); });
+  EXPECT_EQ(exec_type, kExecWordsHelp);
 }
 
 }  // namespace
