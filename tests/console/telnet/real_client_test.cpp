@@ -4,23 +4,19 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "console/telnet/state_machine.h"
 #include "recording_hooks.h"
 #include "support/descriptor.h"
+#include "support/terminal.h"
 #include "support/wait.h"
 
 namespace yrn::test {
@@ -40,40 +36,6 @@ class SocketHooks : public RecordingHooks {
   int socket_;
 };
 
-// The client in a child of its own, ended by its id.
-class TelnetClient {
- public:
-  explicit TelnetClient(uint16_t port) {
-    const std::string port_text = std::to_string(port);
-    int master = -1;
-    pid_ = forkpty(&master, nullptr, nullptr, nullptr);
-    require(pid_ >= 0, "forkpty");
-    if (pid_ == 0) {
-      setenv("TERM", "xterm", 1);
-      execlp("telnet", "telnet", "127.0.0.1", port_text.c_str(), nullptr);
-      _exit(127);
-    }
-    terminal_ = Fd(master);
-  }
-  TelnetClient(const TelnetClient&) = delete;
-  TelnetClient& operator=(const TelnetClient&) = delete;
-  ~TelnetClient() {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    TEMP_FAILURE_RETRY(waitpid(pid_, &status, 0));
-  }
-
-  int terminal() const { return terminal_.get(); }
-  void type(const std::string& keys) const {
-    require(write(terminal_.get(), keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()),
-            "typing");
-  }
-
- private:
-  pid_t pid_ = -1;
-  Fd terminal_;
-};
-
 Fd listen_on_loopback(uint16_t& port) {
   Fd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
@@ -90,17 +52,13 @@ Fd listen_on_loopback(uint16_t& port) {
 
 // Serves the connection until `done` holds or patience runs out, keeping the terminal drained.
 template <typename Done>
-bool serve(VTYDRV& driver, SocketHooks& hooks, int connection, const TelnetClient& client,
-           Done done) {
+bool serve(VTYDRV& driver, SocketHooks& hooks, int connection, Terminal& client, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    pollfd waits[] = {{connection, POLLIN, 0}, {client.terminal(), POLLIN, 0}};
+    pollfd waits[] = {{connection, POLLIN, 0}, {client.descriptor(), POLLIN, 0}};
     if (poll(waits, 2, kPollStepMs) < 0) return false;
-    if ((waits[1].revents & POLLIN) != 0) {
-      char screen[512];
-      if (read(client.terminal(), screen, sizeof screen) < 0) return false;
-    }
+    if ((waits[1].revents & POLLIN) != 0) client.read_available();
     if ((waits[0].revents & (POLLIN | POLLHUP)) != 0) {
       const ssize_t count = recv(connection, driver.ucRecvBuf, kVtyRecvBufSize, 0);
       if (count <= 0) return false;
@@ -114,7 +72,7 @@ bool serve(VTYDRV& driver, SocketHooks& hooks, int connection, const TelnetClien
 TEST(TelnetRealClient, NegotiatesTakesItsTypeAndDeliversItsKeys) {
   uint16_t port = 0;
   const Fd listener = listen_on_loopback(port);
-  const TelnetClient client(port);
+  Terminal client({"telnet", "127.0.0.1", std::to_string(port)});
   pollfd wait_accept{listener.get(), POLLIN, 0};
   ASSERT_EQ(poll(&wait_accept, 1, static_cast<int>(kPatience.count() * 1000)), 1);
   const Fd connection(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
