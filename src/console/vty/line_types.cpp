@@ -6,10 +6,10 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
-#include "base/numbers.h"
 #include "base/strings.h"
 #include "console/cli/help.h"
 #include "console/cli/match_context.h"
@@ -96,13 +96,13 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-// Leading zeros are dropped ("000" is 0) before the digits are converted.
+// Leading zeros are dropped ("000" is 0). Digits beyond 32 bits are refused, not wrapped, or
+// "vty4294967296" would name vty 0.
 std::optional<uint32_t> to_number(std::string_view digits) {
   if (!all_digits(digits)) return std::nullopt;
-  const size_t first = digits.find_first_not_of('0');
-  const std::string kept(first == std::string_view::npos ? "0" : digits.substr(first));
   uint32_t value = 0;
-  if (VOS_StrToUint(kept.c_str(), value) != 0) return std::nullopt;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
   return value;
 }
 
