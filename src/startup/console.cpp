@@ -22,6 +22,8 @@
 #include "console/terminal/output.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
+#include "console/vty/debugging.h"
+#include "console/vty/server.h"
 #include "net/iface/console_hooks.h"
 #include "net/iface/creators.h"
 #include "net/route/task.h"
@@ -107,6 +109,15 @@ uint32_t start_terminal_lines() {
   return failed;
 }
 
+// The telnet server: its debugging, its command and its task, which runs outside the start chain
+// and serves port 23 of the library's own stack.
+uint32_t start_telnet_server() {
+  uint32_t failed = VTY_DebugInit();
+  VTY_CmdInit();
+  failed |= start_vty_task();
+  return failed;
+}
+
 }  // namespace
 
 uint32_t start_console() {
@@ -120,12 +131,15 @@ uint32_t start_console() {
   start_interfaces();
   failed |= start_config_file_task();
   failed |= start_terminal_lines();
+  failed |= start_telnet_server();
   return failed == 0 ? 0 : 1;
 }
 
 void stop_console() {
   if (!g_started.load()) return;
-  // Executives have no exit function: each is stopped and joined before the pool goes.
+  // Connections first, so that no new session starts; executives have no exit function: each is
+  // stopped and joined before the pool goes.
+  stop_vty_task();
   exec_stop_all_sessions();
   cfm_stop_task();
   RT_StopTask();

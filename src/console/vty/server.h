@@ -16,6 +16,8 @@
 #include <string_view>
 
 #include "console/telnet/driver.h"
+#include "console/terminal/lines.h"
+#include "console/terminal/login.h"
 #include "net/socket/types.h"
 
 namespace yrn {
@@ -27,7 +29,6 @@ inline constexpr size_t kVtyPortSlots = 1028;
 inline constexpr size_t kVtyClientSlots = 2071;
 inline constexpr uint32_t kVtyUserWord = 23;
 inline constexpr uint32_t kVtyMemPort = 0x01800311;
-inline constexpr uint32_t kVtyNoLine = 1024;
 
 // The events of the VTY task.
 inline constexpr uint32_t kVtyEventRedirect = 0x1;
@@ -42,33 +43,17 @@ inline constexpr uint32_t kVtySessionAbort = 0x1;
 
 inline constexpr uint32_t kVtyLineErrorCode = 0x88FF;
 
-// Line control codes that the server gives.
-inline constexpr uint32_t kLineControlStartExec = 2;
-inline constexpr uint32_t kLineControlStopExec = 3;
-inline constexpr uint32_t kLineControlRedirect = 4;
-inline constexpr uint32_t kLineControlEndRedirect = 5;
-
-// The ioctl codes of a VTY driver.
-inline constexpr uint32_t kVtyIoctlRelease = 0;
-inline constexpr uint32_t kVtyIoctlPeerAddress = 1;
-
 // VTY_Trans.
 inline constexpr uint32_t kVtyTransDone = 0;
 inline constexpr uint32_t kVtyTransFailed = 1;
 inline constexpr uint32_t kVtyTransBroken = 2;
 inline constexpr uint32_t kVtySendFailuresMax = 30;
 
-// The refusals of VTY_InitTelDrv beyond 1 (silent).
-inline constexpr uint32_t kVtyRefusedNotInteractive = 1025;
-inline constexpr uint32_t kVtyRefusedInUse = 1026;
-inline constexpr uint32_t kVtyRefusedShellEnabled = 1027;
-
 inline constexpr std::string_view kVtyAllUsed =
     "\r\nAll user interfaces are used, please try later!";
 
-// The limit of simultaneous telnet users and the counts of listeners and connections.
-extern std::atomic<uint32_t> g_ulMaxVtyUser;
-extern std::atomic<uint32_t> g_ulTelnetUserNum;
+// The counts of listeners and of all connections. The limit of telnet users (g_ulMaxVtyUser) is
+// the line table's, and the count of port-23 connections (g_ulTelnetUserNum) is the login's too.
 extern std::atomic<uint32_t> g_ulVtyUserNum;
 extern std::atomic<uint32_t> g_ulVtyListenNum;
 
@@ -102,7 +87,7 @@ uint32_t VTY_FreeDrv(uintptr_t driver);
 // The transmit and ioctl operations of every VTY line.
 uint32_t VTY_Transmit(uintptr_t driver, const uint8_t* data, uint32_t length);
 uint32_t VTY_Trans(uintptr_t driver, const uint8_t* data, uint32_t length);
-uint32_t VTY_IoCtl(uintptr_t driver, uint32_t code, uintptr_t argument);
+uintptr_t VTY_IoCtl(uintptr_t driver, uint32_t code, uintptr_t argument);
 
 // Slots, or kVtyPortSlots / kVtyClientSlots when absent or full.
 size_t VTY_FindListenPort(int32_t socket);

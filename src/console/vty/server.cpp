@@ -1,0 +1,904 @@
+// The VTY task and the calls of the telnet server. Everything but VTY_Trans and VTY_IoCtl runs in
+// the VTY task, which owns the port array, the client table and the driver records; VTY_Trans runs
+// in the task that writes a line's output and sends on a copy of the descriptor of its own.
+
+#include "console/vty/server.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "base/numbers.h"
+#include "console/config_file/sections.h"
+#include "console/telnet/state_machine.h"
+#include "console/terminal/lines.h"
+#include "console/terminal/session.h"
+#include "console/terminal/session_access.h"
+#include "console/vty/debugging.h"
+#include "log/memory_warnings.h"
+#include "net/socket/calls.h"
+#include "os/kernel/assert.h"
+#include "os/kernel/events.h"
+#include "os/kernel/queues.h"
+#include "os/kernel/semaphores.h"
+#include "os/memory/allocate.h"
+#include "os/task.h"
+
+namespace yrn {
+
+std::atomic<uint32_t> g_ulVtyUserNum{0};
+std::atomic<uint32_t> g_ulVtyListenNum{0};
+std::array<VTY_PORT_S*, kVtyPortSlots> g_pstVtyPortArray{};
+
+namespace {
+
+constexpr const char* kTaskName = "VTYS";
+constexpr uint32_t kTaskPriority = 128;
+constexpr uint32_t kPassMs = 100;
+constexpr uint32_t kRecoveryStepMs = 50;
+constexpr uint32_t kTransWaitMs = 100;
+constexpr uint32_t kRestMs = 1;
+constexpr int32_t kListenBacklog = 5;
+constexpr uint16_t kNoAsyncPort = 22;
+constexpr uint16_t kKeepAliveIdle = 9;
+constexpr uint16_t kKeepAliveCount = 10;
+constexpr int32_t kIpPrecedenceCritical = 6;  // the top three bits of TOS: 0xC0
+
+struct LineErrorMessage {
+  uintptr_t code;
+  uintptr_t driver;
+  uintptr_t spare1;
+  uintptr_t spare2;
+};
+
+struct RedirectMessage {
+  uintptr_t close;  // 0 opens the two ports, 1 closes them
+  uintptr_t reverse_slot;
+  uintptr_t raw_slot;
+  uintptr_t spare;
+};
+
+// The task's own state. Only the VTY task touches it, but for the ids that the stop reads.
+struct VtyServer {
+  uint32_t async_queue = 0;
+  // Written by the executives' detach too, which may come after the task has ended.
+  std::atomic<uint32_t> line_error_queue{0};
+  uint32_t redirect_queue = 0;
+  std::array<int32_t, kVtyClientSlots> client_sockets{};
+  std::array<std::shared_ptr<VTYDRV>, kVtyClientSlots> drivers{};
+  std::array<uint32_t, kVtyIdleCounters> idle_errors{};
+  VtyStatistics minute;
+  uint32_t passes = 0;
+  uint32_t free_lines = 0;
+};
+VtyServer g_server;
+
+struct TaskControl {
+  std::atomic<uint32_t> task{kNoTask};
+  uintptr_t thread = kNoThreadHandle;
+  uint32_t ended = 0;  // the body's last act gives it
+};
+TaskControl g_control;
+
+// --- Lines ---
+
+Line* line_of(const VTYDRV& driver) { return LINE_GetLine(driver.ulLineIndex); }
+
+void control_line(const Line& line, uint32_t code) {
+  if (line.stOps.pfControl != nullptr) line.stOps.pfControl(line.ulLineIndex, code);
+}
+
+void wake_session(uint32_t line_index, uint32_t events) {
+  const std::shared_ptr<ExecSession> session = line_session(line_index);
+  if (session && session->ulTaskId.load() != 0) VOS_Ev_Write(session->ulTaskId.load(), events);
+}
+
+// The handle that a line's own driver operations take, read under the console mutex.
+uintptr_t own_handle(const Line& line) {
+  const std::lock_guard lock(console_mutex());
+  return line.ulDrvHandle;
+}
+
+uintptr_t handle_of(const std::shared_ptr<VTYDRV>& driver) {
+  return reinterpret_cast<uintptr_t>(driver.get());
+}
+
+// --- The connection's side of the telnet machine ---
+
+class DriverHooks : public TelnetHooks {
+ public:
+  explicit DriverHooks(VTYDRV& driver) : driver_(driver) {}
+
+  void line_receive(uint8_t byte) override {
+    const Line* line = line_of(driver_);
+    if (line != nullptr && line->stOps.pfReceive != nullptr) {
+      line->stOps.pfReceive(line->ulLineIndex, &byte, 1);
+    }
+  }
+  void line_transmit(uint8_t byte) override {
+    const Line* line = line_of(driver_);
+    if (line != nullptr && line->stOps.pfTransmit != nullptr) {
+      line->stOps.pfTransmit(own_handle(*line), &byte, 1);
+    }
+  }
+  void release_redirect() override {
+    Line* line = line_of(driver_);
+    if (line == nullptr) return;
+    VTY_IoCtl(handle_of(line_redirect_driver(line->ulLineIndex)), kLineIoRelease, 0);
+    control_line(*line, kLineCtlRedirectEnd);
+    released_ = true;
+  }
+  void send(ByteView bytes) override {
+    SOCK_Send(driver_.lSocket, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
+  }
+  bool fsm_tracing() const override { return vty_debugging(kVtyDebugFsm); }
+  bool negotiate_tracing() const override { return vty_debugging(kVtyDebugNegotiate); }
+  bool input_hidden() const override {
+    const std::shared_ptr<ExecSession> session = line_session(driver_.ulLineIndex);
+    return session && session->no_echo.load();
+  }
+  void trace_fsm(const VtyFsmTrace& trace) override { VTY_SendDebugInfo(trace); }
+  void trace_negotiation(VtyNegoDirection direction, ByteView bytes) override {
+    VTY_DebugNegotiation(direction, bytes);
+  }
+
+  bool released() const { return released_; }
+
+ private:
+  VTYDRV& driver_;
+  bool released_ = false;
+};
+
+// --- Tables ---
+
+std::shared_ptr<VTYDRV> new_driver() {
+  void* block = VOS_Malloc_X(kVtyMemDriver, sizeof(VTYDRV));
+  if (block == nullptr) return nullptr;
+  return {new (block) VTYDRV{}, [](VTYDRV* driver) {
+            driver->~VTYDRV();
+            void* freed = driver;
+            VOS_Free_X(freed);
+          }};
+}
+
+std::shared_ptr<VTYDRV> driver_of_socket(int32_t socket) {
+  const size_t slot = VTY_FindClientSocket(socket);
+  return slot < kVtyClientSlots ? g_server.drivers[slot] : nullptr;
+}
+
+void forget_client(int32_t socket) {
+  const size_t slot = VTY_DelClientSocket(socket);
+  if (slot < kVtyClientSlots) g_server.drivers[slot].reset();
+}
+
+void count_down_user(uint32_t port_kind) {
+  if (port_kind == kVtyPortTelnet) g_ulTelnetUserNum.fetch_sub(1);
+  g_ulVtyUserNum.fetch_sub(1);
+}
+
+void refuse(int32_t socket, std::string_view text) {
+  SOCK_Send(socket, text.data(), static_cast<int32_t>(text.size()), 0);
+}
+
+// --- Listeners ---
+
+void open_listener(VTY_PORT_S& port, int32_t slot) {
+  const int32_t socket = VTY_CreateSocket(static_cast<uint16_t>(port.ulPort), kSockStream, true);
+  if (socket < 0) {
+    VOS_OutPrintf("\r\nInitializing listenPort in VTY_InitVTY failed!");
+    return;
+  }
+  if (SOCK_Listen(socket, kListenBacklog) != 0) {
+    VOS_OutPrintf("\r\nSetting Listen on listenPort[%d] failed!", slot);
+    SOCK_Close(socket);
+    return;
+  }
+  port.lListenSocket = socket;
+  g_ulVtyListenNum.fetch_add(1);
+}
+
+void close_listener(VTY_PORT_S& port) {
+  if (port.lListenSocket < 0) return;
+  SOCK_Close(port.lListenSocket);
+  port.lListenSocket = -1;
+  g_ulVtyListenNum.fetch_sub(1);
+}
+
+void free_port_array() {
+  for (VTY_PORT_S*& port : g_pstVtyPortArray) {
+    if (port == nullptr) continue;
+    close_listener(*port);
+    void* block = port;
+    VOS_Free_X(block);
+    port = nullptr;
+  }
+}
+
+// --- The task's passes ---
+
+void serve_socket_messages() {
+  SOCK_ASYNMSG_S message{};
+  QueueMessage words{};
+  while (VOS_Que_Read(g_server.async_queue, words, kVosNoWait) == 0) {
+    std::memcpy(&message, words.data(), sizeof message);
+    if (message.magic != kAsynMessageMagic || message.event < ASYN_READ ||
+        message.event > ASYN_PEERCLOSE) {
+      continue;
+    }
+    switch (message.event) {
+      case ASYN_READ:
+        ++g_server.minute.reads;
+        if (VOS_Assert_X(message.user == kVtyUserWord)) {
+          VTY_DoTELRead(message, g_server.minute.bytes_read);
+        }
+        break;
+      case ASYN_WRITE: {
+        ++g_server.minute.writes;
+        const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
+        const Line* line = driver == nullptr ? nullptr : line_of(*driver);
+        if (line != nullptr && line_use(line->ulLineIndex) != kLineRedirected) {
+          wake_session(line->ulLineIndex, kVtySessionWritable);
+        }
+        break;
+      }
+      case ASYN_CLOSE: {
+        ++g_server.minute.closes;
+        const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
+        if (driver != nullptr && driver->lSocket > 0) VTY_DoTELClose(message);
+        break;
+      }
+      case ASYN_ACCEPT:
+        ++g_server.minute.accepts;
+        if (VOS_Assert_X(message.user == kVtyUserWord)) VTY_DoTELAccept(message);
+        break;
+      case ASYN_PEERCLOSE:
+        ++g_server.minute.peer_closes;
+        VTY_DoTELClose(message);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void serve_line_errors() {
+  LineErrorMessage message{};
+  while (VOS_Que_Read(g_server.line_error_queue, message, kVosNoWait) == 0) {
+    if (message.code != kVtyLineErrorCode || message.driver == 0) continue;
+    const auto* driver = reinterpret_cast<const VTYDRV*>(message.driver);
+    if (const Line* line = line_of(*driver); line != nullptr && line_session(line->ulLineIndex)) {
+      EXEC_StopLine(line->ulLineIndex);
+    }
+    VTY_FreeDrv(message.driver);
+  }
+}
+
+void redirect_port(size_t slot, bool close) {
+  if (slot >= kVtyPortSlots || g_pstVtyPortArray[slot] == nullptr) return;
+  VTY_PORT_S& port = *g_pstVtyPortArray[slot];
+  if (close) {
+    close_listener(port);
+  } else if (port.lListenSocket < 0) {
+    open_listener(port, static_cast<int32_t>(slot));
+  }
+}
+
+void serve_redirects() {
+  RedirectMessage message{};
+  while (VOS_Que_Read(g_server.redirect_queue, message, kVosNoWait) == 0) {
+    redirect_port(message.reverse_slot, message.close != 0);
+    redirect_port(message.raw_slot, message.close != 0);
+  }
+}
+
+// A connection whose TCP state stays broken for 500 quiet passes has its session stopped.
+void check_idle_lines() {
+  size_t counter = 0;
+  uint32_t free_lines = 0;
+  for (uint32_t index = 0; index < kLineCount && counter < kVtyIdleCounters; ++index) {
+    const Line* line = LINE_GetLine(index);
+    if (line == nullptr || line->ulLineType != kLineVty) continue;
+    uint32_t& errors = g_server.idle_errors[counter++];
+    const std::shared_ptr<VTYDRV> driver = line_vty_driver(index);
+    if (driver == nullptr) ++free_lines;
+    if (driver == nullptr || SOCK_GetConnState(driver->lSocket) == kConnectionOpen ||
+        line_of(*driver) == nullptr) {
+      errors = 0;
+      continue;
+    }
+    if (++errors >= kVtyIdlePassesMax) {
+      errors = 0;
+      control_line(*line, kLineCtlClosed);
+    }
+  }
+  g_server.free_lines = free_lines;
+}
+
+void send_statistics() {
+  const VtyStatistics& minute = g_server.minute;
+  std::string text = "\r\n The clear user number is [" + std::to_string(g_server.free_lines) + "]";
+  VTY_DebugStat(text);
+  text = "\r\n The TcpState error time(s) is";
+  for (size_t i = 0; i < kVtyIdleCounters; ++i) {
+    text += " VT" + std::to_string(i) + ":[" + std::to_string(g_server.idle_errors[i]) + "]";
+  }
+  VTY_DebugStat(text);
+  text = "\r\n DO Accept [" + std::to_string(minute.accepts) + "] time(s) last minute.";
+  text += "\r\n DO Read [" + std::to_string(minute.reads) + "] time(s) last minute.";
+  text += "\r\n DO PeerClose [" + std::to_string(minute.peer_closes) + "] time(s) last minute.";
+  text += "\r\n DO Close [" + std::to_string(minute.closes) + "] time(s) last minute.";
+  text += "\r\n DO Write [" + std::to_string(minute.writes) + "] time(s) last minute.";
+  VTY_DebugStat(text);
+  text = "\r\n Read [" + std::to_string(minute.bytes_read) + "] btye(s) last minute.\r\n \r\n";
+  VTY_DebugStat(text);
+}
+
+void count_pass() {
+  if (++g_server.passes < kVtyStatisticsPasses) return;
+  g_server.passes = 0;
+  if (vty_debugging(kVtyDebugNegotiate)) send_statistics();
+  g_server.minute = {};
+}
+
+// Every connection goes: its session is told and stopped, its socket closed, its record released.
+void close_everything() {
+  for (size_t slot = 0; slot < kVtyClientSlots; ++slot) {
+    const int32_t socket = g_server.client_sockets[slot];
+    if (socket < 0) continue;
+    if (const std::shared_ptr<VTYDRV> driver = g_server.drivers[slot]) {
+      if (Line* line = line_of(*driver)) {
+        if (line_vty_driver(line->ulLineIndex) == driver) {
+          control_line(*line, kLineCtlClosed);
+        } else if (line_redirect_driver(line->ulLineIndex) == driver) {
+          control_line(*line, kLineCtlRedirectEnd);
+        }
+        wake_session(line->ulLineIndex, kVtySessionClosed);
+      }
+    }
+  }
+  serve_line_errors();
+  for (size_t slot = 0; slot < kVtyClientSlots; ++slot) {
+    const int32_t socket = g_server.client_sockets[slot];
+    if (socket < 0) continue;
+    if (const std::shared_ptr<VTYDRV> driver = g_server.drivers[slot]) {
+      count_down_user(driver->ulPortKind);
+    }
+    SOCK_Close(socket);
+    g_server.client_sockets[slot] = -1;
+    g_server.drivers[slot].reset();
+  }
+  free_port_array();
+}
+
+bool wait_for_recovery() {
+  while (CFM_IsRecoverFinished() != 1) {
+    uint32_t events = 0;
+    if (VOS_Ev_Read(kVtyEventStop, events, kVosWait, kRecoveryStepMs) == 0) return false;
+  }
+  return true;
+}
+
+struct Queues {
+  Queues() = default;
+  Queues(const Queues&) = delete;
+  Queues& operator=(const Queues&) = delete;
+  ~Queues() {
+    if (const uint32_t queue = g_server.line_error_queue.exchange(0); queue != 0) {
+      VOS_Que_Delete(queue);
+    }
+    for (uint32_t* queue : {&g_server.async_queue, &g_server.redirect_queue}) {
+      if (*queue != 0) VOS_Que_Delete(*queue);
+      *queue = 0;
+    }
+  }
+};
+
+void serve() {
+  for (;;) {
+    uint32_t events = 0;
+    VOS_Ev_Read(kVtyEventRedirect | kVtyEventSocket | kVtyEventLineError | kVtyEventStop, events,
+                kVosWait | kVosAnyEvent, kPassMs);
+    if ((events & kVtyEventStop) != 0) return;
+    if ((events & kVtyEventSocket) != 0) serve_socket_messages();
+    if ((events & kVtyEventLineError) != 0) serve_line_errors();
+    if ((events & kVtyEventRedirect) != 0) serve_redirects();
+    if (events == 0) check_idle_lines();
+    count_pass();
+  }
+}
+
+void task_body(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
+  struct Ended {
+    Ended() = default;
+    Ended(const Ended&) = delete;
+    Ended& operator=(const Ended&) = delete;
+    ~Ended() {
+      SOCK_ReleaseTask();
+      VOS_Sm_V(g_control.ended);
+    }
+  } ended;
+  const Queues queues;
+  if (VOS_Que_Create("VTYAsynQueue", 0, kQueNonBlocking, g_server.async_queue) != 0) {
+    VOS_OutPrintf("\r\nCreate VTY AsynQueue failed, the application will be down!!");
+    return;
+  }
+  uint32_t line_error_queue = 0;
+  if (VOS_Que_Create("VTYLineErrQueue", 0, kQueNonBlocking, line_error_queue) != 0) {
+    VOS_OutPrintf("\r\nCreate VTY LineErrQueue failed, the application will be down!!");
+    return;
+  }
+  g_server.line_error_queue = line_error_queue;
+  if (VOS_Que_Create("VTYRedirectQueue", 0, kQueNonBlocking, g_server.redirect_queue) != 0) {
+    VOS_OutPrintf("\r\nCreate VTY RedirectQueID failed, the application will be down!!");
+    return;
+  }
+  if (VTY_InitVTY() != 0) {
+    VOS_OutPrintf("\r\nInitialize VTY failed, the application will be down!!");
+    free_port_array();
+    return;
+  }
+  if (wait_for_recovery()) serve();
+  close_everything();
+}
+
+// A descriptor copied into the calling task, closed on every way out.
+class SocketCopy {
+ public:
+  explicit SocketCopy(int32_t socket) : socket_(socket) {}
+  SocketCopy(const SocketCopy&) = delete;
+  SocketCopy& operator=(const SocketCopy&) = delete;
+  ~SocketCopy() {
+    if (socket_ > 0) SOCK_Close(socket_);
+  }
+
+ private:
+  int32_t socket_;
+};
+
+// One send of VTY_Trans: the bytes left, or the answer when there is nothing more to do.
+std::optional<uint32_t> send_some(VTYDRV& driver, int32_t socket, std::span<const uint8_t>& rest,
+                                  bool waited) {
+  std::atomic_ref<uint32_t> failures(driver.ulSendErrCount);
+  const int32_t sent = SOCK_Send(socket, rest.data(), static_cast<int32_t>(rest.size()), 0);
+  if (sent == static_cast<int32_t>(rest.size())) {
+    failures = 0;
+    return kVtyTransDone;
+  }
+  if (sent < 0 && sent != kEWouldBlock && (waited || sent != kEInProgress)) {
+    return failures.fetch_add(1) + 1 >= kVtySendFailuresMax ? kVtyTransBroken : kVtyTransDone;
+  }
+  if (sent > 0) {
+    failures = 0;
+    rest = rest.subspan(static_cast<size_t>(sent));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+uint32_t vty_task_id() { return g_control.task.load(); }
+
+uint32_t start_vty_task() {
+  if (g_control.task.load() != kNoTask) return 1;
+  LINE_SetVtyDriverOps(VTY_Transmit, VTY_IoCtl);
+  if (VOS_Sm_Create(nullptr, 0, 1, 0, g_control.ended) != 0) return 1;
+  TaskId id = kNoTask;
+  if (VOS_CreateTask(kTaskName, id, task_body, kTaskPriority) != 0) {
+    VOS_Sm_Delete(g_control.ended);
+    g_control.ended = 0;
+    return 1;
+  }
+  g_control.thread = VOS_GetSysTaskID(id);
+  g_control.task.store(id);
+  return 0;
+}
+
+void stop_vty_task() {
+  const TaskId id = g_control.task.load();
+  if (id == kNoTask) return;
+  VOS_Ev_Write(id, kVtyEventStop);
+  VOS_Sm_P(g_control.ended, kVosWait);
+  while (task_thread_is_alive(g_control.thread)) VOS_T_Delay(kRestMs);
+  VOS_Sm_Delete(g_control.ended);
+  g_control.ended = 0;
+  g_control.thread = kNoThreadHandle;
+  g_control.task.store(kNoTask);
+}
+
+void VTY_TaskEntry() { task_body(0, 0, 0, 0); }
+
+uint32_t VTY_InitVTY() {
+  free_port_array();
+  g_server.client_sockets.fill(-1);
+  for (std::shared_ptr<VTYDRV>& driver : g_server.drivers) driver.reset();
+  g_server.idle_errors.fill(0);
+  g_server.minute = {};
+  g_server.passes = 0;
+  g_ulVtyListenNum = 0;
+  g_ulVtyUserNum = 0;
+  g_ulTelnetUserNum = 0;
+  if (VTY_InitPortArray() != 0) return 1;
+  open_listener(*g_pstVtyPortArray[0], 0);
+  return 0;
+}
+
+uint32_t VTY_InitPortArray() {
+  const auto make = [](size_t slot, uint32_t port, uint32_t kind) {
+    auto* entry = static_cast<VTY_PORT_S*>(VOS_Malloc_X(kVtyMemPort, sizeof(VTY_PORT_S)));
+    if (entry == nullptr) {
+      if (slot == 0) {
+        VOS_OutPrintf("\r\ng_pstVtyPortArray[0]:  Failed to allocate memory!");
+      } else {
+        VOS_OutPrintf("\r\ng_pstVtyPortArray[%d]:  Failed to allocate memory!",
+                      static_cast<int32_t>(slot));
+      }
+      return false;
+    }
+    *entry = {port, -1, kind};
+    g_pstVtyPortArray[slot] = entry;
+    return true;
+  };
+  if (!make(0, kVtyTelnetPort, kVtyPortTelnet)) return 1;
+  const size_t lines = LINE_GetAsyncLineNum();
+  for (size_t i = 1; i <= lines && i < kVtyPortSlots; ++i) {
+    if (!make(i, kVtyReversePortBase + i, kVtyPortReverseTelnet)) return 1;
+  }
+  for (size_t i = 1; i <= lines && lines + i < kVtyPortSlots; ++i) {
+    if (!make(lines + i, kVtyRawPortBase + i, kVtyPortRaw)) return 1;
+  }
+  return 0;
+}
+
+int32_t VTY_CreateSocket(uint16_t port, int16_t type, bool bind) {
+  const int32_t socket = SOCK_Socket(kAfInet, type, 0);
+  if (socket < 0) return socket;
+  const auto fail = [socket](int32_t result) {
+    SOCK_Close(socket);
+    return result;
+  };
+  const TaskId self = VOS_GetCurrentTaskID();
+  if (self == kNoTask) {
+    VOS_OutPrintf("\r\nChanging ASYN socket failed, application will be shutdown!!");
+    return fail(-1);
+  }
+  SockAsyncRegistration registration{g_server.async_queue, kVtyUserWord, self};
+  if (port == kNoAsyncPort) registration = {0, 0, self};
+  SOCK_Ioctl(socket, kFioAsync, &registration);
+  if (bind) {
+    const SockAddrIn address = inet_address(0, swap16(port));
+    const int32_t bound = SOCK_Bind(socket, &address, kSockAddrInLength);
+    if (bound != 0) {
+      VOS_OutPrintf("\r\nbind failed in VTY_CreateSocket!!");
+      return fail(bound);
+    }
+  }
+  const SockVpn vpn{1, kEveryVpn, {}};
+  const int32_t on = 1;
+  const SockKeepAlive keep_alive{kKeepAliveIdle, kKeepAliveCount};
+  if (SOCK_SetSockOpt(socket, kSolSocket, kSoSendVpnId, &vpn, sizeof vpn) != 0 ||
+      SOCK_SetSockOpt(socket, kSolSocket, kSoKeepAlive, &on, sizeof on) != 0 ||
+      SOCK_SetSockOpt(socket, kSolSocket, kSoSetKeepAlive, &keep_alive, sizeof keep_alive) != 0) {
+    return fail(-1);
+  }
+  return socket;
+}
+
+uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
+  const bool tracing = vty_debugging(kVtyDebugNegotiate);
+  const auto trace = [tracing](std::string_view text) {
+    if (tracing) VTY_DebugStat(text);
+  };
+  trace("\r\n (0)VTY ACCEPT BEGIN ! ");
+  SockAddrIn peer{};
+  int32_t length = kSockAddrInLength;
+  const int32_t socket = SOCK_Accept(message.fd, &peer, &length);
+  if (socket <= 0) {
+    VOS_OutPrintf("\r\nAccepting on listenSocket[%d] failed in VTY_DoTELAccept!!",
+                  static_cast<int32_t>(message.fd));
+    VOS_OutPrintf("\r\nlSocket = %d  ", socket);
+    return 1;
+  }
+  trace("\r\n (1)SOCKET ACCEPT OK ! ");
+  const size_t port_slot = VTY_FindListenPort(message.fd);
+  if (port_slot >= kVtyPortSlots) {
+    SOCK_Close(socket);
+    return 1;
+  }
+  const VTY_PORT_S& port = *g_pstVtyPortArray[port_slot];
+  trace("\r\n (2)FIND LINE INDEX OK ! ");
+
+  g_ulVtyUserNum.fetch_add(1);
+  if (port.ulPort == kVtyTelnetPort &&
+      static_cast<int64_t>(g_ulTelnetUserNum.fetch_add(1)) + 1 > g_ulMaxVtyUser.load()) {
+    refuse(socket, kVtyAllUsed);
+    count_down_user(kVtyPortTelnet);
+    SOCK_Close(socket);
+    return 0;
+  }
+  trace("\r\n (3)USER NUMBER LESS THAN 5 OK ! ");
+  trace("\r\n (4)ACCESS-LIST PASSED. OK ! ");
+
+  const auto undo = [&] {
+    SOCK_Close(socket);
+    forget_client(socket);
+    count_down_user(port.ulKind);
+  };
+  const size_t client_slot = VTY_AddClientSocket(socket);
+  if (!VOS_Assert_X(client_slot < kVtyClientSlots)) {
+    undo();
+    return 1;
+  }
+  std::shared_ptr<VTYDRV> driver = new_driver();
+  if (driver == nullptr) {
+    VOS_OutPrintf("\r\nFailed to allocate memory!");
+    undo();
+    return 1;
+  }
+  g_server.drivers[client_slot] = driver;
+  trace("\r\n (5)MALLOC VTYDRV OK ! ");
+
+  const int32_t on = 1;
+  const int32_t precedence = kIpPrecedenceCritical;
+  if (const int32_t result = SOCK_SetSockOpt(socket, kLevelTcp, kTcpNoDelay, &on, sizeof on)) {
+    VOS_SendWarningInfo("setcsockopt(IPPROTO_TCP)'s  error code is " + std::to_string(result) +
+                        " \r\n");
+  }
+  if (const int32_t result = SOCK_SetSockOpt(socket, kSolSocket, kSoOobInline, &on, sizeof on)) {
+    VOS_SendWarningInfo("setcsockopt(SOL_SOCKET)'s  error code is " + std::to_string(result) +
+                        " \r\n");
+  }
+  if (const int32_t result =
+          SOCK_SetSockOpt(socket, kLevelIp, kIpPrecedence, &precedence, sizeof precedence)) {
+    VOS_SendWarningInfo("setcsockopt(IPPROTO_IP)'s  error code is " + std::to_string(result) +
+                        " \r\n");
+  }
+
+  const uint32_t initialised = VTY_InitTelDrv(*driver, port, swap32(peer.sin_addr), socket);
+  if (initialised != 0) {
+    undo();
+    return initialised == 1 ? 1 : 0;
+  }
+  trace("\r\n (6)INITIALIZE VTYDRV OK ! ");
+  if (port.ulKind != kVtyPortRaw) {
+    DriverHooks hooks(*driver);
+    VTY_StartNegotiation(*driver, hooks);
+  }
+  return 0;
+}
+
+uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_address,
+                        int32_t socket) {
+  driver.lSocket = socket;
+  const std::shared_ptr<VTYDRV> owner = driver_of_socket(socket);
+  const bool redirected = port.ulKind != kVtyPortTelnet;
+  uint32_t index = kLineNoneFree;
+  if (redirected) {
+    index = LINE_GetRedirectLine(port.ulPort, owner);
+    switch (index) {
+      case kLineNotInteractive:
+        refuse(socket, "\r\n The interface mode should be interactive!");
+        return kLineNotInteractive;
+      case kLineShellOn:
+        refuse(socket, "\r\n The EXEC state should be disable!");
+        return kLineNotInteractive;
+      case kLineBusy:
+        refuse(socket, kVtyAllUsed);
+        return kLineBusy;
+      default:
+        break;
+    }
+  } else {
+    index = LINE_GetFreeVtyLine(owner, 1);
+  }
+  if (index >= kLineNoneFree) return 1;
+  // From here on the line holds the driver: every failure takes it back.
+  const auto give_back = [&] {
+    if (redirected) {
+      LINE_ClearRedirectDrv(index);
+    } else {
+      LINE_ClearVtyDrv(index);
+    }
+    return 1;
+  };
+  const TaskId self = VOS_GetCurrentTaskID();
+  if (self == kNoTask) {
+    VOS_OutPrintf("\r\nGet task ID failed in VTY_InitDrv()!!");
+    return give_back();
+  }
+  driver.ulTaskID = self;
+  driver.ulLineIndex = index;
+  driver.ulPortKind = port.ulKind;
+  const std::string address = VOS_IpAddrToStr(peer_address);
+  std::fill(std::begin(driver.szIPAddr), std::end(driver.szIPAddr), '\0');
+  address.copy(driver.szIPAddr, kVtyIpAddrSize - 1);
+  const Line* line = LINE_GetLine(index);
+  if (line == nullptr) {
+    VOS_OutPrintf("\r\nFinding lpLine failed in VTY_InitTelDrv!!");
+    return give_back();
+  }
+  control_line(*line, redirected ? kLineCtlRedirectBegin : kLineCtlConnected);
+  return 0;
+}
+
+uint32_t VTY_DoTELRead(const SOCK_ASYNMSG_S& message, uint32_t& bytes_read) {
+  const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
+  if (driver == nullptr) return 1;
+  const Line* line = line_of(*driver);
+  if (line == nullptr) {
+    VOS_OutPrintf("\r\nFinding lpLine in VTY_DoTELRead failed!");
+    return 1;
+  }
+  DriverHooks hooks(*driver);
+  for (;;) {
+    const int32_t count =
+        SOCK_Read(driver->lSocket, driver->ucRecvBuf, static_cast<int32_t>(kVtyRecvBufSize));
+    if (count < 1) return 1;
+    driver->ulRecvLen = static_cast<uint32_t>(count);
+    bytes_read += static_cast<uint32_t>(count);
+    if (driver->ulPortKind != kVtyPortRaw) {
+      VTY_FsmProcess(*driver, hooks);
+      // After Ctrl-] the line is no longer this connection's.
+      if (hooks.released()) return 0;
+      continue;
+    }
+    if (driver->ucRecvBuf[count - 1] == kTelnetCtrlBracket) {
+      VTY_IoCtl(handle_of(driver), kLineIoRelease, 0);
+      control_line(*line, kLineCtlRedirectEnd);
+      return 0;
+    }
+    if (line->stOps.pfTransmit != nullptr) {
+      line->stOps.pfTransmit(own_handle(*line), driver->ucRecvBuf, driver->ulRecvLen);
+    }
+  }
+}
+
+uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
+  if (VTY_FindClientSocket(message.fd) >= kVtyClientSlots) return 1;
+  const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
+  if (driver == nullptr) return 1;
+  const Line* line = line_of(*driver);
+  if (line == nullptr) {
+    VOS_OutPrintf("\r\nlpLine is NULL!!");
+    return 1;
+  }
+  if (line->ulLineType == kLineVty) {
+    control_line(*line, kLineCtlClosed);
+  } else {
+    VTY_IoCtl(handle_of(driver), kLineIoRelease, 0);
+    control_line(*line, kLineCtlRedirectEnd);
+  }
+  wake_session(line->ulLineIndex, kVtySessionClosed);
+  return 0;
+}
+
+uint32_t VTY_FreeDrv(uintptr_t handle) {
+  if (handle == 0) return 1;
+  const auto* given = reinterpret_cast<const VTYDRV*>(handle);
+  const size_t slot = VTY_FindClientSocket(given->lSocket);
+  if (slot >= kVtyClientSlots || g_server.drivers[slot].get() != given) return 0;
+  const std::shared_ptr<VTYDRV> driver = std::move(g_server.drivers[slot]);
+  VTY_DelClientSocket(driver->lSocket);
+  count_down_user(driver->ulPortKind);
+  SOCK_Close(driver->lSocket);
+  driver->lSocket = 0;
+  return 0;
+}
+
+uint32_t VTY_Transmit(uintptr_t driver, const uint8_t* data, uint32_t length) {
+  return driver == 0 ? kVtyTransFailed : VTY_Trans(driver, data, length);
+}
+
+uint32_t VTY_Trans(uintptr_t handle, const uint8_t* data, uint32_t length) {
+  if (!VOS_Assert_X(handle != 0)) return kVtyTransFailed;
+  if (length == 0) return kVtyTransDone;
+  auto& driver = *reinterpret_cast<VTYDRV*>(handle);
+  const TaskId self = VOS_GetCurrentTaskID();
+  int32_t socket = driver.lSocket;
+  int32_t copied = 0;
+  if (self != driver.ulTaskID) {
+    copied = SOCK_PassFd(driver.ulTaskID, self, socket, true);
+    if (copied < 1) {
+      VOS_OutPrintf("\r\nCopySocket failed in VTY_Trans!!");
+      return kVtyTransFailed;
+    }
+    socket = copied;
+  }
+  const SocketCopy copy(copied);
+  std::span<const uint8_t> rest(data, length);
+  if (const std::optional<uint32_t> done = send_some(driver, socket, rest, false)) return *done;
+
+  const Line* line = LINE_GetLine(driver.ulLineIndex);
+  if (!VOS_Assert_X(line != nullptr)) return kVtyTransFailed;
+  const std::shared_ptr<ExecSession> session = line_session(line->ulLineIndex);
+  if (session == nullptr) return kVtyTransFailed;
+  if (line_use(line->ulLineIndex) == kLineRedirected || session->ulTaskId.load() != self) {
+    return kVtyTransDone;
+  }
+  for (;;) {
+    uint32_t events = 0;
+    VOS_Ev_Read(kVtySessionWritable | kVtySessionClosed | kVtySessionAbort, events,
+                kVosWait | kVosAnyEvent, kTransWaitMs);
+    if ((events & (kVtySessionClosed | kVtySessionAbort)) != 0) return kVtyTransDone;
+    if ((events & kVtySessionWritable) == 0) continue;
+    if (const std::optional<uint32_t> done = send_some(driver, socket, rest, true)) return *done;
+  }
+}
+
+uintptr_t VTY_IoCtl(uintptr_t handle, uint32_t code, uintptr_t argument) {
+  if (handle == 0) {
+    VOS_OutPrintf("\r\nThe given ulVtyDrv is error in VTY_IoCtl!!");
+    return 1;
+  }
+  auto& driver = *reinterpret_cast<VTYDRV*>(handle);
+  switch (code) {
+    case kLineIoRelease: {
+      // After the task has ended its hold is gone already: the last owner frees the record.
+      const uint32_t queue = g_server.line_error_queue.load();
+      if (queue == 0) return 0;
+      VOS_Assert_X(VOS_Que_Write(queue, LineErrorMessage{kVtyLineErrorCode, handle, 0, 0},
+                                 kVosNoWait | kVosUrgent) == 0);
+      VOS_Assert_X(VOS_Ev_Write(driver.ulTaskID, kVtyEventLineError) == 0);
+      return 0;
+    }
+    case kLineIoPeerAddress:
+      if (argument == 0) return 1;
+      std::copy_n(driver.szIPAddr, kVtyIpAddrSize, reinterpret_cast<char*>(argument));
+      return 0;
+    default:
+      VOS_Assert_X(false);
+      return 1;
+  }
+}
+
+size_t VTY_FindListenPort(int32_t socket) {
+  for (size_t slot = 0; slot < kVtyPortSlots && g_pstVtyPortArray[slot] != nullptr; ++slot) {
+    if (g_pstVtyPortArray[slot]->lListenSocket == socket) return slot;
+  }
+  return kVtyPortSlots;
+}
+
+size_t VTY_FindClientSocket(int32_t socket) {
+  const auto found = std::ranges::find(g_server.client_sockets, socket);
+  return socket < 0 ? kVtyClientSlots
+                    : static_cast<size_t>(found - g_server.client_sockets.begin());
+}
+
+size_t VTY_AddClientSocket(int32_t socket) {
+  const auto free_slot = std::ranges::find(g_server.client_sockets, -1);
+  if (free_slot == g_server.client_sockets.end()) return kVtyClientSlots;
+  *free_slot = socket;
+  return static_cast<size_t>(free_slot - g_server.client_sockets.begin());
+}
+
+size_t VTY_DelClientSocket(int32_t socket) {
+  const size_t slot = VTY_FindClientSocket(socket);
+  if (slot < kVtyClientSlots) g_server.client_sockets[slot] = -1;
+  return slot;
+}
+
+int32_t VTY_GetMaxListenSocket() {
+  int32_t largest = 0;
+  for (size_t slot = 0; slot < kVtyPortSlots && g_pstVtyPortArray[slot] != nullptr; ++slot) {
+    largest = std::max(largest, g_pstVtyPortArray[slot]->lListenSocket);
+  }
+  return largest;
+}
+
+int32_t VTY_GetMaxClientSocket() {
+  const uint32_t users = g_ulVtyUserNum.load();
+  if (users == 0) {
+    VOS_OutPrintf("\r\nThere are no user currently!");
+    return -1;
+  }
+  int32_t largest = -1;
+  for (size_t slot = 0; slot < users && slot < kVtyClientSlots; ++slot) {
+    largest = std::max(largest, g_server.client_sockets[slot]);
+  }
+  return largest;
+}
+
+}  // namespace yrn
