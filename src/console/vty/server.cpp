@@ -593,9 +593,15 @@ uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
     if (tracing) VTY_DebugStat(text);
   };
   trace("\r\n (0)VTY ACCEPT BEGIN ! ");
+  // The peer's address is asked for apart: an accept that also fills it in gives the error of a
+  // connection reset meanwhile and keeps the descriptor that it opened for it.
+  const int32_t socket = SOCK_Accept(message.fd, nullptr, nullptr);
   SockAddrIn peer{};
   int32_t length = kSockAddrInLength;
-  const int32_t socket = SOCK_Accept(message.fd, &peer, &length);
+  if (socket > 0 && SOCK_GetPeerName(socket, &peer, &length) != 0) {
+    SOCK_Close(socket);
+    return 1;
+  }
   if (socket <= 0) {
     VOS_OutPrintf("\r\nAccepting on listenSocket[%d] failed in VTY_DoTELAccept!!",
                   static_cast<int32_t>(message.fd));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "net/socket/descriptors.h"
 #include "os/global_section.h"
 #include "os/memory/level.h"
+#include "os/task.h"
 #include "startup/console.h"
+#include "support/library/os_fixture.h"
 #include "support/library/stack.h"
 #include "support/network.h"
 #include "support/terminal.h"
@@ -62,6 +65,94 @@ class TelnetServer : public testing::Test {
 
 std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
+// The TCP segments of port 23 as the wire carried them, each way.
+class WireTap {
+ public:
+  struct Segment {
+    uint8_t tos = 0;
+    uint8_t flags = 0;
+    Bytes payload;
+  };
+  static constexpr uint8_t kSyn = 0x02;
+
+  explicit WireTap(KernelPeer& peer) {
+    peer.lose_if([this](Way way, View packet) {
+      record(way, packet);
+      return false;
+    });
+  }
+
+  std::vector<Segment> from_library() const { return snapshot(from_library_); }
+  Bytes stream(Way way) const {
+    Bytes all;
+    for (const Segment& segment : snapshot(way == Way::kToKernel ? from_library_ : to_library_)) {
+      all.insert(all.end(), segment.payload.begin(), segment.payload.end());
+    }
+    return all;
+  }
+
+ private:
+  void record(Way way, View packet) {
+    if (packet.size() < 20 || (packet[0] >> 4) != 4 || packet[9] != 6) return;
+    const size_t header = (packet[0] & 0xF) * 4U;
+    const size_t total = std::min<size_t>(packet.size(), (packet[2] << 8) | packet[3]);
+    if (total < header + 20) return;
+    const View tcp = packet.subspan(header, total - header);
+    const uint16_t port = way == Way::kToKernel ? (tcp[0] << 8) | tcp[1] : (tcp[2] << 8) | tcp[3];
+    if (port != kTelnetPort) return;
+    const size_t offset = (tcp[12] >> 4) * 4U;
+    if (offset > tcp.size()) return;
+    Segment segment{packet[1], tcp[13], Bytes(tcp.begin() + offset, tcp.end())};
+    (way == Way::kToKernel ? from_library_ : to_library_).push_back(std::move(segment));
+  }
+
+  std::vector<Segment> from_library_;  // under the global section
+  std::vector<Segment> to_library_;
+};
+
+// The telnet commands of a stream, each from its IAC to the end of its option or sub-negotiation.
+std::vector<Bytes> negotiation_of(const Bytes& stream) {
+  std::vector<Bytes> commands;
+  for (size_t i = 0; i < stream.size(); ++i) {
+    if (stream[i] != 255 || i + 1 >= stream.size()) continue;
+    size_t end = i + 2;
+    if (stream[i + 1] >= 251) end = i + 3;
+    if (stream[i + 1] == 250) {
+      while (end + 1 < stream.size() && !(stream[end] == 255 && stream[end + 1] == 240)) ++end;
+      end += 2;
+    }
+    end = std::min(end, stream.size());
+    commands.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(i),
+                          stream.begin() + static_cast<std::ptrdiff_t>(end));
+    i = end - 1;
+  }
+  return commands;
+}
+
+// Reads until the text has come, or the stream ends.
+std::string receive_until(const Fd& socket, std::string_view text) {
+  std::string seen;
+  while (seen.find(text) == std::string::npos) {
+    const Bytes some = receive_up_to(socket, 1);
+    if (some.empty()) break;
+    seen.append(some.begin(), some.end());
+  }
+  return seen;
+}
+
+uint32_t descriptor_tables() {
+  const GlobalSection section;
+  uint32_t count = 0;
+  for (uint32_t task = 1; task <= kMaxTasks; ++task) count += SOCK_FindTaskTable(task) ? 1 : 0;
+  return count;
+}
+
+uint32_t descriptors_of(uint32_t task) {
+  const GlobalSection section;
+  const SOCK_TCB_S* table = SOCK_FindTaskTable(task);
+  return table == nullptr ? 0 : table->usUsedCount;
+}
+
 TEST_F(TelnetServer, OpensWithItsNegotiationAndRefusesTheSixthClient) {
   std::vector<Fd> clients;
   for (int i = 0; i < 5; ++i) {
@@ -77,15 +168,86 @@ TEST_F(TelnetServer, OpensWithItsNegotiationAndRefusesTheSixthClient) {
 }
 
 TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
+  const WireTap tap(peer_);
   Terminal client({"telnet", "10.9.0.2", "23"});
   ASSERT_TRUE(client.await(">")) << client.screen();
   const std::shared_ptr<VTYDRV> driver = line_vty_driver(kLineFirstVty);
   ASSERT_NE(driver, nullptr);
   EXPECT_TRUE(eventually([&] { return std::string(driver->szLastTermType) == "XTERM"; }));
   client.type("display version\r");
+  ASSERT_TRUE(client.await("position.")) << client.screen();
   client.type("quit\r");
   EXPECT_TRUE(client.await_exit()) << client.screen();
   EXPECT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0; }));
+
+  // The opening, at most two asks for the type and a DONT for each way the client speaks of its
+  // window size: nothing else, from either side, once the command was typed.
+  const Bytes from_library = tap.stream(Way::kToKernel);
+  ASSERT_GE(from_library.size(), kOpening.size());
+  EXPECT_EQ(Bytes(from_library.begin(), from_library.begin() + 18), kOpening);
+  const Bytes ask = {255, 250, 24, 1, 255, 240};
+  const Bytes dont_naws = {255, 254, 31};
+  std::vector<Bytes> answers = negotiation_of(from_library);
+  answers.erase(answers.begin(), answers.begin() + 6);
+  const auto asks = std::ranges::count(answers, ask);
+  EXPECT_GE(asks, 1);
+  EXPECT_LE(asks, 2);
+  EXPECT_EQ(std::ranges::count(answers, dont_naws) + asks, static_cast<long>(answers.size()));
+  const Bytes from_client = tap.stream(Way::kToStack);
+  const std::string typed(from_client.begin(), from_client.end());
+  const size_t command = typed.find('d');
+  ASSERT_NE(command, std::string::npos);
+  EXPECT_EQ(
+      std::find(from_client.begin() + static_cast<std::ptrdiff_t>(command), from_client.end(), 255),
+      from_client.end());
+  const size_t echo = std::string(from_library.begin(), from_library.end()).find("display");
+  ASSERT_NE(echo, std::string::npos);
+  EXPECT_EQ(
+      std::find(from_library.begin() + static_cast<std::ptrdiff_t>(echo), from_library.end(), 255),
+      from_library.end());
+
+  for (const WireTap::Segment& segment : tap.from_library()) {
+    if ((segment.flags & WireTap::kSyn) == 0) {
+      EXPECT_EQ(segment.tos, 0xC0);
+    }
+  }
+}
+
+TEST_F(TelnetServer, QuickConnectionsLeaveNothingBehindAndFiveLogInAgain) {
+  const uint32_t blocks = pool_blocks_in_use();
+  const uint32_t tables = descriptor_tables();
+  for (int cycle = 0; cycle < 200; ++cycle) {
+    Fd client = connect();
+    ASSERT_TRUE(client) << cycle;
+    if (cycle % 2 == 1) reset_connection(std::move(client));
+  }
+  // A close that found the task's queue full is reaped after 500 quiet passes of 100 ms.
+  for (int pass = 0; pass < 2 * 500 && g_ulVtyUserNum.load() != 0; ++pass) {
+    advance_clock(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0; }));
+  EXPECT_EQ(g_ulTelnetUserNum.load(), 0U);
+  ASSERT_TRUE(eventually([] {
+    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+      if (line_session(index) || line_vty_driver(index)) return false;
+    }
+    return true;
+  }));
+  EXPECT_TRUE(eventually([&] { return pool_blocks_in_use() <= blocks; }))
+      << pool_blocks_in_use() << " blocks against " << blocks;
+  EXPECT_TRUE(eventually([&] { return descriptor_tables() == tables; }));
+  EXPECT_EQ(descriptors_of(vty_task_id()), 1U) << "the listener alone";
+
+  {
+    const Fd left = connect();
+    ASSERT_NE(receive_until(left, ">").find(">"), std::string::npos);
+  }
+  std::vector<Fd> clients;
+  for (int i = 0; i < 5; ++i) clients.push_back(connect());
+  for (const Fd& client : clients) {
+    EXPECT_NE(receive_until(client, ">").find("<"), std::string::npos);
+  }
+  EXPECT_EQ(g_ulTelnetUserNum.load(), 5U);
 }
 
 }  // namespace
