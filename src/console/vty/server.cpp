@@ -669,10 +669,6 @@ uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
     return initialised == 1 ? 1 : 0;
   }
   trace("\r\n (6)INITIALIZE VTYDRV OK ! ");
-  if (port.ulKind != kVtyPortRaw) {
-    DriverHooks hooks(*driver);
-    VTY_StartNegotiation(*driver, hooks);
-  }
   return 0;
 }
 
@@ -725,6 +721,11 @@ uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_ad
   if (line == nullptr) {
     VOS_OutPrintf("\r\nFinding lpLine failed in VTY_InitTelDrv!!");
     return give_back();
+  }
+  // The opening goes before the line starts its session, whose greeting would come between.
+  if (port.ulKind != kVtyPortRaw) {
+    DriverHooks hooks(driver);
+    VTY_StartNegotiation(driver, hooks);
   }
   control_line(*line, redirected ? kLineCtlRedirectBegin : kLineCtlConnected);
   return 0;

@@ -38,18 +38,16 @@ const Bytes kOpening = {255, 251, 1, 255, 251, 1,  255, 251, 1,
 class TelnetServer : public testing::Test {
  protected:
   TelnetServer() {
-    // What the environment's start-up gives the console before the starter runs.
+    // What the environment's start-up gives the console before the starter runs, and the line
+    // table, until the starter builds it. The test opens the VTY lines without login.
     EXPECT_EQ(CFG_PlaneInit(), 0U);
     EXPECT_EQ(CLI_CmdInit(), 0U);
-    EXPECT_EQ(start_console(), 0U);
-    // The line table, until the starter builds it.
-    if (LINE_GetLine(kLineFirstVty) == nullptr) {
-      EXPECT_EQ(LINE_Init(), 0U);
-      EXPECT_EQ(EXEC_RegInfoDesc(), 0U);
-    }
+    EXPECT_EQ(LINE_Init(), 0U);
+    EXPECT_EQ(EXEC_RegInfoDesc(), 0U);
     for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
       LINE_GetLine(index)->ulLoginMode = kLoginNone;
     }
+    EXPECT_EQ(start_console(), 0U);
     EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
     EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
   }
@@ -71,22 +69,37 @@ class WireTap {
   struct Segment {
     uint8_t tos = 0;
     uint8_t flags = 0;
+    uint32_t sequence = 0;
     Bytes payload;
   };
   static constexpr uint8_t kSyn = 0x02;
+  static constexpr size_t kStreamGapMax = 1 << 20;
 
-  explicit WireTap(KernelPeer& peer) {
+  explicit WireTap(KernelPeer& peer) : peer_(peer) {
     peer.lose_if([this](Way way, View packet) {
       record(way, packet);
       return false;
     });
   }
+  WireTap(const WireTap&) = delete;
+  WireTap& operator=(const WireTap&) = delete;
+  ~WireTap() { peer_.lose_if(nullptr); }
 
   std::vector<Segment> from_library() const { return snapshot(from_library_); }
+  // The bytes of one direction in sequence order, each once however often it was sent.
   Bytes stream(Way way) const {
+    const std::vector<Segment> segments =
+        snapshot(way == Way::kToKernel ? from_library_ : to_library_);
+    uint32_t first = 0;
+    for (const Segment& segment : segments) {
+      if ((segment.flags & kSyn) != 0) first = segment.sequence + 1;
+    }
     Bytes all;
-    for (const Segment& segment : snapshot(way == Way::kToKernel ? from_library_ : to_library_)) {
-      all.insert(all.end(), segment.payload.begin(), segment.payload.end());
+    for (const Segment& segment : segments) {
+      const size_t at = segment.sequence - first;
+      if (segment.payload.empty() || at > all.size() + kStreamGapMax) continue;
+      all.resize(std::max(all.size(), at + segment.payload.size()));
+      std::ranges::copy(segment.payload, all.begin() + static_cast<std::ptrdiff_t>(at));
     }
     return all;
   }
@@ -102,10 +115,12 @@ class WireTap {
     if (port != kTelnetPort) return;
     const size_t offset = (tcp[12] >> 4) * 4U;
     if (offset > tcp.size()) return;
-    Segment segment{packet[1], tcp[13], Bytes(tcp.begin() + offset, tcp.end())};
+    const uint32_t sequence = (uint32_t{tcp[4]} << 24) | (tcp[5] << 16) | (tcp[6] << 8) | tcp[7];
+    Segment segment{packet[1], tcp[13], sequence, Bytes(tcp.begin() + offset, tcp.end())};
     (way == Way::kToKernel ? from_library_ : to_library_).push_back(std::move(segment));
   }
 
+  KernelPeer& peer_;
   std::vector<Segment> from_library_;  // under the global section
   std::vector<Segment> to_library_;
 };
@@ -171,9 +186,22 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
   const WireTap tap(peer_);
   Terminal client({"telnet", "10.9.0.2", "23"});
   ASSERT_TRUE(client.await(">")) << client.screen();
-  const std::shared_ptr<VTYDRV> driver = line_vty_driver(kLineFirstVty);
-  ASSERT_NE(driver, nullptr);
-  EXPECT_TRUE(eventually([&] { return std::string(driver->szLastTermType) == "XTERM"; }));
+  // Typing waits until the client has answered every ask and given up its window size.
+  const std::string_view type_is("\xFF\xFA\x18\0XTERM\xFF\xF0", 11);
+  const std::string_view ask_text("\xFF\xFA\x18\x01\xFF\xF0", 6);
+  const auto occurrences = [](const Bytes& bytes, std::string_view part) {
+    const std::string text(bytes.begin(), bytes.end());
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++count;
+    return count;
+  };
+  ASSERT_TRUE(eventually([&] {
+    const Bytes typed = tap.stream(Way::kToStack);
+    const size_t answers = occurrences(typed, type_is);
+    return answers > 0 && answers == occurrences(tap.stream(Way::kToKernel), ask_text) &&
+           occurrences(typed, "\xFF\xFC\x1F") > 0;
+  }));
   client.type("display version\r");
   ASSERT_TRUE(client.await("position.")) << client.screen();
   client.type("quit\r");
@@ -195,13 +223,12 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
   EXPECT_EQ(std::ranges::count(answers, dont_naws) + asks, static_cast<long>(answers.size()));
   const Bytes from_client = tap.stream(Way::kToStack);
   const std::string typed(from_client.begin(), from_client.end());
-  const size_t command = typed.find('d');
-  ASSERT_NE(command, std::string::npos);
-  EXPECT_EQ(
-      std::find(from_client.begin() + static_cast<std::ptrdiff_t>(command), from_client.end(), 255),
-      from_client.end());
+  EXPECT_NE(typed.find(type_is), std::string::npos) << to_hex(from_client);
+  const size_t command = typed.find("display");
+  ASSERT_NE(command, std::string::npos) << to_hex(from_client);
+  EXPECT_EQ(typed.find('\xFF', command), std::string::npos) << to_hex(from_client);
   const size_t echo = std::string(from_library.begin(), from_library.end()).find("display");
-  ASSERT_NE(echo, std::string::npos);
+  ASSERT_NE(echo, std::string::npos) << to_hex(from_library);
   EXPECT_EQ(
       std::find(from_library.begin() + static_cast<std::ptrdiff_t>(echo), from_library.end(), 255),
       from_library.end());
@@ -242,10 +269,13 @@ TEST_F(TelnetServer, QuickConnectionsLeaveNothingBehindAndFiveLogInAgain) {
     const Fd left = connect();
     ASSERT_NE(receive_until(left, ">").find(">"), std::string::npos);
   }
+  // The line just left is the first free one again once the server has let the connection go.
+  ASSERT_TRUE(eventually([] { return g_ulTelnetUserNum.load() == 0; }));
   std::vector<Fd> clients;
   for (int i = 0; i < 5; ++i) clients.push_back(connect());
   for (const Fd& client : clients) {
-    EXPECT_NE(receive_until(client, ">").find("<"), std::string::npos);
+    const std::string seen = receive_until(client, ">");
+    EXPECT_NE(seen.find("<"), std::string::npos) << seen;
   }
   EXPECT_EQ(g_ulTelnetUserNum.load(), 5U);
 }
