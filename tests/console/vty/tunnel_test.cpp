@@ -1,0 +1,92 @@
+// The telnet server end to end: a real telnet client in the test gateway's network reaches the
+// client's address through the tunnel, as any host behind the gateway could.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/config_file/sections.h"
+#include "console/terminal/lines.h"
+#include "console/terminal/login.h"
+#include "console/terminal/session_access.h"
+#include "console/vty/server.h"
+#include "startup/console.h"
+#include "support/client/client.h"
+#include "support/gateway/gateway.h"
+#include "support/terminal.h"
+#include "support/wait.h"
+
+namespace yrn::test {
+namespace {
+
+class TelnetThroughTunnel : public testing::Test {
+ protected:
+  TelnetThroughTunnel() { EXPECT_TRUE(client.log_in(Client::login_info(gateway.port()))); }
+
+  // The system's telnet client on a host behind the gateway, against the client's address.
+  std::unique_ptr<Terminal> telnet() const {
+    return gateway.network().run([] {
+      return std::make_unique<Terminal>(std::vector<std::string>{"telnet", "10.77.0.100", "23"});
+    });
+  }
+
+  Client client;
+  Gateway gateway;
+};
+
+TEST_F(TelnetThroughTunnel, NothingListensAfterAPlainStart) {
+  const std::unique_ptr<Terminal> far = telnet();
+  EXPECT_TRUE(far->await_exit()) << far->screen();
+  EXPECT_NE(far->screen().find("refused"), std::string::npos) << far->screen();
+  EXPECT_EQ(EXEC_GetSession(kLineFirstVty), nullptr);
+  EXPECT_EQ(EXEC_GetUserLevel(kLineFirstVty), kNoSessionUserLevel);
+  EXPECT_EQ(g_ulVtyListenNum.load(), 0U);
+}
+
+TEST_F(TelnetThroughTunnel, PasswordLineAdmitsOnlyItsPasswordAndRunsItsCommand) {
+  // The lines as the user-interface commands would leave them: vty 0 without a password, vty 1
+  // with one, an idle limit and a command to run after the login.
+  ASSERT_EQ(LINE_Init(), 0U);
+  ASSERT_EQ(EXEC_RegInfoDesc(), 0U);
+  Line& open = *LINE_GetLine(kLineFirstVty);
+  Line& guarded = *LINE_GetLine(kLineFirstVty + 1);
+  ASSERT_EQ(open.ulLoginMode, kLoginPassword);
+  ASSERT_EQ(guarded.ulLoginMode, kLoginPassword);
+  std::string("s3cret").copy(guarded.szPassword, sizeof guarded.szPassword - 1);
+  guarded.ulPasswordEncrypt = 0;
+  guarded.ulIdleMinutes = 5;
+  std::string("display unknown-thing").copy(guarded.szAutoCommand, sizeof guarded.szAutoCommand);
+  ASSERT_EQ(start_console(), 0U);
+  ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+
+  const std::unique_ptr<Terminal> first = telnet();
+  size_t seen = 0;
+  for (const char* guess : {"s3cret\r", "anything\r", "\r"}) {
+    ASSERT_TRUE(first->await("Password:", seen)) << first->screen();
+    seen = first->screen().size();
+    first->type(guess);
+    ASSERT_TRUE(first->await("Login password has not been set !", seen)) << first->screen();
+  }
+  EXPECT_TRUE(first->await_exit()) << "three refusals end the session\n" << first->screen();
+
+  const std::unique_ptr<Terminal> holder = telnet();  // keeps vty 0
+  ASSERT_TRUE(holder->await("Password:")) << holder->screen();
+  const std::unique_ptr<Terminal> second = telnet();
+  ASSERT_TRUE(second->await("Password:")) << second->screen();
+  second->type("wrong\r");
+  ASSERT_TRUE(second->await("Password:", second->screen().find("Password:") + 1));
+  second->type("s3cret\r");
+  ASSERT_TRUE(second->await("Unrecognized command")) << "the auto-execute command ran\n"
+                                                     << second->screen();
+  ASSERT_TRUE(second->await(">")) << second->screen();
+  EXPECT_EQ(second->screen().find("s3cret"), std::string::npos) << "nothing typed is shown";
+  EXPECT_EQ(second->screen().find("wrong"), std::string::npos);
+  second->type("quit\r");
+  EXPECT_TRUE(second->await_exit()) << second->screen();
+}
+
+}  // namespace
+}  // namespace yrn::test
