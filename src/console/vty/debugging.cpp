@@ -158,7 +158,8 @@ uint32_t VTY_RegDebugCmd() {
   };
   CliVector* elements = CLI_VectorInit(1);
   CliVector* extended = CLI_VectorInit(1);
-  if (!VOS_Assert_X(elements != nullptr && extended != nullptr)) {
+  if (elements == nullptr || extended == nullptr) {
+    VOS_Assert_X(false);
     CLI_VectorFree(elements);
     CLI_VectorFree(extended);
     return kCliRefused;

@@ -478,6 +478,26 @@ std::optional<uint32_t> send_some(VTYDRV& driver, int32_t socket, std::span<cons
   return std::nullopt;
 }
 
+// No delay, urgent data inline and the precedence of network control (TOS 0xC0); a refusal is
+// reported and the connection goes on without it.
+void set_connection_options(int32_t socket) {
+  const int32_t on = 1;
+  const int32_t precedence = kIpPrecedenceCritical;
+  if (const int32_t result = SOCK_SetSockOpt(socket, kLevelTcp, kTcpNoDelay, &on, sizeof on)) {
+    VOS_SendWarningInfo("setcsockopt(IPPROTO_TCP)'s  error code is " + std::to_string(result) +
+                        " \r\n");
+  }
+  if (const int32_t result = SOCK_SetSockOpt(socket, kSolSocket, kSoOobInline, &on, sizeof on)) {
+    VOS_SendWarningInfo("setcsockopt(SOL_SOCKET)'s  error code is " + std::to_string(result) +
+                        " \r\n");
+  }
+  if (const int32_t result =
+          SOCK_SetSockOpt(socket, kLevelIp, kIpPrecedence, &precedence, sizeof precedence)) {
+    VOS_SendWarningInfo("setcsockopt(IPPROTO_IP)'s  error code is " + std::to_string(result) +
+                        " \r\n");
+  }
+}
+
 }  // namespace
 
 uint32_t vty_task_id() { return g_control.task.load(); }
@@ -647,21 +667,7 @@ uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
   g_server.drivers[client_slot] = driver;
   trace("\r\n (5)MALLOC VTYDRV OK ! ");
 
-  const int32_t on = 1;
-  const int32_t precedence = kIpPrecedenceCritical;
-  if (const int32_t result = SOCK_SetSockOpt(socket, kLevelTcp, kTcpNoDelay, &on, sizeof on)) {
-    VOS_SendWarningInfo("setcsockopt(IPPROTO_TCP)'s  error code is " + std::to_string(result) +
-                        " \r\n");
-  }
-  if (const int32_t result = SOCK_SetSockOpt(socket, kSolSocket, kSoOobInline, &on, sizeof on)) {
-    VOS_SendWarningInfo("setcsockopt(SOL_SOCKET)'s  error code is " + std::to_string(result) +
-                        " \r\n");
-  }
-  if (const int32_t result =
-          SOCK_SetSockOpt(socket, kLevelIp, kIpPrecedence, &precedence, sizeof precedence)) {
-    VOS_SendWarningInfo("setcsockopt(IPPROTO_IP)'s  error code is " + std::to_string(result) +
-                        " \r\n");
-  }
+  set_connection_options(socket);
 
   const uint32_t initialised = VTY_InitTelDrv(*driver, port, swap32(peer.sin_addr), socket);
   if (initialised != 0) {
