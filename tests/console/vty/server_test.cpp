@@ -18,10 +18,13 @@
 #include "console/terminal/session.h"
 #include "net/socket/descriptors.h"
 #include "os/global_section.h"
+#include "os/kernel/events.h"
+#include "os/kernel/queues.h"
 #include "os/memory/level.h"
 #include "os/task.h"
 #include "startup/console.h"
 #include "support/library/os_fixture.h"
+#include "support/library/recording_line.h"
 #include "support/library/stack.h"
 #include "support/network.h"
 #include "support/terminal.h"
@@ -278,6 +281,54 @@ TEST_F(TelnetServer, QuickConnectionsLeaveNothingBehindAndFiveLogInAgain) {
     EXPECT_NE(seen.find("<"), std::string::npos) << seen;
   }
   EXPECT_EQ(g_ulTelnetUserNum.load(), 5U);
+}
+
+// The request of the redirect command: open (0) or close (1) the ports of a slot pair.
+void redirect(uint32_t close, uint32_t reverse_slot, uint32_t raw_slot) {
+  uint32_t queue = 0;
+  ASSERT_EQ(VOS_Que_GetID("VTYRedirectQueue", queue), 0U);
+  const QueueMessage message{close, reverse_slot, raw_slot, 0};
+  ASSERT_EQ(VOS_Que_Write(queue, message, kVosNoWait), 0U);
+  ASSERT_EQ(VOS_Ev_Write(vty_task_id(), kVtyEventRedirect), 0U);
+}
+
+TEST_F(TelnetServer, RedirectedLineCarriesEveryByteUntilCtrlBracket) {
+  RecordingLine tty(1);
+  {
+    const std::lock_guard lock(console_mutex());
+    LINE_GetLine(1)->ulAsyncMode = 2;
+    LINE_GetLine(1)->ulShellDisable = 1;
+  }
+  const uint32_t async_lines = LINE_GetAsyncLineNum();
+  redirect(0, 1, async_lines + 1);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 3; }));
+
+  {
+    const Fd reverse = connect_tcp(kStackAddress, 2001);
+    ASSERT_TRUE(reverse);
+    EXPECT_EQ(receive_up_to(reverse, kOpening.size()), kOpening);
+    ASSERT_TRUE(send_all(reverse, to_bytes("abc")));
+    ASSERT_TRUE(tty.wait_for("abc")) << "every byte of a read reaches the line: " << tty.screen();
+    tty.type("from the port");
+    EXPECT_EQ(text_of(receive_up_to(reverse, 13)), "from the port");
+    ASSERT_TRUE(send_all(reverse, Bytes{29}));
+    EXPECT_TRUE(receive_up_to(reverse).empty()) << "Ctrl-] ends the connection";
+    EXPECT_TRUE(eventually([] { return line_use(1) == kLineFree && g_ulVtyUserNum == 0; }));
+  }
+  {
+    const Fd raw = connect_tcp(kStackAddress, 4001);
+    ASSERT_TRUE(raw);
+    ASSERT_TRUE(send_all(raw, Bytes{'x', 29, 'y'}));
+    ASSERT_TRUE(tty.wait_for("x\x1dy")) << "a raw port passes Ctrl-] inside a read";
+    ASSERT_TRUE(send_all(raw, Bytes{'z', 29}));
+    EXPECT_TRUE(receive_up_to(raw).empty()) << "and ends at one that closes a read";
+    EXPECT_TRUE(eventually([] { return line_use(1) == kLineFree && g_ulVtyUserNum == 0; }));
+    EXPECT_EQ(tty.screen().find('z'), std::string::npos);
+  }
+
+  redirect(1, 1, async_lines + 1);
+  EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  EXPECT_FALSE(connect_tcp(kStackAddress, 2001)) << "a closed port refuses";
 }
 
 }  // namespace
