@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,14 +17,58 @@
 #include "console/terminal/login.h"
 #include "console/terminal/session_access.h"
 #include "console/vty/server.h"
+#include "os/task.h"
 #include "startup/console.h"
 #include "support/client/client.h"
+#include "support/descriptor.h"
 #include "support/gateway/gateway.h"
 #include "support/terminal.h"
 #include "support/wait.h"
 
 namespace yrn::test {
 namespace {
+
+// Descriptors 1 and 2 lead into a pipe for as long as this lives.
+class HostOutputCatcher {
+ public:
+  HostOutputCatcher() {
+    int ends[2] = {-1, -1};
+    EXPECT_EQ(pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+    pipe_ = Fd(ends[0]);
+    const Fd writer(ends[1]);
+    std::fflush(nullptr);
+    for (const int fd : {1, 2}) {
+      saved_[fd - 1] = Fd(dup(fd));
+      dup2(writer.get(), fd);
+    }
+  }
+  HostOutputCatcher(const HostOutputCatcher&) = delete;
+  HostOutputCatcher& operator=(const HostOutputCatcher&) = delete;
+  ~HostOutputCatcher() { restore(); }
+
+  // What reached either descriptor; they lead back where they did.
+  std::string taken() {
+    restore();
+    std::string text;
+    char chunk[512];
+    for (ssize_t count = 0; (count = read(pipe_.get(), chunk, sizeof chunk)) > 0;) {
+      text.append(chunk, static_cast<size_t>(count));
+    }
+    return text;
+  }
+
+ private:
+  void restore() {
+    std::fflush(nullptr);
+    for (const int fd : {1, 2}) {
+      if (saved_[fd - 1]) dup2(saved_[fd - 1].get(), fd);
+      saved_[fd - 1] = Fd();
+    }
+  }
+
+  Fd pipe_;
+  std::array<Fd, 2> saved_;
+};
 
 class TelnetThroughTunnel : public testing::Test {
  protected:
@@ -85,6 +134,35 @@ TEST_F(TelnetThroughTunnel, PasswordLineAdmitsOnlyItsPasswordAndRunsItsCommand) 
   EXPECT_EQ(second->screen().find("s3cret"), std::string::npos) << "nothing typed is shown";
   EXPECT_EQ(second->screen().find("wrong"), std::string::npos);
   second->type("quit\r");
+  EXPECT_TRUE(second->await_exit()) << second->screen();
+}
+
+TEST_F(TelnetThroughTunnel, EnvironmentEndsWithTwoSessionsOpen) {
+  ASSERT_EQ(start_console(), 0U);
+  {
+    const std::lock_guard lock(console_mutex());
+    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+      LINE_GetLine(index)->ulLoginMode = kLoginNone;
+    }
+  }
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  const std::unique_ptr<Terminal> first = telnet();
+  const std::unique_ptr<Terminal> second = telnet();
+  {
+    HostOutputCatcher host_output;
+    ASSERT_TRUE(first->await(">")) << first->screen();
+    ASSERT_TRUE(second->await(">")) << second->screen();
+    first->type("display nothing\r");
+    ASSERT_TRUE(first->await("Unrecognized")) << first->screen();
+    EXPECT_EQ(host_output.taken(), "") << "the terminal service writes nothing to the host";
+  }
+  ASSERT_NE(line_session(kLineFirstVty), nullptr);
+  ASSERT_NE(line_session(kLineFirstVty + 1), nullptr);
+
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+  EXPECT_EQ(vty_task_id(), kNoTask);
+  EXPECT_EQ(live_task_count(), 0U) << "every executive and the VTY task were joined";
+  EXPECT_TRUE(first->await_exit()) << first->screen();
   EXPECT_TRUE(second->await_exit()) << second->screen();
 }
 
