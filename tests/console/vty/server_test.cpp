@@ -16,6 +16,7 @@
 #include "console/terminal/lines.h"
 #include "console/terminal/login.h"
 #include "console/terminal/session.h"
+#include "net/socket/calls.h"
 #include "net/socket/descriptors.h"
 #include "os/global_section.h"
 #include "os/kernel/events.h"
@@ -329,6 +330,38 @@ TEST_F(TelnetServer, RedirectedLineCarriesEveryByteUntilCtrlBracket) {
   redirect(1, 1, async_lines + 1);
   EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
   EXPECT_FALSE(connect_tcp(kStackAddress, 2001)) << "a closed port refuses";
+}
+
+TEST_F(TelnetServer, SendsThatKeepFailingAreReportedAtTheThirtiethAndASuccessForgetsThem) {
+  const Fd listener = listen_tcp(7000);
+  run_in_task([&] {
+    // Two connections of this task's own: one that can send, one shut for sending.
+    const auto open = [] {
+      const int32_t fd = SOCK_Socket(kAfInet, kSockStream, 0);
+      const SockAddrIn peer = stack_endpoint(kPeerAddress, 7000);
+      EXPECT_EQ(SOCK_Connect(fd, &peer, kSockAddrInLength), 0);
+      return fd;
+    };
+    const int32_t good = open();
+    const int32_t shut = open();
+    ASSERT_EQ(SOCK_Shutdown(shut, kShutSend), 0);
+    VTYDRV driver;
+    driver.ulTaskID = VOS_GetCurrentTaskID();
+    const auto handle = reinterpret_cast<uintptr_t>(&driver);
+    const uint8_t byte = 'x';
+    const auto send_on = [&](int32_t fd) {
+      driver.lSocket = fd;
+      return VTY_Trans(handle, &byte, 1);
+    };
+    for (int i = 1; i < 30; ++i) ASSERT_EQ(send_on(shut), kVtyTransDone) << i;
+    EXPECT_EQ(send_on(good), kVtyTransDone);
+    for (int i = 1; i < 30; ++i) ASSERT_EQ(send_on(shut), kVtyTransDone) << i;
+    EXPECT_EQ(send_on(shut), kVtyTransBroken);
+    EXPECT_EQ(VTY_Trans(handle, &byte, 0), kVtyTransDone) << "nothing to send";
+    EXPECT_EQ(VTY_Transmit(0, &byte, 1), kVtyTransFailed);
+    SOCK_Close(good);
+    SOCK_Close(shut);
+  });
 }
 
 }  // namespace
