@@ -42,16 +42,14 @@ const Bytes kOpening = {255, 251, 1, 255, 251, 1,  255, 251, 1,
 class TelnetServer : public testing::Test {
  protected:
   TelnetServer() {
-    // What the environment's start-up gives the console before the starter runs, and the line
-    // table, until the starter builds it. The test opens the VTY lines without login.
+    // What the environment's start-up gives the console before the starter runs. The starter
+    // builds the line table; the test opens the VTY lines without login before anyone connects.
     EXPECT_EQ(CFG_PlaneInit(), 0U);
     EXPECT_EQ(CLI_CmdInit(), 0U);
-    EXPECT_EQ(LINE_Init(), 0U);
-    EXPECT_EQ(EXEC_RegInfoDesc(), 0U);
+    EXPECT_EQ(start_console(), 0U);
     for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
       LINE_GetLine(index)->ulLoginMode = kLoginNone;
     }
-    EXPECT_EQ(start_console(), 0U);
     EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
     EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
   }
@@ -208,6 +206,15 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
   }));
   client.type("display version\r");
   ASSERT_TRUE(client.await("position.")) << client.screen();
+  // Every later line is echoed, answered and prompted for again.
+  for (const char* line : {"display nothing", "display nothing-else"}) {
+    const size_t before = client.screen().size();
+    client.type(std::string(line) + "\r");
+    ASSERT_TRUE(client.await(line, before)) << client.screen();
+    ASSERT_TRUE(client.await("Unrecognized command", before)) << client.screen();
+    ASSERT_TRUE(client.await(">", client.screen().find("Unrecognized command", before)))
+        << client.screen();
+  }
   client.type("quit\r");
   EXPECT_TRUE(client.await_exit()) << client.screen();
   EXPECT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0; }));

@@ -97,8 +97,7 @@ TEST_F(TelnetThroughTunnel, NothingListensAfterAPlainStart) {
 TEST_F(TelnetThroughTunnel, PasswordLineAdmitsOnlyItsPasswordAndRunsItsCommand) {
   // The lines as the user-interface commands would leave them: vty 0 without a password, vty 1
   // with one, an idle limit and a command to run after the login.
-  ASSERT_EQ(LINE_Init(), 0U);
-  ASSERT_EQ(EXEC_RegInfoDesc(), 0U);
+  ASSERT_EQ(start_console(), 0U);
   Line& open = *LINE_GetLine(kLineFirstVty);
   Line& guarded = *LINE_GetLine(kLineFirstVty + 1);
   ASSERT_EQ(open.ulLoginMode, kLoginPassword);
@@ -107,7 +106,6 @@ TEST_F(TelnetThroughTunnel, PasswordLineAdmitsOnlyItsPasswordAndRunsItsCommand) 
   guarded.ulPasswordEncrypt = 0;
   guarded.ulIdleMinutes = 5;
   std::string("display unknown-thing").copy(guarded.szAutoCommand, sizeof guarded.szAutoCommand);
-  ASSERT_EQ(start_console(), 0U);
   ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
   ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
 
