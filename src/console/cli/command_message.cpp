@@ -16,6 +16,7 @@
 #include "console/cli/text_values.h"
 #include "console/cli/views.h"
 #include "console/config_file/build_run.h"
+#include "console/config_file/commands.h"
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/message.h"
@@ -390,6 +391,12 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
   CfgMsg* reply = nullptr;
   uint32_t error_index = 0;
   result = CFG_SendMsg(request, record.wait, reply, error_index, record.reply);
+  if (result != 0 && CFM_IsCfgBusy() != 0) {
+    // The line as the command log has it: a password stays masked.
+    std::string report = "\r\nCommand ";
+    report.append(logged).append(" fails to recover configuration.");
+    CFM_LogInfo(report);
+  }
   uint32_t module = 0;
   if (result == 0 && has_section(state.view) && command_module(match, record, module) == 0) {
     CFM_RunSectionModule(state.view->name, module);

@@ -2,8 +2,10 @@
 // receives in direct and in queue mode, the error report with its caret, and the password words
 // that never reach the command log, its information item or the debug sink.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -24,6 +26,8 @@
 #include "console/plane/exchange.h"
 #include "console/plane/message.h"
 #include "console/terminal/command_log.h"
+#include "log/info_item.h"
+#include "log/info_queues.h"
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
 #include "os/memory/allocate.h"
@@ -406,6 +410,39 @@ TEST_F(Dispatch, AModulesErrorIsLoggedButNotReported) {
     EXPECT_NE(exec_command_log_texts()[0].find("speed 10"), std::string::npos);
   }
   exec_free_command_log();
+}
+
+// The recovery reports among the items that reached the log queue (the command log sends its
+// own).
+std::vector<std::string> recovery_reports() {
+  std::vector<std::string> texts;
+  while (InfoItem item = take_info_item(InfoKind::kLog)) {
+    InfoType type{};
+    std::vector<uint8_t> value;
+    if (IC_GetInfoParam(item, 0, type, value) == 0) {
+      std::string text(value.begin(), std::find(value.begin(), value.end(), 0));
+      if (text.find("fails to recover") != std::string::npos) texts.push_back(std::move(text));
+    }
+    IC_FreeInfo(item);
+  }
+  return texts;
+}
+
+TEST_F(Dispatch, ACommandThatFailsDuringAReplayIsReportedAsTheLogHasIt) {
+  g_fail = 9;
+  ASSERT_TRUE(open_info_queues());
+  type("speed 10");  // recovered: no report
+  EXPECT_TRUE(recovery_reports().empty());
+  CFM_SetCfgState(kCfgStateSecondPass);
+  type("speed 11");
+  type("sup pas lev 3 sim Secret1");
+  g_fail = 0;
+  type("speed 12");
+  EXPECT_THAT(recovery_reports(),
+              testing::ElementsAre("\r\nCommand speed 11 fails to recover configuration.",
+                                   "\r\nCommand sup pas lev 3 sim ****** fails to recover "
+                                   "configuration."));
+  delete_info_queues();
 }
 
 std::atomic<uint32_t> g_checks{0};
