@@ -146,6 +146,13 @@ uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
   }
   line->ulScreenLength = screen_length;
   line->usBatchRun = 0;
+  // Back to the view, and the prompt name, in which the command was typed.
+  if (request.view_instance) {
+    CLI_EnterCmdMode(terminal, *request.view_instance);
+    if (request.view_name && *request.view_name != *request.view_instance) {
+      CLI_EnterCmdModeWithName(terminal, *request.view_instance, *request.view_name);
+    }
+  }
   return 0;
 }
 
@@ -469,8 +476,10 @@ uint32_t CLI_CheckDiagModule(const char* word, CliVector* /*words*/, CmdCandidat
   return find_diag_module(word) != nullptr ? 0 : 1;
 }
 
-uint32_t CLI_HelpDiagModule(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+uint32_t CLI_HelpDiagModule(const char* word, CliVector* /*words*/, CmdCandidate* context,
                             CliVector** help) {
+  // A module name ends the command: a completed one takes no blank after it.
+  if (context != nullptr) CLI_SetCompleteBlank(context->terminal, 0);
   const std::string_view typed = word;
   if (typed.size() >= kSysTestNameSize) return 1;
   const bool all = typed == "?";

@@ -634,6 +634,15 @@ class TypedCommands : public BuiltinCommands {
   CliTermState& state;
 };
 
+TEST_F(TypedCommands, CompleteADiagnosticModuleWithoutABlankAfterIt) {
+  CmdCandidate context{};
+  context.terminal = kCfgFileTerminal;
+  CliVector* help = nullptr;
+  EXPECT_EQ(CLI_HelpDiagModule("Disp", nullptr, &context, &help), 0U);
+  keywords_of(help);
+  EXPECT_EQ(state.complete_blank, 0U);
+}
+
 TEST_F(TypedCommands, SetTheSystemNameThatTheConfigurationShows) {
   type("sysname edge-7");
   EXPECT_EQ(lines_of(CLI_BdnSysname), "\r\n sysname edge-7");
