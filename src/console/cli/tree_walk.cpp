@@ -141,7 +141,7 @@ const CmdTemplet* every_view_type() {
   return nullptr;
 }
 
-// The next links are not followed past the node of index `stop`.
+// The next links are not followed past the branch of index `stop`.
 void collect(CliVector& out, const CmdTemplet& view_type, uint32_t at, uint32_t stop,
              uint32_t mode) {
   while (at != kCliNone) {
@@ -153,8 +153,8 @@ void collect(CliVector& out, const CmdTemplet& view_type, uint32_t at, uint32_t 
       CLI_VectorForEach<CmdBranchRec>(*node->alternatives, [&](const CmdBranchRec* alternative) {
         collect(out, view_type, alternative->first, stop, mode);
       });
+      if (node->index == stop) return;
     }
-    if (node->index == stop) return;
     at = node->next;
   }
 }

@@ -156,6 +156,9 @@ TEST_F(TreeWalk, CollectsTheNodesOfATreeByKind) {
   const uint32_t group = CLI_GetCmdNode(view_type, interface)->next;
   EXPECT_EQ(texts(interface, group, kCollectAll),
             (Offers{"interface", "branch", "INTEGER<1-10>", "brief"}));
+  // Only a branch stops the walk.
+  EXPECT_EQ(texts(interface, interface, kCollectElements),
+            (Offers{"interface", "INTEGER<1-10>", "brief", "verbose"}));
 }
 
 }  // namespace
