@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "console/cli/command_line.h"
 #include "console/cli/templates.h"
+#include "console/cli/term_state.h"
 #include "console/cli/text.h"
 #include "console/cli/views.h"
+#include "console/terminal/output.h"
 #include "os/memory/allocate.h"
 
 namespace yrn {
@@ -165,6 +168,30 @@ void CLI_CollectTreeNodes(CliVector& out, uint32_t start, uint32_t view_type, ui
                           uint32_t mode) {
   const CmdTemplet* type = CLI_GetCmdTemplet(view_type);
   if (type != nullptr) collect(out, *type, start, stop, mode);
+}
+
+void CLI_ShowAllCmds(uint32_t view_type, const CliTermState& state) {
+  const CmdTemplet* type = CLI_GetCmdTemplet(view_type);
+  if (type == nullptr) return;
+  CliVector* paths = CLI_ExpandCmdPaths(type->root, view_type);
+  if (paths == nullptr) return;
+  std::string text = "----------------- display all commands in the ";
+  text.append(type->name).append(" ---------------------\r\n");
+  uint32_t number = 0;
+  CLI_VectorForEach<const CliVector>(*paths, [&](const CliVector* path) {
+    text.append("No ").append(std::to_string(++number)).append("  Command is: ");
+    if (CLI_CountMatchingCmds(*path, view_type) != 1) {
+      text.append("\r\n now is showing, unknown command !");
+    }
+    CLI_VectorForEach<const CmdElement>(
+        *path, [&](const CmdElement* element) { text.append(element->descriptor->text); });
+    text.append("\r\n");
+  });
+  text.append(" ----------------------------Sum : ")
+      .append(std::to_string(number))
+      .append("-----------------------------\r\n");
+  CLI_FreeCmdPaths(paths);
+  EXEC_OutStringToLog(state.terminal, text);
 }
 
 bool CLI_IsEndElement(const CmdElement& element) {

@@ -8,6 +8,7 @@
 
 #include "console/cli/elements.h"
 #include "console/cli/vector.h"
+#include "console/terminal/cli_states.h"
 
 namespace yrn {
 
@@ -26,9 +27,13 @@ enum CmdCollectMode : uint32_t {
   kCollectBranches = 2,
 };
 // Appends the nodes reachable from `start` through alternatives and next links, in tree order,
-// following no next link past the node of index `stop`.
+// following no next link past the branch of index `stop`.
 void CLI_CollectTreeNodes(CliVector& out, uint32_t start, uint32_t view_type, uint32_t stop,
                           uint32_t mode);
+
+// Writes every word sequence that the view type's tree accepts to the terminal as display output,
+// numbered from 1, marking those that no single command accepts, and their sum.
+void CLI_ShowAllCmds(uint32_t view_type, const CliTermState& state);
 
 bool CLI_IsEndElement(const CmdElement& element);
 void CLI_FreeEndElement(CmdElement* element);

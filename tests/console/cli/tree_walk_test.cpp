@@ -9,6 +9,9 @@
 
 #include "cli_fixture.h"
 #include "console/cli/templates.h"
+#include "console/cli/term_state.h"
+#include "console/terminal/lines.h"
+#include "support/library/debug_sink.h"
 #include "support/library/pool.h"
 
 namespace yrn::test {
@@ -159,6 +162,25 @@ TEST_F(TreeWalk, CollectsTheNodesOfATreeByKind) {
   // Only a branch stops the walk.
   EXPECT_EQ(texts(interface, interface, kCollectElements),
             (Offers{"interface", "INTEGER<1-10>", "brief", "verbose"}));
+}
+
+TEST_F(TreeWalk, ListsEveryCommandOfAViewTypeAndMarksThoseOfTwoCommands) {
+  install("system", "$1 $2");
+  install("system", "$1 $3 [ $7 ]");
+  install("system", "$1 $2");  // a second command of the same words
+  CliTermState state{};
+  state.terminal = kCfgFileTerminal;
+  const ExpectNoPoolLeak no_leak;
+  const DebugSinkRecorder sink;
+  CLI_ShowAllCmds(system, state);
+  EXPECT_EQ(sink.taken(),
+            (std::vector<std::string>{
+                "----------------- display all commands in the system ---------------------\r\n"
+                "No 1  Command is: \r\n now is showing, unknown command !displayip\r\n"
+                "No 2  Command is: displayversion\r\n"
+                "No 3  Command is: displayversionverbose\r\n"
+                "No 4  Command is: \r\n now is showing, unknown command !displayip\r\n"
+                " ----------------------------Sum : 4-----------------------------\r\n"}));
 }
 
 }  // namespace
