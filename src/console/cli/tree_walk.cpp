@@ -150,7 +150,8 @@ void collect(CliVector& out, const CmdTemplet& view_type, uint32_t at, uint32_t 
   while (at != kCliNone) {
     CmdElement* node = CLI_GetCmdNode(view_type, at);
     if (node == nullptr) return;
-    const bool wanted = node->is_element() ? mode != kCollectBranches : mode != kCollectElements;
+    const bool wanted =
+        mode == kCollectAll || mode == (node->is_element() ? kCollectElements : kCollectBranches);
     if (wanted) CLI_VectorSetIndex(out, out.used, node);
     if (!node->is_element()) {
       CLI_VectorForEach<CmdBranchRec>(*node->alternatives, [&](const CmdBranchRec* alternative) {

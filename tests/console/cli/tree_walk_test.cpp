@@ -154,6 +154,7 @@ TEST_F(TreeWalk, CollectsTheNodesOfATreeByKind) {
             (Offers{"display", "ip", "interface", "INTEGER<1-10>", "brief", "verbose"}));
   EXPECT_EQ(texts(view_type.root, kCliNone, kCollectBranches), (Offers{"branch", "branch"}));
   EXPECT_EQ(texts(view_type.root, kCliNone, kCollectAll).size(), 8U);
+  EXPECT_TRUE(texts(view_type.root, kCliNone, 3).empty());  // a mode of neither kind
   const CmdElement& root = *CLI_GetCmdNode(view_type, view_type.root);
   const uint32_t interface = CLI_VectorSlot<CmdBranchRec>(*root.alternatives, 1)->first;
   const uint32_t group = CLI_GetCmdNode(view_type, interface)->next;
