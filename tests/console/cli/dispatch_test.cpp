@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -26,12 +25,12 @@
 #include "console/plane/exchange.h"
 #include "console/plane/message.h"
 #include "console/terminal/command_log.h"
-#include "log/info_item.h"
 #include "log/info_queues.h"
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
 #include "os/memory/allocate.h"
 #include "support/library/debug_sink.h"
+#include "support/library/logged_info.h"
 #include "support/library/pool.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
@@ -415,17 +414,11 @@ TEST_F(Dispatch, AModulesErrorIsLoggedButNotReported) {
 // The recovery reports among the items that reached the log queue (the command log sends its
 // own).
 std::vector<std::string> recovery_reports() {
-  std::vector<std::string> texts;
-  while (InfoItem item = take_info_item(InfoKind::kLog)) {
-    InfoType type{};
-    std::vector<uint8_t> value;
-    if (IC_GetInfoParam(item, 0, type, value) == 0) {
-      std::string text(value.begin(), std::find(value.begin(), value.end(), 0));
-      if (text.find("fails to recover") != std::string::npos) texts.push_back(std::move(text));
-    }
-    IC_FreeInfo(item);
-  }
-  return texts;
+  std::vector<std::string> reports = take_logged_info_texts();
+  std::erase_if(reports, [](const std::string& text) {
+    return text.find("fails to recover") == std::string::npos;
+  });
+  return reports;
 }
 
 TEST_F(Dispatch, ACommandThatFailsDuringAReplayIsReportedAsTheLogHasIt) {

@@ -12,10 +12,10 @@
 
 #include "console/config_file/build_run.h"
 #include "console/config_file/sections.h"
-#include "log/info_item.h"
 #include "log/info_queues.h"
 #include "os/memory/allocate.h"
 #include "os/task.h"
+#include "support/library/logged_info.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 
@@ -188,20 +188,6 @@ TEST_F(CurrentConfig, ReplayedCommandsGoToTheLastRowOfTheModule) {
   EXPECT_EQ(section->module_texts.slots[0], nullptr);
 }
 
-// The texts of the items that reached the log queue, each item's first string.
-std::vector<std::string> logged_texts() {
-  std::vector<std::string> texts;
-  while (InfoItem item = take_info_item(InfoKind::kLog)) {
-    InfoType type{};
-    std::vector<uint8_t> value;
-    if (IC_GetInfoParam(item, 0, type, value) == 0) {
-      texts.emplace_back(value.begin(), std::find(value.begin(), value.end(), 0));
-    }
-    IC_FreeInfo(item);
-  }
-  return texts;
-}
-
 TEST_F(CurrentConfig, APlaceThatIsMissingIsReportedInTheLogWithTheCommandAsShown) {
   ASSERT_EQ(CFM_RegBuildRun("ethernet", kInterfaces, no_lines), 0U);
   count_blocks();
@@ -214,7 +200,7 @@ TEST_F(CurrentConfig, APlaceThatIsMissingIsReportedInTheLogWithTheCommandAsShown
   CFM_ReplaceBuildRun("Ethernet0/9", kInterfaces, pooled("\r\n lost"));
   CFM_ReplaceBuildRun("Ethernet0/1", kLines, pooled("\r\n lost"));
   EXPECT_THAT(
-      logged_texts(),
+      test::take_logged_info_texts(),
       testing::ElementsAre(
           "\r\nWhen adding command to section, module 3910000 isn't found in section "
           "Ethernet0/1, command is key ******",
@@ -238,7 +224,7 @@ TEST_F(CurrentConfig, AFailingBuildRunFunctionIsReportedWithItsSectionAndAddress
   std::snprintf(address, sizeof address, "0x%.8x",
                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&mtu_lines)));
   EXPECT_THAT(
-      logged_texts(),
+      test::take_logged_info_texts(),
       testing::ElementsAre("\r\nBuild current configuration of section Ethernet0/2 function " +
                            std::string(address) + " unsuccessfully."));
   delete_info_queues();
