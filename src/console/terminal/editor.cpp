@@ -7,10 +7,12 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console/cli/prompt.h"
 #include "console/cli/term_state.h"
+#include "console/terminal/hotkeys.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session.h"
 #include "os/kernel/assert.h"
@@ -524,6 +526,14 @@ uint32_t EXEC_KeyInput(ExecSession& session, uint8_t byte) {
 uint32_t EXEC_ProcessInput(ExecSession& session) {
   uint8_t byte = 0;
   while (exec_ring_take(session, byte)) {
+    // A user hotkey types its command in place of the line, which then runs at once.
+    if (const std::optional<std::string> command = HOTKEY_CommandOf(byte)) {
+      EXEC_EraseInputLine(session);
+      EXEC_RunHotkeyCmd(session.ulLineIndex, *command);
+      session.ulCursor = 0;
+      session.ulEscState = 0;
+      return 0;
+    }
     if (byte == kCtrlBracket) {
       end_session_key(session);
       return 1;

@@ -348,5 +348,16 @@ TEST_F(SessionTest, TheLastSessionToEndSwitchesAllDebuggingOff) {
   EXPECT_EQ(g_switched_off.load(), 1);
 }
 
+// A user hotkey types its command in place of whatever stood on the line, and runs it.
+TEST_F(SystemSessionTest, AHotkeyRunsItsCommandInPlaceOfTheLine) {
+  type_and_settle(line, "hotkey CTRL_T display version\r");
+  line.take_new();
+  line.type("half typed");
+  line.type("\x14");
+  ASSERT_TRUE(line.wait_for("yrnapi")) << line.screen();
+  type_and_settle(line, "");
+  EXPECT_THAT(line.screen(), Not(HasSubstr("half typeddisplay")));
+}
+
 }  // namespace
 }  // namespace yrn::test
