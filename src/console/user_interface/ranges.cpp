@@ -15,9 +15,13 @@
 #include "console/cli/command_message.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
+#include "console/user_interface/access_settings.h"
+#include "console/user_interface/config_text.h"
+#include "console/user_interface/pending_config.h"
 #include "console/user_interface/view_entry.h"
 #include "console/vty/line_types.h"
 #include "os/kernel/assert.h"
+#include "os/kernel/semaphores.h"
 
 namespace yrn {
 
@@ -35,8 +39,9 @@ struct CommandRow {
 
 // The command number is bits 8-15 of the last OID of block 0.
 constexpr CommandRow kCommands[] = {
-    {1, LINE_CfgUserInterface},
-    {24, LINE_CfgDebugging},
+    {1, LINE_CfgUserInterface}, {2, LINE_CfgAuthMode},   {3, LINE_CfgPassword},
+    {4, LINE_CfgShell},         {7, LINE_CfgPrivilege},  {20, LINE_CfgAutoExecute},
+    {21, LINE_CfgLockable},     {24, LINE_CfgDebugging}, {40, LINE_CfgProtocolInbound},
     {48, LINE_CfgMaxVty},
 };
 
@@ -157,6 +162,25 @@ void LINE_ForEachInRange(uint32_t type, uint32_t first, uint32_t last, uint32_t 
   if (busy) return;
   walk_range(type, first, last,
              [&](uint32_t index) { return setter(index, terminal, value) != kLineWalkStop; });
+}
+
+Line* LINE_LineToSet(uint32_t index, uint32_t terminal, uint32_t& answer) {
+  Line* line = LINE_GetLine(index);
+  answer = line == nullptr ? kLineWalkStop : kLineWalkOn;
+  if (line == nullptr || line->ulPresent != 0) return line;
+  if (terminal == kCfgFileTerminal) VOS_Assert_X(LINE_AppendPending(line, LINE_PendingCmd()) == 0);
+  return nullptr;
+}
+
+void LINE_TraceSetter(uint32_t terminal, const std::string& english, const std::string& chinese) {
+  if (g_ulLineDebug.load() != 1) return;
+  EXEC_OutString(terminal, CLI_InLanguage(terminal, english, chinese));
+}
+
+LineCfgLock::LineCfgLock() : held_(VOS_Sm_P(g_ulLineCfgSem, kVosWait) == 0) { VOS_Assert_X(held_); }
+
+LineCfgLock::~LineCfgLock() {
+  if (held_) VOS_Sm_V(g_ulLineCfgSem);
 }
 
 uint32_t LINE_CountAbsentLines(uint32_t first, uint32_t last) {

@@ -21,6 +21,8 @@
 
 namespace yrn {
 
+struct Line;
+
 inline constexpr uint32_t kLineModuleId = 0x1400000;
 inline constexpr uint32_t kLineMemRangeWord = 0x1500001;
 
@@ -65,6 +67,26 @@ using LineSetter = uint32_t (*)(uint32_t index, uint32_t terminal, const void* v
 // kLineWalkStop. A range with a line in batch run changes no line and says so on the terminal.
 void LINE_ForEachInRange(uint32_t type, uint32_t first, uint32_t last, uint32_t terminal,
                          LineSetter setter, const void* value);
+
+// The frame of a per-line setter: the line to change, or null when the setter is done with the
+// answer in `answer` (kLineWalkStop without record; kLineWalkOn for an absent line, which from
+// the configuration file's terminal keeps the pending command text for when its hardware comes).
+Line* LINE_LineToSet(uint32_t index, uint32_t terminal, uint32_t& answer);
+// Writes a setter's trace line while the trace is on: English, or Chinese in GBK.
+void LINE_TraceSetter(uint32_t terminal, const std::string& english, const std::string& chinese);
+
+// Holds g_ulLineCfgSem for one configuring command.
+class LineCfgLock {
+ public:
+  LineCfgLock();
+  ~LineCfgLock();
+  LineCfgLock(const LineCfgLock&) = delete;
+  LineCfgLock& operator=(const LineCfgLock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool held_;
+};
 
 // Absolute indices; `last` kLineOneLine means the one line `first`. The count is 1 for bounds
 // outside the table or a missing record; the list answers 0 and appends " %d" for one absent line

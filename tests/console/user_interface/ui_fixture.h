@@ -50,11 +50,11 @@ class UserInterface : public SessionTest {
   }
 
   // Sends the records to the handler from the recording line's terminal.
-  Outcome send(CfgMsgHandler handler, const Records& records) const {
+  Outcome send(CfgMsgHandler handler, const Records& records, uint32_t terminal = 1) const {
     CfgMsg* request = nullptr;
     EXPECT_EQ(CFG_CreateMsg(1, 0, request), 0U);
     CFG_SetMsgOpType(request, kCfgOpCommand);
-    CFG_SetTermIndex(request, tty_.line());
+    CFG_SetTermIndex(request, terminal);
     for (const auto& [oid, value] : records) {
       if (const auto* number = std::get_if<uint32_t>(&value)) {
         EXPECT_EQ(CFG_AddMsgPara(request, 0, oid, kCfgParaU32, *number, 4), 0U);

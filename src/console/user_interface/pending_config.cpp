@@ -1,0 +1,57 @@
+// The pending configuration of a physical line. The buffer is the line's own (pszPending,
+// ulPendingSize) and comes from the pool; callers hold g_ulLineCfgSem or own the line's removal.
+
+#include "console/user_interface/pending_config.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "console/terminal/lines.h"
+#include "console/user_interface/config_text.h"
+#include "os/kernel/assert.h"
+#include "os/memory/allocate.h"
+
+namespace yrn {
+
+uint32_t LINE_AppendPending(Line* line, std::string_view text) {
+  if (line == nullptr || line->ulLineType == kLineVty || text.size() >= kLinePendingChunk) return 1;
+  if (text.empty()) return 0;
+  if (line->pszPending == nullptr) {
+    auto* buffer = static_cast<char*>(VOS_Malloc_X(kLineMemConfigText, kLinePendingChunk));
+    if (buffer == nullptr) return 1;
+    std::memset(buffer, 0, kLinePendingChunk);
+    line->pszPending = buffer;
+    line->ulPendingSize = kLinePendingChunk;
+  }
+  const size_t held = std::strlen(line->pszPending);
+  const size_t needed = held + text.size() + 1;
+  if (needed > line->ulPendingSize) {
+    auto* grown = static_cast<char*>(VOS_Mem_Realloc_X(line->pszPending, needed));
+    if (grown == nullptr) return 1;
+    line->pszPending = grown;
+    line->ulPendingSize = static_cast<uint32_t>(needed);
+  }
+  std::memcpy(line->pszPending + held, text.data(), text.size());
+  line->pszPending[held + text.size()] = '\0';
+  return 0;
+}
+
+uint32_t LINE_SaveLineConfig(Line* line) {
+  if (line == nullptr || line->ulLineType == kLineVty) return 1;
+  std::string text;
+  VOS_Assert_X(LINE_BuildLineConfig(line, text) == 0);
+  // Each addition is bounded; a line's settings are appended in pieces that keep whole lines.
+  for (size_t at = 0; at < text.size();) {
+    size_t length = std::min<size_t>(text.size() - at, kLinePendingChunk - 1);
+    if (at + length < text.size()) {
+      const size_t cut = text.rfind("\r\n", at + length);
+      if (cut != std::string::npos && cut > at) length = cut - at;
+    }
+    if (LINE_AppendPending(line, std::string_view(text).substr(at, length)) != 0) return 1;
+    at += length;
+  }
+  return 0;
+}
+
+}  // namespace yrn

@@ -1,0 +1,198 @@
+// The access settings over ranges of lines: their values, refusals, traces, the pending text of
+// absent lines, and the pre-checks' refusals.
+
+#include "console/user_interface/access_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/password_cipher.h"
+#include "console/cli/view_changes.h"
+#include "console/terminal/text_tables.h"
+#include "console/user_interface/config_text.h"
+#include "console/user_interface/pending_config.h"
+#include "os/memory/allocate.h"
+#include "ui_fixture.h"
+
+namespace yrn::test {
+namespace {
+
+const std::string kVtys = "ui-vty0-4";
+
+std::string line_text(size_t row) {
+  return EXEC_GetTextTablesByLang(kExecEnglish)[kExecLineTexts][row];
+}
+
+TEST_F(UserInterface, SetsPasswordsOnlyInFormsThatReplay) {
+  const auto set = [this](Records records) {
+    records.insert(records.begin(), {0x1400301, kVtys});
+    return send(LINE_CfgMsgProc, records).result;
+  };
+  const Line& vty0 = *LINE_GetLine(kLineFirstVty);
+  const Line& vty4 = *LINE_GetLine(kLineFirstVty + 4);
+  EXPECT_EQ(set({{0x1400302, 0U}, {0x1400303, std::string("Visible-16chars!")}}), 0U);
+  EXPECT_STREQ(vty0.szPassword, "Visible-16chars!");
+  EXPECT_STREQ(vty4.szPassword, "Visible-16chars!");
+  EXPECT_EQ(vty4.ulPasswordEncrypt, kLinePasswordSimple);
+  EXPECT_EQ(LINE_PendingCmd(),
+            "\r\n set authentication password cipher " + LINE_CipherOf("Visible-16chars!"));
+
+  const std::string cipher = LINE_CipherOf("other");
+  EXPECT_EQ(set({{0x1400302, 7U}, {0x1400303, cipher}}), 0U);
+  EXPECT_STREQ(vty0.szPassword, "other");
+  EXPECT_EQ(vty0.ulPasswordEncrypt, kLinePasswordCipher);
+  EXPECT_TRUE(tty_.take_new().empty());
+
+  struct Refusal {
+    uint32_t form;
+    std::string text;
+    std::string answer;
+  };
+  std::string broken = cipher;
+  broken[3] = broken[3] == 'A' ? 'B' : 'A';
+  const Refusal refusals[] = {
+      {0, "seventeen-chars!!", line_text(5)},
+      {7, "0123456789", line_text(5)},
+      {7, std::string(24, '\x7f'), line_text(7)},
+      {0, "with blank", "\r\n% The password must have 1 to 16 visible characters and no blank\r\n"},
+  };
+  for (const Refusal& r : refusals) {
+    EXPECT_EQ(set({{0x1400302, r.form}, {0x1400303, r.text}}), 0U) << r.text;
+    EXPECT_EQ(tty_.take_new(), r.answer) << r.text;
+    EXPECT_STREQ(vty0.szPassword, "other") << r.text;
+  }
+  EXPECT_EQ(set({{0x1400303, std::string()}, {0x1400304, 1U}}), 0U);
+  for (uint32_t n = 0; n < 5; ++n) {
+    EXPECT_STREQ(LINE_GetLine(kLineFirstVty + n)->szPassword, "");
+    EXPECT_EQ(LINE_GetLine(kLineFirstVty + n)->ulPasswordEncrypt, kLinePasswordUnset);
+  }
+}
+
+TEST_F(UserInterface, SetsModesPrivilegesAndProtocolsWithTheirTypeDefaultsAndRefusals) {
+  Line& console = *LINE_GetLine(0);
+  Line& aux = *LINE_GetLine(33);
+  console.ulPresent = aux.ulPresent = 1;
+  Line& vty2 = *LINE_GetLine(kLineFirstVty + 2);
+
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1400201, kVtys}, {0x1400202, 0U}}).result, 0U);
+  EXPECT_EQ(vty2.ulLoginMode, kLoginNone);
+  for (const auto& [range, mode] : {std::pair{kVtys, kLoginPassword},
+                                    {std::string("ui-tty1"), kLoginPassword},
+                                    {std::string("ui-aux0"), kLoginNone}}) {
+    EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1400201, range}, {0x1400205, 1U}}).result, 0U);
+    const LineRange parsed = [&] {
+      LineRange r;
+      LINE_ParseRangeName(range, r);
+      return r;
+    }();
+    EXPECT_EQ(
+        LINE_GetLine(LINE_GetAbsIndex(parsed.ulLineTypeIndex, parsed.ulFirstNumber))->ulLoginMode,
+        mode)
+        << range;
+  }
+
+  for (const auto& [range, level] : {std::pair{std::string("ui-console0"), 3U}, {kVtys, 0U}}) {
+    EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1400701, range}, {0x1400702, 2U}}).result, 0U);
+    EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1400701, range}, {0x1400703, 1U}}).result, 0U);
+    EXPECT_EQ(LINE_PendingCmd(), "\r\n undo user privilege level");
+  }
+  EXPECT_EQ(console.ulPrivilege, 3U);
+  EXPECT_EQ(vty2.ulPrivilege, 0U);
+
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1402801, std::string("ui-tty1")}, {0x1402803, 1U}}).result,
+            0U);
+  EXPECT_EQ(tty_.take_new(), line_text(15));
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1402801, kVtys}, {0x1402804, 1U}}).result, 0U);
+  EXPECT_EQ(tty_.take_new(), line_text(16)) << "no line is in mode aaa";
+  vty2.ulProtocolInbound = kLineProtocolSsh;
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1400201, kVtys}, {0x1400204, 1U}}).result, 0U);
+  EXPECT_EQ(tty_.take_new(), line_text(17));
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1402801, kVtys}, {0x1402803, 1U}}).result, 0U);
+  EXPECT_EQ(vty2.ulProtocolInbound, kLineProtocolTelnet);
+  EXPECT_TRUE(tty_.take_new().empty());
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1402801, kVtys}, {0x1402802, 1U}}).result, 0U);
+  EXPECT_EQ(vty2.ulProtocolInbound, kLineProtocolAll);
+  console.ulPresent = aux.ulPresent = 0;
+}
+
+TEST_F(UserInterface, TakesTheLockOnceForShellAndTracesOnlyWhatIsNoSecret) {
+  Line& vty0 = *LINE_GetLine(kLineFirstVty);
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1400401, kVtys}, {0x1400402, 1U}, {0x1400402, 1U}}).result,
+            0U);
+  EXPECT_EQ(vty0.ulShellDisable, 1U);
+  EXPECT_EQ(LINE_PendingCmd(), "\r\n undo shell ");
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1400401, kVtys}, {0x1400402, 0U}}).result, 0U)
+      << "the lock was released once";
+  EXPECT_EQ(vty0.ulShellDisable, 0U);
+  EXPECT_EQ(LINE_PendingCmd(), "\r\n shell ");
+
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1401801, 0U}}).result, 0U);
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1401501, std::string("ui-vty0-1")}, {0x1401502, 1U}}).result,
+            0U);
+  EXPECT_EQ(tty_.take_new(),
+            "\r\nUser-interface index = 34  Lock enable = 0\r\n"
+            "\r\nUser-interface index = 35  Lock enable = 0\r\n");
+  EXPECT_EQ(vty0.ulLockable, 0U);
+  EXPECT_EQ(
+      send(LINE_CfgMsgProc, {{0x1400301, kVtys}, {0x1400302, 0U}, {0x1400303, std::string("abc")}})
+          .result,
+      0U);
+  EXPECT_EQ(
+      send(LINE_CfgMsgProc, {{0x1401401, kVtys}, {0x1401402, std::string("display users")}}).result,
+      0U);
+  EXPECT_TRUE(tty_.take_new().empty());
+  EXPECT_STREQ(vty0.szAutoCommand, "display users");
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1401501, std::string("ui-vty0-1")}, {0x1401502, 0U}}).result,
+            0U);
+  EXPECT_EQ(vty0.ulLockable, 1U);
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1401401, kVtys}, {0x1401402, std::string(256, 'x')}}).result,
+            1U);
+  EXPECT_STREQ(vty0.szAutoCommand, "display users");
+}
+
+TEST_F(UserInterface, KeepsTheConfigurationFilesCommandsForAnAbsentLineAsPendingText) {
+  Line& tty5 = *LINE_GetLine(5);
+  ASSERT_EQ(tty5.ulPresent, 0U);
+  const Records speedless = {{0x1401401, std::string("ui-tty5")},
+                             {0x1401402, std::string("display users")}};
+  EXPECT_EQ(send(LINE_CfgMsgProc, speedless).result, 0U);
+  EXPECT_EQ(tty5.pszPending, nullptr) << "a real terminal leaves an absent line alone";
+  EXPECT_EQ(send(LINE_CfgMsgProc, speedless, kCfgFileTerminal).result, 0U);
+  EXPECT_EQ(send(LINE_CfgMsgProc, {{0x1400401, std::string("ui-tty5")}, {0x1400402, 1U}},
+                 kCfgFileTerminal)
+                .result,
+            0U);
+  ASSERT_NE(tty5.pszPending, nullptr);
+  EXPECT_STREQ(tty5.pszPending, "\r\n auto-execute command display users\r\n undo shell ");
+  EXPECT_STREQ(tty5.szAutoCommand, "");
+
+  EXPECT_EQ(LINE_AppendPending(&tty5, std::string(2048, 'x')), 1U);
+  EXPECT_EQ(LINE_AppendPending(LINE_GetLine(kLineFirstVty), "x"), 1U);
+  VOS_Free_X(tty5.pszPending);
+  tty5.ulPendingSize = 0;
+  EXPECT_EQ(LINE_AppendPending(&tty5, std::string(1500, 'a')), 0U);
+  EXPECT_EQ(LINE_AppendPending(&tty5, std::string(1500, 'b')), 0U);
+  EXPECT_EQ(tty5.ulPendingSize, 3001U);
+  EXPECT_EQ(std::string(tty5.pszPending), std::string(1500, 'a') + std::string(1500, 'b'));
+  VOS_Free_X(tty5.pszPending);
+  tty5.ulPendingSize = 0;
+}
+
+TEST_F(UserInterface, PreChecksRefuseTheConsoleAndTheTypingLineItself) {
+  EXPECT_EQ(LINE_CheckUndoShell(nullptr, tty_.line()), 1U) << "outside the view";
+  EXPECT_TRUE(tty_.take_new().empty());
+  ASSERT_EQ(CLI_EnterCmdModeWithName(tty_.line(), "user-interface", "ui-tty1"), 0U);
+  EXPECT_EQ(LINE_CheckUndoShell(nullptr, tty_.line()), 1U);
+  EXPECT_EQ(tty_.take_new(), "\r\n % Not allowed to disable current user interface!");
+  ASSERT_EQ(CLI_EnterCmdModeWithName(tty_.line(), "user-interface", "ui-console0"), 0U);
+  EXPECT_EQ(LINE_CheckAutoExecute(nullptr, tty_.line()), 1U);
+  EXPECT_EQ(tty_.take_new(), "\r\n% Not support this command on ui-console0 !");
+  ASSERT_EQ(CLI_EnterCmdModeWithName(tty_.line(), "user-interface", "ui0-1"), 0U);
+  EXPECT_EQ(LINE_CheckUndoShell(nullptr, tty_.line()), 1U);
+  EXPECT_EQ(tty_.take_new(), "\r\n% Not support this command on user-interface 0 !");
+}
+
+}  // namespace
+}  // namespace yrn::test
