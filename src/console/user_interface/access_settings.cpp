@@ -90,6 +90,13 @@ void each_line(uint32_t type, uint32_t first, uint32_t last, Visit&& visit) {
   }
 }
 
+// A range check's missing record: reported, and the range refused.
+bool missing(const Line* line) {
+  if (line != nullptr) return false;
+  VOS_Assert_X(false);
+  return true;
+}
+
 uint32_t value_of(const void* value) { return *static_cast<const uint32_t*>(value); }
 
 // A trace line: the head, the line's index, the middle and the new value.
@@ -505,7 +512,7 @@ uint32_t LINE_CheckSshProtocol(uint32_t type, uint32_t first, uint32_t last) {
   if (type != kLineAbsolute && type != kLineVty) return 0;
   uint32_t refused = 0;
   each_line(type, first, last, [&refused](const Line* line) {
-    if (!VOS_Assert_X(line != nullptr) || line->ulProtocolInbound == kLineProtocolSsh) refused = 1;
+    if (missing(line) || line->ulProtocolInbound == kLineProtocolSsh) refused = 1;
     return refused == 0;
   });
   return refused;
@@ -515,7 +522,7 @@ uint32_t LINE_CheckVtyRange(uint32_t type, uint32_t first, uint32_t last) {
   if (type != kLineAbsolute && type != kLineVty) return 1;
   uint32_t refused = 0;
   each_line(type, first, last, [&refused](const Line* line) {
-    if (!VOS_Assert_X(line != nullptr) || line->ulLineType != kLineVty) refused = 1;
+    if (missing(line) || line->ulLineType != kLineVty) refused = 1;
     return refused == 0;
   });
   return refused;
@@ -525,8 +532,7 @@ uint32_t LINE_CheckSshAuth(uint32_t type, uint32_t first, uint32_t last) {
   if (type != kLineAbsolute && type != kLineVty) return 1;
   uint32_t refused = 0;
   each_line(type, first, last, [&refused](const Line* line) {
-    if (!VOS_Assert_X(line != nullptr) || line->ulLineType != kLineVty ||
-        line->ulLoginMode != kLoginAaa) {
+    if (missing(line) || line->ulLineType != kLineVty || line->ulLoginMode != kLoginAaa) {
       refused = 1;
     }
     return refused == 0;
