@@ -22,6 +22,8 @@
 #include "console/terminal/output.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
+#include "console/user_interface/config_text.h"
+#include "console/user_interface/ranges.h"
 #include "console/vty/debugging.h"
 #include "console/vty/server.h"
 #include "net/iface/console_hooks.h"
@@ -95,6 +97,12 @@ void start_interfaces() {
   IFC_RegBuildRun();
 }
 
+// The lines' settings in the configuration, under the user-interface module; the recovery of a
+// port's lines stores its text in the same row.
+uint32_t register_user_interface() {
+  return CFM_RegBuildRun("user-interface", kLineModuleId, LINE_BuildRun) != 0 ? 1 : 0;
+}
+
 uint32_t start_config_file_task() {
   if (EXEC_CreateCfgFileState() != 0) return 1;
   CliTermState* state = EXEC_GetCliState(kCfgFileTerminal);
@@ -129,6 +137,7 @@ uint32_t start_console() {
   failed |= register_hotkeys_and_reboot();
   failed |= start_stack_console();
   start_interfaces();
+  failed |= register_user_interface();
   failed |= start_config_file_task();
   failed |= start_terminal_lines();
   failed |= start_telnet_server();

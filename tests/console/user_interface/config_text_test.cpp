@@ -7,8 +7,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/password_cipher.h"
+#include "console/config_file/current_config.h"
 #include "os/memory/allocate.h"
 #include "ui_fixture.h"
 
@@ -167,6 +169,14 @@ TEST_F(UserInterface, BuildsEachCommandsCanonicalFormOrRefusesItsValue) {
     EXPECT_EQ(c.build(), c.result) << c.name;
     EXPECT_EQ(LINE_PendingCmd(), c.text) << c.name;
   }
+}
+
+TEST_F(UserInterface, ShowsTheLinesInTheCurrentConfiguration) {
+  std::vector<char> buffer(kCfgTextLimit, '\0');
+  CfmText text{buffer.data(), 0, kCfgTextLimit};
+  ASSERT_EQ(CFM_BuildCfgText(text), 0U);
+  const std::string shown(buffer.data(), text.length);
+  EXPECT_NE(shown.find(std::string(kDefaultTail) + "\r\n#"), std::string::npos) << shown;
 }
 
 }  // namespace
