@@ -7,8 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "console/config_file/build_run.h"
+#include "console/config_file/sections.h"
 #include "console/terminal/lines.h"
 #include "console/user_interface/config_text.h"
+#include "console/user_interface/ranges.h"
+#include "os/host_services.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
 
@@ -35,6 +39,59 @@ uint32_t LINE_AppendPending(Line* line, std::string_view text) {
   std::memcpy(line->pszPending + held, text.data(), text.size());
   line->pszPending[held + text.size()] = '\0';
   return 0;
+}
+
+namespace {
+
+void drop_pending(Line& line) {
+  if (line.pszPending != nullptr) VOS_Free_X(line.pszPending);
+  line.pszPending = nullptr;
+  line.ulPendingSize = 0;
+}
+
+// The view that the replay enters first: the console and AUX by their number within the type, a
+// TTY line by its absolute index.
+std::string recover_head(const Line& line) {
+  switch (line.ulLineType) {
+    case kLineCon:
+      return std::string("\r\n user-interface con ").append(std::to_string(line.ulRelIndex));
+    case kLineTty:
+      return std::string("\r\n user-interface tty ").append(std::to_string(line.ulLineIndex));
+    default:
+      return std::string("\r\n user-interface aux ").append(std::to_string(line.ulRelIndex));
+  }
+}
+
+}  // namespace
+
+uint32_t LINE_RecoverConfig(Line* line) {
+  if (line == nullptr || line->ulLineType >= kLineTypes) return 1;
+  if (!VOS_Assert_X(line->ulLineType != kLineVty)) return 1;
+  std::string text = recover_head(*line);
+  if (line->pszPending != nullptr) text.append(line->pszPending);
+  auto* stored = static_cast<char*>(VOS_Malloc_X(kLineMemConfigText, text.size() + 1));
+  if (!VOS_Assert_X(stored != nullptr)) return 1;
+  std::memcpy(stored, text.c_str(), text.size() + 1);
+  CFM_ReplaceBuildRun(kLineRecoverSection, kLineModuleId, stored);
+  auto* request =
+      static_cast<CfmPostRecord*>(VOS_Malloc_X(kLineMemRecoverParam, sizeof(CfmPostRecord)));
+  if (request == nullptr) return 1;
+  *request = CfmPostRecord{};
+  std::memcpy(request->section.data(), kLineRecoverSection.data(), kLineRecoverSection.size());
+  request->module_id = kLineModuleId;
+  request->owner = VOS_GetMainSlot();
+  request->done = LINE_RecoverDone;
+  // Without the task the request stays ours and so does the pending text, for the next insertion.
+  if (CFM_PostMsg(kReplayOneModule, request) != 0) {
+    VOS_Free_X(request);
+    return 1;
+  }
+  drop_pending(*line);
+  return 0;
+}
+
+void LINE_RecoverDone(CfmPostRecord* record, uint32_t /*result*/) {
+  if (record != nullptr) VOS_Free_X(record);
 }
 
 uint32_t LINE_SaveLineConfig(Line* line) {

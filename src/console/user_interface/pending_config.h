@@ -1,7 +1,7 @@
 // The configuration that a physical line keeps while its hardware is away: the settings it had at
 // removal and the commands that the configuration file gave it since, replayed when the hardware
 // comes back. Written by the configuring handlers (under g_ulLineCfgSem) and by removal, in the
-// interface layer's task.
+// interface layer's task; the replay runs later in the configuration-file task.
 
 #pragma once
 
@@ -11,12 +11,23 @@
 namespace yrn {
 
 struct Line;
+struct CfmPostRecord;
+
+inline constexpr std::string_view kLineRecoverSection = "user-interface_recover";
+inline constexpr uint32_t kLineMemRecoverParam = 0x1400000;
 
 inline constexpr uint32_t kLinePendingChunk = 2048;
 
 // Appends the text to the line's pending configuration: 0, or 1 for a VTY line, a text of 2048
 // characters or more, or when memory fails (the text held so far stays).
 uint32_t LINE_AppendPending(Line* line, std::string_view text);
+// Hands the line's pending configuration to the configuration-file task, under the line's header,
+// as the "user-interface_recover" section: 0 posted, and the pending text is dropped; 1 for a VTY
+// line or another type, or when the post fails, and then the pending text stays for the next try.
+uint32_t LINE_RecoverConfig(Line* line);
+// The configuration-file task's call when the replay is over; it frees the request.
+void LINE_RecoverDone(CfmPostRecord* record, uint32_t result);
+
 // Keeps the line's present settings as pending configuration: 0, or 1 for a VTY line or a failed
 // append.
 uint32_t LINE_SaveLineConfig(Line* line);
