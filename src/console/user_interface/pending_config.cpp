@@ -70,7 +70,10 @@ uint32_t LINE_RecoverConfig(Line* line) {
   std::string text = recover_head(*line);
   if (line->pszPending != nullptr) text.append(line->pszPending);
   auto* stored = static_cast<char*>(VOS_Malloc_X(kLineMemConfigText, text.size() + 1));
-  if (!VOS_Assert_X(stored != nullptr)) return 1;
+  if (stored == nullptr) {
+    VOS_Assert_X(false);
+    return 1;
+  }
   std::memcpy(stored, text.c_str(), text.size() + 1);
   CFM_ReplaceBuildRun(kLineRecoverSection, kLineModuleId, stored);
   auto* request =
