@@ -97,6 +97,20 @@ bool missing(const Line* line) {
   return true;
 }
 
+// A range check over VTY or absolute ranges: 1 when a line is missing or refused; a typed range
+// of another type gives `other_type`.
+template <typename Refuses>
+uint32_t check_lines(uint32_t type, uint32_t first, uint32_t last, uint32_t other_type,
+                     Refuses&& refuses) {
+  if (type != kLineAbsolute && type != kLineVty) return other_type;
+  uint32_t refused = 0;
+  each_line(type, first, last, [&](const Line* line) {
+    if (missing(line) || refuses(*line)) refused = 1;
+    return refused == 0;
+  });
+  return refused;
+}
+
 uint32_t value_of(const void* value) { return *static_cast<const uint32_t*>(value); }
 
 // A trace line: the head, the line's index, the middle and the new value.
@@ -509,35 +523,19 @@ uint32_t LINE_SetProtocolInbound(uint32_t index, uint32_t terminal, const void* 
 }
 
 uint32_t LINE_CheckSshProtocol(uint32_t type, uint32_t first, uint32_t last) {
-  if (type != kLineAbsolute && type != kLineVty) return 0;
-  uint32_t refused = 0;
-  each_line(type, first, last, [&refused](const Line* line) {
-    if (missing(line) || line->ulProtocolInbound == kLineProtocolSsh) refused = 1;
-    return refused == 0;
-  });
-  return refused;
+  return check_lines(type, first, last, 0,
+                     [](const Line& line) { return line.ulProtocolInbound == kLineProtocolSsh; });
 }
 
 uint32_t LINE_CheckVtyRange(uint32_t type, uint32_t first, uint32_t last) {
-  if (type != kLineAbsolute && type != kLineVty) return 1;
-  uint32_t refused = 0;
-  each_line(type, first, last, [&refused](const Line* line) {
-    if (missing(line) || line->ulLineType != kLineVty) refused = 1;
-    return refused == 0;
-  });
-  return refused;
+  return check_lines(type, first, last, 1,
+                     [](const Line& line) { return line.ulLineType != kLineVty; });
 }
 
 uint32_t LINE_CheckSshAuth(uint32_t type, uint32_t first, uint32_t last) {
-  if (type != kLineAbsolute && type != kLineVty) return 1;
-  uint32_t refused = 0;
-  each_line(type, first, last, [&refused](const Line* line) {
-    if (missing(line) || line->ulLineType != kLineVty || line->ulLoginMode != kLoginAaa) {
-      refused = 1;
-    }
-    return refused == 0;
+  return check_lines(type, first, last, 1, [](const Line& line) {
+    return line.ulLineType != kLineVty || line.ulLoginMode != kLoginAaa;
   });
-  return refused;
 }
 
 uint32_t LINE_CheckUndoShell(CliVector** /*words*/, uint32_t terminal) {

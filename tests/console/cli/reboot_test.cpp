@@ -30,6 +30,7 @@
 #include "os/kernel/timers.h"
 #include "os/time_zone.h"
 #include "os/timer.h"
+#include "support/library/handler_request.h"
 #include "support/library/services.h"
 #include "support/process.h"
 
@@ -105,35 +106,11 @@ void serve_timers() {
   }
 }
 
-using Value = std::variant<uint32_t, std::string>;
+using Value = RecordValue;
+using Outcome = HandlerOutcome;
 
-struct Outcome {
-  uint32_t result;
-  uint32_t error;
-};
-
-Outcome send(CfgMsgHandler handler, const std::vector<std::pair<uint32_t, Value>>& records,
-             uint32_t terminal = kVty) {
-  CfgMsg* request = nullptr;
-  EXPECT_EQ(CFG_CreateMsg(kSender, 0, request), 0U);
-  CFG_SetMsgOpType(request, kCfgOpCommand);
-  CFG_SetTermIndex(request, terminal);
-  for (const auto& [oid, value] : records) {
-    if (const auto* number = std::get_if<uint32_t>(&value)) {
-      EXPECT_EQ(CFG_AddMsgPara(request, 0, oid, kCfgParaU32, *number, 4), 0U);
-    } else {
-      EXPECT_EQ(
-          CFG_AddMsgPara(request, 0, oid, kCfgParaString, bytes_of(std::get<std::string>(value))),
-          0U);
-    }
-  }
-  CfgMsg* reply = nullptr;
-  Outcome outcome{handler(request, reply), 0};
-  EXPECT_NE(reply, nullptr);
-  uint32_t index = 0;
-  CFG_GetMsgError(reply, outcome.error, index);
-  CFG_FreeMsg(reply);
-  return outcome;
+Outcome send(CfgMsgHandler handler, const HandlerRecords& records, uint32_t terminal = kVty) {
+  return send_to_handler(handler, records, terminal, kSender);
 }
 
 // "schedule reboot at TIME [DATE]", "... delay TIME", "undo schedule reboot".

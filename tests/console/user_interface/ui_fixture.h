@@ -20,16 +20,12 @@
 #include "console/user_interface/ranges.h"
 #include "console/user_interface/view_entry.h"
 #include "console/vty/line_types.h"
+#include "support/library/handler_request.h"
 
 namespace yrn::test {
 
-using Value = std::variant<uint32_t, std::string>;
-using Records = std::vector<std::pair<uint32_t, Value>>;
-
-struct Outcome {
-  uint32_t result;
-  uint32_t error;
-};
+using Records = HandlerRecords;
+using Outcome = HandlerOutcome;
 
 class UserInterface : public SessionTest {
  protected:
@@ -50,27 +46,8 @@ class UserInterface : public SessionTest {
   }
 
   // Sends the records to the handler from the recording line's terminal.
-  Outcome send(CfgMsgHandler handler, const Records& records, uint32_t terminal = 1) const {
-    CfgMsg* request = nullptr;
-    EXPECT_EQ(CFG_CreateMsg(1, 0, request), 0U);
-    CFG_SetMsgOpType(request, kCfgOpCommand);
-    CFG_SetTermIndex(request, terminal);
-    for (const auto& [oid, value] : records) {
-      if (const auto* number = std::get_if<uint32_t>(&value)) {
-        EXPECT_EQ(CFG_AddMsgPara(request, 0, oid, kCfgParaU32, *number, 4), 0U);
-      } else {
-        EXPECT_EQ(
-            CFG_AddMsgPara(request, 0, oid, kCfgParaString, bytes_of(std::get<std::string>(value))),
-            0U);
-      }
-    }
-    CfgMsg* reply = nullptr;
-    Outcome outcome{handler(request, reply), 0};
-    EXPECT_NE(reply, nullptr);
-    uint32_t index = 0;
-    CFG_GetMsgError(reply, outcome.error, index);
-    CFG_FreeMsg(reply);
-    return outcome;
+  static Outcome send(CfgMsgHandler handler, const Records& records, uint32_t terminal = 1) {
+    return send_to_handler(handler, records, terminal, 1);
   }
 
   // The view and prompt name of the recording line's terminal.
