@@ -345,4 +345,32 @@ uint32_t LINE_BuildRedirectCmd(uint32_t on) {
   return write_pending(on == 1 ? "\r\n redirect " : "\r\n undo redirect ");
 }
 
+uint32_t LINE_BuildModemCmd(uint32_t undo, uint32_t mode) {
+  constexpr uint32_t kModemCallIn = 1;
+  constexpr uint32_t kModemBoth = 3;
+  if (mode > kModemBoth) return refuse_pending();
+  if (mode == kModemCallIn) {
+    return write_pending(undo == 1 ? "\r\n undo modem call-in" : "\r\n modem call-in");
+  }
+  if (mode == kModemBoth) {
+    return write_pending(undo == 1 ? "\r\n undo modem both" : "\r\n modem both");
+  }
+  return undo == 1 ? write_pending("\r\n undo modem ") : refuse_pending();
+}
+
+uint32_t LINE_BuildAutoAnswerCmd(uint32_t on) {
+  return write_pending(on != 0 ? "\r\n modem auto-answer" : "\r\n undo modem auto-answer");
+}
+
+uint32_t LINE_BuildModemTimerCmd(int32_t seconds) {
+  if (seconds == -1) return refuse_pending();
+  return write_pending(std::string("\r\n modem timer answer ").append(std::to_string(seconds)));
+}
+
+uint32_t LINE_BuildAclCmd(uint32_t undo, uint32_t direction, uint32_t number) {
+  const char* way = direction == 1 ? " inbound" : " outbound";
+  if (undo == 1) return write_pending(std::string("\r\n undo acl").append(way));
+  return write_pending(std::string("\r\n acl ").append(std::to_string(number)).append(way));
+}
+
 }  // namespace yrn

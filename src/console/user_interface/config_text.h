@@ -79,5 +79,10 @@ uint32_t LINE_BuildAutoExecuteCmd(uint32_t undo, std::string_view command);
 uint32_t LINE_BuildLockableCmd(uint32_t undo);
 uint32_t LINE_BuildProtocolCmd(uint32_t value);
 uint32_t LINE_BuildRedirectCmd(uint32_t on);
+// Modem and access-list forms, which no command of this system sends.
+uint32_t LINE_BuildModemCmd(uint32_t undo, uint32_t mode);
+uint32_t LINE_BuildAutoAnswerCmd(uint32_t on);
+uint32_t LINE_BuildModemTimerCmd(int32_t seconds);
+uint32_t LINE_BuildAclCmd(uint32_t undo, uint32_t direction, uint32_t number);
 
 }  // namespace yrn
