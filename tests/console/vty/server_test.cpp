@@ -251,6 +251,14 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
   }
 }
 
+// No VTY line holds a session or a connection.
+bool every_vty_line_free() {
+  for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+    if (line_session(index) || line_vty_driver(index)) return false;
+  }
+  return true;
+}
+
 TEST_F(TelnetServer, QuickConnectionsLeaveNothingBehindAndFiveLogInAgain) {
   const uint32_t blocks = pool_blocks_in_use();
   const uint32_t tables = descriptor_tables();
@@ -265,12 +273,7 @@ TEST_F(TelnetServer, QuickConnectionsLeaveNothingBehindAndFiveLogInAgain) {
   }
   ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0; }));
   EXPECT_EQ(g_ulTelnetUserNum.load(), 0U);
-  ASSERT_TRUE(eventually([] {
-    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
-      if (line_session(index) || line_vty_driver(index)) return false;
-    }
-    return true;
-  }));
+  ASSERT_TRUE(eventually(every_vty_line_free));
   EXPECT_TRUE(eventually([&] { return pool_blocks_in_use() <= blocks; }))
       << pool_blocks_in_use() << " blocks against " << blocks;
   EXPECT_TRUE(eventually([&] { return descriptor_tables() == tables; }));
@@ -280,8 +283,10 @@ TEST_F(TelnetServer, QuickConnectionsLeaveNothingBehindAndFiveLogInAgain) {
     const Fd left = connect();
     ASSERT_NE(receive_until(left, ">").find(">"), std::string::npos);
   }
-  // The line just left is the first free one again once the server has let the connection go.
+  // The line just left is the first free one again once the server has let the connection go
+  // and its session has ended: until then it still counts among the five.
   ASSERT_TRUE(eventually([] { return g_ulTelnetUserNum.load() == 0; }));
+  ASSERT_TRUE(eventually(every_vty_line_free));
   std::vector<Fd> clients;
   for (int i = 0; i < 5; ++i) clients.push_back(connect());
   for (const Fd& client : clients) {
