@@ -14,6 +14,7 @@
 #include "console/telnet/driver.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
+#include "console/vty/line_types.h"
 #include "os/kernel/assert.h"
 #include "os/kernel/events.h"
 #include "os/kernel/semaphores.h"
@@ -109,6 +110,7 @@ std::mutex& console_mutex() {
 uint32_t LINE_Init() {
   g_astLineType = {};
   g_apstLine = {};
+  LINE_InitTypeVector();
   if (LINE_CreatePhyLines(kLineCon, 1) != 0 || LINE_CreatePhyLines(kLineTty, kLineTtyCount) != 0 ||
       LINE_CreatePhyLines(kLineAux, 1) != 0 || LINE_CreateVtyLines(kLineVtyCount) != 0) {
     return 1;
@@ -180,7 +182,9 @@ uint32_t LINE_AddToTypeList(Line* line) {
 
 void LINE_BuildTable() {
   uint32_t index = 0;
-  for (const LineTypeRow& row : g_astLineType) {
+  for (uint32_t kind = kLineCon; kind <= kLineVty; ++kind) {
+    const LineTypeRow& row = g_astLineType[kind];
+    if (row.count > 0) LINE_RegisterType(kind, row.count - 1);
     for (Line* line = row.first; line != nullptr; line = line->pstNext) {
       if (!VOS_Assert_X(index < kLineCount)) break;
       line->ulLineIndex = index;

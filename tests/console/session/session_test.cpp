@@ -14,6 +14,7 @@
 #include "console/terminal/command_log.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
+#include "console/vty/line_types.h"
 #include "log/debug_switches.h"
 #include "os/task.h"
 #include "session_fixture.h"
@@ -357,6 +358,23 @@ TEST_F(SystemSessionTest, AHotkeyRunsItsCommandInPlaceOfTheLine) {
   ASSERT_TRUE(line.wait_for("yrnapi")) << line.screen();
   type_and_settle(line, "");
   EXPECT_THAT(line.screen(), Not(HasSubstr("half typeddisplay")));
+}
+
+// The line table names its types to the registry as it numbers their lines.
+TEST_F(SessionTest, TheLineTableRegistersEachTypeWithItsNumbers) {
+  struct Row {
+    const char* name;
+    uint32_t first;
+    uint32_t last;
+  };
+  for (const Row row :
+       {Row{"console", 0, 0}, Row{"tty", 1, 32}, Row{"aux", 0, 0}, Row{"vty", 0, 14}}) {
+    const LineTypeRecord* type = LINE_FindType(row.name);
+    ASSERT_NE(type, nullptr) << row.name;
+    EXPECT_EQ(type->ulFirst, row.first) << row.name;
+    EXPECT_EQ(type->ulLast, row.last) << row.name;
+  }
+  EXPECT_EQ(LINE_GetTypeTotal(), 49U);
 }
 
 }  // namespace
