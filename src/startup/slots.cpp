@@ -81,7 +81,7 @@ void fill_info_center_slots() {
   info_center_plane_registration.set(
       [] { return CFG_RegModule(kCfgModuleInfoCenter, 0, 0, 0, IC_CfgMsgProc); });
   info_center_plane_release.set([] { CFG_UnregModule(kCfgModuleInfoCenter); });
-  info_system_name.set([] { return std::string(cli_device_settings().sysname); });
+  info_system_name.set(CLI_GetSysname);
 }
 
 }  // namespace

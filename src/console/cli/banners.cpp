@@ -68,6 +68,7 @@ uint32_t set_header(const CommandRecords& records, CfgMsg* reply) {
   }
   CliDeviceSettings& settings = cli_device_settings();
   if (records.value(kOidHeaderUndo, 0) == 1) {
+    const std::lock_guard lock(cli_device_settings_mutex());
     settings.headers[kind].clear();
     settings.header_files[kind].fill('\0');
     return 0;
@@ -80,7 +81,9 @@ uint32_t set_header(const CommandRecords& records, CfgMsg* reply) {
     banner = enter_banner(records.terminal(), typed);
   }
   if (!banner) return 0;
-  settings.headers[kind] = finish_banner(std::move(*banner));
+  std::string finished = finish_banner(std::move(*banner));
+  const std::lock_guard lock(cli_device_settings_mutex());
+  settings.headers[kind] = std::move(finished);
   settings.header_files[kind].fill('\0');
   return 0;
 }
@@ -128,8 +131,9 @@ uint32_t CLI_HeaderInput(CliVector** words, uint32_t terminal) {
 }
 
 uint32_t CLI_BdnHeader(std::string_view /*section*/, char*& text) {
-  const CliDeviceSettings& settings = cli_device_settings();
   std::string lines;
+  std::unique_lock lock(cli_device_settings_mutex());
+  const CliDeviceSettings& settings = cli_device_settings();
   for (uint32_t kind = 0; kind < kHeaderKinds; ++kind) {
     const char* file = settings.header_files[kind].data();
     if (!settings.headers[kind].empty()) {
@@ -145,6 +149,7 @@ uint32_t CLI_BdnHeader(std::string_view /*section*/, char*& text) {
       lines += file;
     }
   }
+  lock.unlock();
   return CLI_MakeConfigLines(lines, text);
 }
 

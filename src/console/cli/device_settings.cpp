@@ -16,7 +16,18 @@ CliDeviceSettings& cli_device_settings() {
   return settings;
 }
 
+std::mutex& cli_device_settings_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string CLI_GetSysname() {
+  const std::lock_guard lock(cli_device_settings_mutex());
+  return cli_device_settings().sysname;
+}
+
 void CLI_ResetDeviceSettings() {
+  const std::lock_guard lock(cli_device_settings_mutex());
   CliDeviceSettings& settings = cli_device_settings();
   std::memcpy(settings.sysname, kDefaultSysname, sizeof kDefaultSysname);
   for (uint32_t level = 0; level < kPrivilegeLevels; ++level) {

@@ -1,11 +1,14 @@
 // The settings that the command line keeps for the whole device: the system name shown in every
 // prompt, the super passwords of the privilege levels and the three login banners. CLI_CmdInit
-// sets them in the start-up task; the command handlers change them in the task that runs a line.
+// sets them in the start-up task; the command handlers change them in the task that runs a line,
+// and every terminal's prompt reads the name: each access after the start-up holds
+// cli_device_settings_mutex(), which is never held across terminal output or a prompt.
 
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace yrn {
@@ -30,6 +33,10 @@ struct CliDeviceSettings {
 };
 
 CliDeviceSettings& cli_device_settings();
+std::mutex& cli_device_settings_mutex();
+
+// A copy of the system name, taken under the lock.
+std::string CLI_GetSysname();
 
 // The start-up values: "Brennix", no passwords shown in cipher form, no banners.
 void CLI_ResetDeviceSettings();

@@ -25,7 +25,8 @@ size_t CLI_BuildPrompt(const CliTermState& state, char (&prompt)[kCliPromptSize]
     prompt[kCliPromptSize - 1] = '\0';
     return std::strlen(prompt);
   }
-  const char* sysname = cli_device_settings().sysname;
+  const std::string name_of_system = CLI_GetSysname();
+  const char* sysname = name_of_system.c_str();
   const char* name =
       state.prompt_name_mode == kPromptGivenName ? state.view_name : state.view->name;
   int length = 0;

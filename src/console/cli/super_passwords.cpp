@@ -75,12 +75,14 @@ bool comes_back_from_cipher(std::string_view password) {
 }
 
 void clear_password(uint32_t level) {
+  const std::lock_guard lock(cli_device_settings_mutex());
   CliDeviceSettings& settings = cli_device_settings();
   wipe(settings.clear_passwords[level]);
   wipe(settings.cipher_passwords[level]);
 }
 
 void keep(uint32_t level, uint32_t form, std::string_view clear, std::string_view cipher) {
+  const std::lock_guard lock(cli_device_settings_mutex());
   CliDeviceSettings& settings = cli_device_settings();
   settings.password_forms[level] = form;
   store(settings.clear_passwords[level], clear);
@@ -162,7 +164,13 @@ uint32_t take_privilege(uint32_t terminal, uint32_t level) {
 }
 
 bool has_password(uint32_t level) {
+  const std::lock_guard lock(cli_device_settings_mutex());
   return !field_text(cli_device_settings().clear_passwords[level]).empty();
+}
+
+bool is_password(uint32_t level, std::string_view typed) {
+  const std::lock_guard lock(cli_device_settings_mutex());
+  return typed == field_text(cli_device_settings().clear_passwords[level]);
 }
 
 // Only the console reaches the highest level without a password.
@@ -199,7 +207,7 @@ uint32_t change_privilege(const CommandRecords& records, CfgMsg* reply) {
     if (!has_password(level)) {
       return without_password(terminal, level, "\r\n % Password is not set");
     }
-    if (answer.view() == field_text(cli_device_settings().clear_passwords[level])) {
+    if (is_password(level, answer.view())) {
       return take_privilege(terminal, level);
     }
   }
@@ -244,8 +252,9 @@ uint32_t CLI_HelpSuperPasswordText(const char* word, CliVector* words, CmdCandid
 }
 
 uint32_t CLI_BdnSuperPassword(std::string_view /*section*/, char*& text) {
-  const CliDeviceSettings& settings = cli_device_settings();
   std::string lines;
+  std::unique_lock lock(cli_device_settings_mutex());
+  const CliDeviceSettings& settings = cli_device_settings();
   for (uint32_t level = 0; level < kConfiguredLevels; ++level) {
     const std::string_view cipher = field_text(settings.cipher_passwords[level]);
     if (cipher.empty()) continue;
@@ -254,6 +263,7 @@ uint32_t CLI_BdnSuperPassword(std::string_view /*section*/, char*& text) {
     lines += " cipher ";
     lines += cipher;
   }
+  lock.unlock();
   return CLI_MakeConfigLines(lines, text);
 }
 

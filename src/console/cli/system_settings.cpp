@@ -57,6 +57,7 @@ ViewTypeText view_type_text(const CmdTemplet& view_type) {
 }
 
 uint32_t set_sysname(const CommandRecords& records, CfgMsg* reply) {
+  const std::lock_guard lock(cli_device_settings_mutex());
   char* const sysname = cli_device_settings().sysname;
   for (uint32_t index = 0; index < records.count(); ++index) {
     const uint32_t oid = records.oid(index);
@@ -129,7 +130,9 @@ uint32_t CLI_CheckSysname(const char* word, CliVector* /*words*/, CmdCandidate* 
 }
 
 uint32_t CLI_BdnSysname(std::string_view /*section*/, char*& text) {
-  return CLI_MakeConfigLines(std::string("\r\n sysname ") + cli_device_settings().sysname, text);
+  std::string line = "\r\n sysname ";
+  line += CLI_GetSysname();
+  return CLI_MakeConfigLines(line, text);
 }
 
 uint32_t CLI_LanguageProc(CfgMsg* request, CfgMsg*& reply) {

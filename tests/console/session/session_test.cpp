@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/cli/device_settings.h"
 #include "console/interface/support.h"
@@ -215,6 +217,52 @@ TEST_F(SessionTest, TwoSessionsLogTheirCommandsAtOnceInARingOfTwoHundred) {
                                          : HasSubstr("Cmd:sysname c" + std::to_string(i)));
     EXPECT_THAT(log[190 + i], Not(HasSubstr("Pass")));
   }
+}
+
+// Two sessions that type settings, displays, help and noise at once share the command line's
+// settings without a race.
+TEST_F(SessionTest, TwoSessionsTypingRandomLinesAtOnceShareTheSettingsSafely) {
+  RecordingLine one(1);
+  RecordingLine two(2);
+  LINE_GetLine(1)->ulPrivilege = 3;
+  LINE_GetLine(2)->ulPrivilege = 3;
+  open(one);
+  open(two);
+  type_and_settle(one, "system-view\r");
+  type_and_settle(two, "system-view\r");
+  const auto type_randomly = [](RecordingLine& line, unsigned seed) {
+    const std::vector<std::string> words = {"sysname edge",
+                                            "super password level 2 simple Pa55",
+                                            "undo super password level 2",
+                                            "super password level 3 cipher ",
+                                            "display version",
+                                            "display clock",
+                                            "undo sysname",
+                                            "sysname ?",
+                                            "dis\t",
+                                            "return",
+                                            "system-view",
+                                            "command-privilege level 2 view shell display clock",
+                                            "undo command-privilege view shell display clock",
+                                            "header shell %one line%",
+                                            "undo header shell"};
+    std::mt19937 random(seed);
+    for (int i = 0; i < 150; ++i) {
+      std::string typed = words[random() % words.size()];
+      if (random() % 4 == 0) typed += std::to_string(random() % 1000);
+      if (random() % 8 == 0) typed += static_cast<char>(0x80 + random() % 0x7F);
+      type_and_settle(line, typed + "\r");
+      if (random() % 16 == 0) type_and_settle(line, "system-view\r");
+    }
+  };
+  std::thread first([&] { type_randomly(one, 1); });
+  type_randomly(two, 2);
+  first.join();
+  type_and_settle(one, "return\r");
+  type_and_settle(two, "return\r");
+  const std::string name = sysname();
+  EXPECT_FALSE(name.empty());
+  EXPECT_TRUE(one.wait_for("<" + name + ">")) << one.screen();
 }
 
 }  // namespace

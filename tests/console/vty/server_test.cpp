@@ -188,7 +188,9 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
   const WireTap tap(peer_);
   Terminal client({"telnet", "10.9.0.2", "23"});
   ASSERT_TRUE(client.await(">")) << client.screen();
-  // Typing waits until the client has answered every ask and given up its window size.
+  // Typing waits until the client has answered every ask and given up its window size. It names
+  // "XTERM", which the server takes only when it comes twice running: the second ask follows the
+  // first answer, so two answers are the end of it.
   const std::string_view type_is("\xFF\xFA\x18\0XTERM\xFF\xF0", 11);
   const std::string_view ask_text("\xFF\xFA\x18\x01\xFF\xF0", 6);
   const auto occurrences = [](const Bytes& bytes, std::string_view part) {
@@ -201,7 +203,7 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
   ASSERT_TRUE(eventually([&] {
     const Bytes typed = tap.stream(Way::kToStack);
     const size_t answers = occurrences(typed, type_is);
-    return answers > 0 && answers == occurrences(tap.stream(Way::kToKernel), ask_text) &&
+    return answers >= 2 && answers == occurrences(tap.stream(Way::kToKernel), ask_text) &&
            occurrences(typed, "\xFF\xFC\x1F") > 0;
   }));
   client.type("display version\r");
