@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/config_file/sections.h"
+#include "console/info_center/info_center.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/login.h"
 #include "console/terminal/session_access.h"
@@ -22,6 +23,7 @@
 #include "support/client/client.h"
 #include "support/descriptor.h"
 #include "support/gateway/gateway.h"
+#include "support/library/os_fixture.h"
 #include "support/terminal.h"
 #include "support/wait.h"
 
@@ -162,6 +164,44 @@ TEST_F(TelnetThroughTunnel, EnvironmentEndsWithTwoSessionsOpen) {
   EXPECT_EQ(live_task_count(), 0U) << "every executive and the VTY task were joined";
   EXPECT_TRUE(first->await_exit()) << first->screen();
   EXPECT_TRUE(second->await_exit()) << second->screen();
+}
+
+// The information center writes to a telnet session that asked for it: an item as one line with
+// its stamp, the system name and its module, level and mnemonic; neither a typed command's item
+// nor a hidden one.
+TEST_F(TelnetThroughTunnel, ASessionWithMonitorAndLoggingOnGetsTheInformationItems) {
+  ASSERT_EQ(start_console(), 0U);
+  {
+    const std::lock_guard lock(console_mutex());
+    LINE_GetLine(kLineFirstVty)->ulLoginMode = kLoginNone;
+    LINE_GetLine(kLineFirstVty)->ulPrivilege = 1;  // the terminal switches are monitor commands
+  }
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  const std::unique_ptr<Terminal> far = telnet();
+  ASSERT_TRUE(far->await(">")) << far->screen();
+  for (const char* line : {"terminal monitor", "terminal logging"}) {
+    const size_t before = far->screen().size();
+    far->type(std::string(line) + "\r");
+    ASSERT_TRUE(far->await("is on", before)) << far->screen();
+  }
+  constexpr uint32_t kLogItem = 0x3921001;
+  constexpr uint32_t kHiddenBit = 0x8000;
+  constexpr uint32_t kTypedCommandItem = 0x1411002;
+  run_in_task([] {
+    IC_OutputToTerminals(kTypedCommandItem, "SHELL", 0, 5, "CMD", "", "typed line");
+    IC_OutputToTerminals(kLogItem | kHiddenBit, "MOD", 0, 5, "HIDDEN", "", "hidden text");
+    IC_OutputToTerminals(kLogItem, "MOD", 0, 5, "MNEM", "", "text");
+  });
+  ASSERT_TRUE(far->await(" Brennix MOD/5/MNEM:text")) << far->screen();
+  const std::string& screen = far->screen();
+  const size_t at = screen.find(" Brennix MOD/5/MNEM:text");
+  const size_t mark = screen.rfind("%", at);
+  ASSERT_NE(mark, std::string::npos) << screen;
+  EXPECT_EQ(screen.substr(mark, at - mark).find('\n'), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("typed line"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("hidden text"), std::string::npos) << screen;
+  far->type("quit\r");
+  EXPECT_TRUE(far->await_exit()) << far->screen();
 }
 
 }  // namespace
