@@ -13,6 +13,7 @@
 #include "console/config_file/sections.h"
 #include "console/config_file/task.h"
 #include "console/info_center/info_center.h"
+#include "console/interface/commands.h"
 #include "console/interface/config_text.h"
 #include "console/stack/commands.h"
 #include "console/terminal/cli_states.h"
@@ -93,6 +94,7 @@ void start_interfaces() {
   hooks.get_lang_id.set(EXEC_GetLangId);
   hooks.get_self_line.set(EXEC_GetSelfLine);
   IFNET_Init();
+  IFC_RegCmd();
   IFC_RegSectionHeads();
   IFC_RegBuildRun();
 }

@@ -17,6 +17,7 @@
 #include "console/config_file/commands.h"
 #include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
+#include "console/interface/displays.h"
 #include "console/terminal/output.h"
 #include "console/terminal/paging.h"
 #include "console/terminal/text_tables.h"
@@ -339,10 +340,9 @@ uint32_t CFM_DisplayThisIf(const CfgMsg* request) {
   const CommandRecords records(request);
   const std::optional<uint32_t> index = records.find(kCfmOidIfIndex);
   if (!index) return kDisplayFailed;
-  const uint32_t ifindex = records.value_at(*index);
-  const GlobalSection hold;
   // The interface and controller displays are the interface code's.
-  return IF_GetIfByIndex(ifindex) == nullptr ? kDisplayFailed : 0;
+  return IFC_ShowThisInterface(records.value_at(*index), records.terminal()) == 0 ? 0
+                                                                                  : kDisplayFailed;
 }
 
 uint32_t CFM_DisplaySectionDetails(uint32_t terminal) {

@@ -150,6 +150,8 @@ std::string if_section_head(std::string_view section) {
   return head;
 }
 
+uint32_t IFC_CreatorMtu(uint32_t row) { return row < kDefaultMtu.size() ? kDefaultMtu[row] : 0; }
+
 namespace {
 
 // The settings lines; nullopt when the interface cannot be written.

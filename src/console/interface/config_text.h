@@ -28,6 +28,9 @@ std::string if_settings_text(std::string_view name);
 // The E1 controller's timeslot lines: "\r\n pri-set ..." or one "\r\n channel-set ..." per group.
 uint32_t IFC_BuildTimeSlotText(const IFNET_S* controller, std::string& out);
 
+// The MTU that the creator of a type row gives; 0 for a row without an MTU setting.
+uint32_t IFC_CreatorMtu(uint32_t row);
+
 void IFC_RegSectionHeads();
 void IFC_RegBuildRun();
 

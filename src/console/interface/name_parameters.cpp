@@ -61,7 +61,8 @@ bool begins_with(std::string_view full, std::string_view prefix) {
 
 const char* text_of(uint32_t row, bool chinese) {
   const IfMessage message = IF_Message(row);
-  return (chinese ? message.chinese : message.english).data();
+  const std::string_view text = chinese ? message.chinese : message.english;
+  return text.data() != nullptr ? text.data() : "";
 }
 
 // Sets the help to a row of the message table.
@@ -268,10 +269,12 @@ uint32_t walk_name(const IFC_IF_FILTER_S& filter, const IFNAME_S& name,
 }  // namespace
 
 std::span<const CliMessageRow> IFC_IfHelpTable() {
-  static const std::array<CliMessageRow, 42> table = [] {
-    std::array<CliMessageRow, 42> rows{};
+  // Rows 42 to 47 stay empty, so that every row sits at the position of its id.
+  static const std::array<CliMessageRow, kIfMsgRows> table = [] {
+    std::array<CliMessageRow, kIfMsgRows> rows{};
     for (uint32_t i = 0; i < rows.size(); ++i) {
-      rows[i] = {i, text_of(i, false), text_of(i, true), ""};
+      const bool empty = i >= 42 && i < 48;
+      rows[i] = {i, empty ? "" : text_of(i, false), empty ? "" : text_of(i, true), ""};
     }
     rows[7] = {7, "Ethernet interface", "以太网接口", ""};
     return rows;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "console/interface/commands.h"
 #include "console/interface/name_parameters.h"
 #include "net/iface/messages.h"
 #include "support/process.h"
@@ -21,6 +22,8 @@ TEST(InterfaceTexts, ChineseTwinsConvertBackFromGbk) {
     if (!message.chinese.empty()) sources.emplace_back(message.chinese);
   }
   for (const CliMessageRow& row : IFC_IfHelpTable()) sources.emplace_back(row.chinese);
+  for (const CliMessageRow& row : IFC_CmdMsgTable()) sources.emplace_back(row.chinese);
+  for (const CliMessageRow& row : IFC_HandlerTexts()) sources.emplace_back(row.chinese);
   ASSERT_GT(sources.size(), 50U);
   std::string all;
   for (const std::string& source : sources) {

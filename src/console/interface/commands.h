@@ -1,0 +1,63 @@
+// The interface module of the configuration plane: its commands, the element callbacks, the
+// dispatch of a command message by its group and the handlers. Registration runs in the starter's
+// task; the dispatch and the handlers in the task that delivers the command, where they take the
+// global section for every step on the interface records.
+
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "console/cli/elements.h"
+#include "console/plane/message.h"
+#include "net/iface/interface.h"
+
+namespace yrn {
+
+inline constexpr uint32_t kIfModule = 0x500000;
+inline constexpr uint32_t kIfcNoGroup = 24;  // the error of a group without handler
+
+uint32_t IFC_RegCmd();
+uint32_t IFC_CmdProc(CfgMsg* request, CfgMsg*& reply);
+
+// The module's texts: element help rows and the handlers' messages, read by row number.
+std::span<const CliMessageRow> IFC_CmdMsgTable();
+// The handlers' texts outside that table: creation and deletion refused.
+inline constexpr uint32_t kIfcTextCannotCreate = 0;
+inline constexpr uint32_t kIfcTextCannotDelete = 1;
+std::span<const CliMessageRow> IFC_HandlerTexts();
+
+// Handlers; each answers 0 or its refusal, and leaves the refusal as the reply's error.
+uint32_t IFC_InterfaceProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_UndoInterfaceProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_ControllerProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_ShutdownProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_RestartProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_MtuProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_ChannelSetProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_ResetCountersProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_DescriptionProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_HoldTimerProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_QosBandwidthProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_LinkLimitProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_ConstIfIndexProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_DisplayIfProc(CfgMsg* request, CfgMsg*& reply);
+uint32_t IFC_DisplayControllerProc(CfgMsg* request, CfgMsg*& reply);
+
+// Null arguments leave the outputs unset.
+void IFC_GetMtuRange(const IFNET_S* ifnet, uint32_t* minimum, uint32_t* maximum);
+uint32_t IFC_IsController(const IFNET_S& ifnet);
+
+// Callbacks of the elements.
+uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* context);
+uint32_t IFC_SubIfTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
+                           CliVector** help);
+uint32_t IFC_TimeSlotListCheck(const char* word, CliVector* words, CmdCandidate* context);
+uint32_t IFC_TimeSlotListHelp(const char* word, CliVector* words, CmdCandidate* context,
+                              CliVector** help);
+uint32_t IFC_DescriptionCheck(const char* word, CliVector* words, CmdCandidate* context);
+uint32_t IFC_MtuValueCheck(const char* word, CliVector* words, CmdCandidate* context);
+uint32_t IFC_MtuValueHelp(const char* word, CliVector* words, CmdCandidate* context,
+                          CliVector** help);
+
+}  // namespace yrn

@@ -1,0 +1,830 @@
+// The handlers of the interface commands: entering and deleting interfaces and controllers,
+// shutdown and restart, MTU, E1 channel sets, description, hold timer, QoS bandwidth, counters,
+// the template's link limit, the constant-ifindex commands and the two displays. They run in the
+// delivery of a command message, one at a time, and take the global section for every step on
+// the interface records; the displays write outside it.
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cli/view_changes.h"
+#include "console/config_file/build_run.h"
+#include "console/config_file/sections.h"
+#include "console/interface/commands.h"
+#include "console/interface/config_text.h"
+#include "console/interface/displays.h"
+#include "console/interface/name_parameters.h"
+#include "console/interface/support.h"
+#include "console/terminal/output.h"
+#include "console/terminal/session_access.h"
+#include "console/terminal/text_tables.h"
+#include "log/interface_selection.h"
+#include "net/iface/creators.h"
+#include "net/iface/index_map.h"
+#include "net/iface/index_table.h"
+#include "net/iface/lists.h"
+#include "net/iface/messages.h"
+#include "net/iface/names.h"
+#include "net/iface/operations.h"
+#include "net/iface/types.h"
+#include "os/global_section.h"
+#include "os/host_services.h"
+#include "os/kernel/assert.h"
+#include "os/kernel/time.h"
+#include "os/task.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kRefused = 1;
+constexpr uint32_t kNoIndex = 0xFFFFFFFF;  // no interface: index 0 is the stack's own
+constexpr uint32_t kFreeGroup = 64;
+constexpr uint32_t kShutdownInterval = 10;
+constexpr uint32_t kDefaultHoldTime = 10;
+constexpr uint32_t kDefaultLinkLimit = 30;
+constexpr uint32_t kMaxLinkLimit = 128;
+constexpr uint32_t kTemplates = 1024;
+constexpr uint32_t kModeAsTyped = 5;
+
+// Message rows of the module's table.
+enum Row : uint32_t {
+  kRowInterval = 52,
+  kRowNoInterface = 53,
+  kRowIfShut = 54,
+  kRowIfNotShut = 55,
+  kRowControllerShut = 56,
+  kRowControllerNotShut = 57,
+  kRowKeepalive = 58,
+  kRowTemporary = 61,
+  kRowGroupUsed = 63,
+  kRowSlotsUsed = 64,
+  kRowDeleted = 65,
+};
+
+// The buffers that the string parameters go into; a text of this length or more is refused.
+struct Limit {
+  uint32_t oid;
+  size_t size;
+};
+constexpr Limit kLimits[] = {
+    {0x500102, 33}, {0x500103, 28}, {0x500104, 48}, {0x500201, 48}, {0x500202, 28},  {0x500203, 48},
+    {0x500204, 50}, {0x500302, 33}, {0x500303, 28}, {0x500304, 48}, {0x500401, 48},  {0x500402, 28},
+    {0x500403, 48}, {0x500502, 33}, {0x500503, 28}, {0x500504, 48}, {0x500903, 300}, {0x501002, 48},
+    {0x501003, 28}, {0x501004, 48}, {0x501102, 81},
+};
+
+size_t limit_of(uint32_t oid) {
+  for (const Limit& limit : kLimits) {
+    if (limit.oid == oid) return limit.size;
+  }
+  return 256;
+}
+
+// The parameters of block 0 by OID, in the order they came.
+struct Params {
+  uint32_t count = 0;
+  uint32_t terminal = 0;
+  std::vector<uint32_t> order;
+  std::map<uint32_t, uint32_t> values;
+  std::map<uint32_t, std::string> texts;
+  bool too_long = false;
+
+  bool has(uint32_t oid) const { return values.contains(oid) || texts.contains(oid); }
+  uint32_t value(uint32_t oid, uint32_t fallback) const {
+    const auto found = values.find(oid);
+    return found == values.end() ? fallback : found->second;
+  }
+  std::optional<std::string_view> text(uint32_t oid) const {
+    const auto found = texts.find(oid);
+    if (found == texts.end()) return std::nullopt;
+    return std::string_view(found->second);
+  }
+};
+
+Params read_params(const CfgMsg* request) {
+  Params params;
+  params.count = CFG_GetParaCount(request);
+  params.terminal = CFG_GetTermIndex(request);
+  for (uint32_t i = 0; i < params.count; ++i) {
+    const uint32_t length = CFG_GetParaLen(request, 0, i);
+    VOS_Assert_X(length != 0);
+    const uint32_t oid = CFG_GetParaOID(request, 0, i);
+    params.order.push_back(oid);
+    if (CFG_GetParaType(request, 0, i) == kCfgParaString) {
+      const size_t limit = limit_of(oid);
+      if (length >= limit) {
+        params.too_long = true;
+        continue;
+      }
+      std::string text(length, '\0');
+      CFG_GetParaString(request, 0, i, text);
+      if (const size_t end = text.find('\0'); end != std::string::npos) text.resize(end);
+      params.texts[oid] = text;
+    } else {
+      params.values[oid] = CFG_GetParaUlong(request, 0, i);
+    }
+  }
+  return params;
+}
+
+// The frame of every handler: the checks, the reply, the parameters; a refusal goes into the
+// reply as error 1 with no record named.
+template <typename Act>
+uint32_t handle(CfgMsg* request, CfgMsg*& reply, Act act) {
+  const uint32_t operation = CFG_GetMsgOpType(request);
+  VOS_Assert_X(CFG_GetBlockCount(request) == 1 && CFG_GetMsgReserved(request) == 0 &&
+               operation == kCfgOpCommand);
+  if (const uint32_t created = CFG_CreateReplyMsg(request, reply); created != 0) {
+    // The request comes back as the reply, so that the sender reads the error.
+    reply = request;
+    CFG_SetMsgError(reply, created, kCfgWholeRequest);
+    return created;
+  }
+  uint32_t result = 0;
+  if (operation == kCfgOpCommand) {
+    const Params params = read_params(request);
+    result = params.too_long ? kRefused : act(params);
+  }
+  if (result != 0) CFG_SetMsgError(reply, kRefused, kCfgWholeRequest);
+  CFG_FreeMsg(request);
+  return result;
+}
+
+// A row in the terminal's language, its "%s" filled with the name.
+std::string message(uint32_t terminal, uint32_t row, std::string_view name = {}) {
+  const CliMessageRow& entry = IFC_CmdMsgTable()[row];
+  const uint32_t language = EXEC_GetLangId(terminal);
+  const char* text = language == 1   ? exec_gbk_text(entry.chinese)
+                     : language == 2 ? entry.spare
+                                     : entry.english;
+  std::string out = text != nullptr ? text : "";
+  if (const size_t at = out.find("%s"); at != std::string::npos) {
+    std::string filled = out.substr(0, at);
+    filled.append(name).append(out.substr(at + 2));
+    out = filled;
+  }
+  return out;
+}
+
+void say(uint32_t terminal, uint32_t row, std::string_view name = {}) {
+  EXEC_OutString(terminal, message(terminal, row, name));
+}
+
+// English, or the Chinese twin for a terminal whose language is not English.
+void say_text(uint32_t terminal, uint32_t row) {
+  const CliMessageRow& text = IFC_HandlerTexts()[row];
+  EXEC_OutString(terminal,
+                 EXEC_GetLanguage(terminal) != 0 ? exec_gbk_text(text.chinese) : text.english);
+}
+
+// The interface that an extended element names; never the stack's own.
+IFNET_S* by_index(uint32_t index) {
+  return index == kStackIfIndex ? nullptr : IF_GetIfByIndex(index);
+}
+
+// A whole name expanded, or a type word expanded with the number part appended.
+std::optional<std::string> expanded_name(IfParaTypeFunc type, const Params& params,
+                                         uint32_t type_oid, uint32_t number_oid,
+                                         uint32_t name_oid) {
+  std::array<char, 48> out{};
+  if (const auto whole = params.text(name_oid)) {
+    IfParaCall call{{}, *whole, &out};
+    if (type(kIfParaExpandName, call) != 0) return std::nullopt;
+    return std::string(out.data());
+  }
+  const auto type_word = params.text(type_oid);
+  if (!type_word) return std::nullopt;
+  IfParaCall call{{}, *type_word, &out};
+  if (type(kIfParaExpandTypeWord, call) != 0) return std::nullopt;
+  std::string name(out.data());
+  name.append(params.text(number_oid).value_or(""));
+  return name;
+}
+
+uint32_t mode_of(std::string_view word) {
+  auto begins = [&](std::string_view whole) {
+    if (word.empty() || word.size() > whole.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+      char c = word[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != whole[i]) return false;
+    }
+    return true;
+  };
+  if (begins("p2p")) return 1;
+  return 2;
+}
+
+// The message of a shutdown or its undo, by the operation's result.
+void say_shutdown(uint32_t terminal, const IFNET_S& ifnet, uint32_t result) {
+  const bool controller = IFC_IsController(ifnet) != 0;
+  if (result == kIfAlreadyShut) {
+    say(terminal, controller ? kRowControllerShut : kRowIfShut, ifnet.if_szIfName.data());
+  } else if (result == kIfNotShut) {
+    say(terminal, controller ? kRowControllerNotShut : kRowIfNotShut, ifnet.if_szIfName.data());
+  }
+}
+
+uint32_t uptime_seconds() {
+  uint32_t seconds = 0;
+  uint32_t microseconds = 0;
+  VOS_Tm_GetUptime(seconds, microseconds);
+  return seconds;
+}
+
+// The port record of a controller, on the list of its board.
+IF_PORT_S* find_port(const IFNET_S& controller) {
+  const uint32_t board = controller.if_ulHwPosition >> 16;
+  if (board >= IF_GetBoardCount()) return nullptr;
+  for (IF_PORT_S* port = IFC_GetBoardPortList(static_cast<uint16_t>(board)); port != nullptr;
+       port = port->pNext) {
+    if (std::strncmp(port->szName.data(), controller.if_szIfName.data(), port->szName.size()) ==
+        0) {
+      return port;
+    }
+  }
+  return nullptr;
+}
+
+void rebuild_controller_text(const std::string& name) {
+  char* text = nullptr;
+  if (IFC_BuildRun(name, text) == 0) CFM_ReplaceBuildRun(name, kIfModuleBuildRun, text);
+}
+
+bool is_free(const IfTimeSlot& slot) {
+  return slot.channel_set == kFreeGroup && slot.ifnet == nullptr;
+}
+
+uint32_t undo_channel_set(IFNET_S& controller, const Params& params) {
+  auto& slots = *controller.if_pstTimeSlots;
+  const std::string name = controller.if_szIfName.data();
+  auto free_group = [&](uint32_t group) {
+    for (IfTimeSlot& slot : slots) {
+      if (slot.channel_set == group) slot = {kFreeGroup, nullptr};
+    }
+  };
+  if (params.has(0x500902)) {
+    const uint32_t group = params.value(0x500902, kFreeGroup);
+    for (IfTimeSlot& slot : slots) {
+      if (slot.channel_set != group) continue;
+      if (slot.ifnet != nullptr && IF_Delete(*slot.ifnet) != 0) {
+        rebuild_controller_text(name);
+        return kRefused;
+      }
+      break;
+    }
+    free_group(group);
+  } else {
+    for (size_t i = 0; i < slots.size(); ++i) {
+      if (slots[i].channel_set == kFreeGroup) continue;
+      const uint32_t group = slots[i].channel_set;
+      for (size_t j = i + 1; j < slots.size(); ++j) {
+        if (slots[j].channel_set == group) slots[j] = {kFreeGroup, nullptr};
+      }
+      if (!VOS_Assert_X(slots[i].ifnet != nullptr)) continue;
+      if (IF_Delete(*slots[i].ifnet) != 0) {
+        rebuild_controller_text(name);
+        return kRefused;
+      }
+      slots[i] = {kFreeGroup, nullptr};
+    }
+    for (IfTimeSlot& slot : slots) slot = {kFreeGroup, nullptr};
+  }
+  rebuild_controller_text(name);
+  return 0;
+}
+
+uint32_t set_channel_set(IFNET_S& controller, const Params& params) {
+  std::array<uint32_t, kTimeSlots> flags{};
+  TimeSlotHelp help;
+  if (IFC_ParseTimeSlotList(params.text(0x500903).value_or(""), flags, help) != 0) return kRefused;
+  auto& slots = *controller.if_pstTimeSlots;
+  const uint32_t group = params.value(0x500902, kFreeGroup);
+  // The set's name: "Serial" and the controller's number part, then ':' and the group.
+  std::string_view rest(controller.if_szIfName.data());
+  std::array<char, 48> type_word{};
+  uint32_t type_length = 0;
+  IF_GetIfTypeWord(rest, type_word, 47, type_length);
+  std::string set_name = "Serial";
+  set_name.append(rest).append(":").append(std::to_string(group));
+  const IFNET_S* existing = IF_GetIfByName(set_name);
+  const bool taking_over =
+      existing != nullptr && IF_IsTempIf(existing->if_ulIfIndex) && !IF_IsRecovering();
+  if (!taking_over) {
+    for (const IfTimeSlot& slot : slots) {
+      if (slot.channel_set == group) {
+        say(params.terminal, kRowGroupUsed);
+        return kRefused;
+      }
+    }
+    for (uint32_t i = 0; i < kTimeSlots; ++i) {
+      if (flags[i] != 0 && !is_free(slots[i])) {
+        say(params.terminal, kRowSlotsUsed);
+        return kRefused;
+      }
+    }
+  }
+  std::vector<uint32_t> listed;
+  for (uint32_t i = 0; i < kTimeSlots; ++i) {
+    if (flags[i] != 0) listed.push_back(i);
+  }
+  IFNAME_S parsed;
+  if (IF_ParseIfName(parsed, set_name) != 0) return kRefused;
+  IF_PORT_S* port = find_port(controller);
+  // The registration takes the timeslots, and a failed one leaves them free.
+  return IF_RegChanSet(port, controller, parsed, listed, 0) == nullptr ? kRefused : 0;
+}
+
+void show_const_ifindex_cfg(uint32_t terminal) {
+  const IfMapSettings settings = IF_MapGetSettings();
+  const bool chinese = EXEC_GetLanguage(terminal) == 1;
+  auto row = [&](uint32_t number, const std::string& value) {
+    const IfMessage text = IF_Message(number);
+    std::string line(chinese ? std::string_view(exec_gbk_text(std::string(text.chinese).c_str()))
+                             : text.english);
+    const size_t at = line.find('%');
+    if (at != std::string::npos) {
+      std::string filled = line.substr(0, at);
+      filled.append(value).append(line.substr(at + 2));
+      line = filled;
+    }
+    EXEC_OutString(terminal, line.substr(0, 255));
+  };
+  row(42, settings.on == 1 ? "Enable" : "Disable");
+  row(45, std::to_string(settings.max_saved));
+  row(43, settings.sub_mode == 1 ? "sparse-mode" : "dense-mode");
+  row(44, settings.next_sub_mode == 1 ? "sparse-mode" : "dense-mode");
+}
+
+void show_const_ifindex_map(uint32_t terminal) {
+  uint32_t count = 0;
+  if (IF_MapGetCount(count) != 0 || count == 0) return;
+  EXEC_OutString(terminal, "\r\n The total number of constant-ifindex : " + std::to_string(count));
+  auto column = [](std::string_view text) {
+    std::string out(text.substr(0, 27));
+    out.resize(27, ' ');
+    return out;
+  };
+  EXEC_OutString(terminal, "\r\n " + column("interface_name") + " interface_index");
+  for (uint32_t i = 0;; ++i) {
+    std::array<char, 48> name{};
+    uint32_t index = 0;
+    if (IF_MapGetRecord(i, name, index) != 0) break;
+    std::string line = "\r\n ";
+    line.append(column(name.data()))
+        .append(" ")
+        .append(std::to_string(static_cast<int32_t>(index)));
+    if (EXEC_OutStringToLog(terminal, line) == 1) break;
+    VOS_T_DelayIfBusy(2000, 10);
+  }
+}
+
+void set_const_max(uint32_t terminal, uint32_t number) {
+  if (!IF_MapIsOn()) {
+    EXEC_OutString(terminal, std::string(IF_Message(47).english));
+    return;
+  }
+  IfMapSettings settings = IF_MapGetSettings();
+  settings.max_saved = number;
+  IF_MapSetSettings(settings);
+}
+
+void set_sub_mode(uint32_t terminal, uint32_t mode) {
+  if (!IF_MapIsOn()) {
+    EXEC_OutString(terminal, std::string(IF_Message(47).english));
+    return;
+  }
+  IfMapSettings settings = IF_MapGetSettings();
+  settings.next_sub_mode = mode;
+  IF_MapSetSettings(settings);
+  EXEC_OutString(terminal, std::string(IF_Message(46).english));
+}
+
+// The walk of the bare display: every interface of the kind, gathered inside the section.
+std::vector<const IFNET_S*> all_of_kind(uint32_t attribute) {
+  std::vector<const IFNET_S*> out;
+  const GlobalSection hold;
+  for (const IFNET_S* ifnet = IF_GetIfListHead(); ifnet != nullptr;
+       ifnet = IF_GetNextIf(ifnet, kIfWalkAll)) {
+    if ((IF_GetIfTypeAttr(ifnet->if_szIfName.data()) & attribute) != 0) out.push_back(ifnet);
+  }
+  return out;
+}
+
+uint32_t display(const Params& params, bool controller) {
+  const uint32_t base = controller ? 0x500500 : 0x500100;
+  if (!controller && params.has(0x500106)) {
+    IFC_ShowAllIfLink(params.terminal);
+    return 0;
+  }
+  if (!controller && params.has(0x500107)) {
+    IFC_ShowSlotStatus(params.terminal);
+    return 0;
+  }
+  const IfParaTypeFunc type = controller ? IFC_ControllerParaType : IFC_IfNameParaType;
+  auto show = [&](const IFNET_S* ifnet) {
+    return controller ? IFC_ShowControllerInfo(ifnet, params.terminal)
+                      : IFC_ShowIfInfo(ifnet, params.terminal);
+  };
+  const uint32_t count = params.count - (params.has(0x100b01) ? 1 : 0);
+  if (count == 1) {
+    for (const IFNET_S* ifnet : all_of_kind(controller ? kIfTypeController : kIfTypeInterface)) {
+      const uint32_t result = show(ifnet);
+      if (controller ? result != 0 : result == kIfcShowStopped) break;
+    }
+    return 0;
+  }
+  if (count == 2 && params.has(base + 2)) {
+    std::array<char, 48> out{};
+    IfParaCall call{{}, *params.text(base + 2), &out};
+    if (type(kIfParaExpandTypeWord, call) == 0) {
+      IFC_ShowIfsOfType(out.data(), params.terminal, controller);
+    }
+    return 0;
+  }
+  const auto name = expanded_name(type, params, base + 2, base + 3, base + 4);
+  if (!name) return 0;
+  const IFNET_S* ifnet = nullptr;
+  {
+    const GlobalSection hold;
+    ifnet = IF_GetIfByName(*name);
+  }
+  if (ifnet != nullptr) show(ifnet);
+  return 0;
+}
+
+}  // namespace
+
+void IFC_GetMtuRange(const IFNET_S* ifnet, uint32_t* minimum, uint32_t* maximum) {
+  if (ifnet == nullptr || minimum == nullptr || maximum == nullptr) return;
+  const uint32_t type = ifnet->if_ulIfType;
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (type == 1 || type == 16 || type == 18) {
+    low = 46, high = 1500;
+  } else if ((type >= 2 && type <= 12) || type == 15 || type == 22) {
+    low = 128, high = 1500;
+  } else if (type == 13) {
+    low = 128, high = 1530;
+  } else if (type == 14) {
+    low = 128, high = 2000;
+  } else if (type == 19) {
+    low = 46, high = 16352;
+  } else if (type == 20) {
+    low = 46, high = 16000;
+  }
+  *minimum = low;
+  *maximum = high;
+}
+
+uint32_t IFC_IsController(const IFNET_S& ifnet) {
+  return (IF_GetIfTypeAttr(ifnet.if_szIfName.data()) & kIfTypeController) != 0 ? 1 : 0;
+}
+
+uint32_t IFC_InterfaceProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const uint32_t mode = params.has(0x500204) ? mode_of(*params.text(0x500204)) : 2;
+    const auto name = expanded_name(IFC_IfNameParaTypeAll, params, 0x500201, 0x500202, 0x500203);
+    IFNET_S* ifnet = nullptr;
+    if (name) {
+      {
+        const GlobalSection hold;
+        ifnet = IF_GetIfByName(*name);
+      }
+      if (ifnet == nullptr) ifnet = IFC_CreateIfByName(*name, mode);
+    }
+    if (ifnet == nullptr) {
+      say_text(params.terminal, kIfcTextCannotCreate);
+      return kRefused;
+    }
+    std::string own_name;
+    bool waiting = false;
+    {
+      const GlobalSection hold;
+      own_name = ifnet->if_szIfName.data();
+      waiting = IF_IsTempIf(ifnet->if_ulIfIndex) && IF_IsWaitRecovery(ifnet->if_ulIfIndex);
+    }
+    if (waiting && CFM_GetCfgState() == kCfgStateTakeOver) {
+      EXEC_OutString(params.terminal, "\r\nThe interface " + own_name + " can't be enter ");
+    } else {
+      CLI_EnterCmdMode(params.terminal, own_name);
+    }
+    return 0;
+  });
+}
+
+uint32_t IFC_ControllerProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const auto name = expanded_name(IFC_ControllerParaType, params, 0x500401, 0x500402, 0x500403);
+    if (!name) return 0;
+    IFNET_S* ifnet = nullptr;
+    {
+      const GlobalSection hold;
+      ifnet = IF_GetIfByName(*name);
+    }
+    if (ifnet == nullptr) ifnet = IFC_CreateIfByName(*name, 0);
+    if (ifnet == nullptr) return 0;
+    std::string own_name;
+    bool temporary = false;
+    {
+      const GlobalSection hold;
+      own_name = ifnet->if_szIfName.data();
+      temporary = IF_IsTempIf(ifnet->if_ulIfIndex);
+    }
+    if (!temporary || IF_IsRecovering() || CFM_GetCfgState() != kCfgStateTakeOver) {
+      CLI_EnterCmdMode(params.terminal, own_name);
+    } else if (CFM_IsCfgRunOwner(VOS_GetSelfSlot()) == 0 && !IF_IsRecovering()) {
+      say(params.terminal, kRowTemporary, own_name);
+    }
+    return 0;
+  });
+}
+
+uint32_t IFC_UndoInterfaceProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const auto name = expanded_name(IFC_IfNameParaTypeVirt, params, 0x500302, 0x500303, 0x500304);
+    if (!name) return kRefused;
+    uint32_t result = 0;
+    {
+      const GlobalSection hold;
+      IFNET_S* ifnet = IF_GetIfByName(*name);
+      if (ifnet == nullptr) return 0;
+      const bool movable = (ifnet->ulProperty & (kIfMovable | kIfTemporary)) != 0;
+      if ((ifnet->if_ulIfType == 5 && ifnet->if_ulSubIfNo == 0) || !movable ||
+          ifnet->if_pfDelete == nullptr) {
+        result = kRefused;
+      } else {
+        result = ifnet->if_pfDelete(*ifnet);
+      }
+    }
+    if (result == kRefused) {
+      say_text(params.terminal, kIfcTextCannotDelete);
+      return kRefused;
+    }
+    if (result == kIfBoundToDriver) {
+      EXEC_OutString(params.terminal,
+                     "\r\n  The virtual-ethernet has been linked to physical layer, so can't be "
+                     "deleted\r\n");
+    } else if (result == kIfHasAccessIfs) {
+      EXEC_OutString(params.terminal,
+                     "\r\n  The virtual-template has been used, so can't be deleted\r\n");
+    }
+    return 0;
+  });
+}
+
+uint32_t IFC_ShutdownProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const bool undo = params.value(0x500702, 0) == 1;
+    const GlobalSection hold;
+    IFNET_S* ifnet = by_index(params.value(0x500703, kNoIndex));
+    if (ifnet == nullptr) {
+      say(params.terminal, kRowNoInterface);
+      return kRefused;
+    }
+    if (undo) {
+      say_shutdown(params.terminal, *ifnet, ifnet->if_pfUndoShutdown(*ifnet));
+      return 0;
+    }
+    const uint32_t now = uptime_seconds();
+    // The interval counts from an accepted shutdown; before the first there is none.
+    if (ifnet->if_ulSubIfCount > 0 && ifnet->if_ulShutdownTime != 0 &&
+        now - ifnet->if_ulShutdownTime < kShutdownInterval) {
+      say(params.terminal, kRowInterval);
+      return kRefused;
+    }
+    const uint32_t result = ifnet->if_pfShutdown(*ifnet);
+    say_shutdown(params.terminal, *ifnet, result);
+    if (result != kIfAlreadyShut && result != kIfNotShut)
+      ifnet->if_ulShutdownTime = now == 0 ? 1 : now;
+    return 0;
+  });
+}
+
+uint32_t IFC_RestartProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const GlobalSection hold;
+    IFNET_S* ifnet = by_index(params.value(0x505301, kNoIndex));
+    if (ifnet == nullptr) {
+      say(params.terminal, kRowNoInterface);
+      return kRefused;
+    }
+    say_shutdown(params.terminal, *ifnet, ifnet->if_pfShutdown(*ifnet));
+    say_shutdown(params.terminal, *ifnet, ifnet->if_pfUndoShutdown(*ifnet));
+    return 0;
+  });
+}
+
+uint32_t IFC_MtuProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const GlobalSection hold;
+    IFNET_S* ifnet = by_index(params.value(0x500803, kNoIndex));
+    if (ifnet == nullptr) return kRefused;
+    uint32_t mtu = 0;
+    if (params.value(0x500804, 0) == 1) {
+      IFNAME_S name;
+      // The undo form returns to what the kind's creator gave.
+      if (IF_ParseIfName(name, ifnet->if_szIfName.data()) == 0) {
+        mtu = IFC_CreatorMtu(name.aulComponent[0]);
+      }
+    } else {
+      uint32_t minimum = 0;
+      uint32_t maximum = 0;
+      IFC_GetMtuRange(ifnet, &minimum, &maximum);
+      mtu = params.value(0x500802, 0);
+      if (mtu < minimum || mtu > maximum) mtu = 0;
+    }
+    if (mtu == 0) return 0;
+    return IF_SetMtu(*ifnet, mtu) == 0 ? 0 : kRefused;
+  });
+}
+
+uint32_t IFC_ChannelSetProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const bool undo = params.value(0x500905, 0) == 1;
+    if (undo ? params.count != 3 && params.count != 4 : params.count != 5) return kRefused;
+    const GlobalSection hold;
+    IFNET_S* controller = by_index(params.value(0x500904, kNoIndex));
+    if (controller == nullptr || controller->if_pstTimeSlots == nullptr) return kRefused;
+    return undo ? undo_channel_set(*controller, params) : set_channel_set(*controller, params);
+  });
+}
+
+uint32_t IFC_ResetCountersProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    IF_SELECT_TYPE_S selection{};
+    IF_ResetSelectType(&selection);
+    for (const uint32_t code : {2U, 8U, 3U, 4U, 0U, 1U, 13U, 12U, 14U, 11U, 5U, 6U, 27U}) {
+      IF_SelectType(&selection, code);
+    }
+    auto type = [&](uint32_t op, IfParaCall& call) {
+      return IFC_IfNameParaTypeEx(&selection, op, call);
+    };
+    std::array<char, 48> out{};
+    if (params.count == 1) {
+      const GlobalSection hold;
+      IF_DrvRefreshAll();
+      return 0;
+    }
+    std::string name;
+    if (params.count == 2 && params.has(0x501002)) {
+      IfParaCall call{{}, *params.text(0x501002), &out};
+      if (type(kIfParaExpandTypeWord, call) != 0) return 0;
+      const GlobalSection hold;
+      IF_DrvRefreshType(out.data());
+      return 0;
+    }
+    if (params.count == 2) {
+      IfParaCall call{{}, params.text(0x501004).value_or(""), &out};
+      if (type(kIfParaExpandName, call) != 0) return 0;
+      name = out.data();
+    } else {
+      IfParaCall call{{}, params.text(0x501002).value_or(""), &out};
+      if (type(kIfParaExpandTypeWord, call) != 0) return 0;
+      name = out.data();
+      name.append(params.text(0x501003).value_or(""));
+    }
+    const GlobalSection hold;
+    if (IFNET_S* ifnet = IF_GetIfByName(name); ifnet != nullptr) IF_DrvRefresh(*ifnet);
+    return 0;
+  });
+}
+
+uint32_t IFC_DescriptionProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const GlobalSection hold;
+    IFNET_S* ifnet = by_index(params.value(0x501101, kNoIndex));
+    if (ifnet == nullptr) return kRefused;
+    std::string text;
+    if (params.value(0x501103, 0) == 1) {
+      text = std::string(IF_Message(187).english);
+      const size_t at = text.find("%s");
+      if (at != std::string::npos) {
+        std::string filled = text.substr(0, at);
+        filled.append(ifnet->if_szIfName.data()).append(text.substr(at + 2));
+        text = filled;
+      }
+    } else {
+      text = params.text(0x501102).value_or("");
+    }
+    if (text.size() > 64) {
+      text.resize(64);
+      EXEC_OutString(params.terminal,
+                     "\r\nInterface description exceed 64 characters, using pre_64 characters");
+    }
+    return IF_SetDescript(*ifnet, text) == 0 ? 0 : kRefused;
+  });
+}
+
+uint32_t IFC_HoldTimerProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const GlobalSection hold;
+    IFNET_S* ifnet = by_index(params.value(0x501203, kNoIndex));
+    if (ifnet == nullptr) return kRefused;
+    const uint32_t seconds =
+        params.value(0x501204, 0) == 1 ? kDefaultHoldTime : params.value(0x501202, 0);
+    const uint32_t result = IF_SetHoldTime(*ifnet, seconds);
+    if (result == kIfHoldTimeTooLong) say(params.terminal, kRowKeepalive);
+    return result == 0 ? 0 : kRefused;
+  });
+}
+
+uint32_t IFC_QosBandwidthProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const GlobalSection hold;
+    IFNET_S* ifnet = by_index(params.value(0x505003, kNoIndex));
+    if (ifnet == nullptr) return kRefused;
+    ifnet->if_ulQosMaxBandwidth = params.value(0x505004, 0) == 1 ? 0 : params.value(0x505002, 0);
+    return 0;
+  });
+}
+
+uint32_t IFC_LinkLimitProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) -> uint32_t {
+    const GlobalSection hold;
+    IFNET_S* ifnet = by_index(params.value(0x501303, kNoIndex));
+    if (ifnet == nullptr) return kRefused;
+    IFNAME_S name;
+    if (IF_ParseIfName(name, ifnet->if_szIfName.data()) != 0) {
+      say(params.terminal, kRowDeleted, ifnet->if_szIfName.data());
+      return kRefused;
+    }
+    const uint32_t number = name.ulComponentNum > 1 ? name.aulComponent[1] : kTemplates;
+    if (number >= kTemplates) return kRefused;
+    const bool undo = params.value(0x501304, 0) == 1;
+    const uint32_t limit = undo ? kDefaultLinkLimit : params.value(0x501302, kMaxLinkLimit + 1);
+    if (limit > kMaxLinkLimit) return kRefused;
+    if (IF_GetVtLinkLimit(number) != limit) IF_SetVtLinkLimit(number, limit);
+    return 0;
+  });
+}
+
+uint32_t IFC_ConstIfIndexProc(CfgMsg* request, CfgMsg*& reply) {
+  VOS_Assert_X(CFG_GetBlockCount(request) == 1);
+  if (const uint32_t created = CFG_CreateReplyMsg(request, reply); created != 0) {
+    reply = request;
+    CFG_SetMsgError(reply, created, kCfgWholeRequest);
+    return created;
+  }
+  const Params params = read_params(request);
+  uint32_t undo = 0;
+  uint32_t mode = kModeAsTyped;
+  for (const uint32_t oid : params.order) {
+    switch (oid) {
+      case 0x503001: {
+        IfMapSettings settings = IF_MapGetSettings();
+        settings.on = undo == 1 ? 0 : 1;
+        IF_MapSetSettings(settings);
+        break;
+      }
+      case 0x503002:
+        undo = params.value(oid, 0);
+        break;
+      case 0x503003:
+        mode = 1;
+        break;
+      case 0x503004:
+        if (mode == 1) show_const_ifindex_map(params.terminal);
+        if (mode == 3) IF_MapFree();
+        break;
+      case 0x503006:
+        mode = 3;
+        break;
+      case 0x503007:
+        if (undo == 1) set_const_max(params.terminal, 65535);
+        break;
+      case 0x503008:
+        set_const_max(params.terminal, params.value(oid, 0));
+        break;
+      case 0x503009:
+        set_sub_mode(params.terminal, 0);
+        break;
+      case 0x50300a:
+        set_sub_mode(params.terminal, 1);
+        break;
+      case 0x50300b:
+        show_const_ifindex_cfg(params.terminal);
+        break;
+      default:
+        VOS_Assert_X(false);
+        break;
+    }
+  }
+  CFG_FreeMsg(request);
+  return 0;
+}
+
+uint32_t IFC_DisplayIfProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) { return display(params, false); });
+}
+
+uint32_t IFC_DisplayControllerProc(CfgMsg* request, CfgMsg*& reply) {
+  return handle(request, reply, [](const Params& params) { return display(params, true); });
+}
+
+}  // namespace yrn
