@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
+#include "console/interface/support.h"
 #include "console/plane/message.h"
 #include "net/iface/creators.h"
 #include "net/iface/index_table.h"
@@ -62,6 +66,183 @@ TEST(InterfaceCommands, ALoopBackIsMadeDescribedShownAndDeletedFromItsOwnView) {
   }
   terminal.type("undo interface loopback5");  // gone already: nothing to do
   EXPECT_EQ(terminal.view(), "system");
+}
+
+IFNAME_S parsed(const char* text) {
+  IFNAME_S name;
+  EXPECT_EQ(IF_ParseIfName(name, text), 0U) << text;
+  return name;
+}
+
+// An E1 board whose driver accepts every interface, with channel sets 1 (timeslots 1-2) and 2
+// (4-6) on its controller.
+struct E1Board {
+  E1Board() {
+    controller_port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) {
+      return 0U;
+    };
+    std::string_view("E1 0/0").copy(controller_port.szName.data(), 47);
+    controller_port.usPort = 1;
+    set_ports[0] = set_ports[1] = controller_port;
+    std::string_view("Serial0/0:1").copy(set_ports[0].szName.data(), 47);
+    std::string_view("Serial0/0:2").copy(set_ports[1].szName.data(), 47);
+    IF_SetBoardPortList(0, &controller_port);
+    controller = IF_RegByPort(controller_port);
+    const uint32_t first[] = {1, 2};
+    const uint32_t second[] = {4, 5, 6};
+    if (controller != nullptr) {
+      IF_RegChanSet(&set_ports[0], *controller, parsed("Serial0/0:1"), first, 0);
+      IF_RegChanSet(&set_ports[1], *controller, parsed("Serial0/0:2"), second, 0);
+    }
+  }
+  ~E1Board() { IF_SetBoardPortList(0, nullptr); }
+  // The channel set of each timeslot; 64 for a free one.
+  std::vector<uint32_t> groups() const {
+    std::vector<uint32_t> out;
+    const GlobalSection hold;
+    for (const IfTimeSlot& slot : *controller->if_pstTimeSlots) {
+      out.push_back(slot.ifnet == nullptr ? slot.channel_set : slot.channel_set + 100);
+    }
+    return out;
+  }
+  IF_PORT_S controller_port;
+  std::array<IF_PORT_S, 2> set_ports;
+  IFNET_S* controller = nullptr;
+};
+
+TEST(InterfaceCommands, AnE1ControllerShowsItsChannelSetsRefusesUsedTimeslotsAndFreesThemAll) {
+  RecordingTerminal terminal;
+  E1Board board;
+  ASSERT_NE(board.controller, nullptr);
+  ASSERT_NE(find("Serial0/0:1"), nullptr);
+  ASSERT_NE(find("Serial0/0:2"), nullptr);
+  terminal.display();
+  terminal.type("display interface serial");
+  const std::string serials = joined(terminal.display());
+  EXPECT_NE(serials.find("Timeslot(s) Used: 1-2\r\n"), std::string::npos) << serials;
+  EXPECT_NE(serials.find("Timeslot(s) Used: 4-6\r\n"), std::string::npos) << serials;
+  EXPECT_LT(serials.find("Serial0/0:1 current state"), serials.find("Serial0/0:2 current state"));
+  terminal.type("display controller e1 0/0");
+  EXPECT_NE(joined(terminal.display()).find("E1 0/0 current state"), std::string::npos);
+
+  terminal.type("controller e1 0/0");
+  EXPECT_EQ(terminal.view(), "E1 0/0");
+  const std::vector<uint32_t> before = board.groups();
+  // Timeslot 4 is set 2's; group 2 is taken. The refusals' texts and errors: below.
+  terminal.type("channel-set 3 timeslot-list 1-4");
+  EXPECT_EQ(board.groups(), before);
+  EXPECT_EQ(find("Serial0/0:3"), nullptr);
+  terminal.type("channel-set 2 timeslot-list 9");
+  EXPECT_EQ(board.groups(), before);
+
+  terminal.type("channel-set 3 timeslot-list 8-9");
+  ASSERT_NE(find("Serial0/0:3"), nullptr);
+  EXPECT_EQ(board.groups()[8], 103U);
+  EXPECT_EQ(board.groups()[9], 103U);
+  terminal.type("undo channel-set 3");
+  EXPECT_EQ(find("Serial0/0:3"), nullptr);
+  EXPECT_EQ(board.groups()[8], 64U);
+
+  terminal.type("undo channel-set");
+  EXPECT_EQ(board.groups(), std::vector<uint32_t>(32, 64));
+  EXPECT_EQ(find("Serial0/0:1"), nullptr);
+  EXPECT_EQ(find("Serial0/0:2"), nullptr);
+}
+
+struct Record {
+  uint32_t oid;
+  uint32_t value = 0;
+  std::string text = {};
+};
+
+struct Answer {
+  uint32_t error;
+  uint32_t index;
+  bool request_returned;
+};
+
+Answer send(std::initializer_list<Record> records) {
+  CfgMsg* request = nullptr;
+  EXPECT_EQ(CFG_CreateMsg(kIfModule, 0, request), 0U);
+  CFG_SetMsgOpType(request, kCfgOpCommand);
+  for (const Record& record : records) {
+    if (record.text.empty()) {
+      EXPECT_EQ(CFG_AddMsgPara(request, 0, record.oid, kCfgParaU32, record.value, 4), 0U);
+    } else {
+      EXPECT_EQ(CFG_AddMsgPara(request, 0, record.oid, kCfgParaString,
+                               ByteView(reinterpret_cast<const uint8_t*>(record.text.data()),
+                                        record.text.size())),
+                0U);
+    }
+  }
+  CfgMsg* reply = nullptr;
+  IFC_CmdProc(request, reply);
+  Answer answer{0, 0, reply == request};
+  CFG_GetMsgError(reply, answer.error, answer.index);
+  CFG_FreeMsg(reply);
+  return answer;
+}
+
+TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOwnReply) {
+  RecordingTerminal terminal;
+  E1Board board;
+  ASSERT_NE(board.controller, nullptr);
+  const uint32_t e1 = board.controller->if_ulIfIndex;
+  IFNET_S* loopback = IFC_CreateIfByName("LoopBack7", 0);
+  ASSERT_NE(loopback, nullptr);
+  const uint32_t lo = loopback->if_ulIfIndex;
+  const uint32_t stack_mtu = IF_GetIfByIndex(kStackIfIndex)->if_ulMtu;
+  const std::vector<uint32_t> before = board.groups();
+  const struct {
+    const char* what;
+    std::initializer_list<Record> records;
+    uint32_t error;
+  } rows[] = {
+      {"a used timeslot",
+       {{0x500904, e1}, {0x500905, 0}, {0x500901, 0}, {0x500902, 3}, {0x500903, 0, "1-4"}},
+       1},
+      {"a used group",
+       {{0x500904, e1}, {0x500905, 0}, {0x500901, 0}, {0x500902, 1}, {0x500903, 0, "20"}},
+       1},
+      {"a timeslot list too long for its buffer",
+       {{0x500904, e1}, {0x500905, 0}, {0x500901, 0}, {0x500902, 3},
+        {0x500903, 0, std::string(300, '1')}},
+       1},
+      {"a controller name too long for its buffer", {{0x500504, 0, std::string(50, 'e')}}, 1},
+      {"a name over 28 characters still fits the controller buffer",
+       {{0x500504, 0, "E1 0/0" + std::string(30, ' ')}},
+       0},
+      // Without the extended element no interface is named, not even the stack's own.
+      {"mtu without index", {{0x500804, 0}, {0x500801, 0}, {0x500802, 1000}}, 1},
+      {"shutdown without index", {{0x500702, 0}, {0x500701, 0}}, 1},
+      {"a description", {{0x501101, lo}, {0x501103, 0}, {0x501102, 0, "uplink"}}, 0},
+      {"hold time above 32767", {{0x501203, e1}, {0x501204, 0}, {0x501201, 0}, {0x501202, 40000}},
+       1},
+      {"mtu out of range, ignored", {{0x500803, lo}, {0x500804, 0}, {0x500801, 0}, {0x500802, 9}},
+       0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Answer answer = send(row.records);
+    EXPECT_EQ(answer.error, row.error);
+    if (row.error != 0) {
+      EXPECT_EQ(answer.index, kCfgWholeRequest);
+    }
+    EXPECT_FALSE(answer.request_returned);
+  }
+  EXPECT_EQ(board.groups(), before);
+  EXPECT_EQ(find("Serial0/0:3"), nullptr);
+  EXPECT_EQ(IF_GetIfByIndex(kStackIfIndex)->if_ulMtu, stack_mtu);
+  EXPECT_STREQ(loopback->if_szDescript.data(), "uplink");
+  EXPECT_EQ(loopback->if_ulMtu, 1500U);
+  EXPECT_STREQ(IFC_CmdMsgTable()[64].english, "\r\n Some of the timeslots have been used");
+  EXPECT_STREQ(IFC_CmdMsgTable()[63].english, "\r\n The group number has been used");
+
+  // broadcast-limit link has a handler that nothing routes to.
+  const Answer unrouted = send({{0x501303, lo}, {0x501304, 0}, {0x501302, 5}});
+  EXPECT_TRUE(unrouted.request_returned);
+  EXPECT_EQ(unrouted.error, kIfcNoGroup);
+  EXPECT_EQ(unrouted.index, kCfgWholeRequest);
 }
 
 }  // namespace
