@@ -205,7 +205,10 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
        {{0x500904, e1}, {0x500905, 0}, {0x500901, 0}, {0x500902, 1}, {0x500903, 0, "20"}},
        1},
       {"a timeslot list too long for its buffer",
-       {{0x500904, e1}, {0x500905, 0}, {0x500901, 0}, {0x500902, 3},
+       {{0x500904, e1},
+        {0x500905, 0},
+        {0x500901, 0},
+        {0x500902, 3},
         {0x500903, 0, std::string(300, '1')}},
        1},
       {"a controller name too long for its buffer", {{0x500504, 0, std::string(50, 'e')}}, 1},
@@ -216,9 +219,11 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
       {"mtu without index", {{0x500804, 0}, {0x500801, 0}, {0x500802, 1000}}, 1},
       {"shutdown without index", {{0x500702, 0}, {0x500701, 0}}, 1},
       {"a description", {{0x501101, lo}, {0x501103, 0}, {0x501102, 0, "uplink"}}, 0},
-      {"hold time above 32767", {{0x501203, e1}, {0x501204, 0}, {0x501201, 0}, {0x501202, 40000}},
+      {"hold time above 32767",
+       {{0x501203, e1}, {0x501204, 0}, {0x501201, 0}, {0x501202, 40000}},
        1},
-      {"mtu out of range, ignored", {{0x500803, lo}, {0x500804, 0}, {0x500801, 0}, {0x500802, 9}},
+      {"mtu out of range, ignored",
+       {{0x500803, lo}, {0x500804, 0}, {0x500801, 0}, {0x500802, 9}},
        0},
   };
   for (const auto& row : rows) {
@@ -243,6 +248,34 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
   EXPECT_TRUE(unrouted.request_returned);
   EXPECT_EQ(unrouted.error, kIfcNoGroup);
   EXPECT_EQ(unrouted.index, kCfgWholeRequest);
+}
+
+TEST(InterfaceCommands, TheFirstShutdownHasNoIntervalAndUndoMtuReturnsToTheCreatorsMtu) {
+  RecordingTerminal terminal;
+  IF_PORT_S port;
+  std::string_view("Ethernet0/1").copy(port.szName.data(), 47);
+  port.usPort = 1;
+  port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
+  IFNET_S* ethernet = IF_RegByPort(port);
+  ASSERT_NE(ethernet, nullptr);
+  ASSERT_NE(IFC_CreateIfByName("Ethernet0/1.1", 2), nullptr);
+  const uint32_t index = ethernet->if_ulIfIndex;
+  EXPECT_EQ(ethernet->if_ulSubIfCount, 1U);
+  // At once after start-up: the first shutdown goes through, a second within 10 s does not.
+  EXPECT_EQ(send({{0x500703, index}, {0x500702, 0}, {0x500701, 0}}).error, 0U);
+  EXPECT_NE(ethernet->if_ulState & 1U, 0U);
+  EXPECT_EQ(send({{0x500703, index}, {0x500702, 1}, {0x500701, 0}}).error, 0U);
+  EXPECT_EQ(ethernet->if_ulState & 1U, 0U);
+  EXPECT_EQ(send({{0x500703, index}, {0x500702, 0}, {0x500701, 0}}).error, 1U);
+  EXPECT_EQ(ethernet->if_ulState & 1U, 0U);
+
+  EXPECT_EQ(ethernet->if_ulCfgMtu, 1400U);
+  EXPECT_EQ(send({{0x500803, index}, {0x500804, 0}, {0x500801, 0}, {0x500802, 1000}}).error, 0U);
+  EXPECT_EQ(ethernet->if_ulCfgMtu, 1000U);
+  EXPECT_EQ(send({{0x500803, index}, {0x500804, 0}, {0x500801, 0}, {0x500802, 1600}}).error, 0U);
+  EXPECT_EQ(ethernet->if_ulCfgMtu, 1000U);  // out of range: nothing changes
+  EXPECT_EQ(send({{0x500803, index}, {0x500804, 1}, {0x500801, 0}}).error, 0U);
+  EXPECT_EQ(ethernet->if_ulCfgMtu, 1400U);
 }
 
 }  // namespace
