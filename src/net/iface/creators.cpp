@@ -15,6 +15,7 @@
 #include "net/iface/index_map.h"
 #include "net/iface/index_table.h"
 #include "net/iface/information.h"
+#include "net/iface/information_tables.h"
 #include "net/iface/lists.h"
 #include "net/iface/name_tree.h"
 #include "net/iface/operations.h"
@@ -1053,6 +1054,7 @@ uint32_t IF_LoopOutput(PacketPtr packet) {
 }
 
 uint32_t IFNET_Init() {
+  IF_IcReg();
   // An existing table stays: the stack's interface and every packet's output rely on it.
   IF_InitIndexTable();
   IF_InitNameTree();

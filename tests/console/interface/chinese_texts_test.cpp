@@ -8,6 +8,7 @@
 #include "base/gbk.h"
 #include "console/interface/commands.h"
 #include "console/interface/name_parameters.h"
+#include "net/iface/information_tables.h"
 #include "net/iface/messages.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -24,6 +25,10 @@ TEST(InterfaceTexts, ChineseTwinsConvertBackFromGbk) {
   for (const CliMessageRow& row : IFC_IfHelpTable()) sources.emplace_back(row.chinese);
   for (const CliMessageRow& row : IFC_CmdMsgTable()) sources.emplace_back(row.chinese);
   for (const CliMessageRow& row : IFC_HandlerTexts()) sources.emplace_back(row.chinese);
+  for (const auto table : {IF_LogInfoTable(), IF_TrapInfoTable()}) {
+    for (const InfoDesc& row : table) sources.emplace_back(row.chinese);
+  }
+  for (const bool traps : {false, true}) sources.emplace_back(IF_IcRegFailText(traps).chinese);
   ASSERT_GT(sources.size(), 50U);
   std::string all;
   for (const std::string& source : sources) {
