@@ -702,13 +702,9 @@ uint32_t IFC_DescriptionProc(CfgMsg* request, CfgMsg*& reply) {
     if (ifnet == nullptr) return kRefused;
     std::string text;
     if (params.value(0x501103, 0) == 1) {
-      text = std::string(IF_Message(187).english);
-      const size_t at = text.find("%s");
-      if (at != std::string::npos) {
-        std::string filled = text.substr(0, at);
-        filled.append(ifnet->if_szIfName.data()).append(text.substr(at + 2));
-        text = filled;
-      }
+      std::array<char, 84> fallback{};
+      IF_FormatDefaultDescription(ifnet->if_szIfName.data(), fallback);
+      text = fallback.data();
     } else {
       text = params.text(0x501102).value_or("");
     }

@@ -14,6 +14,7 @@
 #include "console/interface/support.h"
 #include "console/plane/message.h"
 #include "net/iface/creators.h"
+#include "net/iface/index_map.h"
 #include "net/iface/index_table.h"
 #include "net/iface/lists.h"
 #include "net/iface/names.h"
@@ -248,6 +249,46 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
   EXPECT_TRUE(unrouted.request_returned);
   EXPECT_EQ(unrouted.error, kIfcNoGroup);
   EXPECT_EQ(unrouted.index, kCfgWholeRequest);
+}
+
+TEST(InterfaceCommands, SettingsAndTheirUndoFormsReachTheRecordAndTheMapSettings) {
+  RecordingTerminal terminal;
+  IFNET_S* loopback = IFC_CreateIfByName("LoopBack8", 0);
+  ASSERT_NE(loopback, nullptr);
+  const uint32_t lo = loopback->if_ulIfIndex;
+  EXPECT_EQ(send({{0x501101, lo}, {0x501103, 0}, {0x501102, 0, std::string(70, 'd')}}).error, 0U);
+  EXPECT_EQ(std::string(loopback->if_szDescript.data()), std::string(64, 'd'));
+  EXPECT_EQ(send({{0x501101, lo}, {0x501103, 1}}).error, 0U);
+  EXPECT_STREQ(loopback->if_szDescript.data(), "TALVOR, Brennix Series, LoopBack8 Interface");
+  EXPECT_EQ(send({{0x505003, lo}, {0x505004, 0}, {0x505001, 0}, {0x505002, 2048}}).error, 0U);
+  EXPECT_EQ(loopback->if_ulQosMaxBandwidth, 2048U);
+  EXPECT_EQ(send({{0x505003, lo}, {0x505004, 1}, {0x505001, 0}}).error, 0U);
+  EXPECT_EQ(loopback->if_ulQosMaxBandwidth, 0U);
+  EXPECT_EQ(send({{0x501203, lo}, {0x501204, 0}, {0x501201, 0}, {0x501202, 30}}).error, 0U);
+  EXPECT_EQ(loopback->if_ulHoldTime, 30U);
+  EXPECT_EQ(send({{0x501203, lo}, {0x501204, 1}, {0x501201, 0}}).error, 0U);
+  EXPECT_EQ(loopback->if_ulHoldTime, 10U);
+  // A restart leaves the interface up, with no interval stored.
+  EXPECT_EQ(send({{0x505301, lo}}).error, 0U);
+  EXPECT_EQ(loopback->if_ulState & 1U, 0U);
+  EXPECT_EQ(loopback->if_ulShutdownTime, 0U);
+
+  // The constant-ifindex settings: the maximum and the mode need the switch on.
+  const IfMapSettings start = IF_MapGetSettings();
+  EXPECT_EQ(send({{0x503002, 0}, {0x503007, 0}, {0x503008, 300}}).error, 0U);
+  EXPECT_EQ(IF_MapGetSettings().max_saved, start.max_saved);
+  EXPECT_EQ(send({{0x503002, 0}, {0x503001, 0}}).error, 0U);
+  EXPECT_EQ(IF_MapGetSettings().on, 1U);
+  EXPECT_EQ(send({{0x503007, 0}, {0x503008, 300}}).error, 0U);
+  EXPECT_EQ(IF_MapGetSettings().max_saved, 300U);
+  EXPECT_EQ(send({{0x503002, 1}, {0x503007, 0}}).error, 0U);
+  EXPECT_EQ(IF_MapGetSettings().max_saved, 65535U);
+  EXPECT_EQ(send({{0x50300a, 0}}).error, 0U);
+  EXPECT_EQ(IF_MapGetSettings().next_sub_mode, 1U);
+  EXPECT_EQ(IF_MapGetSettings().sub_mode, start.sub_mode);
+  EXPECT_EQ(send({{0x503003, 0}, {0x503005, 0}}).error, 0U);  // the file form does nothing
+  EXPECT_EQ(send({{0x503002, 1}, {0x503001, 0}}).error, 0U);
+  EXPECT_EQ(IF_MapGetSettings().on, 0U);
 }
 
 TEST(InterfaceCommands, TheFirstShutdownHasNoIntervalAndUndoMtuReturnsToTheCreatorsMtu) {
