@@ -405,13 +405,16 @@ void set_sub_mode(uint32_t terminal, uint32_t mode) {
   EXEC_OutString(terminal, std::string(IF_Message(46).english));
 }
 
-// The walk of the bare display: every interface of the kind, gathered inside the section.
-std::vector<const IFNET_S*> all_of_kind(uint32_t attribute) {
-  std::vector<const IFNET_S*> out;
+// The walk of the bare display: the indexes of every interface of the kind, gathered inside the
+// section; each is found again when its turn comes, so one deleted meanwhile is passed over.
+std::vector<uint32_t> all_of_kind(uint32_t attribute) {
+  std::vector<uint32_t> out;
   const GlobalSection hold;
   for (const IFNET_S* ifnet = IF_GetIfListHead(); ifnet != nullptr;
        ifnet = IF_GetNextIf(ifnet, kIfWalkAll)) {
-    if ((IF_GetIfTypeAttr(ifnet->if_szIfName.data()) & attribute) != 0) out.push_back(ifnet);
+    if ((IF_GetIfTypeAttr(ifnet->if_szIfName.data()) & attribute) != 0) {
+      out.push_back(ifnet->if_ulIfIndex);
+    }
   }
   return out;
 }
@@ -433,7 +436,13 @@ uint32_t display(const Params& params, bool controller) {
   };
   const uint32_t count = params.count - (params.has(0x100b01) ? 1 : 0);
   if (count == 1) {
-    for (const IFNET_S* ifnet : all_of_kind(controller ? kIfTypeController : kIfTypeInterface)) {
+    for (const uint32_t index : all_of_kind(controller ? kIfTypeController : kIfTypeInterface)) {
+      const IFNET_S* ifnet = nullptr;
+      {
+        const GlobalSection hold;
+        ifnet = by_index(index);
+      }
+      if (ifnet == nullptr) continue;
       const uint32_t result = show(ifnet);
       if (controller ? result != 0 : result == kIfcShowStopped) break;
     }

@@ -317,6 +317,22 @@ TEST(InterfaceCommands, TheFirstShutdownHasNoIntervalAndUndoMtuReturnsToTheCreat
   EXPECT_EQ(ethernet->if_ulCfgMtu, 1000U);  // out of range: nothing changes
   EXPECT_EQ(send({{0x500803, index}, {0x500804, 1}, {0x500801, 0}}).error, 0U);
   EXPECT_EQ(ethernet->if_ulCfgMtu, 1400U);
+
+  // Typed in the interface's view, the value is checked against the kind's range.
+  terminal.type("interface ethernet0/1");
+  EXPECT_EQ(terminal.view(), "Ethernet0/1");
+  terminal.type("mtu 1600");
+  EXPECT_EQ(ethernet->if_ulCfgMtu, 1400U);
+  terminal.type("mtu 1200");
+  EXPECT_EQ(ethernet->if_ulCfgMtu, 1200U);
+  terminal.type("undo mtu");
+  EXPECT_EQ(ethernet->if_ulCfgMtu, 1400U);
+  terminal.display();
+  terminal.type("display interface");
+  const std::string all = joined(terminal.display());
+  EXPECT_NE(all.find("\r\nEthernet0/1 current state"), std::string::npos) << all;
+  EXPECT_NE(all.find("\r\nEthernet0/1.1 current state"), std::string::npos);
+  EXPECT_NE(all.find("\r\nNULL0 current state"), std::string::npos);
 }
 
 }  // namespace
