@@ -583,13 +583,6 @@ bool begins(std::string_view whole, std::string_view word) {
   return true;
 }
 
-// 1 point-to-point, 2 multipoint, 0 neither.
-uint32_t sub_if_mode(std::string_view word) {
-  if (begins("p2p", word)) return 1;
-  if (begins("p2mp", word)) return 2;
-  return 0;
-}
-
 const char* language_text(const IfMessage& message) {
   const uint32_t line = EXEC_GetSelfLine();
   return EXEC_GetLangId(line) == 1 ? exec_gbk_text(std::string(message.chinese).c_str())
@@ -602,6 +595,12 @@ std::span<const CliMessageRow> IFC_CmdMsgTable() { return kCmdMessages; }
 
 std::span<const CliMessageRow> IFC_HandlerTexts() { return kHandlerTexts; }
 
+uint32_t IFC_SubIfMode(std::string_view word) {
+  if (begins("p2p", word)) return 1;
+  if (begins("p2mp", word)) return 2;
+  return 0;
+}
+
 uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* context) {
   const std::optional<std::string> name = typed_name(words, context);
   if (!name) return 1;
@@ -609,7 +608,7 @@ uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* co
   if (IF_ParseIfName(parsed, *name) != 0) return 1;
   if (!has_sub_if_types(parsed) || parsed.ulSubPos == 0) return word == nullptr ? 0 : 1;
   if (word == nullptr) return 0;
-  const uint32_t mode = sub_if_mode(word);
+  const uint32_t mode = IFC_SubIfMode(word);
   if (mode == 0) return 1;
   const GlobalSection hold;
   const IFNET_S* existing = IF_GetIfByName(*name);

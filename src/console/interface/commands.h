@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "console/cli/elements.h"
 #include "console/plane/message.h"
@@ -47,6 +48,10 @@ uint32_t IFC_DisplayControllerProc(CfgMsg* request, CfgMsg*& reply);
 // Null arguments leave the outputs unset.
 void IFC_GetMtuRange(const IFNET_S* ifnet, uint32_t* minimum, uint32_t* maximum);
 uint32_t IFC_IsController(const IFNET_S& ifnet);
+
+// The sub-interface mode that a typed word names by its beginning, in any case: 1 "p2p", else
+// 2 "p2mp", else 0.
+uint32_t IFC_SubIfMode(std::string_view word);
 
 // Callbacks of the elements.
 uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* context);

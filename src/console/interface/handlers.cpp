@@ -206,19 +206,8 @@ std::optional<std::string> expanded_name(IfParaTypeFunc type, const Params& para
   return name;
 }
 
-uint32_t mode_of(std::string_view word) {
-  auto begins = [&](std::string_view whole) {
-    if (word.empty() || word.size() > whole.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-      char c = word[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != whole[i]) return false;
-    }
-    return true;
-  };
-  if (begins("p2p")) return 1;
-  return 2;
-}
+// A typed word other than a beginning of "p2p" asks for multipoint.
+uint32_t mode_of(std::string_view word) { return IFC_SubIfMode(word) == 1 ? 1 : 2; }
 
 // The message of a shutdown or its undo, by the operation's result.
 void say_shutdown(uint32_t terminal, const IFNET_S& ifnet, uint32_t result) {
