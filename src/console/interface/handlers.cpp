@@ -572,7 +572,8 @@ uint32_t IFC_UndoInterfaceProc(CfgMsg* request, CfgMsg*& reply) {
       EXEC_OutString(params.terminal,
                      "\r\n  The virtual-template has been used, so can't be deleted\r\n");
     }
-    return 0;
+    // A deletion that did not happen is no success.
+    return result == 0 ? 0 : kRefused;
   });
 }
 

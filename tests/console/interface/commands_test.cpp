@@ -52,6 +52,8 @@ TEST(InterfaceCommands, ALoopBackIsMadeDescribedShownAndDeletedFromItsOwnView) {
   terminal.display();
   terminal.type("display this");
   EXPECT_NE(joined(terminal.display()).find("\r\n description x"), std::string::npos);
+  terminal.type("display this interface");
+  EXPECT_NE(joined(terminal.display()).find("\r\nLoopBack5 current state : UP"), std::string::npos);
   terminal.type("display interface loopback5");
   EXPECT_EQ(joined(terminal.display()),
             "\r\nLoopBack5 current state : UP   \r\nLine protocol current state :UP (spoofing)\r\n"
@@ -223,6 +225,12 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
       {"hold time above 32767",
        {{0x501203, e1}, {0x501204, 0}, {0x501201, 0}, {0x501202, 40000}},
        1},
+      {"deleting InLoopBack0, which is neither Movable nor Temporary",
+       {{0x500301, 1}, {0x500304, 0, "InLoopBack0"}},
+       1},
+      {"deleting an interface that does not exist",
+       {{0x500301, 1}, {0x500304, 0, "LoopBack99"}},
+       0},
       {"mtu out of range, ignored",
        {{0x500803, lo}, {0x500804, 0}, {0x500801, 0}, {0x500802, 9}},
        0},
@@ -239,6 +247,7 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
   EXPECT_EQ(board.groups(), before);
   EXPECT_EQ(find("Serial0/0:3"), nullptr);
   EXPECT_EQ(IF_GetIfByIndex(kStackIfIndex)->if_ulMtu, stack_mtu);
+  EXPECT_NE(find("InLoopBack0"), nullptr);
   EXPECT_STREQ(loopback->if_szDescript.data(), "uplink");
   EXPECT_EQ(loopback->if_ulMtu, 1500U);
   EXPECT_STREQ(IFC_CmdMsgTable()[64].english, "\r\n Some of the timeslots have been used");
