@@ -300,6 +300,32 @@ TEST(InterfaceCommands, SettingsAndTheirUndoFormsReachTheRecordAndTheMapSettings
   EXPECT_EQ(IF_MapGetSettings().on, 0U);
 }
 
+TEST(InterfaceCommands, TheSubInterfaceTypeWordIsTakenByItsBeginningOnlyAfterASubInterfaceName) {
+  RecordingTerminal terminal;
+  IF_PORT_S port;
+  std::string_view("Serial0/1").copy(port.szName.data(), 47);
+  port.usPort = 1;
+  port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
+  IFNET_S* serial = IF_RegByPort(port);
+  ASSERT_NE(serial, nullptr);
+  serial->if_ulFlags |= kIfNonBroadcastMultiAccess;
+  terminal.type("interface serial0/1.1 x");
+  EXPECT_EQ(find("Serial0/1.1"), nullptr);
+  terminal.type("interface serial0/1 p");  // no sub-interface: no type word either
+  EXPECT_EQ(terminal.view(), "system");
+  terminal.type("interface serial0/1.1 P");
+  IFNET_S* sub = find("Serial0/1.1");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->if_ulSubIfMode, 1U);
+  EXPECT_EQ(terminal.view(), "Serial0/1.1");
+  terminal.type("quit");
+  terminal.type("interface serial0/1.1 p2mp");  // not the mode it has
+  EXPECT_EQ(terminal.view(), "system");
+  terminal.type("interface serial0/1.2 p2m");
+  ASSERT_NE(find("Serial0/1.2"), nullptr);
+  EXPECT_EQ(find("Serial0/1.2")->if_ulSubIfMode, 2U);
+}
+
 TEST(InterfaceCommands, TheFirstShutdownHasNoIntervalAndUndoMtuReturnsToTheCreatorsMtu) {
   RecordingTerminal terminal;
   IF_PORT_S port;
