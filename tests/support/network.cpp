@@ -100,11 +100,13 @@ NetworkNamespace::Visit::Visit(const Fd& destination) : home_(open_own_namespace
 
 NetworkNamespace::Visit::~Visit() { setns(home_.get(), CLONE_NEWNET); }
 
-Fd open_tun_device(uint32_t kernel_address, int prefix_length) {
+Fd open_tun_device(uint32_t kernel_address, int prefix_length, bool offload) {
   Fd tun(open("/dev/net/tun", O_RDWR | O_NONBLOCK | O_CLOEXEC));
   Device device(kTunName);
-  device.request.ifr_flags = IFF_TUN | IFF_NO_PI;
+  device.request.ifr_flags = IFF_TUN | IFF_NO_PI | (offload ? IFF_VNET_HDR : 0);
   require(tun && ioctl(tun.get(), TUNSETIFF, &device.request) == 0, "make a TUN device");
+  require(!offload || ioctl(tun.get(), TUNSETOFFLOAD, TUN_F_CSUM | TUN_F_TSO4) == 0,
+          "let the kernel leave checksums and segments to a TUN device");
 
   device.request.ifr_mtu = kTunMtu;
   device.apply(SIOCSIFMTU);

@@ -54,8 +54,10 @@ class NetworkNamespace {
 };
 
 // Makes the device "tun0" in the calling thread's network: bare IPv4 packets, MTU 1400, a long
-// queue, and the kernel behind it under the given address. The descriptor does not block.
-Fd open_tun_device(uint32_t kernel_address, int prefix_length);
+// queue, and the kernel behind it under the given address. The descriptor does not block. With
+// `offload`, the kernel leaves checksums and the cutting of TCP segments to the reader, and every
+// read and write starts with the header that says what is left.
+Fd open_tun_device(uint32_t kernel_address, int prefix_length, bool offload = false);
 
 // Blocking sockets whose calls give up after kPatience. Port 0 takes a free port.
 Fd listen_tcp(uint16_t port = 0, uint32_t address = INADDR_ANY);

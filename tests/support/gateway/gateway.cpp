@@ -2,7 +2,8 @@
 //
 // Each connection has three threads: its reader receives and deciphers, its sender sends what
 // gathers for it, and its kernel writer writes the packets that its records carry to the TUN
-// device. One thread reads the TUN device, and one accepts connections and takes datagrams.
+// device. One thread reads the TUN device, and one accepts connections and takes datagrams. The
+// kernel hands its TCP segments to the device whole, up to 64 KB a read, and the reader cuts them.
 //
 // Every thread takes the server's lock to act on the sessions, and leaves it for its system calls.
 // What any thread writes into a connection is enciphered at once, in the stream's order, so a
@@ -19,6 +20,7 @@
 #include <openssl/pem.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +29,7 @@
 #include <thread>
 
 #include "support/certificates.h"
+#include "support/gateway/offload.h"
 #include "support/gateway/packet_batch.h"
 #include "support/gateway/sessions.h"
 #include "support/gateway/thread_meters.h"
@@ -35,9 +38,10 @@
 namespace yrn::test {
 namespace {
 
-constexpr size_t kBurst = 64;               // packets from one source before the others' turn
-constexpr size_t kConversation = 1024;      // bytes to the kernel that a thread writes itself
-constexpr size_t kLargestPacket = 4096;     // beyond the MTU of either side
+constexpr size_t kBurst = 64;            // packets from one source before the others' turn
+constexpr size_t kConversation = 1024;   // bytes to the kernel that a thread writes itself
+constexpr size_t kLargestPacket = 4096;  // beyond the MTU of either side
+constexpr size_t kLargestRead = kOffloadHeaderSize + 65535;  // a TCP segment yet to be cut
 constexpr size_t kMaxBacklog = 1 << 20;     // beyond it the kernel's packets wait in the TUN queue
 constexpr int kUdpReceiveBuffer = 4 << 20;  // so that a burst is not lost before it is counted
 
@@ -123,7 +127,9 @@ class Gateway::Server {
   GatewayScript script;
   GatewayJournal journal;
   const NetworkNamespace network;
-  const Fd tun = network.run([] { return open_tun_device(kPrivateHost, kPrivatePrefixLength); });
+  // The kernel's segments arrive whole, so that a burst costs few reads.
+  const Fd tun = network.run(
+      [] { return open_tun_device(kPrivateHost, kPrivatePrefixLength, /*offload=*/true); });
   const Fd listener;
   const Fd udp = bind_udp();
   Sessions sessions{script, journal, udp};
@@ -333,10 +339,9 @@ class Gateway::Server {
   void route_tun_burst(PacketBatch& packets) {
     packets.clear();
     while (packets.size() < kBurst) {
-      const std::span<uint8_t> room = packets.room(kLargestPacket);
-      const ssize_t size = read(tun.get(), room.data(), room.size());
+      const ssize_t size = read(tun.get(), tun_frame_.data(), tun_frame_.size());
       if (size <= 0) break;
-      packets.commit(static_cast<size_t>(size));
+      unfold_offloaded(std::span(tun_frame_).first(static_cast<size_t>(size)), packets);
     }
     if (packets.size() == 0) return;
     const std::lock_guard lock(mutex_);
@@ -381,9 +386,13 @@ class Gateway::Server {
   }
 
   void write_to_kernel(PacketBatch& packets) {
+    // A header of zeros: the packet is whole, its checksums filled in.
+    static constexpr std::array<uint8_t, kOffloadHeaderSize> kWhole{};
     size_t refused = 0;
     packets.for_each([&](View packet) {
-      if (write(tun.get(), packet.data(), packet.size()) < 0) ++refused;
+      const iovec parts[] = {{const_cast<uint8_t*>(kWhole.data()), kWhole.size()},
+                             {const_cast<uint8_t*>(packet.data()), packet.size()}};
+      if (writev(tun.get(), parts, std::size(parts)) < 0) ++refused;
     });
     packets.clear();
     if (refused == 0) return;
@@ -397,6 +406,7 @@ class Gateway::Server {
   const Fd wake_ = new_bell();      // the service thread's
   const Fd tun_bell_ = new_bell();  // the TUN reader's
   std::array<uint8_t, kLargestPacket> datagram_{};
+  std::vector<uint8_t> tun_frame_ = std::vector<uint8_t>(kLargestRead);  // under the TUN lock
   std::mutex tun_lock_;  // comes before the server's lock
   std::mutex mutex_;
   std::condition_variable drained_;  // a stream's backlog has fallen below kMaxBacklog

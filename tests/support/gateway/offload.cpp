@@ -1,0 +1,117 @@
+#include "support/gateway/offload.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace yrn::test {
+namespace {
+
+constexpr uint8_t kFin = 0x01;
+constexpr uint8_t kPush = 0x08;
+constexpr uint8_t kCwr = 0x80;
+constexpr size_t kTcpFlags = 13;
+constexpr size_t kTcpChecksum = 16;
+
+// The one's complement sum in the host's byte order, eight bytes a step, not yet folded: the
+// TUN reader sums every byte that leaves toward a client.
+uint64_t sum_of(View bytes) {
+  uint64_t sum = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + i, 8);
+    sum += (word & 0xFFFFFFFF) + (word >> 32);
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+  return sum + (tail & 0xFFFFFFFF) + (tail >> 32);
+}
+
+// Folded to 16 bits, in network byte order.
+uint16_t folded(uint64_t sum) {
+  while (sum > 0xFFFF) sum = (sum >> 16) + (sum & 0xFFFF);
+  const auto host = static_cast<uint16_t>(sum);
+  return std::endian::native == std::endian::big ? host : __builtin_bswap16(host);
+}
+
+// The field at `start + offset` holds the sum of the pseudo-header; the rest is ours to add.
+// A result of 0 goes out as 0xFFFF, which means the same and for UDP is not "no checksum".
+void fill_checksum(std::span<uint8_t> packet, size_t start, size_t offset) {
+  if (start + offset + 2 > packet.size()) return;
+  const uint16_t sum = ~folded(sum_of(View(packet).subspan(start)));
+  set_be(packet, start + offset, 2, sum == 0 ? 0xFFFF : sum);
+}
+
+void seal_ip_header(std::span<uint8_t> packet, size_t header_size) {
+  set_be(packet, 10, 2, 0);
+  set_be(packet, 10, 2, static_cast<uint16_t>(~folded(sum_of(View(packet).first(header_size)))));
+}
+
+void seal_tcp(std::span<uint8_t> packet, size_t ip_header_size) {
+  const size_t length = packet.size() - ip_header_size;
+  // The two addresses, the protocol and the length, as the host sums them.
+  uint8_t tail[4];
+  set_be(tail, 0, 2, Ipv4View::kTcp);
+  set_be(tail, 2, 2, static_cast<uint32_t>(length));
+  const uint64_t pseudo = sum_of(View(packet).subspan(12, 8)) + sum_of(tail);
+  set_be(packet, ip_header_size + kTcpChecksum, 2, folded(pseudo));
+  fill_checksum(packet, ip_header_size, kTcpChecksum);
+}
+
+// Each piece has the headers of the whole, its own place in the sequence and the next IP
+// identifier; only the last keeps FIN and PSH, and only the first CWR.
+void cut_tcp(std::span<uint8_t> packet, size_t piece_size, PacketBatch& packets) {
+  const size_t ip_size = (packet[0] & 0x0F) * 4U;
+  const size_t headers = ip_size + (packet[ip_size + 12] >> 4) * 4U;
+  const uint32_t seq = get_be(packet, ip_size + 4, 4);
+  const uint32_t id = get_be(packet, 4, 2);
+  const uint8_t flags = packet[ip_size + kTcpFlags];
+  const size_t payload = packet.size() - headers;
+  for (size_t offset = 0, index = 0; offset < payload; offset += piece_size, ++index) {
+    const size_t size = std::min(piece_size, payload - offset);
+    const std::span<uint8_t> piece = packets.room(headers + size);
+    std::memcpy(piece.data(), packet.data(), headers);
+    std::memcpy(piece.data() + headers, packet.data() + headers + offset, size);
+    set_be(piece, 2, 2, static_cast<uint32_t>(headers + size));
+    set_be(piece, 4, 2, (id + index) & 0xFFFF);
+    seal_ip_header(piece, ip_size);
+    set_be(piece, ip_size + 4, 4, seq + static_cast<uint32_t>(offset));
+    uint8_t own_flags = flags;
+    if (offset + size < payload) own_flags &= ~(kFin | kPush);
+    if (index > 0) own_flags &= ~kCwr;
+    piece[ip_size + kTcpFlags] = own_flags;
+    seal_tcp(piece, ip_size);
+    packets.commit(headers + size);
+  }
+}
+
+bool is_tcp_to_cut(View packet, size_t piece_size) {
+  if (piece_size == 0 || !Ipv4View{packet}.whole() || packet[9] != Ipv4View::kTcp) return false;
+  const size_t ip_size = (packet[0] & 0x0F) * 4U;
+  if (ip_size < Ipv4View::kHeaderSize || packet.size() < ip_size + 20) return false;
+  const size_t headers = ip_size + (packet[ip_size + 12] >> 4) * 4U;
+  return headers >= ip_size + 20 && headers < packet.size();
+}
+
+}  // namespace
+
+void unfold_offloaded(std::span<uint8_t> frame, PacketBatch& packets) {
+  if (frame.size() <= kOffloadHeaderSize) return;
+  OffloadHeader header{};
+  std::memcpy(&header, frame.data(), sizeof header);
+  std::span<uint8_t> packet = frame.subspan(kOffloadHeaderSize);
+  // The kernel's length may include padding beyond the IP packet.
+  if (Ipv4View{packet}.whole()) packet = packet.first(Ipv4View{packet}.total_length());
+
+  const auto kind = static_cast<uint8_t>(header.segment_kind & ~OffloadHeader::kEcn);
+  if (kind == OffloadHeader::kTcpV4 && is_tcp_to_cut(packet, header.segment_size)) {
+    return cut_tcp(packet, header.segment_size, packets);
+  }
+  if (header.flags & OffloadHeader::kNeedsChecksum) {
+    fill_checksum(packet, header.checksum_start, header.checksum_offset);
+  }
+  packets.add(packet);
+}
+
+}  // namespace yrn::test
