@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cstring>
 
 #include "support/crafted.h"
@@ -105,6 +107,74 @@ TEST(TunOffload, CompletesTheChecksumOfAWholePacket) {
       std::vector<Bytes>{sound});
   EXPECT_EQ(unfolded(frame_of({}, sound)), std::vector<Bytes>{sound});
   EXPECT_TRUE(unfolded(Bytes(kOffloadHeaderSize)).empty());
+}
+
+// Each frame that the device would take in, as the kernel would cut it again.
+struct Written {
+  size_t frames = 0;
+  std::vector<Bytes> packets;
+};
+
+Written written(const std::vector<Bytes>& packets) {
+  int ends[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+  const Fd device(ends[0]);
+  const Fd kernel(ends[1]);
+  PacketBatch batch;
+  for (const Bytes& packet : packets) batch.add(packet);
+  EXPECT_EQ(write_offloaded(device.get(), batch), 0U);
+  shutdown(device.get(), SHUT_WR);
+
+  Written seen;
+  Bytes frame(kOffloadHeaderSize + 65535);
+  for (ssize_t size; (size = recv(kernel.get(), frame.data(), frame.size(), 0)) > 0;) {
+    ++seen.frames;
+    PacketBatch unfolded_batch;
+    unfold_offloaded(std::span(frame).first(static_cast<size_t>(size)), unfolded_batch);
+    unfolded_batch.for_each([&](View p) { seen.packets.emplace_back(p.begin(), p.end()); });
+  }
+  return seen;
+}
+
+// A run of one stream's segments of a size leaves as one; whatever differs from the run's
+// headers, or follows a short segment or one with PSH, starts a frame of its own.
+TEST(TunOffload, JoinsARunOfSegmentsIntoOneWrite) {
+  const auto piece = [](uint16_t id, uint32_t seq, size_t size, uint8_t flags = kAck,
+                        uint32_t ack = 77) {
+    TcpFields fields = segment(seq, flags, pattern(size, seq));
+    fields.ack = ack;
+    Bytes packet = tcp_packet(kClient, kServer, fields);
+    set_be(packet, 4, 2, id);
+    seal_ip_header(packet);
+    return packet;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Bytes> packets;
+    size_t frames;
+  };
+  const Case cases[] = {
+      {"a run ending with PSH",
+       {piece(1, 100, 1000), piece(2, 1100, 1000), piece(3, 2100, 400, kAck | 0x08)},
+       1},
+      {"each breaks the run",
+       {piece(1, 100, 1000), piece(2, 1100, 600), piece(3, 1700, 1000),  // after a short one
+        piece(4, 2700, 1000, kAck | 0x08), piece(5, 3700, 1000),         // after PSH
+        piece(6, 4700, 1000, kAck, 78), piece(7, 9999, 1000, kAck, 78),  // ack, a gap
+        piece(8, 10999, 1000, kAck | kFinPush, 78), piece(9, 12000, 0, kAck, 78)},
+       7},
+      {"as many as one write takes", {}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Bytes> packets = c.packets;
+    if (packets.empty()) {
+      for (uint16_t i = 0; i < 70; ++i) packets.push_back(piece(i, 100 + i * 1000U, 1000));
+    }
+    const Written seen = written(packets);
+    EXPECT_EQ(seen.frames, c.frames);
+    EXPECT_EQ(seen.packets, packets);
+  }
 }
 
 }  // namespace

@@ -20,7 +20,6 @@
 #include <openssl/pem.h>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/uio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -386,14 +385,7 @@ class Gateway::Server {
   }
 
   void write_to_kernel(PacketBatch& packets) {
-    // A header of zeros: the packet is whole, its checksums filled in.
-    static constexpr std::array<uint8_t, kOffloadHeaderSize> kWhole{};
-    size_t refused = 0;
-    packets.for_each([&](View packet) {
-      const iovec parts[] = {{const_cast<uint8_t*>(kWhole.data()), kWhole.size()},
-                             {const_cast<uint8_t*>(packet.data()), packet.size()}};
-      if (writev(tun.get(), parts, std::size(parts)) < 0) ++refused;
-    });
+    const size_t refused = write_offloaded(tun.get(), packets);
     packets.clear();
     if (refused == 0) return;
     const std::lock_guard lock(mutex_);

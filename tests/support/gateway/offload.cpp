@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
+
+#include <sys/uio.h>
 
 namespace yrn::test {
 namespace {
@@ -94,7 +97,95 @@ bool is_tcp_to_cut(View packet, size_t piece_size) {
   return headers >= ip_size + 20 && headers < packet.size();
 }
 
+constexpr size_t kLargestSegment = 65535;
+constexpr uint8_t kAckOnly = 0x10;
+
+size_t headers_of(View packet) { return 20 + (packet[20 + 12] >> 4) * 4U; }
+
+// A plain TCP segment with data and no IP options, which a run may start with or take in.
+bool is_joinable(View packet) {
+  if (!Ipv4View{packet}.whole() || packet[0] != 0x45 || packet[9] != Ipv4View::kTcp ||
+      Ipv4View{packet}.is_fragment() || packet.size() < 40) {
+    return false;
+  }
+  const uint8_t flags = packet[20 + kTcpFlags];
+  return (flags == kAckOnly || flags == (kAckOnly | kPush)) && headers_of(packet) < packet.size();
+}
+
+// `next` carries on where `last` ended, with the headers of the run's `first` otherwise: the
+// same addresses, ports, acknowledgement, window and options.
+bool continues(View first, View last, View next) {
+  if (!is_joinable(next) || headers_of(next) != headers_of(first)) return false;
+  const size_t headers = headers_of(first);
+  const size_t size = first.size() - headers;
+  if (last[20 + kTcpFlags] != kAckOnly || last.size() - headers != size ||
+      next.size() - headers > size) {
+    return false;
+  }
+  const auto same = [&](size_t from, size_t to) {
+    return std::equal(first.begin() + static_cast<ptrdiff_t>(from),
+                      first.begin() + static_cast<ptrdiff_t>(to),
+                      next.begin() + static_cast<ptrdiff_t>(from));
+  };
+  return same(0, 2) && same(6, 10) && same(12, 24) && same(28, 32) && same(32 + 2, 32 + 4) &&
+         same(40, headers) && get_be(next, 24, 4) == get_be(last, 24, 4) + size;
+}
+
+// The headers of the run as one segment: its whole length, the flags of its end, and the
+// pseudo-header's sum in place of the checksum, which the kernel takes as checked.
+void join_headers(std::span<uint8_t> joined, View last) {
+  set_be(joined, 2, 2, static_cast<uint32_t>(joined.size()));
+  seal_ip_header(joined, 20);
+  joined[20 + kTcpFlags] = last[20 + kTcpFlags];
+  uint8_t tail[4];
+  set_be(tail, 0, 2, Ipv4View::kTcp);
+  set_be(tail, 2, 2, static_cast<uint32_t>(joined.size() - 20));
+  set_be(joined, 20 + kTcpChecksum, 2, folded(sum_of(View(joined).subspan(12, 8)) + sum_of(tail)));
+}
+
 }  // namespace
+
+size_t write_offloaded(int device, const PacketBatch& packets) {
+  static constexpr OffloadHeader kWhole{};
+  std::vector<View> all;
+  all.reserve(packets.size());
+  packets.for_each([&](View packet) { all.push_back(packet); });
+
+  thread_local Bytes joined;
+  size_t refused = 0;
+  for (size_t i = 0; i < all.size();) {
+    const View first = all[i];
+    size_t end = i + 1;
+    size_t length = first.size();
+    if (is_joinable(first)) {
+      const size_t headers = headers_of(first);
+      while (end < all.size() && length + all[end].size() - headers <= kLargestSegment &&
+             continues(first, all[end - 1], all[end])) {
+        length += all[end++].size() - headers;
+      }
+    }
+    OffloadHeader header = kWhole;
+    View frame = first;
+    if (end > i + 1) {
+      const size_t headers = headers_of(first);
+      joined.assign(first.begin(), first.end());
+      for (size_t k = i + 1; k < end; ++k) put(joined, all[k].subspan(headers));
+      join_headers(joined, all[end - 1]);
+      header = {.flags = OffloadHeader::kNeedsChecksum,
+                .segment_kind = OffloadHeader::kTcpV4,
+                .header_size = static_cast<uint16_t>(headers),
+                .segment_size = static_cast<uint16_t>(first.size() - headers),
+                .checksum_start = 20,
+                .checksum_offset = kTcpChecksum};
+      frame = joined;
+    }
+    const iovec parts[] = {{&header, sizeof header},
+                           {const_cast<uint8_t*>(frame.data()), frame.size()}};
+    if (writev(device, parts, std::size(parts)) < 0) refused += end - i;
+    i = end;
+  }
+  return refused;
+}
 
 void unfold_offloaded(std::span<uint8_t> frame, PacketBatch& packets) {
   if (frame.size() <= kOffloadHeaderSize) return;

@@ -30,4 +30,9 @@ static_assert(kOffloadHeaderSize == 10);
 // segments cut to the size that the header names, every checksum filled in.
 void unfold_offloaded(std::span<uint8_t> frame, PacketBatch& packets);
 
+// Writes packets to such a device in their order, a run of one TCP stream's segments of a size
+// as one large segment, which the kernel takes in at about the cost of one. Gives the number
+// that the device refused.
+size_t write_offloaded(int device, const PacketBatch& packets);
+
 }  // namespace yrn::test
