@@ -271,7 +271,11 @@ class Gateway::Server {
       lock.unlock();
       return take_answers(packets);
     }
-    link.for_kernel.add_all(packets);
+    if (link.for_kernel.size() == 0) {
+      std::swap(link.for_kernel, packets);
+    } else {
+      link.for_kernel.add_all(packets);
+    }
     packets.clear();
     lock.unlock();
     link.kernel_work.notify_one();

@@ -1,6 +1,7 @@
 #include "support/gateway/offload.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -133,55 +134,60 @@ bool continues(View first, View last, View next) {
 
 // The headers of the run as one segment: its whole length, the flags of its end, and the
 // pseudo-header's sum in place of the checksum, which the kernel takes as checked.
-void join_headers(std::span<uint8_t> joined, View last) {
-  set_be(joined, 2, 2, static_cast<uint32_t>(joined.size()));
+void join_headers(std::span<uint8_t> joined, size_t length, View last) {
+  set_be(joined, 2, 2, static_cast<uint32_t>(length));
   seal_ip_header(joined, 20);
   joined[20 + kTcpFlags] = last[20 + kTcpFlags];
   uint8_t tail[4];
   set_be(tail, 0, 2, Ipv4View::kTcp);
-  set_be(tail, 2, 2, static_cast<uint32_t>(joined.size() - 20));
+  set_be(tail, 2, 2, static_cast<uint32_t>(length - 20));
   set_be(joined, 20 + kTcpChecksum, 2, folded(sum_of(View(joined).subspan(12, 8)) + sum_of(tail)));
 }
 
 }  // namespace
 
+// A run leaves in one gathering write: its headers, mended, then each segment's data in place.
 size_t write_offloaded(int device, const PacketBatch& packets) {
   static constexpr OffloadHeader kWhole{};
   std::vector<View> all;
   all.reserve(packets.size());
   packets.for_each([&](View packet) { all.push_back(packet); });
 
-  thread_local Bytes joined;
+  std::array<uint8_t, 20 + 60> headers_buffer{};  // IP without options, TCP with the most
+  std::vector<iovec> parts;
   size_t refused = 0;
   for (size_t i = 0; i < all.size();) {
     const View first = all[i];
     size_t end = i + 1;
     size_t length = first.size();
-    if (is_joinable(first)) {
-      const size_t headers = headers_of(first);
+    const size_t headers = is_joinable(first) ? headers_of(first) : 0;
+    if (headers > 0) {
       while (end < all.size() && length + all[end].size() - headers <= kLargestSegment &&
              continues(first, all[end - 1], all[end])) {
         length += all[end++].size() - headers;
       }
     }
     OffloadHeader header = kWhole;
-    View frame = first;
-    if (end > i + 1) {
-      const size_t headers = headers_of(first);
-      joined.assign(first.begin(), first.end());
-      for (size_t k = i + 1; k < end; ++k) put(joined, all[k].subspan(headers));
-      join_headers(joined, all[end - 1]);
+    parts.assign({{&header, sizeof header}});
+    if (end == i + 1) {
+      parts.push_back({const_cast<uint8_t*>(first.data()), first.size()});
+    } else {
+      const std::span<uint8_t> joined = std::span(headers_buffer).first(headers);
+      std::ranges::copy(first.first(headers), joined.begin());
+      join_headers(joined, length, all[end - 1]);
       header = {.flags = OffloadHeader::kNeedsChecksum,
                 .segment_kind = OffloadHeader::kTcpV4,
                 .header_size = static_cast<uint16_t>(headers),
                 .segment_size = static_cast<uint16_t>(first.size() - headers),
                 .checksum_start = 20,
                 .checksum_offset = kTcpChecksum};
-      frame = joined;
+      parts.push_back({joined.data(), joined.size()});
+      for (size_t k = i; k < end; ++k) {
+        const View data = all[k].subspan(headers);
+        parts.push_back({const_cast<uint8_t*>(data.data()), data.size()});
+      }
     }
-    const iovec parts[] = {{&header, sizeof header},
-                           {const_cast<uint8_t*>(frame.data()), frame.size()}};
-    if (writev(device, parts, std::size(parts)) < 0) refused += end - i;
+    if (writev(device, parts.data(), static_cast<int>(parts.size())) < 0) refused += end - i;
     i = end;
   }
   return refused;
