@@ -249,8 +249,11 @@ class Gateway::Server {
       records.clear();
       {
         const RecordStream::Batch handshake;
-        for (View record = stream.read(); !record.empty(); record = stream.read()) {
-          records.add(record);
+        // Straight into the batch: the bulk of an upload passes here.
+        for (;;) {
+          const View record = stream.read(records.room(RecordStream::kLargestRecord));
+          if (record.empty()) break;
+          records.commit(record.size());
         }
       }
       {

@@ -79,13 +79,13 @@ bool RecordStream::receive() {
   return false;
 }
 
-View RecordStream::read() {
+View RecordStream::read(std::span<uint8_t> room) {
   const std::lock_guard lock(mutex_);
   if (broken_ || closing_) return {};
   const size_t before = output_.size();
-  const int size = SSL_read(tls_.get(), record_.data(), static_cast<int>(record_.size()));
+  const int size = SSL_read(tls_.get(), room.data(), static_cast<int>(room.size()));
   if (output_.size() != before) note_output();
-  if (size > 0) return View(record_).first(static_cast<size_t>(size));
+  if (size > 0) return View(room).first(static_cast<size_t>(size));
   if (SSL_get_error(tls_.get(), size) != SSL_ERROR_WANT_READ) {
     closing_ = true;  // an alert may still have to leave
     ERR_clear_error();

@@ -50,7 +50,10 @@ class RecordStream {
   // once nothing more can come. `read` gives the next record, valid until the next call, or
   // nothing when TLS holds no whole one; it also drives the handshake.
   bool receive();
-  View read();
+  View read() { return read(record_); }
+  // The same, into `room`, which holds a record of kLargestRecord bytes.
+  View read(std::span<uint8_t> room);
+  static constexpr size_t kLargestRecord = SSL3_RT_MAX_PLAIN_LENGTH;
 
   void write(View record);
   // Sends what has gathered, as far as the socket takes it now.
@@ -98,7 +101,7 @@ class RecordStream {
   std::unique_ptr<SSL, decltype(&SSL_free)> tls_;
   // The reading thread's.
   Bytes received_;
-  std::array<uint8_t, SSL3_RT_MAX_PLAIN_LENGTH> record_;
+  std::array<uint8_t, kLargestRecord> record_;
 };
 
 }  // namespace yrn::test
