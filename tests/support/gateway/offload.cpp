@@ -52,14 +52,18 @@ void seal_ip_header(std::span<uint8_t> packet, size_t header_size) {
   set_be(packet, 10, 2, static_cast<uint16_t>(~folded(sum_of(View(packet).first(header_size)))));
 }
 
-void seal_tcp(std::span<uint8_t> packet, size_t ip_header_size) {
-  const size_t length = packet.size() - ip_header_size;
-  // The two addresses, the protocol and the length, as the host sums them.
+// Puts the sum of the pseudo-header in the checksum field: the two addresses, the protocol and
+// the length of the segment.
+void set_pseudo_header_sum(std::span<uint8_t> packet, size_t ip_header_size, size_t tcp_length) {
   uint8_t tail[4];
   set_be(tail, 0, 2, Ipv4View::kTcp);
-  set_be(tail, 2, 2, static_cast<uint32_t>(length));
+  set_be(tail, 2, 2, static_cast<uint32_t>(tcp_length));
   const uint64_t pseudo = sum_of(View(packet).subspan(12, 8)) + sum_of(tail);
   set_be(packet, ip_header_size + kTcpChecksum, 2, folded(pseudo));
+}
+
+void seal_tcp(std::span<uint8_t> packet, size_t ip_header_size) {
+  set_pseudo_header_sum(packet, ip_header_size, packet.size() - ip_header_size);
   fill_checksum(packet, ip_header_size, kTcpChecksum);
 }
 
@@ -138,10 +142,7 @@ void join_headers(std::span<uint8_t> joined, size_t length, View last) {
   set_be(joined, 2, 2, static_cast<uint32_t>(length));
   seal_ip_header(joined, 20);
   joined[20 + kTcpFlags] = last[20 + kTcpFlags];
-  uint8_t tail[4];
-  set_be(tail, 0, 2, Ipv4View::kTcp);
-  set_be(tail, 2, 2, static_cast<uint32_t>(length - 20));
-  set_be(joined, 20 + kTcpChecksum, 2, folded(sum_of(View(joined).subspan(12, 8)) + sum_of(tail)));
+  set_pseudo_header_sum(joined, 20, length - 20);
 }
 
 }  // namespace
