@@ -79,7 +79,10 @@ bool walk_pcbs(INPCB& head, Copy copy, Visit visit) {
 }
 
 std::string address_and_port(uint32_t address, uint16_t port) {
-  return SOCK_AddrToText(swap32(address)) + ":" + std::to_string(swap16(port));
+  std::string text = SOCK_AddrToText(swap32(address));
+  text += ":";
+  text += SOCK_PortToText(swap16(port));
+  return text;
 }
 
 // --- TCP statistics ---

@@ -81,8 +81,7 @@ struct RT_QUERY_S {
   SockAddrIn destination{};
 };
 
-// Builds the empty table; a second call forgets the first table without freeing it. 0, or
-// kRtNoMemory.
+// Builds the empty table; a second call frees the first table before. 0, or kRtNoMemory.
 int32_t RT_Init();
 
 // Applies a request: kRtOk or one of the results above, and kRtNoMemory before RT_Init. `route`,

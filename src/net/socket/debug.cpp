@@ -131,6 +131,10 @@ std::string SOCK_AddrToText(uint32_t address) {
                      address & 0xFF);
 }
 
+std::string SOCK_PortToText(uint16_t port) {
+  return format_text("%u", static_cast<unsigned>(port));
+}
+
 std::string_view SOCK_AsynEventName(uint32_t event) {
   return event < std::size(kAsynEventNames) ? kAsynEventNames[event] : "";
 }

@@ -92,6 +92,7 @@ uint32_t socket_descriptor(const SOCKET_S& socket);
 
 // Texts.
 std::string SOCK_AddrToText(uint32_t host_order_address);
+std::string SOCK_PortToText(uint16_t host_order_port);
 std::string_view SOCK_AsynEventName(uint32_t event);
 // The seconds since 1970 that begin each trace line.
 uint32_t trace_seconds();
