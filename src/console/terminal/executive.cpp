@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "console/cli/input_line.h"
 #include "console/cli/prompt.h"
@@ -304,14 +305,16 @@ uint32_t prompt_wait(ExecSession& session) {
   return wait_for_input(session);
 }
 
-uint64_t idle_limit_ms(const ExecSession& session, uint32_t prompt_limit_seconds) {
+// The idle limit of the session's state; none when the command state has lost its line, which
+// counts as the limit reached.
+std::optional<uint64_t> idle_limit_ms(const ExecSession& session, uint32_t prompt_limit_seconds) {
   switch (session.ulInputState.load()) {
     case kInputPrompt:
     case kInputFixedLength:
       return uint64_t{prompt_limit_seconds} * 1000;
     case kInputCommand: {
       const Line* line = LINE_GetLine(session.ulLineIndex);
-      if (!VOS_Assert_X(line != nullptr)) return 0;
+      if (!VOS_Assert_X(line != nullptr)) return std::nullopt;
       return (uint64_t{line->ulIdleMinutes} * 60 + line->ulIdleSeconds) * 1000;
     }
     default:
@@ -440,9 +443,10 @@ uint32_t EXEC_WaitInput(ExecSession& session) { return prompt_wait(session); }
 uint32_t EXEC_WaitInputYN(ExecSession& session) { return prompt_wait(session); }
 
 uint32_t EXEC_IdleCheck(ExecSession& session, uint32_t prompt_limit_seconds, uint32_t elapsed_ms) {
-  const uint64_t limit = idle_limit_ms(session, prompt_limit_seconds);
-  if (limit == 0) return 0;
-  if (session.ulIdleMs >= limit) return 1;
+  const std::optional<uint64_t> limit = idle_limit_ms(session, prompt_limit_seconds);
+  if (!limit) return 1;
+  if (*limit == 0) return 0;
+  if (session.ulIdleMs >= *limit) return 1;
   session.ulIdleMs = static_cast<uint32_t>(
       std::min<uint64_t>(uint64_t{session.ulIdleMs} + elapsed_ms, UINT32_MAX));
   return 0;
