@@ -81,7 +81,9 @@ void EXEC_MoveCursor(ExecSession& session, uint32_t from) {
   if (old_column < new_column) echo_move(session, new_column - old_column, 'C');
 }
 
-void clip_reset(ExecSession& session) { session.ulClipBegin = session.ulClipEnd = kExecClipUnset; }
+void EXEC_ClipReset(ExecSession& session) {
+  session.ulClipBegin = session.ulClipEnd = kExecClipUnset;
+}
 
 std::string_view tail(const ExecSession& session, uint32_t from) {
   const uint32_t length = exec_input_length(session);
@@ -91,7 +93,7 @@ std::string_view tail(const ExecSession& session, uint32_t from) {
 
 // Inserts text at the cursor, at most up to the limit, and redraws what follows.
 void insert_text(ExecSession& session, std::string_view text, bool cut_after) {
-  clip_reset(session);
+  EXEC_ClipReset(session);
   const uint32_t length = exec_input_length(session);
   const uint32_t room = kExecCmdBufSize - 1 - length;
   text = text.substr(0, std::min<size_t>(text.size(), room));
@@ -119,7 +121,7 @@ void remove_range(ExecSession& session, uint32_t from, uint32_t to) {
   const uint32_t length = exec_input_length(session);
   to = std::min(to, length);
   if (from >= to) return;
-  clip_reset(session);
+  EXEC_ClipReset(session);
   const uint32_t old_cursor = session.ulCursor;
   session.ulCursor = from;
   EXEC_MoveCursor(session, old_cursor);
@@ -256,7 +258,7 @@ uint32_t EXEC_HistoryPrev(ExecSession& session) {
   if (!in_command(session) || session.ppszHistory == nullptr || session.ulHistoryPos == 0) {
     return 1;
   }
-  clip_reset(session);
+  EXEC_ClipReset(session);
   blank_shown_input(session);
   --session.ulHistoryPos;
   show_history_entry(session, session.ppszHistory[session.ulHistoryPos]);
@@ -269,7 +271,7 @@ uint32_t EXEC_HistoryNext(ExecSession& session) {
       session.ppszHistory[session.ulHistoryPos][0] == '\0') {
     return 1;
   }
-  clip_reset(session);
+  EXEC_ClipReset(session);
   blank_shown_input(session);
   ++session.ulHistoryPos;
   show_history_entry(session, session.ulHistoryPos == session.ulHistorySize
@@ -302,7 +304,7 @@ uint32_t EXEC_ClipBegin(ExecSession& session) {
     const uint32_t count = std::min(session.ulClipEnd, length - 1) - session.ulCursor + 1;
     std::memcpy(session.szClipboard, session.szCmdBuf + session.ulCursor, count);
     session.szClipboard[count] = '\0';
-    clip_reset(session);
+    EXEC_ClipReset(session);
   }
   return 0;
 }
@@ -317,7 +319,7 @@ uint32_t EXEC_ClipEnd(ExecSession& session) {
     const uint32_t count = last - session.ulClipBegin + 1;
     std::memcpy(session.szClipboard, session.szCmdBuf + session.ulClipBegin, count);
     session.szClipboard[count] = '\0';
-    clip_reset(session);
+    EXEC_ClipReset(session);
   }
   return 0;
 }
@@ -419,7 +421,7 @@ uint32_t arrow_key(ExecSession& session, uint8_t byte) {
 void set_single(ExecSession& session, uint8_t byte) {
   session.szCmdBuf[0] = static_cast<char>(byte);
   session.szCmdBuf[1] = '\0';
-  clip_reset(session);
+  EXEC_ClipReset(session);
 }
 
 }  // namespace
@@ -431,7 +433,7 @@ uint32_t exec_input_length(const ExecSession& session) {
 void exec_clear_input(ExecSession& session) {
   session.szCmdBuf[0] = '\0';
   session.ulCursor = 0;
-  clip_reset(session);
+  EXEC_ClipReset(session);
 }
 
 void EXEC_Bell(ExecSession& session) { echo(session, "\a"); }
@@ -485,7 +487,7 @@ uint32_t EXEC_KeyInput(ExecSession& session, uint8_t byte) {
     return 0;
   }
   if (byte == kLf || byte == kCr) {
-    clip_reset(session);
+    EXEC_ClipReset(session);
     session.ulEscState = kEscNone;
     if (session.ulInputState != kInputFixedLength) {
       session.ulCursor = 0;

@@ -126,7 +126,7 @@ uint32_t EXEC_CheckPassword(ExecSession& session) {
   return std::strncmp(session.szPassword, line->szPassword, sizeof line->szPassword) == 0 ? 0 : 1;
 }
 
-const char* exec_rights_notice() { return kRightsNotice; }
+const char* EXEC_RightsNotice() { return kRightsNotice; }
 
 void EXEC_Greeting(ExecSession& session) {
   const Line* line = LINE_GetLine(session.ulLineIndex);

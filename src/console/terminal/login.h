@@ -36,7 +36,7 @@ uint32_t EXEC_LoginPrompt(ExecSession& session);
 uint32_t EXEC_LoginTimeoutMsg(ExecSession& session);
 
 // The notice of the owner's rights that a VTY session gets at its start.
-const char* exec_rights_notice();
+const char* EXEC_RightsNotice();
 void EXEC_Greeting(ExecSession& session);
 // 1 for null or a text of only blanks, TABs, CRs and LFs.
 uint32_t EXEC_IsBlank(const char* text);

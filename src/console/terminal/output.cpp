@@ -54,14 +54,14 @@ Transmitter transmitter_of(uint32_t line) {
   return {record, record->ulDrvHandle, record->pstVtyDrv};
 }
 
-struct DotRow {
+struct ExecDotRow {
   uint32_t line;
   char text[kDotTextSize];
 };
 
 struct DotTable {
   std::mutex mutex;
-  std::vector<DotRow> rows;
+  std::vector<ExecDotRow> rows;
   SockTimer timer;
 };
 
@@ -226,10 +226,10 @@ void EXEC_DotStart(uint32_t line, uint32_t new_line, const char* text) {
     const std::lock_guard lock(table.mutex);
     if (table.rows.size() >= kExecDotRows) return;
     if (std::any_of(table.rows.begin(), table.rows.end(),
-                    [&](const DotRow& row) { return row.line == line; })) {
+                    [&](const ExecDotRow& row) { return row.line == line; })) {
       return;
     }
-    DotRow row{line, {}};
+    ExecDotRow row{line, {}};
     const bool fits = text != nullptr && std::strlen(text) < kDotTextSize - 1;
     std::snprintf(row.text, sizeof row.text, "%s", fits ? text : ".");
     table.rows.push_back(row);
@@ -241,17 +241,17 @@ void EXEC_DotStart(uint32_t line, uint32_t new_line, const char* text) {
 void EXEC_DotStop(uint32_t line) {
   DotTable& table = dots();
   const std::lock_guard lock(table.mutex);
-  std::erase_if(table.rows, [&](const DotRow& row) { return row.line == line; });
+  std::erase_if(table.rows, [&](const ExecDotRow& row) { return row.line == line; });
   if (table.rows.empty()) table.timer.stop();
 }
 
 void EXEC_DotTimerTick(uintptr_t /*unused*/) {
-  std::vector<DotRow> rows;
+  std::vector<ExecDotRow> rows;
   {
     const std::lock_guard lock(dots().mutex);
     rows = dots().rows;
   }
-  for (const DotRow& row : rows) EXEC_OutString(row.line, row.text);
+  for (const ExecDotRow& row : rows) EXEC_OutString(row.line, row.text);
 }
 
 uint32_t EXEC_OutBackspaced(uint32_t line, uint32_t count, const char* text) {
