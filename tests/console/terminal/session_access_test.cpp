@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "console/terminal/editor.h"
+#include "console/terminal/history.h"
 #include "console/terminal/placed_line.h"
+#include "console/terminal/session.h"
 #include "support/library/os_fixture.h"
 
 namespace yrn {
@@ -76,6 +82,62 @@ TEST(TerminalSessions, NoTaskRunsATerminalsSession) {
   EXPECT_EQ(self_line, kCfgFileTerminal);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(view_name, "system");
+}
+
+// The history keeps its newest commands, oldest first, whatever its size becomes.
+class TerminalHistory : public testing::Test {
+ protected:
+  TerminalHistory() {
+    test::start_os();
+    session_->ulHistorySize = 10;
+    EXPECT_EQ(EXEC_AllocHistory(*session_), 0U);
+    placed_.record()->pstSession = session_;
+  }
+  ~TerminalHistory() override {
+    placed_.record()->pstSession.reset();
+    EXEC_FreeHistory(*session_);
+  }
+
+  void add(std::initializer_list<const char*> commands) {
+    for (const char* command : commands) EXPECT_EQ(EXEC_AddHistory(kLine, command), kExecOk);
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> texts;
+    for (uint32_t i = 0; i < session_->ulHistorySize; ++i) {
+      texts.emplace_back(session_->ppszHistory[i]);
+    }
+    return texts;
+  }
+
+  static constexpr uint32_t kLine = 34;
+  test::PlacedLine placed_{kLine, 24};
+  std::shared_ptr<ExecSession> session_ = std::make_shared<ExecSession>();
+};
+
+TEST_F(TerminalHistory, AFullHistoryDropsItsOldestCommand) {
+  ASSERT_EQ(EXEC_SetHistorySize(kLine, 3), 0U);
+  add({"a", "b", "c", "d"});
+  EXPECT_EQ(entries(), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_EQ(session_->ulHistoryPos, 3U);
+}
+
+TEST_F(TerminalHistory, ResizingKeepsTheNewestCommands) {
+  add({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+  ASSERT_EQ(EXEC_SetHistorySize(kLine, 4), 0U);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"7", "8", "9", "10"}));
+  EXPECT_EQ(session_->ulHistoryPos, 4U);
+  ASSERT_EQ(EXEC_SetHistorySize(kLine, 6), 0U);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"7", "8", "9", "10", "", ""}));
+  add({"11"});
+  EXPECT_EQ(entries()[4], "11");
+  EXPECT_EQ(session_->ulHistoryPos, 5U);
+  // A part-filled history shrunk below its used entries keeps the newest, not its empty tail.
+  ASSERT_EQ(EXEC_SetHistorySize(kLine, 2), 0U);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"10", "11"}));
+  ASSERT_EQ(EXEC_SetHistorySize(kLine, 0), 0U);
+  EXPECT_EQ(session_->ppszHistory, nullptr);
+  EXPECT_EQ(session_->ulHistoryPos, 0U);
+  EXPECT_EQ(EXEC_AddHistory(kLine, "12"), 1U);
 }
 
 }  // namespace
