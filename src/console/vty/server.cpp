@@ -270,7 +270,12 @@ void serve_line_errors() {
   while (VOS_Que_Read(g_server.line_error_queue, message, kVosNoWait) == 0) {
     if (message.code != kVtyLineErrorCode || message.driver == 0) continue;
     const auto* driver = reinterpret_cast<const VTYDRV*>(message.driver);
-    if (const Line* line = line_of(*driver); line != nullptr && line_session(line->ulLineIndex)) {
+    // Only a session of this connection is ended: a line that let the driver go may already
+    // run the session of a connection accepted since.
+    const Line* line = line_of(*driver);
+    if (line != nullptr && line_session(line->ulLineIndex) &&
+        (line_vty_driver(line->ulLineIndex).get() == driver ||
+         line_redirect_driver(line->ulLineIndex).get() == driver)) {
       EXEC_StopLine(line->ulLineIndex);
     }
     VTY_FreeDrv(message.driver);

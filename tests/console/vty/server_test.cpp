@@ -16,6 +16,7 @@
 #include "console/terminal/lines.h"
 #include "console/terminal/login.h"
 #include "console/terminal/session.h"
+#include "console/terminal/session_access.h"
 #include "net/socket/calls.h"
 #include "net/socket/descriptors.h"
 #include "os/global_section.h"
@@ -344,6 +345,30 @@ TEST_F(TelnetServer, RedirectedLineCarriesEveryByteUntilCtrlBracket) {
   redirect(1, 1, async_lines + 1);
   EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
   EXPECT_FALSE(connect_tcp(kStackAddress, 2001)) << "a closed port refuses";
+}
+
+// A connection's release reaches the server after its line was freed, and an accept served first
+// in the same pass may already have put a new session there: the release leaves that one alone.
+TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
+  const Fd client = connect();
+  ASSERT_NE(receive_until(client, ">").find(">"), std::string::npos);
+  ASSERT_NE(EXEC_GetSession(kLineFirstVty), nullptr);
+  VTYDRV earlier{};  // the record of a connection that had the line before
+  earlier.ulLineIndex = kLineFirstVty;
+  earlier.lSocket = 4000;
+  uint32_t queue = 0;
+  ASSERT_EQ(VOS_Que_GetID("VTYLineErrQueue", queue), 0U);
+  const QueueMessage release{kVtyLineErrorCode, reinterpret_cast<uintptr_t>(&earlier), 0, 0};
+  ASSERT_EQ(VOS_Que_Write(queue, release, kVosNoWait), 0U);
+  ASSERT_EQ(VOS_Ev_Write(vty_task_id(), kVtyEventLineError), 0U);
+  // A redirect request is served after the release: its listener shows that the release was.
+  redirect(0, 1, kVtyPortSlots);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 2; }));
+  redirect(1, 1, kVtyPortSlots);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  ASSERT_TRUE(send_all(client, to_bytes("#still here\r")));
+  EXPECT_NE(receive_until(client, "#still here").find("#still here"), std::string::npos);
+  EXPECT_NE(EXEC_GetSession(kLineFirstVty), nullptr);
 }
 
 TEST_F(TelnetServer, SendsThatKeepFailingAreReportedAtTheThirtiethAndASuccessForgetsThem) {
