@@ -364,20 +364,27 @@ std::vector<std::string> info_center_display(uint8_t language) {
   std::ranges::move(output_lines(language), std::back_inserter(texts));
   texts.emplace_back(
       Twin{"Information timestamp setting:\r\n", "信息时间戳设置:\r\n"}.in(language));
-  texts.push_back(format_text("\tlog - %s, trap - %s, debug - %s\r\n ",
-                              timestamp_form_name(timestamp_form(InfoKind::kLog)),
-                              timestamp_form_name(timestamp_form(InfoKind::kTrap)),
-                              timestamp_form_name(timestamp_form(InfoKind::kDebug))));
+  // The forms keep the words that the timestamp command takes.
+  const Twin stamps = {"\tlog - %s, trap - %s, debug - %s\r\n ",
+                       "\t日志 - %s, 告警 - %s, 调试 - %s\r\n "};
+  texts.push_back(format_runtime(stamps.in(language),
+                                 timestamp_form_name(timestamp_form(InfoKind::kLog)),
+                                 timestamp_form_name(timestamp_form(InfoKind::kTrap)),
+                                 timestamp_form_name(timestamp_form(InfoKind::kDebug))));
   return texts;
 }
 
-void IC_DisplayInfoCenter(uint32_t terminal) {
-  if (write_more(terminal, info_center_display(ic_terminal_language(terminal))) != kExecGoOn) {
-    return;
-  }
+std::string info_counts_line(uint8_t language) {
+  const Twin line = {"\r\n Sent messages = %u, Received messages = %u \r\n",
+                     "\r\n 发送的信息数 = %u, 接收的信息数 = %u \r\n"};
   const InfoCounts counts = info_counts();
-  EXEC_OutString(terminal, format_text("\r\n Sent messages = %u, Received messages = %u \r\n",
-                                       counts.sent, counts.received));
+  return format_runtime(line.in(language), counts.sent, counts.received);
+}
+
+void IC_DisplayInfoCenter(uint32_t terminal) {
+  const uint8_t language = ic_terminal_language(terminal);
+  if (write_more(terminal, info_center_display(language)) != kExecGoOn) return;
+  EXEC_OutString(terminal, info_counts_line(language));
 }
 
 // --- Statistics ---

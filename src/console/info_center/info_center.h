@@ -90,6 +90,7 @@ std::vector<std::string> log_buffer_header(uint32_t terminal);
 std::vector<std::string> log_buffer_summary(bool level_given, uint32_t level);
 std::vector<std::string> trap_buffer_display(bool size_given, uint32_t size, uint8_t language);
 std::vector<std::string> info_center_display(uint8_t language);
+std::string info_counts_line(uint8_t language);  // after a whole "display info-center"
 std::vector<std::string> statistics_display(uint32_t terminal);
 std::vector<std::string> module_debugging_display(uint32_t module_id);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/info_center/info_center.h"
+#include "console/info_center/texts.h"
 #include "console/plane/message.h"
 #include "log/channels.h"
 #include "log/info_buffers.h"
@@ -137,6 +138,12 @@ TEST_F(Displays, InfoCenterShowsEverySettingWithTheTrapBuffersOwnColons) {
             "messages 0, channel number:3, channel name:trapbuffer\r\ndropped messages 0, "
             "overwritten messages 0 \r\n"
             "Information timestamp setting:\r\n\tlog - date, trap - date, debug - boot\r\n ");
+  EXPECT_EQ(info_counts_line(kIcEnglish).substr(0, 16), "\r\n Sent messages");
+  // A terminal in Chinese gets its twin of every text, the form words kept as typed.
+  EXPECT_EQ(info_center_display(kIcChinese).back(),
+            exec_gbk_text("\t日志 - date, 告警 - date, 调试 - boot\r\n "));
+  EXPECT_EQ(info_counts_line(kIcChinese).substr(0, 3), "\r\n ");
+  EXPECT_NE(info_counts_line(kIcChinese), info_counts_line(kIcEnglish));
   set_info_center_enabled(false);
   EXPECT_EQ(info_center_display(kIcEnglish)[0], "\r\nInformation Center:disabled\r\n");
 }
