@@ -104,8 +104,8 @@ uint32_t IC_Init() {
   IC_LogBufInit(kIcBufferSize, kIcBufferSize);
   IC_TrapBufInit(kIcBufferSize, kIcBufferSize);
   IC_OutInit();
-  if (!VOS_Assert_X(open_info_queues())) return VOS_ERR;
-  return VOS_Assert_X(info_center_plane_registration() == VOS_OK) ? VOS_OK : VOS_ERR;
+  if (!VOS_Assert_X(info_center_plane_registration() == VOS_OK)) return VOS_ERR;
+  return VOS_Assert_X(open_info_queues()) ? VOS_OK : VOS_ERR;
 }
 
 uint32_t IC_ProcessInfo(InfoItem item) {
