@@ -48,6 +48,7 @@ class TelnetServer : public testing::Test {
     EXPECT_EQ(CFG_PlaneInit(), 0U);
     EXPECT_EQ(CLI_CmdInit(), 0U);
     EXPECT_EQ(start_console(), 0U);
+    const std::lock_guard lock(console_mutex());  // which the server takes before it starts a line
     for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
       LINE_GetLine(index)->ulLoginMode = kLoginNone;
     }

@@ -100,14 +100,17 @@ TEST_F(TelnetThroughTunnel, PasswordLineAdmitsOnlyItsPasswordAndRunsItsCommand) 
   // The lines as the user-interface commands would leave them: vty 0 without a password, vty 1
   // with one, an idle limit and a command to run after the login.
   ASSERT_EQ(start_console(), 0U);
-  Line& open = *LINE_GetLine(kLineFirstVty);
-  Line& guarded = *LINE_GetLine(kLineFirstVty + 1);
-  ASSERT_EQ(open.ulLoginMode, kLoginPassword);
-  ASSERT_EQ(guarded.ulLoginMode, kLoginPassword);
-  std::string("s3cret").copy(guarded.szPassword, sizeof guarded.szPassword - 1);
-  guarded.ulPasswordEncrypt = 0;
-  guarded.ulIdleMinutes = 5;
-  std::string("display unknown-thing").copy(guarded.szAutoCommand, sizeof guarded.szAutoCommand);
+  {
+    const std::lock_guard lock(console_mutex());  // which the server takes before it starts a line
+    Line& open = *LINE_GetLine(kLineFirstVty);
+    Line& guarded = *LINE_GetLine(kLineFirstVty + 1);
+    ASSERT_EQ(open.ulLoginMode, kLoginPassword);
+    ASSERT_EQ(guarded.ulLoginMode, kLoginPassword);
+    std::string("s3cret").copy(guarded.szPassword, sizeof guarded.szPassword - 1);
+    guarded.ulPasswordEncrypt = 0;
+    guarded.ulIdleMinutes = 5;
+    std::string("display unknown-thing").copy(guarded.szAutoCommand, sizeof guarded.szAutoCommand);
+  }
   ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
   ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
 
