@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/config_file/commands.h"
 #include "console/terminal/lines.h"
+#include "net/iface/creators.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -18,14 +22,53 @@ namespace {
 
 constexpr const char* kDeviceVariable = "YRN_TEST_SAVED_DEVICE";
 constexpr const char* kBuiltVariable = "YRN_TEST_BUILT_TEXT";
+constexpr const char* kPortsVariable = "YRN_TEST_WITH_PORTS";
 constexpr const char* kFreshProcessTest = "SavedInterfaces.DISABLED_FreshProcessReplaysTheDevice";
 
-// Run only by the test below, in a process of its own.
+// The port records of board 0, as its driver would supply them before the interface layer starts:
+// an Ethernet, a Serial and an E1 port, whose driver accepts every interface.
+class BoardPorts {
+ public:
+  BoardPorts() {
+    constexpr std::array<std::string_view, 3> kNames = {"Ethernet0/1", "Serial0/2", "E1 0/0"};
+    for (size_t i = 0; i < kNames.size(); ++i) {
+      kNames[i].copy(ports_[i].szName.data(), ports_[i].szName.size() - 1);
+      ports_[i].usPort = static_cast<uint16_t>(i + 1);
+      ports_[i].pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
+      if (i + 1 < kNames.size()) ports_[i].pNext = &ports_[i + 1];
+    }
+    IF_SetBoardPortList(0, ports_.data());
+  }
+  BoardPorts(const BoardPorts&) = delete;
+  BoardPorts& operator=(const BoardPorts&) = delete;
+  ~BoardPorts() { IF_SetBoardPortList(0, nullptr); }
+
+ private:
+  std::array<IF_PORT_S, 3> ports_;
+};
+
+// Run only by the tests below, in a process of its own.
 TEST(SavedInterfaces, DISABLED_FreshProcessReplaysTheDevice) {
   const char* device = std::getenv(kDeviceVariable);
   ASSERT_NE(device, nullptr);
+  std::optional<BoardPorts> ports;
+  if (std::getenv(kPortsVariable) != nullptr) ports.emplace();
   RecordingTerminal terminal(device);
   write_file(std::getenv(kBuiltVariable), terminal.current_configuration());
+}
+
+// What a fresh process builds from the device.
+std::string replayed_in_fresh_process(const TempDir& directory, const std::string& device,
+                                      bool with_ports) {
+  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+  const std::string replayed = directory / "built";
+  std::string command = std::string(kDeviceVariable) + "='" + device + "' ";
+  command += std::string(kBuiltVariable) + "='" + replayed + "' ";
+  if (with_ports) command += std::string(kPortsVariable) + "=1 ";
+  command += "'" + program + "' --gtest_also_run_disabled_tests --gtest_filter=";
+  command += kFreshProcessTest;
+  must_run(command);
+  return read_file(replayed);
 }
 
 TEST(SavedInterfaces, AFreshProcessReplaysTheInterfaceSectionsToTheSameText) {
@@ -52,12 +95,37 @@ TEST(SavedInterfaces, AFreshProcessReplaysTheInterfaceSectionsToTheSameText) {
         "\r\ninterface NULL0\r\n description sink"}) {
     EXPECT_NE(built.find(expected), std::string::npos) << expected << "\n" << built;
   }
-  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
-  const std::string replayed = directory / "built";
-  must_run(std::string(kDeviceVariable) + "='" + device + "' " + kBuiltVariable + "='" + replayed +
-           "' '" + program +
-           "' --gtest_also_run_disabled_tests --gtest_filter=" + kFreshProcessTest);
-  EXPECT_EQ(read_file(replayed), built);
+  EXPECT_EQ(replayed_in_fresh_process(directory, device, false), built);
+}
+
+TEST(SavedInterfaces, TheSettingsOfPortInterfacesAndChannelSetsReplayToTheSameText) {
+  const TempDir directory;
+  const std::string device = directory / "device";
+  std::string built;
+  {
+    const BoardPorts ports;
+    RecordingTerminal terminal(device);
+    for (const char* line :
+         {"interface ethernet0/1", "mtu 1200", "description uplink", "shutdown", "quit",
+          "interface ethernet0/1.3", "description sub", "quit", "interface serial0/2", "mtu 1000",
+          "quit", "controller e1 0/0", "channel-set 1 timeslot-list 1-2,5",
+          "channel-set 2 timeslot-list 8-9", "quit", "interface serial0/0:1",
+          "description first set", "mtu 900", "quit"}) {
+      terminal.type(line);
+    }
+    EXPECT_EQ(terminal.view(), "system");
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+    built = terminal.current_configuration();
+  }
+  for (const char* expected :
+       {"\r\ninterface Ethernet0/1\r\n mtu 1200\r\n description uplink\r\n shutdown",
+        "\r\ninterface Ethernet0/1.3\r\n description sub", "\r\ninterface Serial0/2\r\n mtu 1000",
+        "\r\ncontroller E1 0/0\r\n channel-set 1 timeslot-list 1-2,5\r\n channel-set 2 "
+        "timeslot-list 8-9",
+        "\r\ninterface Serial0/0:1\r\n mtu 900\r\n description first set"}) {
+    EXPECT_NE(built.find(expected), std::string::npos) << expected << "\n" << built;
+  }
+  EXPECT_EQ(replayed_in_fresh_process(directory, device, true), built);
 }
 
 }  // namespace
