@@ -23,6 +23,7 @@
 #include "console/terminal/output.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
+#include "console/user_interface/commands.h"
 #include "console/user_interface/config_text.h"
 #include "console/user_interface/ranges.h"
 #include "console/vty/debugging.h"
@@ -99,9 +100,10 @@ void start_interfaces() {
   IFC_RegBuildRun();
 }
 
-// The lines' settings in the configuration, under the user-interface module; the recovery of a
-// port's lines stores its text in the same row.
+// The user-interface commands, and the lines' settings in the configuration under the
+// user-interface module; the recovery of a port's lines stores its text in the same row.
 uint32_t register_user_interface() {
+  LINE_RegisterCmds();
   return CFM_RegBuildRun("user-interface", kLineModuleId, LINE_BuildRun) != 0 ? 1 : 0;
 }
 

@@ -41,11 +41,12 @@ class CmdRegistration {
     return define(CLI_DefineExtendCmdElement(type, oid, vectors_.extended(), kCmdSendAlways, "", "",
                                              normal, undo));
   }
+  // `flag` 1 marks a configuration command.
   CmdRegistration& install(std::string_view view_type, std::string_view text, uint32_t level,
-                           CmdPreCheck pre_check = nullptr) {
+                           CmdPreCheck pre_check = nullptr, uint32_t flag = 0) {
     if (failed_) return *this;
     return installed(CLI_InstallCmd(view_type, text, level, vectors_.elements(),
-                                    &vectors_.extended(), pre_check, 0, 0));
+                                    &vectors_.extended(), pre_check, 0, flag));
   }
   CmdRegistration& install_in_kinds(uint32_t first, uint32_t last, std::string_view text,
                                     uint32_t level, CmdPreCheck pre_check = nullptr) {

@@ -129,6 +129,52 @@ TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
   }
 }
 
+// Every setting of the user-interface view typed over the VTY lines: the section holds each one,
+// the password as its cipher only, and a fresh process makes the same section of it.
+TEST(SaveAndReplay, UserInterfaceSettingsComeBackTheSameFromAFreshProcess) {
+  const TempDir directory;
+  const std::string device = directory / "device";
+  const char* const typed[] = {
+      "user-interface vty 0 4",
+      "authentication-mode password",
+      "set authentication password simple Vty!Pass9",
+      "user privilege level 2",
+      "idle-timeout 3 30",
+      "history-command max-size 40",
+      "screen-length 60",
+      "protocol inbound telnet",
+      "speed 19200",
+      "quit",
+  };
+  std::string built;
+  {
+    RecordingTerminal terminal(device);
+    for (const char* line : typed) terminal.type(line);
+    EXPECT_EQ(terminal.view(), "system");
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+    built = terminal.current_configuration();
+  }
+  const std::string expected =
+      "\r\nuser-interface vty 0 4"
+      "\r\n user privilege level 2"
+      "\r\n set authentication password cipher " +
+      cipher_of("Vty!Pass9") +
+      "\r\n history-command max-size 40"
+      "\r\n idle-timeout 3 30"
+      "\r\n screen-length 60"
+      "\r\n protocol inbound telnet"
+      "\r\n#";
+  EXPECT_NE(built.find(expected), std::string::npos) << built;
+  EXPECT_EQ(built.find("Vty!Pass9"), std::string::npos);
+  EXPECT_EQ(built.find("simple"), std::string::npos);
+  // A VTY line is no serial line: the speed is refused and not kept.
+  EXPECT_EQ(built.find("speed"), std::string::npos);
+
+  const Replayed replayed = replay_in_fresh_process(directory, device);
+  EXPECT_EQ(replayed.built, built);
+  EXPECT_EQ(replayed.display.find("fails to recover"), std::string::npos) << replayed.display;
+}
+
 // Lines that set what the configuration keeps, with values drawn at random: odd bytes in names
 // and banners, passwords of every length, privileges of commands in several views.
 std::vector<std::string> random_settings(uint32_t seed) {

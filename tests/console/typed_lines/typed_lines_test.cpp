@@ -387,7 +387,7 @@ TEST_F(TypedLines, HelpOffersTheWordsThatMayComeNextAndSendsNothing) {
        "undo ?",
        {kGradeIncomplete,
         {"command-privilege", "header", "hotkey", "ifindex", "info-center", "interface", "ip",
-         "set", "super", "sysname", "tcp", "tmod"}}},
+         "set", "super", "sysname", "tcp", "tmod", "user-interface"}}},
       {"monitor", "sys?", {kGradeIncomplete, {"system-view"}}},
       {"system", "bogus ?", {kGradeUnrecognized, {}}},
       {"system", "tmod speed 200 ?", {kGradeWrongParameter, {}}},
