@@ -16,6 +16,7 @@
 #include "console/vty/server.h"
 #include "os/kernel/queues.h"
 #include "support/library/pty_line.h"
+#include "support/wait.h"
 #include "ui_fixture.h"
 
 namespace yrn::test {
@@ -178,18 +179,26 @@ TEST_F(UserInterface, ARefusedSettingStopsTheWalkWithOneFailureText) {
   EXPECT_EQ(LINE_GetLine(kLineFirstVty)->ulSpeed, 9600U);
 }
 
-TEST_F(UserInterface, RedirectIsRefusedOutsideTtyAndAuxRanges) {
+TEST_F(UserInterface, RedirectOpensAndClosesTheLinesPortsInTheOrderTypedAndOnlyOnTtyOrAux) {
   for (const char* range : {"ui-vty0-4", "ui32-33", "ui-console0"}) {
     EXPECT_EQ(set(range, 0x1402901, {{0x1402902, 0U}}).result, 0U) << range;
     EXPECT_EQ(tty_.take_new(), line_text(18)) << range;
   }
-  // Without the VTY server's port table the flag alone changes.
+  // The VTY server opens both ports of each line of the range, and closes them again.
   for (uint32_t line = 2; line <= 8; ++line) LINE_GetLine(line)->ulPresent = 1;
+  const uint32_t listeners = g_ulVtyListenNum.load();
   EXPECT_EQ(set("ui-tty1-8", 0x1402901, {{0x1402902, 0U}}).result, 0U);
   EXPECT_EQ(LINE_GetLine(8)->ulRedirect, 1U);
   EXPECT_EQ(LINE_PendingCmd(), "\r\n redirect ");
+  EXPECT_TRUE(eventually([&] { return g_ulVtyListenNum.load() == listeners + 16; }));
+  // An unchanged value sends nothing; an undo and a redirect at once are served in that order.
+  EXPECT_EQ(set("ui-tty1-8", 0x1402901, {{0x1402902, 0U}}).result, 0U);
   EXPECT_EQ(set("ui-tty1-8", 0x1402901, {{0x1402902, 1U}}).result, 0U);
+  EXPECT_EQ(set("ui-tty1-4", 0x1402901, {{0x1402902, 0U}}).result, 0U);
   EXPECT_EQ(LINE_GetLine(8)->ulRedirect, 0U);
+  EXPECT_TRUE(eventually([&] { return g_ulVtyListenNum.load() == listeners + 8; }));
+  EXPECT_EQ(set("ui-tty1-4", 0x1402901, {{0x1402902, 1U}}).result, 0U);
+  EXPECT_TRUE(eventually([&] { return g_ulVtyListenNum.load() == listeners; }));
   for (uint32_t line = 2; line <= 8; ++line) LINE_GetLine(line)->ulPresent = 0;
   EXPECT_EQ(LINE_GetRedirectIndex(7), 7U);
 }
