@@ -254,29 +254,40 @@ void show_history_entry(ExecSession& session, const char* entry) {
   session.ulCursor = static_cast<uint32_t>(length);
 }
 
+// The entry is copied out under the history's lock, which a resize in another task also takes,
+// and shown outside it.
 uint32_t EXEC_HistoryPrev(ExecSession& session) {
-  if (!in_command(session) || session.ppszHistory == nullptr || session.ulHistoryPos == 0) {
-    return 1;
+  if (!in_command(session)) return 1;
+  std::string entry;
+  {
+    const std::lock_guard lock(session.history_mutex);
+    if (session.ppszHistory == nullptr || session.ulHistoryPos == 0) return 1;
+    --session.ulHistoryPos;
+    entry = session.ppszHistory[session.ulHistoryPos];
   }
   EXEC_ClipReset(session);
   blank_shown_input(session);
-  --session.ulHistoryPos;
-  show_history_entry(session, session.ppszHistory[session.ulHistoryPos]);
+  show_history_entry(session, entry.c_str());
   return 0;
 }
 
 uint32_t EXEC_HistoryNext(ExecSession& session) {
-  if (!in_command(session) || session.ppszHistory == nullptr ||
-      session.ulHistoryPos >= session.ulHistorySize ||
-      session.ppszHistory[session.ulHistoryPos][0] == '\0') {
-    return 1;
+  if (!in_command(session)) return 1;
+  std::string entry;
+  {
+    const std::lock_guard lock(session.history_mutex);
+    if (session.ppszHistory == nullptr || session.ulHistoryPos >= session.ulHistorySize ||
+        session.ppszHistory[session.ulHistoryPos][0] == '\0') {
+      return 1;
+    }
+    ++session.ulHistoryPos;
+    if (session.ulHistoryPos != session.ulHistorySize) {
+      entry = session.ppszHistory[session.ulHistoryPos];
+    }
   }
   EXEC_ClipReset(session);
   blank_shown_input(session);
-  ++session.ulHistoryPos;
-  show_history_entry(session, session.ulHistoryPos == session.ulHistorySize
-                                  ? ""
-                                  : session.ppszHistory[session.ulHistoryPos]);
+  show_history_entry(session, entry.c_str());
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "console/terminal/lines.h"
 #include "console/terminal/text_tables.h"
@@ -65,6 +66,9 @@ struct ExecSession : std::enable_shared_from_this<ExecSession> {
   std::atomic<uint32_t> ulInWrite{0};  // the driver's
   char szOutBuf[kExecOutBufSize] = {};
   uint32_t ulOutLen = 0;
+  // Guards the history's three fields: the session's own task and a resize from a configuring
+  // task both take it. Held across no output.
+  std::mutex history_mutex;
   char** ppszHistory = nullptr;
   uint32_t ulHistoryPos = 0;
   uint32_t ulHistorySize = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "console/cli/term_state.h"
 #include "console/terminal/history.h"
@@ -169,10 +170,9 @@ uint32_t EXEC_SetNoLog(uint32_t line, uint32_t on) {
 uint32_t EXEC_AddHistory(uint32_t line, std::string_view command) {
   if (line == kCfgFileTerminal) return kExecNoSession;
   const auto session = line_session(line);
-  if (!session || session->ulNoLog == 1 || session->ulHistorySize == 0 ||
-      session->ppszHistory == nullptr) {
-    return kExecNoSession;
-  }
+  if (!session || session->ulNoLog == 1) return kExecNoSession;
+  const std::lock_guard lock(session->history_mutex);
+  if (session->ulHistorySize == 0 || session->ppszHistory == nullptr) return kExecNoSession;
   char** texts = session->ppszHistory;
   const uint32_t size = session->ulHistorySize;
   uint32_t slot = 0;
@@ -211,6 +211,7 @@ uint32_t EXEC_AllocHistory(ExecSession& session) {
 }
 
 uint32_t EXEC_FreeHistory(ExecSession& session) {
+  const std::lock_guard lock(session.history_mutex);
   if (session.ppszHistory != nullptr) {
     free_history_texts(session.ppszHistory, session.ulHistorySize);
   }
@@ -221,7 +222,9 @@ uint32_t EXEC_FreeHistory(ExecSession& session) {
 
 uint32_t EXEC_SetHistorySize(uint32_t line, uint32_t size) {
   const auto session = line_session(line);
-  if (!session || size == session->ulHistorySize) return 0;
+  if (!session) return 0;
+  const std::lock_guard lock(session->history_mutex);
+  if (size == session->ulHistorySize) return 0;
   size = std::min(size, kExecHistoryMax);
   const uint32_t old_size = session->ulHistorySize;
   char** old_texts = session->ppszHistory;

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/terminal/text_tables.h"
@@ -70,6 +72,25 @@ TEST_F(UserInterface, StoresIdleTimeHistoryAndScreenLengthWithTheirUndoDefaults)
   EXPECT_TRUE(tty_.take_new().empty());
   EXPECT_EQ(set("ui-tty1", 0x1400601, {{0x1400603, 1U}}).result, 0U);
   EXPECT_EQ(line_session(1)->ulHistorySize, 10U);
+}
+
+// The session walks and fills its history while another task resizes it: no entry is read from
+// a freed array (ASan), and no field is written by both tasks unguarded (TSan).
+TEST_F(UserInterface, ResizesARunningSessionsHistoryWhileItsOwnTaskUsesIt) {
+  std::atomic<bool> done{false};
+  std::thread resizer([&] {
+    for (uint32_t round = 0; round < 200 && !done.load(); ++round) {
+      set("ui-tty1", 0x1400601, {{0x1400602, round % 2 == 0 ? 3U : 40U}});
+    }
+  });
+  for (int i = 0; i < 40; ++i) {
+    tty_.type("display clock\r\x10\x10\x0e\x03");
+  }
+  done = true;
+  resizer.join();
+  tty_.type("\x03");
+  EXPECT_TRUE(tty_.wait_for(">"));
+  EXPECT_NE(line_session(1), nullptr);
 }
 
 // The slave's settings of a pty-backed line, as the kernel's terminal layer reports them.
