@@ -25,6 +25,7 @@
 #include "console/terminal/session_access.h"
 #include "console/user_interface/commands.h"
 #include "console/user_interface/config_text.h"
+#include "console/user_interface/hot_plug.h"
 #include "console/user_interface/ranges.h"
 #include "console/vty/debugging.h"
 #include "console/vty/server.h"
@@ -94,6 +95,7 @@ void start_interfaces() {
   hooks.out_string.set(EXEC_OutString);
   hooks.get_lang_id.set(EXEC_GetLangId);
   hooks.get_self_line.set(EXEC_GetSelfLine);
+  hooks.hot_plug_line.set(LINE_HotPlug);
   IFNET_Init();
   IFC_RegCmd();
   IFC_RegSectionHeads();

@@ -11,6 +11,8 @@
 
 namespace yrn {
 
+struct IFNET_S;
+
 struct IfConsoleHooks {
   Slot<uint32_t(std::string_view view_type, std::string_view name, uint32_t index)>
       create_cmd_mode;  // 0 made
@@ -27,6 +29,8 @@ struct IfConsoleHooks {
   Slot<uint32_t(uint32_t line, std::string_view text)> out_string;
   Slot<uint32_t(uint32_t line)> get_lang_id;
   Slot<uint32_t()> get_self_line;
+  // A port interface's arrival (event 0) or departure for good (event 3) to its terminal line.
+  Slot<uint32_t(IFNET_S* ifnet, uint32_t event)> hot_plug_line;
 };
 inline constinit IfConsoleHooks if_console_hooks;
 

@@ -50,6 +50,8 @@ constexpr uint32_t kDrvChannelsRegistered = 1;
 constexpr uint32_t kDrvCanSwitchPhysical = 19;
 constexpr uint32_t kLinkCtlSubIfMade = 29;
 constexpr uint32_t kIoctlAsyncLine = 4;
+// The terminal line's event for an arriving port.
+constexpr uint32_t kLineArrives = 0;
 constexpr uint32_t kLinkProtocolNone = 23;
 
 constexpr uint32_t kTemplates = 1024;
@@ -484,6 +486,7 @@ IFNET_S* IF_RegSerial(IF_PORT_S* port, const IFNAME_S& name, uint32_t given) {
 IFNET_S* IF_RegAsync(IF_PORT_S* port, const IFNAME_S& name, uint32_t given) {
   return register_interface(port, name, given, {}, [](IFNET_S& ifnet) {
     if (ifnet.if_pfIoctl) ifnet.if_pfIoctl(ifnet, kIoctlAsyncLine, 0);
+    if_console_hooks.hot_plug_line(&ifnet, kLineArrives);
   });
 }
 
@@ -499,6 +502,7 @@ IFNET_S* IF_RegAux(IF_PORT_S* port, const IFNAME_S& name, uint32_t given) {
   return register_interface(port, name, given,
                             {.link_protocol = false, .delete_on_ip_failure = true},
                             [](IFNET_S& ifnet) {
+                              if_console_hooks.hot_plug_line(&ifnet, kLineArrives);
                               if (ifnet.if_pfStateNotify) {
                                 ifnet.if_pfStateNotify(5, ifnet, kIfEventUp, 0);
                               }
@@ -506,12 +510,14 @@ IFNET_S* IF_RegAux(IF_PORT_S* port, const IFNAME_S& name, uint32_t given) {
 }
 
 IFNET_S* IF_RegConsole(IF_PORT_S* port, const IFNAME_S& name, uint32_t given) {
-  return register_interface(port, name, given,
-                            {.link_protocol = false,
-                             .virtual_link = false,
-                             .ip = false,
-                             .send_queue = false,
-                             .section_text = false});
+  return register_interface(
+      port, name, given,
+      {.link_protocol = false,
+       .virtual_link = false,
+       .ip = false,
+       .send_queue = false,
+       .section_text = false},
+      [](IFNET_S& ifnet) { if_console_hooks.hot_plug_line(&ifnet, kLineArrives); });
 }
 
 IFNET_S* IF_RegE1(IF_PORT_S* port, const IFNAME_S& name, uint32_t given) {

@@ -17,6 +17,7 @@
 #include "net/ip/control_block.h"
 #include "os/global_section.h"
 #include "os/host_services.h"
+#include "os/kernel/assert.h"
 #include "os/kernel/wait_lists.h"
 #include "os/memory/pool_ptr.h"
 #include "os/task.h"
@@ -38,6 +39,11 @@ constexpr uint32_t kDrvShutdown = 2;
 constexpr uint32_t kDrvUndoShutdown = 3;
 constexpr uint32_t kDrvRestart = 8;
 constexpr uint32_t kDrvDetached = 9;
+// The ports whose interface carries a terminal line, and the line's event for a port gone for good.
+constexpr uint32_t kPortSyncLine = 2;
+constexpr uint32_t kPortAsyncLine = 3;
+constexpr uint32_t kLineModeAsync = 2;
+constexpr uint32_t kLineGoesForGood = 3;
 constexpr uint32_t kDrvRefresh = 16;
 
 // Event of `if_pfUpperNotify`.
@@ -173,9 +179,22 @@ uint32_t IF_FreeIf(IFNET_S& ifnet) {
   return 0;
 }
 
+void IF_DelLine(uint32_t index) {
+  IFNET_S* ifnet = IF_GetIfByIndex(index);
+  if (ifnet == nullptr) {
+    VOS_Assert_X(false);
+    return;
+  }
+  const bool async = ifnet->if_ulPortType == kPortAsyncLine;
+  const bool sync_as_line =
+      ifnet->if_ulPortType == kPortSyncLine && ifnet->if_ulLineMode == kLineModeAsync;
+  if (async || sync_as_line) if_console_hooks.hot_plug_line(ifnet, kLineGoesForGood);
+}
+
 uint32_t IF_Delete(IFNET_S& ifnet) {
   if ((ifnet.ulProperty & (kIfMovable | kIfTemporary)) == 0) return kIfMissing;
   if (!is_temporary(ifnet) && ifnet.if_pfShutdown) ifnet.if_pfShutdown(ifnet);
+  IF_DelLine(ifnet.if_ulIfIndex);
   return IF_FreeIf(ifnet);
 }
 
@@ -193,6 +212,7 @@ uint32_t IF_DeleteVt(IFNET_S& ifnet) {
   if (IF_ParseIfName(name, ifnet.if_szIfName.data()) != 0) return kIfMissing;
   const uint32_t number = name.aulComponent[1];
   if (name.ulComponentNum < 2 || number >= kTemplates) return kIfMissing;
+  IF_DelLine(ifnet.if_ulIfIndex);
   const uint32_t result = IF_FreeIf(ifnet);
   if (result == 0) IF_FreeVaNumMap(number);
   return result;

@@ -38,6 +38,8 @@ uint32_t IF_DetachUpper(IFNET_S& ifnet);
 void IF_FreeRecord(IFNET_S* ifnet);
 
 // The delete slots. Each answers the free's failure, if any.
+// Gives an asynchronous port's terminal line its default settings before the port goes away.
+void IF_DelLine(uint32_t index);
 uint32_t IF_Delete(IFNET_S& ifnet);
 uint32_t IF_DeleteLeaf(IFNET_S& ifnet);
 uint32_t IF_DeleteVt(IFNET_S& ifnet);

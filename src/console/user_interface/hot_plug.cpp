@@ -1,0 +1,270 @@
+// Hot insertion and removal of the physical lines. Runs in the interface layer's task. The line's
+// driver handle is written under the console mutex; the port driver's ioctl is kept per line and
+// reached through the line's ioctl operation, which every setter of the line calls.
+
+#include "console/user_interface/hot_plug.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "console/terminal/lines.h"
+#include "console/user_interface/pending_config.h"
+#include "net/iface/interface.h"
+#include "net/iface/messages.h"
+#include "net/iface/names.h"
+#include "os/kernel/assert.h"
+#include "os/memory/allocate.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kAsyncModeTty = 1;
+constexpr uint32_t kAsyncModeOther = 2;
+constexpr uint32_t kAuxLineIndex = 33;
+constexpr uint32_t kDrvIoctlCard = 217;
+constexpr uint32_t kDrvIoctlPort = 218;
+constexpr uint32_t kOneDimensionPorts = 32;
+constexpr uint32_t kSlotPorts = 8;
+constexpr uint32_t kSlots = 4;
+
+using DrvIoctl = uint32_t (*)(uintptr_t driver, uint32_t command, uintptr_t argument);
+
+// The port driver's ioctl of each present physical line, by absolute index.
+std::array<std::atomic<DrvIoctl>, kLineCount> g_line_drv_ioctl{};
+
+// The line's ioctl operation: the port driver of the line whose handle it is.
+uintptr_t port_ioctl(uintptr_t driver, uint32_t code, uintptr_t argument) {
+  DrvIoctl ioctl = nullptr;
+  {
+    const std::lock_guard lock(console_mutex());
+    for (uint32_t index = 0; index < kLineCount && ioctl == nullptr; ++index) {
+      const Line* line = g_apstLine[index];
+      if (line != nullptr && line->ulLineType != kLineVty && line->ulDrvHandle == driver) {
+        ioctl = g_line_drv_ioctl[index].load();
+      }
+    }
+  }
+  return ioctl != nullptr ? ioctl(driver, code, argument) : 1;
+}
+
+bool carries_line(uint32_t type) {
+  return type == kIfLineSerial || type == kIfLineAsync || type == kIfLineConsole ||
+         type == kIfLineAux;
+}
+
+// The physical line of the interface: null (reported) when it names none or a VTY line.
+Line* line_of(const IFNET_S& ifnet, LineLocation& location) {
+  Line* line = LINE_GetLine(LINE_IfToLineIndex(ifnet, location));
+  if (line == nullptr || line->ulLineType == kLineVty) {
+    VOS_Assert_X(false);
+    return nullptr;
+  }
+  return line;
+}
+
+// A port name's numbers: those before the ':' by '/', and the one after it.
+uint32_t port_index(const IFNAME_S& name, LineLocation& location) {
+  std::vector<uint32_t> numbers;
+  bool channel = false;
+  uint32_t subport = 0;
+  for (uint32_t at = 1; at < name.ulComponentNum; ++at) {
+    const uint32_t token = name.aulComponent[at];
+    const bool separator = at % 2 == 0;
+    if (!separator) {
+      if (channel) {
+        if (at + 1 != name.ulComponentNum) return kLineNoLineIndex;
+        subport = token;
+      } else {
+        numbers.push_back(token);
+      }
+    } else if (token == kIfSepChannel) {
+      // Between two numbers, after the first, with one number after it.
+      if (channel || at + 1 >= name.ulComponentNum) return kLineNoLineIndex;
+      channel = true;
+    } else if (token != kIfSepSlot || channel || at + 1 >= name.ulComponentNum) {
+      return kLineNoLineIndex;
+    }
+  }
+  if (numbers.empty() || numbers.size() > 3) return kLineNoLineIndex;
+  const uint32_t port = numbers.back();
+  uint32_t index = 0;
+  if (numbers.size() == 1) {
+    if (port >= kOneDimensionPorts) return kLineNoLineIndex;
+    index = port + 1;
+  } else {
+    const uint32_t slot = numbers[0];
+    if (slot >= kSlots || port >= kSlotPorts) return kLineNoLineIndex;
+    if (numbers.size() == 3 && numbers[1] != 0) return kLineNoLineIndex;
+    // Ports named by slot map to the TTY lines slot by slot, as the driver's own answers do.
+    index = slot * kSlotPorts + port + 1;
+    location.slot = static_cast<int32_t>(slot);
+    if (numbers.size() == 3) location.card = 0;
+  }
+  location.port = static_cast<int32_t>(port);
+  if (channel) location.subport = static_cast<int32_t>(subport);
+  return index;
+}
+
+void set_driver(Line& line, uintptr_t handle, DrvIoctl ioctl) {
+  g_line_drv_ioctl[line.ulLineIndex] = ioctl;
+  const std::lock_guard lock(console_mutex());
+  line.ulDrvHandle = handle;
+  line.stOps.pfIoctl = ioctl != nullptr ? port_ioctl : nullptr;
+  if (ioctl == nullptr) line.stOps.pfTransmit = nullptr;
+}
+
+}  // namespace
+
+uint32_t LINE_IfToLineIndex(const IFNET_S& ifnet, LineLocation& location) {
+  location = {};
+  switch (ifnet.if_ulIfType) {
+    case kIfLineConsole:
+      return 0;
+    case kIfLineAux:
+      return kAuxLineIndex;
+    case kIfLineSerial:
+    case kIfLineAsync:
+      break;
+    default:
+      return kLineNoLineIndex;
+  }
+  IFNAME_S name;
+  if (IF_ParseIfName(name, ifnet.if_szIfName.data()) != 0) return kLineNoLineIndex;
+  const uint32_t index = port_index(name, location);
+  VOS_Assert_X(index != kLineNoLineIndex);
+  if (index == kLineNoLineIndex) location = {};
+  return index;
+}
+
+uint32_t LINE_IfToLineIndexByIoctl(const IFNET_S& ifnet) {
+  switch (ifnet.if_ulIfType) {
+    case kIfLineConsole:
+      return 0;
+    case kIfLineAux:
+      return kAuxLineIndex;
+    case kIfLineSerial:
+    case kIfLineAsync:
+      break;
+    default:
+      return kLineNoLineIndex;
+  }
+  if (ifnet.if_pfDrvIoctl == nullptr) return kLineNoLineIndex;
+  uint32_t card = 0;
+  uint32_t port = 0;
+  if (ifnet.if_pfDrvIoctl(ifnet.if_ulDrvHandle, kDrvIoctlCard,
+                          reinterpret_cast<uintptr_t>(&card)) != 0 ||
+      ifnet.if_pfDrvIoctl(ifnet.if_ulDrvHandle, kDrvIoctlPort,
+                          reinterpret_cast<uintptr_t>(&port)) != 0) {
+    return kLineNoLineIndex;
+  }
+  const uint64_t index = uint64_t{card} * kSlotPorts + port + 1;
+  return index <= kLineTtyCount ? static_cast<uint32_t>(index) : kLineNoLineIndex;
+}
+
+uint32_t LINE_HotPlug(IFNET_S* ifnet, uint32_t event) {
+  if (ifnet == nullptr || !carries_line(ifnet->if_ulIfType)) return 1;
+  switch (event) {
+    case kLineHotInsert:
+    case kLineHotInsertToo:
+      return LINE_HotInsert(*ifnet);
+    case kLineHotRemove:
+      return LINE_HotRemove(*ifnet);
+    case kLineHotDiscard:
+      return LINE_HotDiscard(*ifnet);
+    default:
+      VOS_Assert_X(false);
+      return 0;
+  }
+}
+
+uint32_t LINE_HotInsert(IFNET_S& ifnet) {
+  LineLocation location;
+  Line* line = line_of(ifnet, location);
+  if (line == nullptr) return 1;
+  if (line->ulPresent != 0) {
+    VOS_Assert_X(false);
+    return 1;
+  }
+  line->ulSlot = location.slot;
+  line->ulCard = location.card;
+  line->ulPort = location.port;
+  line->ulSubport = location.subport;
+  line->ulIfIndex = ifnet.if_ulIfIndex;
+  set_driver(*line, ifnet.if_ulDrvHandle, ifnet.if_pfDrvIoctl);
+  int written = 0;
+  if (ifnet.if_ulIfType == kIfLineConsole) {
+    line->ulAsyncMode = kAsyncModeOther;
+    written = std::snprintf(line->szLineName, sizeof line->szLineName, "con%u", line->ulLineIndex);
+  } else if (ifnet.if_ulIfType == kIfLineAux) {
+    line->ulAsyncMode = kAsyncModeOther;
+    written = std::snprintf(line->szLineName, sizeof line->szLineName, "aux0");
+  } else {
+    line->ulAsyncMode = kAsyncModeTty;
+    written = std::snprintf(line->szLineName, sizeof line->szLineName, "tty%u", line->ulLineIndex);
+  }
+  VOS_Assert_X(written > 0 && written < 11);
+  if (line->ulIfIndex != 0 && line->ulDrvHandle != 0 && ifnet.if_pfDrvIoctl != nullptr) {
+    ifnet.if_pfDrvIoctl(line->ulDrvHandle, kLineIoRegister, reinterpret_cast<uintptr_t>(line));
+  }
+  line->ulPresent = 1;
+  if (line->pszPending != nullptr) LINE_RecoverConfig(line);
+  return 0;
+}
+
+void LINE_ResetPhysicalLine(Line& line) {
+  set_driver(line, 0, nullptr);
+  line.ulPresent = 0;
+  std::memset(line.szLineName, 0, sizeof line.szLineName);
+  line.ulIfIndex = 0;
+  line.ulAsyncMode = 0;
+  line.ulSlot = line.ulCard = line.ulPort = line.ulSubport = -1;
+  line.ulLoginMode = kLoginNone;
+  line.ulPrivilege = 0;
+  line.ulReserved2 = 0;
+  line.ulReserved3 = 0;
+  line.ulShellDisable = 0;
+  std::memset(line.szPassword, 0, sizeof line.szPassword);
+  std::memset(line.szAutoCommand, 0, sizeof line.szAutoCommand);
+  line.ulHistorySize = 10;
+  line.ulIdleMinutes = 10;
+  line.ulIdleSeconds = 0;
+  line.ulFlowControl = 202;
+  line.ulModem = 0;
+  line.ulReserved4 = 0;
+  line.ulReserved5 = 30;
+  line.ulDatabits = 216;
+  line.ulParity = 207;
+  line.ulStopbits = 210;
+  line.ulSpeed = 9600;
+  // A line is lockable unless configured otherwise, and nothing saves the setting.
+  line.ulLockable = 1;
+  line.ulScreenLength = 24;
+  line.ulWidth = 80;
+  line.ulProtocolInbound = 0;
+}
+
+uint32_t LINE_HotRemove(IFNET_S& ifnet) {
+  LineLocation location;
+  Line* line = line_of(ifnet, location);
+  if (line == nullptr || line->ulPresent == 0) return 1;
+  if (LINE_SaveLineConfig(line) != 0) return 1;
+  LINE_ResetPhysicalLine(*line);
+  return 0;
+}
+
+uint32_t LINE_HotDiscard(IFNET_S& ifnet) {
+  LineLocation location;
+  Line* line = line_of(ifnet, location);
+  if (line == nullptr) return 1;
+  if (line->pszPending != nullptr) VOS_Free_X(line->pszPending);
+  line->pszPending = nullptr;
+  line->ulPendingSize = 0;
+  LINE_ResetPhysicalLine(*line);
+  return 0;
+}
+
+}  // namespace yrn

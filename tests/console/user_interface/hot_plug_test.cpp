@@ -1,0 +1,169 @@
+// Port interfaces coming and going under their terminal lines: the name-to-line mapping, the
+// driver's registration, and the settings a line keeps while its port is away.
+
+#include "console/user_interface/hot_plug.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/config_file/sections.h"
+#include "console/terminal/lines.h"
+#include "console/user_interface/pending_config.h"
+#include "net/iface/interface.h"
+#include "ui_fixture.h"
+
+namespace yrn::test {
+namespace {
+
+IFNET_S port(const char* name, uint32_t type = kIfLineAsync) {
+  IFNET_S ifnet;
+  std::strncpy(ifnet.if_szIfName.data(), name, ifnet.if_szIfName.size() - 1);
+  ifnet.if_ulIfType = type;
+  return ifnet;
+}
+
+TEST(HotPlugIndex, MapsPortNamesToTheirLines) {
+  const struct {
+    const char* name;
+    uint32_t type;
+    uint32_t index;
+    LineLocation location;
+  } kCases[] = {
+      {"Async5", kIfLineAsync, 6, {-1, -1, 5, -1}},
+      {"Async31", kIfLineAsync, 32, {-1, -1, 31, -1}},
+      {"Async32", kIfLineAsync, kLineNoLineIndex, {}},
+      {"Serial1/3", kIfLineSerial, 12, {1, -1, 3, -1}},
+      {"Serial3/0/7", kIfLineSerial, 32, {3, 0, 7, -1}},
+      {"Serial1/0/3:2", kIfLineSerial, 12, {1, 0, 3, 2}},
+      {"Serial1/1/3", kIfLineSerial, kLineNoLineIndex, {}},  // card must be 0
+      {"Serial4/3", kIfLineSerial, kLineNoLineIndex, {}},    // four slots
+      {"Serial1/8", kIfLineSerial, kLineNoLineIndex, {}},    // eight ports a slot
+      {"Serial1/0/0/1", kIfLineSerial, kLineNoLineIndex, {}},
+      {"Async", kIfLineAsync, kLineNoLineIndex, {}},
+      {"Console0", kIfLineConsole, 0, {}},
+      {"Aux0", kIfLineAux, 33, {}},
+      {"Ethernet0", 1, kLineNoLineIndex, {}},
+  };
+  for (const auto& row : kCases) {
+    LineLocation location{7, 7, 7, 7};
+    EXPECT_EQ(LINE_IfToLineIndex(port(row.name, row.type), location), row.index) << row.name;
+    EXPECT_EQ(location.slot, row.location.slot) << row.name;
+    EXPECT_EQ(location.card, row.location.card) << row.name;
+    EXPECT_EQ(location.port, row.location.port) << row.name;
+    EXPECT_EQ(location.subport, row.location.subport) << row.name;
+  }
+}
+
+// A port driver that takes its line at registration and answers the card and port questions.
+struct PortDriver {
+  static uint32_t ioctl(uintptr_t handle, uint32_t code, uintptr_t argument) {
+    auto* driver = reinterpret_cast<PortDriver*>(handle);
+    driver->codes.push_back(code);
+    if (code == kLineIoRegister) driver->line = reinterpret_cast<Line*>(argument);
+    if (code == 217) *reinterpret_cast<uint32_t*>(argument) = 0;
+    if (code == 218) *reinterpret_cast<uint32_t*>(argument) = 5;
+    return 0;
+  }
+  std::vector<uint32_t> codes;
+  Line* line = nullptr;
+};
+
+class HotPlug : public UserInterface {
+ protected:
+  HotPlug() {
+    async5_.if_ulIfIndex = 7;
+    async5_.if_ulDrvHandle = reinterpret_cast<uintptr_t>(&driver_);
+    async5_.if_pfDrvIoctl = PortDriver::ioctl;
+  }
+  ~HotPlug() override { LINE_HotPlug(&async5_, kLineHotDiscard); }
+
+  // The text that the last recovery stored for the line module.
+  static std::string recovery_text() {
+    const CfmSection* section = CFM_FindSection(kLineRecoverSection);
+    if (section == nullptr) return "no section";
+    std::string text;
+    for (uint32_t slot = 0; slot < section->module_texts.used; ++slot) {
+      if (section->module_texts.slots[slot] != nullptr) text += section->module_texts.slots[slot];
+    }
+    return text;
+  }
+
+  PortDriver driver_;
+  IFNET_S async5_ = port("Async5");
+};
+
+TEST_F(HotPlug, InsertionNamesTheLineAndRegistersItWithThePortDriver) {
+  Line& tty6 = *LINE_GetLine(6);
+  ASSERT_EQ(tty6.ulPresent, 0U);
+  EXPECT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  EXPECT_EQ(tty6.ulPresent, 1U);
+  EXPECT_STREQ(tty6.szLineName, "tty6");
+  EXPECT_EQ(tty6.ulAsyncMode, 1U);
+  EXPECT_EQ(tty6.ulIfIndex, 7U);
+  EXPECT_EQ(tty6.ulPort, 5);
+  EXPECT_EQ(tty6.ulSlot, -1);
+  EXPECT_EQ(driver_.line, &tty6);
+  ASSERT_NE(tty6.stOps.pfIoctl, nullptr);
+  EXPECT_EQ(tty6.stOps.pfIoctl(tty6.ulDrvHandle, 204, 0), 0U);  // the line's setters reach it
+  EXPECT_EQ(driver_.codes, (std::vector<uint32_t>{kLineIoRegister, 204}));
+  EXPECT_EQ(LINE_IfToLineIndexByIoctl(async5_), 6U);
+
+  // Already present: nothing changes.
+  driver_.codes.clear();
+  EXPECT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 1U);
+  EXPECT_TRUE(driver_.codes.empty());
+  EXPECT_EQ(LINE_HotPlug(nullptr, kLineHotInsert), 1U);
+  IFNET_S ethernet = port("Ethernet0", 1);
+  EXPECT_EQ(LINE_HotPlug(&ethernet, kLineHotInsert), 1U);
+}
+
+TEST_F(HotPlug, ARemovedLineGivesItsSettingsBackAtTheNextInsertion) {
+  Line& tty6 = *LINE_GetLine(6);
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  tty6.ulSpeed = 19200;
+  std::strcpy(tty6.szAutoCommand, "display users");
+  std::strcpy(tty6.szPassword, "Sesame-12");
+  tty6.ulPasswordEncrypt = 0;  // given "simple"
+  tty6.ulLoginMode = kLoginPassword;
+  tty6.ulLockable = 0;
+
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+  EXPECT_EQ(tty6.ulPresent, 0U);
+  EXPECT_EQ(tty6.ulSpeed, 9600U);
+  EXPECT_EQ(tty6.ulLockable, 1U);
+  EXPECT_EQ(tty6.ulDrvHandle, 0U);
+  EXPECT_EQ(tty6.stOps.pfIoctl, nullptr);
+  EXPECT_STREQ(tty6.szAutoCommand, "");
+  EXPECT_STREQ(tty6.szLineName, "");
+  ASSERT_NE(tty6.pszPending, nullptr);
+  const std::string pending = tty6.pszPending;
+  EXPECT_NE(pending.find("\r\n speed 19200"), std::string::npos) << pending;
+  EXPECT_NE(pending.find("\r\n auto-execute command display users"), std::string::npos) << pending;
+  EXPECT_NE(pending.find(" cipher "), std::string::npos) << pending;
+  EXPECT_EQ(pending.find("Sesame-12"), std::string::npos) << pending;
+  EXPECT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 1U);  // absent already
+
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  EXPECT_EQ(tty6.pszPending, nullptr);
+  EXPECT_EQ(recovery_text(), "\r\n user-interface tty 6" + pending);
+  EXPECT_STREQ(tty6.szAutoCommand, "");  // nothing ran or set it before the replay
+}
+
+TEST_F(HotPlug, DiscardForgetsTheSettings) {
+  Line& tty6 = *LINE_GetLine(6);
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  tty6.ulSpeed = 19200;
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+  ASSERT_NE(tty6.pszPending, nullptr);
+  EXPECT_EQ(LINE_HotPlug(&async5_, kLineHotDiscard), 0U);
+  EXPECT_EQ(tty6.pszPending, nullptr);
+  EXPECT_EQ(tty6.ulPendingSize, 0U);
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  EXPECT_EQ(tty6.ulSpeed, 9600U);
+}
+
+}  // namespace
+}  // namespace yrn::test
