@@ -17,6 +17,7 @@
 #include "console/terminal/output.h"
 #include "console/user_interface/access_settings.h"
 #include "console/user_interface/config_text.h"
+#include "console/user_interface/displays.h"
 #include "console/user_interface/pending_config.h"
 #include "console/user_interface/terminal_settings.h"
 #include "console/user_interface/view_entry.h"
@@ -40,13 +41,29 @@ struct CommandRow {
 
 // The command number is bits 8-15 of the last OID of block 0.
 constexpr CommandRow kCommands[] = {
-    {1, LINE_CfgUserInterface}, {2, LINE_CfgAuthMode},    {3, LINE_CfgPassword},
-    {4, LINE_CfgShell},         {7, LINE_CfgPrivilege},   {20, LINE_CfgAutoExecute},
-    {21, LINE_CfgLockable},     {24, LINE_CfgDebugging},  {40, LINE_CfgProtocolInbound},
-    {48, LINE_CfgMaxVty},       {5, LINE_CfgIdleTimeout}, {6, LINE_CfgHistorySize},
-    {8, LINE_CfgSpeed},         {9, LINE_CfgFlowControl}, {16, LINE_CfgParity},
-    {17, LINE_CfgStopbits},     {18, LINE_CfgDatabits},   {19, LINE_CfgScreenLength},
+    {1, LINE_CfgUserInterface},
+    {2, LINE_CfgAuthMode},
+    {3, LINE_CfgPassword},
+    {4, LINE_CfgShell},
+    {7, LINE_CfgPrivilege},
+    {20, LINE_CfgAutoExecute},
+    {21, LINE_CfgLockable},
+    {24, LINE_CfgDebugging},
+    {40, LINE_CfgProtocolInbound},
+    {48, LINE_CfgMaxVty},
+    {5, LINE_CfgIdleTimeout},
+    {6, LINE_CfgHistorySize},
+    {8, LINE_CfgSpeed},
+    {9, LINE_CfgFlowControl},
+    {16, LINE_CfgParity},
+    {17, LINE_CfgStopbits},
+    {18, LINE_CfgDatabits},
+    {19, LINE_CfgScreenLength},
     {41, LINE_CfgRedirect},
+    {22, LINE_CfgDisplayUsers},
+    {23, LINE_CfgDisplayUserInterface},
+    {37, LINE_CfgDisplayHistoryCommand},
+    {39, LINE_CfgDisplayHistory},
 };
 
 constexpr std::string_view kSeparators = " \t\r\n-";

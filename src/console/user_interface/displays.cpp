@@ -1,0 +1,555 @@
+// The user-interface displays. Run in the executive task of the asking terminal; sessions and VTY
+// drivers of other lines are copied under the console mutex and read outside it.
+
+#include "console/user_interface/displays.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cli/command_handler.h"
+#include "console/telnet/driver.h"
+#include "console/terminal/command_log.h"
+#include "console/terminal/lines.h"
+#include "console/terminal/output.h"
+#include "console/terminal/session.h"
+#include "console/user_interface/ranges.h"
+#include "console/vty/line_types.h"
+#include "os/kernel/assert.h"
+
+namespace yrn {
+namespace {
+
+constexpr uint32_t kOidUsers = 0x1401601;
+constexpr uint32_t kOidUsersAll = 0x1401602;
+constexpr uint32_t kOidAllLines = 0x1401701;
+constexpr uint32_t kOidTypeName = 0x1401702;
+constexpr uint32_t kOidNumber = 0x1401703;
+constexpr uint32_t kOidTypeAndNumber = 0x1401704;
+constexpr uint32_t kOidSummary = 0x1401705;
+constexpr uint32_t kOidHistoryCommand = 0x1402501;
+constexpr uint32_t kOidHistoryAll = 0x1402701;
+
+constexpr size_t kRowSize = 200;
+constexpr uint32_t kUnset = 0xFFFFFFFF;
+constexpr uint32_t kAsyncModeOther = 2;
+constexpr uint32_t kSummaryRowMarks = 8;
+constexpr uint32_t kSummaryTtyRows = 4;
+
+constexpr std::string_view kUsersHeader =
+    "  User-Intf   Delay     Type   Ipaddress       Username \r\n";
+constexpr std::string_view kAbsentHeader =
+    "UI(s) not in async mode -or- with no hardware support: \r\n";
+
+constexpr std::string_view kTableLegend[] = {
+    "  +    : Current UI is active.\r\n",
+    "  F    : Current UI is active and work in async mode.\r\n",
+    "  Idx  : Absolute index of UIs.\r\n",
+    "  Type : Type and relative index of UIs.\r\n",
+    "  Privi: The privilege of UIs.\r\n",
+    "  Auth : The authentication mode of UIs.\r\n",
+    "  Int  : The physical location of UIs.\r\n",
+    "      A: Authenticate use AAA.\r\n",
+    "      L: Authenticate use local database.\r\n",
+    "      N: Current UI need not authentication.\r\n",
+    "      P: Authenticate use current UI's password.\r\n",
+};
+constexpr std::string_view kOneLineLegend[] = {
+    "\r\n  +    : Current user-interface is active.\r\n",
+    "  F    : Current user-interface is active and work in async mode.\r\n",
+    "  Idx  : Absolute index of user-interface.\r\n",
+    "  Type : Type and relative index of user-interface.\r\n",
+    "  Privi: The privilege of user-interface.\r\n",
+    "  Auth : The authentication mode of user-interface.\r\n",
+    "  Int  : The physical location of UIs.\r\n",
+    "      A: Authenticate use AAA.\r\n",
+    "      L: Authenticate use local database.\r\n",
+    "      N: Current user-interface need not authentication.\r\n",
+    "      P: Authenticate use current UI's password.\r\n",
+};
+constexpr std::string_view kSummaryLegend[] = {
+    "\r\n  *    : Current user-interface is active.\r\n",
+    "  I    : Current user-interface is active and work in async mode.\r\n",
+    "  Idx  : Absolute index of user-interface.\r\n",
+    "  Type : Type and relative index of user-interface.\r\n",
+    "  Privi: The privilege of user-interface.\r\n",
+    "  Auth : The authentication mode of user-interface.\r\n",
+    "      A: Authenticate use AAA.\r\n",
+    "      L: Authenticate use local database.\r\n",
+    "      N: Current user-interface need not authentication.\r\n",
+    "      P: Authenticate use current UI's password.\r\n",
+};
+constexpr std::string_view kSummaryTypeHeads[] = {
+    "\r\n  User interface type : [CON]",
+    "\r\n  User interface type : [TTY]",
+    "\r\n  User interface type : [AUX]",
+    "\r\n  User interface type : [VTY]",
+};
+
+// The asking terminal's display output; once a write fails, the rest is dropped.
+class Display {
+ public:
+  explicit Display(uint32_t terminal) : terminal_(terminal) {}
+  bool put(std::string_view text) {
+    if (ok_ && EXEC_OutStringToLog(terminal_, text) != 0) ok_ = false;
+    return ok_;
+  }
+  template <size_t N>
+  bool put_all(const std::string_view (&texts)[N]) {
+    for (std::string_view text : texts) put(text);
+    return ok_;
+  }
+  bool ok() const { return ok_; }
+  uint32_t terminal() const { return terminal_; }
+
+ private:
+  uint32_t terminal_;
+  bool ok_ = true;
+};
+
+// One row of a display, formatted into its 200 bytes.
+[[gnu::format(printf, 1, 2)]] std::string format_row(const char* format, ...) {
+  std::array<char, kRowSize> row{};
+  va_list arguments;
+  va_start(arguments, format);
+  const int written = std::vsnprintf(row.data(), row.size(), format, arguments);
+  va_end(arguments);
+  VOS_Assert_X(written >= 0 && static_cast<size_t>(written) < row.size());
+  return row.data();
+}
+
+uint32_t relative_number(const Line& line) {
+  return line.ulLineType == kLineTty ? line.ulRelIndex + 1 : line.ulRelIndex;
+}
+
+std::string idle_text(const ExecSession& session) {
+  const uint32_t seconds = session.ulIdleMs / 1000;
+  return format_row("%.2u:%.2u:%.2u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+std::string peer_text(const Line& line) {
+  if (line.ulLineType != kLineVty) return {};
+  const std::shared_ptr<VTYDRV> driver = line_vty_driver(line.ulLineIndex);
+  if (driver == nullptr) return {};
+  return {driver->szIPAddr, strnlen(driver->szIPAddr, sizeof driver->szIPAddr)};
+}
+
+std::string_view active_mark(const Line& line) {
+  return line.ulAsyncMode == kAsyncModeOther && line.ulLineType != kLineCon ? "F " : "+ ";
+}
+
+std::string_view modem_text(uint32_t modem) {
+  switch (modem) {
+    case 1:
+      return "in";
+    case 2:
+      return "out";
+    case 3:
+      return "inout";
+    default:
+      return "-";
+  }
+}
+
+std::string_view auth_text(uint32_t mode) {
+  switch (mode) {
+    case kLoginNone:
+      return "N";
+    case kLoginPassword:
+      return "P";
+    case kLoginAaa:
+      return "A";
+    default:
+      return "";
+  }
+}
+
+// The location of a present TTY line: its defined slot, card and port, such as 2/0/15 or 15.
+std::string station_text(const Line& line) {
+  if (line.ulLineType != kLineTty || line.ulPresent == 0) return "-";
+  std::string text;
+  for (const int32_t part : {line.ulSlot, line.ulCard}) {
+    const auto value = static_cast<uint32_t>(part);
+    if (value == kUnset) continue;
+    text += value > 99 ? std::string("--") : std::to_string(value);
+    text += '/';
+  }
+  const auto port = static_cast<uint32_t>(line.ulPort);
+  if (port == kUnset) {
+    text += '-';
+  } else {
+    text += port > 99 ? std::string("--") : std::to_string(port);
+  }
+  return text;
+}
+
+std::string users_row(const Line& line, const std::string& idle, const std::string& peer,
+                      const std::string& user) {
+  return format_row("%-4u%-4s%-4u%-10s%-7s%-16s%-20s\r\n", line.ulLineIndex,
+                    LINE_GetTypeName(line.ulLineType).c_str(), relative_number(line), idle.c_str(),
+                    "", peer.c_str(), user.c_str());
+}
+
+std::string table_row(const Line& line, const ExecSession* session) {
+  const std::string speed = line.ulLineType == kLineVty ? "    " : std::to_string(line.ulSpeed);
+  const uint32_t privilege = session != nullptr && line.ulShellDisable == 0
+                                 ? session->ulUserLevel.load()
+                                 : line.ulPrivilege;
+  return format_row("%-5u%-4s%-5u%-11s%-6s%-6d%-6s%-8s\r\n", line.ulLineIndex,
+                    LINE_GetTypeName(line.ulLineType).c_str(), relative_number(line), speed.c_str(),
+                    std::string(modem_text(line.ulModem)).c_str(), static_cast<int>(privilege),
+                    std::string(auth_text(line.ulLoginMode)).c_str(), station_text(line).c_str());
+}
+
+std::string table_header() {
+  return format_row("%-2s%-5s%-5s%-4s%-11s%-6s%-6s%-6s%-8s\r\n", "", "Idx", "Type", "", "Tx/Rx",
+                    "Modem", "Privi", "Auth", "Int");
+}
+
+// Each line of the table that exists, in index order; VTY lines beyond the maximum end the walk.
+template <typename Visit>
+void each_listed_line(Visit&& visit) {
+  uint32_t vty_lines = 0;
+  for (uint32_t index = 0; index < kLineCount; ++index) {
+    const Line* line = LINE_GetLine(index);
+    if (line == nullptr) {
+      VOS_Assert_X(false);
+      continue;
+    }
+    if (line->ulLineType == kLineVty && vty_lines++ >= g_ulMaxVtyUser.load()) return;
+    if (!visit(*line)) return;
+  }
+}
+
+// The runs of TTY lines without hardware, "%d  " or "%d-%d  " each; a run open at the end closes
+// at the last TTY line with CR LF.
+std::string absent_tty_runs() {
+  std::string text;
+  bool open = false;
+  uint32_t start = 0;
+  uint32_t seen = 0;
+  const uint32_t count = g_astLineType[kLineTty].count;
+  const auto close = [&text](uint32_t first, uint32_t last) {
+    text += std::to_string(first);
+    if (first < last) text.append("-").append(std::to_string(last));
+    text += "  ";
+  };
+  for (const Line* line = g_astLineType[kLineTty].first; line != nullptr && seen < count;
+       line = line->pstNext, ++seen) {
+    if (line->ulPresent == 0) {
+      if (!open) start = line->ulLineIndex;
+      open = true;
+    } else if (open) {
+      close(start, line->ulLineIndex - 1);
+      open = false;
+    }
+  }
+  if (open) {
+    close(start, kLineTtyCount);
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string LINE_GetTypeName(uint32_t type) {
+  static constexpr const char* kNames[] = {"CON", "TTY", "AUX", "VTY"};
+  if (type >= kLineTypes) {
+    VOS_Assert_X(false);
+    return {};
+  }
+  return kNames[type];
+}
+
+bool LINE_IndexOfTypedLine(const std::string& type_name, uint32_t number, uint32_t& index) {
+  std::string name;
+  if (!type_name.empty()) {
+    const LineTypeRecord* type = LINE_FindType(type_name.c_str());
+    if (type == nullptr) return false;
+    name = "ui-" + std::string(type->szName) + std::to_string(number);
+  } else {
+    name = "ui" + std::to_string(number);
+  }
+  VOS_Assert_X(name.size() <= kLineRangeNameMax);
+  LineRange range;
+  if (LINE_ParseRangeName(name, range) != 0) {
+    index = kLineBadIndex;
+    return true;
+  }
+  index = range.ulLineTypeIndex == kLineAbsolute
+              ? range.ulFirstNumber
+              : LINE_GetAbsIndex(range.ulLineTypeIndex, range.ulFirstNumber);
+  return true;
+}
+
+uint32_t LINE_CfgDisplayUsers(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg*) {
+    if (records.has(kOidUsersAll)) {
+      LINE_ShowAllUsers(records.terminal());
+    } else if (records.has(kOidUsers) && records.count() == 1) {
+      LINE_ShowUsers(records.terminal());
+    }
+    return 0U;
+  });
+}
+
+void LINE_ShowUsers(uint32_t terminal) {
+  Display out(terminal);
+  if (!out.put("\r\n") || !out.put(kUsersHeader)) return;
+  for (uint32_t index = 0; index < kLineCount; ++index) {
+    const Line* line = LINE_GetLine(index);
+    if (line == nullptr) {
+      VOS_Assert_X(false);
+      continue;
+    }
+    if (line->ulPresent == 0) continue;
+    const std::shared_ptr<ExecSession> session = line_session(index);
+    const bool redirected = line_use(index) == kLineRedirected;
+    if (session == nullptr && !redirected) continue;
+    std::string idle;
+    std::string user;
+    if (!redirected && session != nullptr) {
+      idle = idle_text(*session);
+      user = session->szUserName;
+    }
+    const std::string_view mark = index == terminal ? active_mark(*line) : "  ";
+    if (!out.put(mark) || !out.put(users_row(*line, idle, peer_text(*line), user))) return;
+  }
+}
+
+void LINE_ShowAllUsers(uint32_t terminal) {
+  Display out(terminal);
+  if (!out.put("\r\n") || !out.put(kUsersHeader)) return;
+  each_listed_line([&out](const Line& line) {
+    const std::shared_ptr<ExecSession> session = line_session(line.ulLineIndex);
+    std::string_view mark = "  ";
+    std::string idle;
+    std::string user;
+    std::string peer;
+    if (session != nullptr) {
+      mark = active_mark(line);
+      idle = idle_text(*session);
+      user = session->szUserName;
+      peer = peer_text(line);
+    }
+    if (line_use(line.ulLineIndex) == kLineRedirected) {
+      mark = "+ ";
+      user.clear();
+    }
+    if (line.ulPresent == 0) return true;
+    return out.put(mark) && out.put(users_row(line, idle, peer, user));
+  });
+}
+
+uint32_t LINE_CfgDisplayUserInterface(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg*) {
+    bool all = false;
+    bool summary = false;
+    std::string type_name;
+    uint32_t number = 0;
+    for (uint32_t at = 0; at < records.count(); ++at) {
+      switch (records.oid(at)) {
+        case kOidAllLines:
+          all = true;
+          continue;
+        case kOidSummary:
+          summary = true;
+          continue;
+        case kOidTypeName:
+          type_name = records.text_at(at);
+          break;
+        case kOidNumber:
+          number = records.value_at(at);
+          break;
+        case kOidTypeAndNumber:
+          if (LINE_SplitTypeNumber(records.text_at(at).c_str(), type_name, number) != 0) {
+            type_name.clear();
+          }
+          break;
+        default:
+          break;
+      }
+      all = false;
+    }
+    const uint32_t terminal = records.terminal();
+    if (all) {
+      summary ? LINE_ShowSummary(terminal) : LINE_ShowAllLines(terminal);
+      return 0U;
+    }
+    uint32_t index = 0;
+    if (!LINE_IndexOfTypedLine(type_name, number, index)) return 1U;
+    if (summary) {
+      LINE_ShowOneSummary(index, terminal);
+    } else if (LINE_CountAbsentLines(index, kLineOneLine) != 0) {
+      LINE_ReportAbsentLines(terminal, index, kLineOneLine);
+    } else {
+      LINE_ShowOneLine(index, terminal);
+    }
+    return 0U;
+  });
+}
+
+void LINE_ShowAllLines(uint32_t terminal) {
+  Display out(terminal);
+  if (!out.put("\r\n") || !out.put(table_header())) return;
+  each_listed_line([&out](const Line& line) {
+    const std::shared_ptr<ExecSession> session = line_session(line.ulLineIndex);
+    const bool active = session != nullptr || line_use(line.ulLineIndex) == kLineRedirected;
+    if (line.ulPresent == 0) return true;
+    return out.put(active ? active_mark(line) : "  ") && out.put(table_row(line, session.get()));
+  });
+  if (!out.ok()) return;
+  if (g_astLineType[kLineTty].first == nullptr) {
+    VOS_Assert_X(false);
+    return;
+  }
+  if (const std::string absent = absent_tty_runs(); !absent.empty()) {
+    if (!out.put(kAbsentHeader) || !out.put(absent)) return;
+  }
+  out.put_all(kTableLegend);
+}
+
+void LINE_ShowOneLine(uint32_t index, uint32_t terminal) {
+  const Line* line = LINE_GetLine(index);
+  if (line == nullptr) return;
+  Display out(terminal);
+  if (!out.put("\r\n") || !out.put(table_header())) return;
+  const std::shared_ptr<ExecSession> session = line_session(index);
+  if (line->ulPresent != 0) {
+    if (!out.put(session != nullptr ? active_mark(*line) : "  ") ||
+        !out.put(table_row(*line, session.get()))) {
+      return;
+    }
+  }
+  out.put_all(kOneLineLegend);
+}
+
+void LINE_ShowOneSummary(uint32_t index, uint32_t terminal) {
+  const Line* line = LINE_GetLine(index);
+  if (line == nullptr) {
+    VOS_Assert_X(false);
+    return;
+  }
+  Display out(terminal);
+  std::string text = format_row("\r\n\t%4u: ", index);
+  if (line_session(index) != nullptr) {
+    text.append("U \r\n\r\n")
+        .append("    1 character mode users.\t(U)")
+        .append("\r\n    1 total UIs in use. ");
+  } else {
+    text.append("X \r\n\r\n").append("    1 UIs never used.\t\t(X)");
+  }
+  if (!out.put(text) || line->ulPresent == 0) return;
+  if (!out.put(format_row("\r\n    UI's name: %s", line->szLineName))) return;
+  if (line->ulLineType != kLineTty) return;
+  const struct {
+    int32_t value;
+    const char* name;
+  } kNumbers[] = {
+      {line->ulSlot, "slot"},
+      {line->ulCard, "card"},
+      {line->ulPort, "port"},
+      {line->ulSubport, "subport"},
+  };
+  int defined = 0;
+  for (const auto& number : kNumbers) defined += static_cast<uint32_t>(number.value) != kUnset;
+  if (!out.put(format_row("\r\n    UI's Dimension is: %d ", defined))) return;
+  for (const auto& number : kNumbers) {
+    if (static_cast<uint32_t>(number.value) == kUnset) continue;
+    if (!out.put(format_row("\r\n    UI's %s number is: %d ", number.name, number.value))) return;
+  }
+}
+
+void LINE_ShowSummary(uint32_t terminal) {
+  Display out(terminal);
+  uint32_t used = 0;
+  uint32_t unused = 0;
+  for (uint32_t type = 0; type < kLineTypes; ++type) {
+    const LineTypeRow& row = g_astLineType[type];
+    if (row.count == 0) continue;
+    if (!out.put(kSummaryTypeHeads[type])) return;
+    if (row.first == nullptr) {
+      VOS_Assert_X(false);
+      continue;
+    }
+    if (!out.put(format_row("\r\n\t%4u:", row.first->ulLineIndex))) return;
+    std::string marks;
+    uint32_t k = 1;
+    uint32_t rows = 0;
+    for (const Line* line = row.first; line != nullptr; line = line->pstNext, ++k) {
+      if (line_session(line->ulLineIndex) != nullptr) {
+        marks += 'U';
+        ++used;
+      } else {
+        marks += 'X';
+        ++unused;
+      }
+      if (k % 4 == 0) marks += ' ';
+      if (type != kLineTty || k != kSummaryRowMarks) continue;
+      // TTY lines come eight to a row, each row headed by its first index.
+      k = 0;
+      ++rows;
+      if (!out.put(marks)) return;
+      marks.clear();
+      if (rows < kSummaryTtyRows && !out.put(format_row("\r\n\t%4u:", line->ulLineIndex + 1))) {
+        return;
+      }
+    }
+    if (!out.put(marks)) return;
+  }
+  if (!out.put(format_row("\r\n\r\n %4u character mode users.\t(U) ", used)) ||
+      !out.put(format_row("\r\n %4u UI never used.\t\t(X) ", unused)) ||
+      !out.put(format_row("\r\n %4u total UI in use", used))) {
+    return;
+  }
+  out.put_all(kSummaryLegend);
+}
+
+uint32_t LINE_CfgDisplayHistoryCommand(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg*) {
+    records.report_strays({kOidHistoryCommand});
+    LINE_ShowSessionHistory(records.terminal());
+    return 0U;
+  });
+}
+
+void LINE_ShowSessionHistory(uint32_t terminal) {
+  // The history belongs to the session of the typing terminal, whose own task runs this.
+  const std::shared_ptr<ExecSession> session = line_session(terminal);
+  if (session == nullptr || session->ppszHistory == nullptr) return;
+  Display out(terminal);
+  for (uint32_t entry = 0; entry < session->ulHistorySize; ++entry) {
+    const char* text = session->ppszHistory[entry];
+    if (text == nullptr || text[0] == '\0') continue;
+    if (!out.put("\r\n  ") || !out.put(text)) return;
+  }
+}
+
+uint32_t LINE_CfgDisplayHistory(CfgMsg* request, CfgMsg*& reply) {
+  return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg*) {
+    records.report_strays({kOidHistoryAll});
+    LINE_ShowCmdLog(records.terminal());
+    return 0U;
+  });
+}
+
+void LINE_ShowCmdLog(uint32_t terminal) {
+  if (line_session(terminal) == nullptr) return;
+  Display out(terminal);
+  if (!out.put("\r\n  ") || !out.put("Date       Time      User  Command")) return;
+  // The newest first, as the ring is walked back from its last entry.
+  const std::vector<std::string> texts = exec_command_log_texts();
+  for (auto entry = texts.rbegin(); entry != texts.rend(); ++entry) {
+    if (entry->empty()) continue;
+    if (!out.put("\r\n  ") || !out.put(*entry)) return;
+  }
+}
+
+}  // namespace yrn
