@@ -19,6 +19,7 @@
 #include "console/user_interface/config_text.h"
 #include "console/user_interface/displays.h"
 #include "console/user_interface/pending_config.h"
+#include "console/user_interface/terminal_commands.h"
 #include "console/user_interface/terminal_settings.h"
 #include "console/user_interface/view_entry.h"
 #include "console/vty/line_types.h"
