@@ -8,6 +8,7 @@
 #include <list>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/immortal.h"
@@ -332,6 +333,43 @@ TEST_F(Interfaces, TheTemplateCopiesBroadcastsToItsAccessInterfacesUpToItsLimit)
   EXPECT_EQ(IF_VtOutput(ip_packet(0x0A000001, 0x12345)), kIfNotFound);
   EXPECT_TRUE(sent_by_access->empty());
   EXPECT_EQ(vt->if_pfDelete(*vt), kIfHasAccessIfs);
+}
+
+}  // namespace
+}  // namespace yrn
+
+namespace yrn {
+namespace {
+
+std::vector<std::pair<std::string, uint32_t>> g_line_events;
+
+uint32_t record_line_event(IFNET_S* ifnet, uint32_t event) {
+  g_line_events.emplace_back(ifnet->if_szIfName.data(), event);
+  return 0;
+}
+
+TEST_F(Interfaces, PortsWithATerminalLineTellItOfTheirArrivalAndDeparture) {
+  if_console_hooks.hot_plug_line.set(record_line_event);
+  TestBoard board;
+  for (const auto& [name, number] : {std::pair{"Async3", 3},
+                                     {"Aux0", 7},
+                                     {"Console0", 8},
+                                     {"Serial0/1", 2},
+                                     {"Ethernet0/0", 1}}) {
+    ASSERT_NE(IF_RegByPort(board.port(name, static_cast<uint16_t>(number))), nullptr) << name;
+  }
+  EXPECT_EQ(g_line_events, (std::vector<std::pair<std::string, uint32_t>>{
+                               {"Async3", 0}, {"Aux0", 0}, {"Console0", 0}}));
+  g_line_events.clear();
+  IFNET_S* serial = IF_GetIfByName("Serial0/1");
+  IF_DelLine(IF_GetIfByName("Async3")->if_ulIfIndex);
+  IF_DelLine(IF_GetIfByName("Ethernet0/0")->if_ulIfIndex);
+  IF_DelLine(serial->if_ulIfIndex);  // a synchronous port only as an asynchronous line
+  serial->if_ulLineMode = 2;
+  IF_DelLine(serial->if_ulIfIndex);
+  EXPECT_EQ(g_line_events,
+            (std::vector<std::pair<std::string, uint32_t>>{{"Async3", 3}, {"Serial0/1", 3}}));
+  if_console_hooks.hot_plug_line.set(nullptr);
 }
 
 }  // namespace
