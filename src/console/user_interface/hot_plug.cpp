@@ -117,6 +117,39 @@ void set_driver(Line& line, uintptr_t handle, DrvIoctl ioctl) {
   if (ioctl == nullptr) line.stOps.pfTransmit = nullptr;
 }
 
+// The settings of a line that was never configured, without its hardware.
+void reset_physical_line(Line& line) {
+  set_driver(line, 0, nullptr);
+  line.ulPresent = 0;
+  std::memset(line.szLineName, 0, sizeof line.szLineName);
+  line.ulIfIndex = 0;
+  line.ulAsyncMode = 0;
+  line.ulSlot = line.ulCard = line.ulPort = line.ulSubport = -1;
+  line.ulLoginMode = kLoginNone;
+  line.ulPrivilege = 0;
+  line.ulReserved2 = 0;
+  line.ulReserved3 = 0;
+  line.ulShellDisable = 0;
+  std::memset(line.szPassword, 0, sizeof line.szPassword);
+  std::memset(line.szAutoCommand, 0, sizeof line.szAutoCommand);
+  line.ulHistorySize = 10;
+  line.ulIdleMinutes = 10;
+  line.ulIdleSeconds = 0;
+  line.ulFlowControl = 202;
+  line.ulModem = 0;
+  line.ulReserved4 = 0;
+  line.ulReserved5 = 30;
+  line.ulDatabits = 216;
+  line.ulParity = 207;
+  line.ulStopbits = 210;
+  line.ulSpeed = 9600;
+  // A line is lockable unless configured otherwise, and nothing saves the setting.
+  line.ulLockable = 1;
+  line.ulScreenLength = 24;
+  line.ulWidth = 80;
+  line.ulProtocolInbound = 0;
+}
+
 }  // namespace
 
 uint32_t LINE_IfToLineIndex(const IFNET_S& ifnet, LineLocation& location) {
@@ -215,44 +248,12 @@ uint32_t LINE_HotInsert(IFNET_S& ifnet) {
   return 0;
 }
 
-void LINE_ResetPhysicalLine(Line& line) {
-  set_driver(line, 0, nullptr);
-  line.ulPresent = 0;
-  std::memset(line.szLineName, 0, sizeof line.szLineName);
-  line.ulIfIndex = 0;
-  line.ulAsyncMode = 0;
-  line.ulSlot = line.ulCard = line.ulPort = line.ulSubport = -1;
-  line.ulLoginMode = kLoginNone;
-  line.ulPrivilege = 0;
-  line.ulReserved2 = 0;
-  line.ulReserved3 = 0;
-  line.ulShellDisable = 0;
-  std::memset(line.szPassword, 0, sizeof line.szPassword);
-  std::memset(line.szAutoCommand, 0, sizeof line.szAutoCommand);
-  line.ulHistorySize = 10;
-  line.ulIdleMinutes = 10;
-  line.ulIdleSeconds = 0;
-  line.ulFlowControl = 202;
-  line.ulModem = 0;
-  line.ulReserved4 = 0;
-  line.ulReserved5 = 30;
-  line.ulDatabits = 216;
-  line.ulParity = 207;
-  line.ulStopbits = 210;
-  line.ulSpeed = 9600;
-  // A line is lockable unless configured otherwise, and nothing saves the setting.
-  line.ulLockable = 1;
-  line.ulScreenLength = 24;
-  line.ulWidth = 80;
-  line.ulProtocolInbound = 0;
-}
-
 uint32_t LINE_HotRemove(IFNET_S& ifnet) {
   LineLocation location;
   Line* line = line_of(ifnet, location);
   if (line == nullptr || line->ulPresent == 0) return 1;
   if (LINE_SaveLineConfig(line) != 0) return 1;
-  LINE_ResetPhysicalLine(*line);
+  reset_physical_line(*line);
   return 0;
 }
 
@@ -263,7 +264,7 @@ uint32_t LINE_HotDiscard(IFNET_S& ifnet) {
   if (line->pszPending != nullptr) VOS_Free_X(line->pszPending);
   line->pszPending = nullptr;
   line->ulPendingSize = 0;
-  LINE_ResetPhysicalLine(*line);
+  reset_physical_line(*line);
   return 0;
 }
 

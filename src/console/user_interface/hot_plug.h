@@ -11,7 +11,6 @@
 namespace yrn {
 
 struct IFNET_S;
-struct Line;
 
 // Interface types that carry a terminal line.
 inline constexpr uint32_t kIfLineSerial = 2;
@@ -46,8 +45,5 @@ uint32_t LINE_HotDiscard(IFNET_S& ifnet);
 uint32_t LINE_IfToLineIndex(const IFNET_S& ifnet, LineLocation& location);
 // The same from the driver's card and port answers.
 uint32_t LINE_IfToLineIndexByIoctl(const IFNET_S& ifnet);
-
-// Gives the line the settings of a line that was never configured, without its hardware.
-void LINE_ResetPhysicalLine(Line& line);
 
 }  // namespace yrn
