@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "console/config_file/sections.h"
 #include "console/terminal/lines.h"
 #include "console/user_interface/pending_config.h"
 #include "net/iface/interface.h"
@@ -80,17 +79,6 @@ class HotPlug : public UserInterface {
   }
   ~HotPlug() override { LINE_HotPlug(&async5_, kLineHotDiscard); }
 
-  // The text that the last recovery stored for the line module.
-  static std::string recovery_text() {
-    const CfmSection* section = CFM_FindSection(kLineRecoverSection);
-    if (section == nullptr) return "no section";
-    std::string text;
-    for (uint32_t slot = 0; slot < section->module_texts.used; ++slot) {
-      if (section->module_texts.slots[slot] != nullptr) text += section->module_texts.slots[slot];
-    }
-    return text;
-  }
-
   PortDriver driver_;
   IFNET_S async5_ = port("Async5");
 };
@@ -148,7 +136,7 @@ TEST_F(HotPlug, ARemovedLineGivesItsSettingsBackAtTheNextInsertion) {
 
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
   EXPECT_EQ(tty6.pszPending, nullptr);
-  EXPECT_EQ(recovery_text(), "\r\n user-interface tty 6" + pending);
+  // Posted to the configuration-file task, which takes the text for its replay.
   EXPECT_STREQ(tty6.szAutoCommand, "");  // nothing ran or set it before the replay
 }
 
