@@ -51,6 +51,23 @@ uintptr_t port_ioctl(uintptr_t driver, uint32_t code, uintptr_t argument) {
   return ioctl != nullptr ? ioctl(driver, code, argument) : 1;
 }
 
+// The line of a port type that has one line, kLineNoLineIndex for a type without lines, or
+// kNumberedPort for the serial ports, whose number names their line.
+constexpr uint32_t kNumberedPort = 0xFFFFFFFF;
+uint32_t fixed_line(uint32_t type) {
+  switch (type) {
+    case kIfLineConsole:
+      return 0;
+    case kIfLineAux:
+      return kAuxLineIndex;
+    case kIfLineSerial:
+    case kIfLineAsync:
+      return kNumberedPort;
+    default:
+      return kLineNoLineIndex;
+  }
+}
+
 bool carries_line(uint32_t type) {
   return type == kIfLineSerial || type == kIfLineAsync || type == kIfLineConsole ||
          type == kIfLineAux;
@@ -154,17 +171,7 @@ void reset_physical_line(Line& line) {
 
 uint32_t LINE_IfToLineIndex(const IFNET_S& ifnet, LineLocation& location) {
   location = {};
-  switch (ifnet.if_ulIfType) {
-    case kIfLineConsole:
-      return 0;
-    case kIfLineAux:
-      return kAuxLineIndex;
-    case kIfLineSerial:
-    case kIfLineAsync:
-      break;
-    default:
-      return kLineNoLineIndex;
-  }
+  if (const uint32_t fixed = fixed_line(ifnet.if_ulIfType); fixed != kNumberedPort) return fixed;
   IFNAME_S name;
   if (IF_ParseIfName(name, ifnet.if_szIfName.data()) != 0) return kLineNoLineIndex;
   const uint32_t index = port_index(name, location);
@@ -174,17 +181,7 @@ uint32_t LINE_IfToLineIndex(const IFNET_S& ifnet, LineLocation& location) {
 }
 
 uint32_t LINE_IfToLineIndexByIoctl(const IFNET_S& ifnet) {
-  switch (ifnet.if_ulIfType) {
-    case kIfLineConsole:
-      return 0;
-    case kIfLineAux:
-      return kAuxLineIndex;
-    case kIfLineSerial:
-    case kIfLineAsync:
-      break;
-    default:
-      return kLineNoLineIndex;
-  }
+  if (const uint32_t fixed = fixed_line(ifnet.if_ulIfType); fixed != kNumberedPort) return fixed;
   if (ifnet.if_pfDrvIoctl == nullptr) return kLineNoLineIndex;
   uint32_t card = 0;
   uint32_t port = 0;
