@@ -65,6 +65,9 @@ constexpr CommandRow kCommands[] = {
     {23, LINE_CfgDisplayUserInterface},
     {37, LINE_CfgDisplayHistoryCommand},
     {39, LINE_CfgDisplayHistory},
+    {25, LINE_CfgFreeUserInterface},
+    {32, LINE_CfgSend},
+    {33, LINE_CfgLock},
 };
 
 constexpr std::string_view kSeparators = " \t\r\n-";

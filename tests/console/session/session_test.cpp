@@ -265,6 +265,22 @@ TEST_F(SessionTest, TwoSessionsTypingRandomLinesAtOnceShareTheSettingsSafely) {
   EXPECT_TRUE(one.wait_for("<" + name + ">")) << one.screen();
 }
 
+// "free user-interface" typed on one session ends another line's session once confirmed.
+TEST_F(SessionTest, FreeUserInterfaceTypedOnOneLineEndsTheOther) {
+  RecordingLine one(1);
+  RecordingLine two(2);
+  LINE_GetLine(2)->ulPrivilege = 3;
+  open(one);
+  open(two);
+  two.take_new();
+  two.type("free user-interface tty 1\r");
+  ASSERT_TRUE(two.wait_for("[Y/N]")) << two.screen();
+  two.type("y\r");
+  ASSERT_TRUE(two.wait_for("[OK]")) << two.screen();
+  EXPECT_TRUE(eventually([] { return line_session(1) == nullptr; }));
+  EXPECT_NE(line_session(2), nullptr);
+}
+
 }  // namespace
 }  // namespace yrn::test
 
