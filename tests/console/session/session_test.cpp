@@ -117,11 +117,13 @@ TEST_F(SystemSessionTest, TabCompletesAndQuestionMarkListsTheWords) {
 TEST_F(SystemSessionTest, OutputLeavesInChunksOfAThousandBytes) {
   const size_t before = line.transmits().size();
   EXPECT_EQ(EXEC_OutString(1, std::string(2500, 'x')), 0U);
+  // The session's own task may still be writing the prompt of the last line typed.
+  std::vector<size_t> pieces;
   const std::vector<std::string> sent = line.transmits();
-  ASSERT_EQ(sent.size(), before + 3);
-  EXPECT_EQ(sent[before].size(), 1000U);
-  EXPECT_EQ(sent[before + 1].size(), 1000U);
-  EXPECT_EQ(sent[before + 2].size(), 500U);
+  for (size_t i = before; i < sent.size(); ++i) {
+    if (sent[i].find_first_not_of('x') == std::string::npos) pieces.push_back(sent[i].size());
+  }
+  EXPECT_EQ(pieces, (std::vector<size_t>{1000, 1000, 500}));
 }
 
 TEST_F(SystemSessionTest, ATtyTransmitIsTriedTenTimes) {
