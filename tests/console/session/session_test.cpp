@@ -28,13 +28,20 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// Types the line, then a comment whose echo shows that the session has finished with it.
+// Types the line, then a comment whose echo shows that the session has finished with it, and
+// waits for the prompt that follows the comment's refusal.
 void type_and_settle(RecordingLine& line, std::string_view typed) {
   static std::atomic<int> marks{0};
   const std::string mark = "#mark" + std::to_string(++marks);
   line.type(typed);
   line.type(mark + "\r");
   ASSERT_TRUE(line.wait_for(mark)) << line.screen();
+  ASSERT_TRUE(eventually([&] {
+    const std::string screen = line.screen();
+    const size_t at = screen.rfind(mark);
+    return screen.find("position.", at) != std::string::npos &&
+           (screen.ends_with(">") || screen.ends_with("]"));
+  })) << line.screen();
 }
 
 std::string sysname() { return cli_device_settings().sysname; }
