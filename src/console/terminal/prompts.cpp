@@ -75,7 +75,9 @@ uint32_t EXEC_KeyInputUntil(ExecSession& session, uint8_t byte,
     session.ulCursor = 0;
     return 0;
   }
-  session.ulQuitSeen = std::find(quit.begin(), quit.end(), static_cast<char>(byte)) != quit.end();
+  // Unused quit slots hold 0: a typed NUL must not match them.
+  session.ulQuitSeen =
+      byte != 0 && std::find(quit.begin(), quit.end(), static_cast<char>(byte)) != quit.end();
   if ((byte < ' ' || byte > '~') && byte != kCr && byte != kLf) {
     EXEC_ControlKey(session, byte);
     return 1;

@@ -108,6 +108,27 @@ TEST_F(PromptFuzzTest, RandomBytesLeaveEveryPromptInTheCommandState) {
   typist.join();
 }
 
+// A prompt with one quit character leaves its other slots 0; a NUL typed before Enter is no quit
+// character, so Enter goes into the text and keeps its last character.
+TEST_F(PromptFuzzTest, ATypedNulIsNoQuitCharacter) {
+  static constexpr std::array<char, kExecQuitCharacters> kPercentOnly = {'%', 0, 0, 0, 0};
+  std::thread typist([&] {
+    ASSERT_TRUE(eventually([] {
+      const auto session = line_session(kLine);
+      return session && session->ulInputState.load() != kInputCommand;
+    }));
+    line.type(std::string_view("ab\0\r", 4));
+    drained();
+    line.type("cd%\r");
+  });
+  run_as_session(kLine, [&] {
+    std::array<char, 257> answer{};
+    EXPECT_EQ(EXEC_GetInputUntil(kLine, answer, 256, 0, 30, kPercentOnly), kExecAnswered);
+    EXPECT_STREQ(answer.data(), "ab\r\ncd");
+  });
+  typist.join();
+}
+
 TEST_F(PromptFuzzTest, TheScreenIsTheSameWhereverTheBytesAreSplit) {
   std::string stream = "show ip route";
   stream +=
