@@ -370,7 +370,7 @@ void EXEC_TaskEntry(uintptr_t index, uintptr_t /*unused*/, uintptr_t /*unused*/,
     delete_self();
   }
   EXEC_IcTerminal(line, kExecIcAdd, 0);
-  if (session->ulTermKind == kTermVty) EXEC_OutString(line, EXEC_RightsNotice());
+  if (session->ulTermKind == kTermVty) EXEC_OutString(line, EXEC_RightsNotice(line));
   session->lReserved = -1;
   const bool logged_in = log_in(*session, *record);
   std::memset(session->szPassword, 0, sizeof session->szPassword);

@@ -4,6 +4,7 @@
 #include "console/terminal/login.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,26 +19,59 @@ namespace yrn {
 
 constinit std::atomic<uint32_t> g_ulTelnetUserNum{0};
 
+// Each rights notice is five lines of 57 bytes with their line end; a GBK character takes two
+// bytes and two columns.
+constinit const std::array<ExecMsgRow, kLoginRows> g_astLoginMsg = {{
+    {0, "\r\nUsername:", "\r\n用户名:", " "},
+    {0, "\r\nPassword:", "\r\n密码:", " "},
+    {0, "\r\n% Username:  timeout expired!", "\r\n% 用户名:  超时!", " "},
+    {0, "\r\n% Password:  timeout expired!", "\r\n% 密码:  超时!", " "},
+    {0, "\r\nLogin password has not been set !\r\n", "\r\n登录密码尚未设置 !\r\n", " "},
+    {0,
+     "\r\n*******************************************************\r\n"
+     "*  This system is private property. Access is allowed *\r\n"
+     "*  to authorised users only, and every session may be *\r\n"
+     "*  recorded. Disconnect now if you are not authorised.*\r\n"
+     "*******************************************************\r\n",
+     "\r\n*******************************************************\r\n"
+     "*  本系统为私有财产，仅允许经授权的用户访问，         *\r\n"
+     "*  每次会话都可能被记录。如果您未经授权，             *\r\n"
+     "*  请立即断开连接。                                   *\r\n"
+     "*******************************************************\r\n",
+     " "},
+    {0, "\r\nUser interface %s is available\r\n", "\r\n用户界面 %s 可用\r\n", " "},
+    {0, "\r\n\r\n\r\nPlease Press ENTER.\r\n", "\r\n\r\n\r\n请按回车键。\r\n", " "},
+    {0,
+     "\r\nNote: The max number of VTY users is %u, and the current number\r\n      of VTY users "
+     "on line is %u.",
+     "\r\n注意: VTY用户的最大数目是 %u, 当前在线的\r\n      VTY用户数目是 %u.", " "},
+}};
+
 namespace {
 
 constexpr uint32_t kLoginAnswerSeconds = 30;
 constexpr uint32_t kEchoed = 2;
 constexpr uint32_t kNoReportPause = 100;
 
-constexpr const char* kUserNamePrompt = "\r\nUsername:";
-constexpr const char* kPasswordPrompt = "\r\nPassword:";
-constexpr const char* kUserNameTimeout = "\r\n% Username:  timeout expired!";
-constexpr const char* kPasswordTimeout = "\r\n% Password:  timeout expired!";
-constexpr const char* kPasswordNotSet = "\r\nLogin password has not been set !\r\n";
 constexpr const char* kClearScreen = "\x1b[2J";
+constexpr size_t kGreetingMax = 2048;
 
-// Five lines of 57 characters.
-constexpr const char* kRightsNotice =
-    "\r\n*******************************************************\r\n"
-    "*  This system is private property. Access is allowed *\r\n"
-    "*  to authorised users only, and every session may be *\r\n"
-    "*  recorded. Disconnect now if you are not authorised.*\r\n"
-    "*******************************************************\r\n";
+const char* text_of(const ExecSession& session, LoginRow row) {
+  return EXEC_GetText(session.ulLineIndex, &g_astLoginMsg[row]);
+}
+
+// The row's text in the session's language, filled in like printf; empty when it would not fit.
+template <typename... Args>
+std::string formatted(const ExecSession& session, LoginRow row, Args... args) {
+  std::array<char, kGreetingMax> text{};
+  // Both twins take the same arguments, which the text tables' test checks.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  const int length = std::snprintf(text.data(), text.size(), text_of(session, row), args...);
+#pragma GCC diagnostic pop
+  if (length < 0 || static_cast<size_t>(length) >= text.size()) return {};
+  return {text.data(), static_cast<size_t>(length)};
+}
 
 constexpr std::array<InfoDesc, 4> kShellInfo = {{
     {kInfoShellLogin, 5, "LOGIN", " [string] login from [string]", " [string] 从 [string] 登录"},
@@ -77,14 +111,16 @@ std::string user_of(const ExecSession& session) {
 uint32_t EXEC_LoginPrompt(ExecSession& session) {
   const uint32_t state = session.ulInputState;
   if (state != kInputUserName && state != kInputPassword) return 1;
-  return write_through_buffer(session, state == kInputUserName ? kUserNamePrompt : kPasswordPrompt);
+  return write_through_buffer(
+      session, text_of(session, state == kInputUserName ? kRowUserNamePrompt : kRowPasswordPrompt));
 }
 
 uint32_t EXEC_LoginTimeoutMsg(ExecSession& session) {
   const uint32_t state = session.ulInputState;
   if (state != kInputUserName && state != kInputPassword) return 1;
-  return write_through_buffer(session,
-                              state == kInputUserName ? kUserNameTimeout : kPasswordTimeout);
+  return write_through_buffer(
+      session,
+      text_of(session, state == kInputUserName ? kRowUserNameTimeout : kRowPasswordTimeout));
 }
 
 uint32_t EXEC_Login(ExecSession& session) {
@@ -120,23 +156,25 @@ uint32_t EXEC_CheckPassword(ExecSession& session) {
   if (line == nullptr) return 1;
   if ((session.ulTermKind == kTermVty || session.ulTermKind == kTermModem) &&
       line->szPassword[0] == '\0') {
-    EXEC_OutString(session.ulLineIndex, kPasswordNotSet);
+    EXEC_OutString(session.ulLineIndex, text_of(session, kRowPasswordNotSet));
     return 1;
   }
   return std::strncmp(session.szPassword, line->szPassword, sizeof line->szPassword) == 0 ? 0 : 1;
 }
 
-const char* EXEC_RightsNotice() { return kRightsNotice; }
+const char* EXEC_RightsNotice(uint32_t line) {
+  return EXEC_GetText(line, &g_astLoginMsg[kRowRightsNotice]);
+}
 
 void EXEC_Greeting(ExecSession& session) {
   const Line* line = LINE_GetLine(session.ulLineIndex);
   if (session.ulTermKind == kTermVty || line == nullptr) return;
   VOS_Assert_X(write_through_buffer(session, kClearScreen) == 0);
-  VOS_Assert_X(write_through_buffer(session, kRightsNotice) == 0);
-  std::string text = "\r\nUser interface ";
-  text.append(line->szLineName, strnlen(line->szLineName, 16));
-  text += " is available\r\n";
-  text += "\r\n\r\n\r\nPlease Press ENTER.\r\n";
+  VOS_Assert_X(write_through_buffer(session, text_of(session, kRowRightsNotice)) == 0);
+  const std::string name(line->szLineName, strnlen(line->szLineName, 16));
+  std::string text = formatted(session, kRowAvailable, name.c_str());
+  VOS_Assert_X(!text.empty());
+  text += text_of(session, kRowPressEnter);
   VOS_Assert_X(write_through_buffer(session, text) == 0);
 }
 
@@ -160,12 +198,8 @@ void EXEC_ReportLogin(ExecSession& session, uint32_t info_id) {
   VOS_T_Delay(kNoReportPause);
   uint32_t users = g_ulTelnetUserNum.load();
   if (info_id == kInfoShellLogout && users > 0) --users;
-  std::string note = "\r\nNote: The max number of VTY users is ";
-  note += std::to_string(g_ulMaxVtyUser.load());
-  note += ", and the current number\r\n      of VTY users on line is ";
-  note += std::to_string(users);
-  note += ".";
-  EXEC_OutString(session.ulLineIndex, note);
+  EXEC_OutString(session.ulLineIndex,
+                 formatted(session, kRowVtyNote, g_ulMaxVtyUser.load(), users));
 }
 
 void EXEC_ReportCommandLine(const ExecSession& session, std::string_view command,

@@ -4,11 +4,13 @@
 
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string_view>
 
 #include "console/terminal/session.h"
+#include "console/terminal/text_tables.h"
 
 namespace yrn {
 
@@ -35,8 +37,24 @@ uint32_t EXEC_CheckPassword(ExecSession& session);
 uint32_t EXEC_LoginPrompt(ExecSession& session);
 uint32_t EXEC_LoginTimeoutMsg(ExecSession& session);
 
-// The notice of the owner's rights that a VTY session gets at its start.
-const char* EXEC_RightsNotice();
+// The login's texts, in both languages. The greeting's and the note's are formats: the line's
+// name, then the maximum and the current number of VTY users.
+enum LoginRow : size_t {
+  kRowUserNamePrompt = 0,
+  kRowPasswordPrompt = 1,
+  kRowUserNameTimeout = 2,
+  kRowPasswordTimeout = 3,
+  kRowPasswordNotSet = 4,
+  kRowRightsNotice = 5,
+  kRowAvailable = 6,
+  kRowPressEnter = 7,
+  kRowVtyNote = 8,
+  kLoginRows = 9,
+};
+extern const std::array<ExecMsgRow, kLoginRows> g_astLoginMsg;
+
+// The notice of the owner's rights, in the line's language, that a VTY session gets at its start.
+const char* EXEC_RightsNotice(uint32_t line);
 void EXEC_Greeting(ExecSession& session);
 // 1 for null or a text of only blanks, TABs, CRs and LFs.
 uint32_t EXEC_IsBlank(const char* text);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/terminal/lines.h"
+#include "console/terminal/login.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +77,11 @@ TEST(TerminalTexts, TwinsTakeTheSameArguments) {
         << i;
     EXPECT_EQ(conversions_of(english[kExecRebootTexts][i]).size(), 8U) << i;
   }
+  for (const size_t i : {kRowAvailable, kRowVtyNote}) {  // the login texts that are formats
+    EXPECT_EQ(conversions_of(g_astLoginMsg[i].chinese), conversions_of(g_astLoginMsg[i].english));
+  }
+  EXPECT_EQ(conversions_of(g_astLoginMsg[kRowVtyNote].english),
+            (std::vector<std::string>{"%u", "%u"}));
   EXPECT_EQ(conversions_of(english[kExecCfgFileTexts][12]),
             (std::vector<std::string>{"%s", "%.8x"}));
 }
@@ -92,9 +98,12 @@ TEST(TerminalTexts, ChineseTextsLeaveInGbkThatConvertsBackToTheirSource) {
       expected.emplace_back(sources[table][i]);
     }
   }
-  for (const ExecMsgRow& row : g_astExecSessionMsg) {
-    all += exec_gbk_text(row.chinese) + std::string(1, '\0');
-    expected.emplace_back(row.chinese);
+  for (const std::span<const ExecMsgRow> rows : {std::span<const ExecMsgRow>(g_astExecSessionMsg),
+                                                 std::span<const ExecMsgRow>(g_astLoginMsg)}) {
+    for (const ExecMsgRow& row : rows) {
+      all += exec_gbk_text(row.chinese) + std::string(1, '\0');
+      expected.emplace_back(row.chinese);
+    }
   }
   const test::TempDir directory;
   test::write_file(directory / "gbk", all);
@@ -106,6 +115,30 @@ TEST(TerminalTexts, ChineseTextsLeaveInGbkThatConvertsBackToTheirSource) {
     start = end + 1;
   }
   EXPECT_THAT(converted, ElementsAreArray(expected));
+}
+
+// The notice is a frame of five lines of 57 bytes with their line ends, in either language.
+TEST(TerminalTexts, BothRightsNoticesAreFramesOfFiveLinesOf57Bytes) {
+  const ExecMsgRow& row = g_astLoginMsg[kRowRightsNotice];
+  for (const std::string& notice :
+       {std::string(row.english), std::string(exec_gbk_text(row.chinese))}) {
+    ASSERT_TRUE(notice.starts_with("\r\n"));
+    std::vector<std::string> lines;
+    for (size_t start = 2; start < notice.size();) {
+      const size_t end = notice.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos);
+      lines.push_back(notice.substr(start, end - start));
+      start = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 5U);
+    EXPECT_EQ(lines.front(), std::string(55, '*'));
+    EXPECT_EQ(lines.back(), std::string(55, '*'));
+    for (const std::string& line : lines) {
+      EXPECT_EQ(line.size() + 2, 57U) << line;  // a GBK character is two bytes and two columns
+      EXPECT_EQ(line.front(), '*');
+      EXPECT_EQ(line.back(), '*');
+    }
+  }
 }
 
 TEST(TerminalTexts, ARowGivesItsEnglishToALineWithoutSession) {
