@@ -11,8 +11,10 @@
 #include <string>
 #include <thread>
 
+#include "console/terminal/login.h"
 #include "console/terminal/paging.h"
 #include "console/terminal/prompts.h"
+#include "console/terminal/session_access.h"
 #include "hosted_session.h"
 #include "os/kernel/events.h"
 #include "support/library/recording_line.h"
@@ -127,6 +129,25 @@ TEST_F(PromptFuzzTest, ATypedNulIsNoQuitCharacter) {
     EXPECT_STREQ(answer.data(), "ab\r\ncd");
   });
   typist.join();
+}
+
+// The login speaks the session's language: its prompts and time-outs leave in GBK for a Chinese
+// session and in English again once the language is set back.
+TEST_F(PromptFuzzTest, TheLoginSpeaksTheSessionsLanguage) {
+  run_as_session(kLine, [&] {
+    ExecSession& session = *line_session(kLine);
+    ASSERT_EQ(EXEC_SetLanguage(kLine, kExecChinese), 0U);
+    session.ulInputState = kInputUserName;
+    EXPECT_EQ(EXEC_LoginPrompt(session), 0U);
+    session.ulInputState = kInputPassword;
+    EXPECT_EQ(EXEC_LoginTimeoutMsg(session), 0U);
+    EXPECT_STREQ(EXEC_RightsNotice(kLine), exec_gbk_text(g_astLoginMsg[kRowRightsNotice].chinese));
+    ASSERT_EQ(EXEC_SetLanguage(kLine, kExecEnglish), 0U);
+    EXPECT_EQ(EXEC_LoginPrompt(session), 0U);
+    session.ulInputState = kInputCommand;
+  });
+  EXPECT_EQ(line.screen(), std::string(exec_gbk_text("\r\n用户名:")) +
+                               exec_gbk_text("\r\n% 密码:  超时!") + "\r\nPassword:");
 }
 
 TEST_F(PromptFuzzTest, TheScreenIsTheSameWhereverTheBytesAreSplit) {
