@@ -270,10 +270,10 @@ void apply_levels(std::string_view view_type_name, const std::vector<CmdElement*
       const CmdTemplet* own = CLI_GetCmdTemplet(element->cursor);
       if (own != nullptr && kShellViewType == own->name &&
           kSuperWord == element->descriptor->text) {
-        element->level = 0;
+        element->set_privilege(0);
         notice += kLevelRefused;
       } else {
-        element->level = level;
+        element->set_privilege(level);
       }
       continue;
     }
@@ -283,7 +283,7 @@ void apply_levels(std::string_view view_type_name, const std::vector<CmdElement*
                                 agree(record->typed_text, so_far, false) &&
                                 record->typed_text.size() >= so_far.size());
     });
-    if (!still_set) element->level = element->installed_level;
+    if (!still_set) element->set_privilege(element->installed_level);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -98,6 +99,15 @@ struct CmdElement {
   uint32_t command_branch() const { return installed_level; }
   bool is_element() const { return kind == kCmdElementNode; }
   bool is_branch() const { return kind == kCmdBranchNode; }
+
+  // An element's privilege level: "command-privilege" changes it in one terminal's task while
+  // the others match their lines against it, so it is read and written as a relaxed atomic.
+  uint32_t privilege() const {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(level)).load(std::memory_order_relaxed);
+  }
+  void set_privilege(uint32_t value) {
+    std::atomic_ref<uint32_t>(level).store(value, std::memory_order_relaxed);
+  }
 };
 
 // A new element of the word, not yet placed in any tree.

@@ -173,7 +173,7 @@ bool offered(const CmdCandidate& candidate, const CmdElement& element, const Cli
       state.view->parent_retry == 0) {
     return false;
   }
-  if (element.level > state.privilege || element.hidden == 1) return false;
+  if (element.privilege() > state.privilege || element.hidden == 1) return false;
   if (g_ulCliHideCmd == 1 && element.fewest == 0) return false;
   return state.view == nullptr || CLI_IsCmdEnabled(*state.view, element);
 }

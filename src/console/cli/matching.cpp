@@ -92,7 +92,7 @@ Admission admit(const CmdElement& element, uint32_t interactive, uint32_t user_l
   }
   if (element.hidden == 1 && CFM_IsCfgBusy() == 0) return Admission::kDropped;
   if (hidden_aware != 0 && element.fewest == 0) return Admission::kDropped;
-  if (user_level != kCliNone && element.level > user_level) return Admission::kDropped;
+  if (user_level != kCliNone && element.privilege() > user_level) return Admission::kDropped;
   return Admission::kAdmitted;
 }
 
