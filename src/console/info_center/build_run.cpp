@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "base/numbers.h"
 #include "console/info_center/info_center.h"
+#include "console/interface/info_center_interfaces.h"
 #include "log/channels.h"
 #include "log/info_buffers.h"
 #include "log/info_line.h"
@@ -102,6 +103,7 @@ uint32_t IC_MaskBuildRun(std::string& text) {
 }
 
 uint32_t IC_LogHostBuildRun(std::string& text) {
+  text += IC_LogHostSourceText();
   switch (log_host_type()) {
     case LogHostType::kLinux:
       text += "\r\n info-center loghost type linux";

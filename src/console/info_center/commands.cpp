@@ -15,6 +15,7 @@
 #include "console/info_center/info_center.h"
 #include "console/info_center/oids.h"
 #include "console/info_center/texts.h"
+#include "console/interface/name_parameters.h"
 #include "console/terminal/output.h"
 #include "console/terminal/prompts.h"
 #include "console/terminal/session_access.h"
@@ -120,6 +121,11 @@ enum HelpRow : uint32_t {
   kHelpTrapBufShow,
   kHelpOutputName,
   kHelpOutputChannel,
+  kHelpLogHostSource,
+  kHelpIfType,
+  kHelpIfNumber,
+  kHelpIfName,
+  kHelpDebugInterface,
 };
 
 constexpr CliMessageRow kHelp[] = {
@@ -230,6 +236,14 @@ constexpr CliMessageRow kHelp[] = {
      "告警缓冲区的状态和配置信息", ""},
     {kHelpOutputName, "Information output name ", "信息输出名 ", ""},
     {kHelpOutputChannel, "Assign channel to the information output ", "为信息输出分配通道 ", ""},
+    {kHelpLogHostSource, " Set the source address of packets sent to loghost ",
+     " 设置发往日志主机的报文的源地址 ", ""},
+    {kHelpIfType, "Interface type", "接口类型", ""},
+    {kHelpIfNumber, "Interface number", "接口编号", ""},
+    {kHelpIfName, "Interface name", "接口名", ""},
+    {kHelpDebugInterface,
+     " Display current setting of debugging switches of interface information ",
+     " 显示接口信息的调试开关的当前设置 ", ""},
 };
 
 constexpr uint32_t kLevelMonitor = 1;
@@ -303,6 +317,64 @@ uint32_t check_output_name(const char* word, CliVector* /*words*/, CmdCandidate*
   for (const IcOutput& output : registered_outputs()) names.push_back(output.name);
   const NameMatches matches = match_names(text, names);
   return matches.exact == 1 || (matches.exact == 0 && matches.begun == 1) ? 0 : 1;
+}
+
+constexpr uint32_t kIfSelectDebugMode = 64;
+
+// The interface words of "display debugging": the types of mode 64, or those of the module typed
+// before when it debugs interfaces.
+IF_SELECT_TYPE_S debug_interface_selection(CliVector* words, CmdCandidate* context) {
+  IF_SELECT_TYPE_S selection{};
+  IF_ResetSelectType(&selection);
+  IF_SetSelectMode(&selection, kIfSelectDebugMode);
+  const char* module = words != nullptr ? CLI_GetWordByOID(kDebugModule, *words, context) : nullptr;
+  if (module == nullptr) return selection;
+  const uint32_t id = IC_DebugModuleNameToId(module);
+  for (const IcDebugSwitch& record : debug_switches()) {
+    if (id != 0 && record.module_id == id && record.if_flag != 0) {
+      IF_CopySelectType(&selection, &record.selection);
+    }
+  }
+  return selection;
+}
+
+uint32_t debug_interface_op(uint32_t op, const char* word, const char* type_word, CliVector* words,
+                            CmdCandidate* context, CliVector** help) {
+  const IF_SELECT_TYPE_S selection = debug_interface_selection(words, context);
+  IfParaCall call{type_word != nullptr ? type_word : "", word != nullptr ? word : "", nullptr,
+                  help};
+  return IFC_IfNameParaTypeEx(&selection, op, call);
+}
+
+const char* debug_type_word(CliVector* words, CmdCandidate* context) {
+  return words != nullptr ? CLI_GetWordByOID(kDebugIfType, *words, context) : nullptr;
+}
+
+uint32_t check_debug_if_type(const char* word, CliVector* words, CmdCandidate* context) {
+  if (word == nullptr) return 1;
+  return debug_interface_op(kIfParaCheckTypeWord, word, nullptr, words, context, nullptr);
+}
+uint32_t check_debug_if_number(const char* word, CliVector* words, CmdCandidate* context) {
+  const char* type_word = debug_type_word(words, context);
+  if (word == nullptr || type_word == nullptr) return 1;
+  return debug_interface_op(kIfParaCheckTypeAndNumber, word, type_word, words, context, nullptr);
+}
+uint32_t check_debug_if_name(const char* word, CliVector* words, CmdCandidate* context) {
+  if (word == nullptr) return 1;
+  return debug_interface_op(kIfParaCheckWholeName, word, nullptr, words, context, nullptr);
+}
+uint32_t help_debug_if_type(const char* word, CliVector* words, CmdCandidate* context,
+                            CliVector** help) {
+  return debug_interface_op(kIfParaHelpName, word, nullptr, words, context, help);
+}
+uint32_t help_debug_if_number(const char* word, CliVector* words, CmdCandidate* context,
+                              CliVector** help) {
+  return debug_interface_op(kIfParaHelpNumber, word, debug_type_word(words, context), words,
+                            context, help);
+}
+uint32_t help_debug_if_name(const char* word, CliVector* words, CmdCandidate* context,
+                            CliVector** help) {
+  return debug_interface_op(kIfParaNothing, word, nullptr, words, context, help);
 }
 
 // --- Word help ---
@@ -611,18 +683,21 @@ uint32_t debugging_commands() {
       .fixed(kDebugAll, 1, 0)
       .install("shell", " $2 $3 [ $4 $5 ] ", kLevelMonitor, confirm_debugging_all)
       .install("shell", " $1 $2 $3 ", kLevelMonitor);
-  // The interface forms come with the interfaces.
   Registration display;
   display.word("display", kHelpDisplay)
       .word("debugging", kHelpDisplayDebugging)
+      .word("interface", kHelpDebugInterface)
+      .parameter("STRING", kDebugIfType, kHelpIfType, check_debug_if_type, help_debug_if_type)
+      .parameter("STRING", kDebugIfNumber, kHelpIfNumber, check_debug_if_number,
+                 help_debug_if_number)
+      .parameter("STRING", kDebugIfName, kHelpIfName, check_debug_if_name, help_debug_if_name)
       .parameter("STRING<1-8>", kDebugModule, kHelpDebugModule, check_debug_module,
                  help_debug_module)
       .fixed(kDebugDisplay, 1, 1)
-      .install("cli_8f", " $1 $2 [ $3 ] ", kLevelMonitor);
+      .install("cli_8f", " $1 $2 [ $3 { $4 $5 | $6 } | $7 ] * ", kLevelMonitor);
   return all.result() | display.result();
 }
 
-// The source interface of the log hosts comes with the interfaces.
 uint32_t log_host_commands() {
   Registration host;
   host.word("undo", kHelpUndo)
@@ -661,7 +736,24 @@ uint32_t log_host_commands() {
       .fixed(kHostTypeForm, 0, 1)
       .install("system", " $2 $3 $4 { $5 | $6 | $7 | $8 } ", kLevelSystem)
       .install("system", " $1 $2 $3 $4 ", kLevelSystem);
-  return host.result() | type.result();
+  Registration source;
+  source.word("undo", kHelpUndo)
+      .word("info-center", kHelpInfoCenter)
+      .word("loghost", kHelpLogHost)
+      .word("source", kHelpLogHostSource)
+      .parameter("STRING", kHostSourceType, kHelpIfType,
+                 IFC_CheckTypeWordElement<IFC_IfNameParaType>,
+                 IFC_HelpElement<IFC_IfNameParaType, kIfParaHelpName>)
+      .parameter("STRING", kHostSourceNumber, kHelpIfNumber,
+                 IFC_CheckNumberElement<IFC_IfNameParaType, kHostSourceType>,
+                 IFC_NumberHelpElement<IFC_IfNameParaType, kHostSourceType, false>)
+      .parameter("STRING", kHostSourceName, kHelpIfName,
+                 IFC_CheckWholeNameElement<IFC_IfNameParaType>,
+                 IFC_HelpElement<IFC_IfNameParaType, kIfParaNothing>)
+      .fixed(kHostSourceForm, 0, 1)
+      .install("system", " $2 $3 $4 { $5 $6 | $7 }  ", kLevelSystem)
+      .install("system", " $1 $2 $3 $4 ", kLevelSystem);
+  return host.result() | type.result() | source.result();
 }
 
 struct BufferWords {

@@ -429,8 +429,8 @@ std::vector<std::string> module_debugging_display(uint32_t module_id) {
   return texts;
 }
 
-void IC_DisplayDebugging(uint32_t terminal, uint32_t module_id) {
-  write_to_log(terminal, module_debugging_display(module_id));
+uint32_t IC_DisplayDebugging(uint32_t terminal, uint32_t module_id) {
+  return write_to_log(terminal, module_debugging_display(module_id));
 }
 
 }  // namespace yrn

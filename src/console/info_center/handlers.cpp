@@ -11,6 +11,7 @@
 #include "console/info_center/info_center.h"
 #include "console/info_center/oids.h"
 #include "console/info_center/texts.h"
+#include "console/interface/info_center_interfaces.h"
 #include "console/terminal/output.h"
 #include "console/terminal/paging.h"
 #include "console/terminal/session_access.h"
@@ -277,13 +278,27 @@ void debugging_command(const Command& command) {
   using namespace ic_oid;
   if (command.op() != kOpSet) return;
   if (command.has(kDebugDisplay)) {
+    const std::string type = command.text(kDebugIfType);
+    const std::string number = command.text(kDebugIfNumber);
+    const std::string name = command.text(kDebugIfName);
+    // An interface that does not exist ends the command without output.
+    const std::optional<uint32_t> if_index =
+        IC_DebugInterfaceIndex({.type_word = type, .number = number, .whole_name = name});
+    if (!if_index) {
+      command.refuse_at(command.has(kDebugIfName) ? kDebugIfName : kDebugIfType);
+      return;
+    }
     const uint32_t module =
         command.has(kDebugModule) ? IC_DebugModuleNameToId(command.text(kDebugModule)) : 0;
     if (command.has(kDebugModule) && module == 0) {
       command.refuse_at(kDebugModule);
       return;
     }
-    IC_DisplayDebugging(command.terminal(), module);
+    if (*if_index != kIcEveryInterface) {
+      IC_DisplayIfDebugging(module, *if_index, command.terminal());
+    } else if (IC_DisplayDebugging(command.terminal(), module) == kExecGoOn) {
+      IC_DisplayIfDebugging(module, kIcEveryInterface, command.terminal());
+    }
     return;
   }
   if (command.value(kDebugAll) == 1) {
@@ -433,6 +448,20 @@ void trap_buffer_display(const Command& command) {
                     command.value(kTrapBufDisplaySize));
 }
 
+// --- The log hosts' source interface (group 14) ---
+
+void log_host_source_command(const Command& command) {
+  using namespace ic_oid;
+  const std::string type = command.text(kHostSourceType);
+  const std::string number = command.text(kHostSourceNumber);
+  const std::string name = command.text(kHostSourceName);
+  const bool undo = command.value(kHostSourceForm) == 1;
+  if (IC_SetLogHostSource(undo, {.type_word = type, .number = number, .whole_name = name},
+                          command.terminal()) != 0) {
+    command.refuse_at(command.has(kHostSourceName) ? kHostSourceName : kHostSourceType);
+  }
+}
+
 // --- Channel names (group 15) ---
 
 void channel_name_command(const Command& command) {
@@ -457,7 +486,6 @@ struct GroupRow {
   GroupHandler handler;
 };
 
-// The source interface of the log hosts, group 14, comes with the interfaces.
 constexpr GroupRow kGroups[] = {
     {kIcGroupLogHost, log_host_command},
     {kIcGroupLogBuf, [](const Command& command) { buffer_command(command, kLogBuffer); }},
@@ -470,6 +498,7 @@ constexpr GroupRow kGroups[] = {
     {kIcGroupLogBufDisplay, log_buffer_display},
     {kIcGroupLogBufSummary, log_buffer_summary_command},
     {kIcGroupTrapBufDisplay, trap_buffer_display},
+    {kIcGroupLogHostSource, log_host_source_command},
     {kIcGroupChannelName, channel_name_command},
 };
 

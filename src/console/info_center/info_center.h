@@ -102,8 +102,8 @@ void IC_DisplayLogBufSummary(uint32_t terminal, bool level_given, uint32_t level
 void IC_DisplayTrapBuf(uint32_t terminal, bool size_given, uint32_t size);
 void IC_DisplayInfoCenter(uint32_t terminal);
 void IC_DisplayStatistics(uint32_t terminal);
-// The module-level display of one module, or of all for 0; this port has no interface form.
-void IC_DisplayDebugging(uint32_t terminal, uint32_t module_id);
+// The module-level display of one module, or of all for 0: the first failed write's result, or 0.
+uint32_t IC_DisplayDebugging(uint32_t terminal, uint32_t module_id);
 
 // --- Log hosts ---
 

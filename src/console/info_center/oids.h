@@ -23,6 +23,13 @@ inline constexpr uint32_t kHostTypeForm = 0x175020c;  // 0 plain, 1 undo
 inline constexpr uint32_t kHostAdd = 3;
 inline constexpr uint32_t kHostRemove = 4;
 
+// The log hosts' source interface.
+inline constexpr uint32_t kHostSourceForm = 0x1750e01;  // 0 plain, 1 undo
+inline constexpr uint32_t kHostSourceType = 0x1750e02;
+inline constexpr uint32_t kHostSourceNumber = 0x1750e03;
+inline constexpr uint32_t kHostSourceName = 0x1750e04;
+inline constexpr uint32_t kHostSourceLinkType = 0x1750e05;
+
 // Log buffer, and the trap buffer at the same numbers in group 4.
 inline constexpr uint32_t kBufChannel = 0x01;
 inline constexpr uint32_t kBufChannelNumber = 0x02;
@@ -51,6 +58,9 @@ inline constexpr uint32_t kTermHiddenInfo = 0x175050b;
 inline constexpr uint32_t kDebugAll = 0x1750601;  // 1 plain, 0 undo
 inline constexpr uint32_t kDebugTimeout = 0x1750602;
 inline constexpr uint32_t kDebugDisplay = 0x1750603;
+inline constexpr uint32_t kDebugIfType = 0x1750604;
+inline constexpr uint32_t kDebugIfNumber = 0x1750605;
+inline constexpr uint32_t kDebugIfName = 0x1750606;
 inline constexpr uint32_t kDebugModule = 0x1750607;
 
 // Sources of a channel, and its display.

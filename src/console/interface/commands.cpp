@@ -136,23 +136,6 @@ constexpr uint32_t kRowMtuValue = 30;
 
 // --- Callback adapters over the parameter types ---
 
-template <IfParaTypeFunc Type, uint32_t Op>
-uint32_t help_of(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
-                 CliVector** help) {
-  IfParaCall call{{}, word != nullptr ? word : "", nullptr, help};
-  return Type(Op, call);
-}
-
-// Op 3: the number's help after the type word typed for `TypeOid`.
-template <IfParaTypeFunc Type, uint32_t TypeOid, bool NullRefused>
-uint32_t number_help(const char* word, CliVector* words, CmdCandidate* context, CliVector** help) {
-  const char* type_word = words != nullptr ? CLI_GetWordByOID(TypeOid, *words, context) : nullptr;
-  if (NullRefused && (word == nullptr || type_word == nullptr)) return 1;
-  IfParaCall call{type_word != nullptr ? type_word : "", word != nullptr ? word : "", nullptr,
-                  help};
-  return Type(kIfParaHelpNumber, call);
-}
-
 // The checks without a null-word refusal of their own.
 template <IfParaTypeFunc Type>
 uint32_t whole_name_any(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
@@ -278,11 +261,11 @@ void define_display_interface() {
       kDisplay,
       {"interface", 50, 0x500101},
       {"STRING", 1, 0x500102, IFC_CheckTypeWordElement<IFC_IfNameParaType>,
-       help_of<IFC_IfNameParaType, kIfParaHelpName>},
+       IFC_HelpElement<IFC_IfNameParaType, kIfParaHelpName>},
       {"STRING", 2, 0x500103, number_any<IFC_IfNameParaType, 0x500102>,
-       number_help<IFC_IfNameParaType, 0x500102, false>},
+       IFC_NumberHelpElement<IFC_IfNameParaType, 0x500102, false>},
       {"STRING", 3, 0x500104, IFC_CheckWholeNameElement<IFC_IfNameParaType>,
-       help_of<IFC_IfNameParaType, kIfParaNothing>},
+       IFC_HelpElement<IFC_IfNameParaType, kIfParaNothing>},
       {"all-interface", kIfHelp + 189, 0x500106},
       {"slot-status", kIfHelp + 190, 0x500107},
   };
@@ -296,11 +279,11 @@ void define_interface() {
   const Word words[] = {
       {"interface", kRowEnterInterface},
       {"STRING", 1, 0x500201, IFC_CheckTypeWordElement<IFC_IfNameParaTypeAll>,
-       help_of<IFC_IfNameParaTypeAll, kIfParaHelpName>},
+       IFC_HelpElement<IFC_IfNameParaTypeAll, kIfParaHelpName>},
       {"STRING", 2, 0x500202, IFC_CheckNumberElement<IFC_IfNameParaTypeAll, 0x500201>,
-       number_help<IFC_IfNameParaTypeAll, 0x500201, false>},
+       IFC_NumberHelpElement<IFC_IfNameParaTypeAll, 0x500201, false>},
       {"STRING", 3, 0x500203, whole_name_any<IFC_IfNameParaTypeAll>,
-       help_of<IFC_IfNameParaTypeAll, kIfParaNothing>},
+       IFC_HelpElement<IFC_IfNameParaTypeAll, kIfParaNothing>},
       {"STRING", 4, 0x500204, IFC_SubIfTypeCheck, IFC_SubIfTypeHelp},
   };
   const Command commands[] = {{"system", " $1  { $2  $3 | $4 } [ $5 ] ", kLevelSystem, 1}};
@@ -311,11 +294,11 @@ void define_undo_interface() {
   const Word words[] = {
       {"interface", kRowEnterInterface},
       {"STRING", 1, 0x500302, IFC_CheckTypeWordElement<IFC_IfNameParaTypeVirt>,
-       help_of<IFC_IfNameParaTypeVirt, kIfParaHelpName>},
+       IFC_HelpElement<IFC_IfNameParaTypeVirt, kIfParaHelpName>},
       {"STRING", 2, 0x500303, IFC_CheckNumberElement<IFC_IfNameParaTypeVirt, 0x500302>,
-       number_help<IFC_IfNameParaTypeVirt, 0x500302, false>},
+       IFC_NumberHelpElement<IFC_IfNameParaTypeVirt, 0x500302, false>},
       {"STRING", 3, 0x500304, whole_name_any<IFC_IfNameParaTypeVirt>,
-       help_of<IFC_IfNameParaTypeVirt, kIfParaNothing>},
+       IFC_HelpElement<IFC_IfNameParaTypeVirt, kIfParaNothing>},
       kUndo,
   };
   const Extended extended[] = {{kUndoFlag, 0x500301}};
@@ -358,11 +341,11 @@ void define_controller() {
   const Word words[] = {
       {"controller", 17},
       {"STRING", 18, 0x500401, IFC_CheckTypeWordElement<IFC_ControllerParaType>,
-       help_of<IFC_ControllerParaType, kIfParaHelpName>},
+       IFC_HelpElement<IFC_ControllerParaType, kIfParaHelpName>},
       {"STRING", 19, 0x500402, IFC_CheckNumberElement<IFC_ControllerParaType, 0x500401>,
-       number_help<IFC_ControllerParaType, 0x500401, false>},
+       IFC_NumberHelpElement<IFC_ControllerParaType, 0x500401, false>},
       {"STRING", 20, 0x500403, whole_name_any<IFC_ControllerParaType>,
-       help_of<IFC_ControllerParaType, kIfParaNothing>},
+       IFC_HelpElement<IFC_ControllerParaType, kIfParaNothing>},
   };
   const Command commands[] = {{"system", " $1 { $2 $3 | $4 } ", kLevelSystem, 1}};
   define(words, {}, commands);
@@ -385,11 +368,11 @@ void define_display_controller() {
       kDisplay,
       {"controller", 51, 0x500501},
       {"STRING", 18, 0x500502, IFC_CheckTypeWordElement<IFC_ControllerParaType>,
-       help_of<IFC_ControllerParaType, kIfParaHelpName>},
+       IFC_HelpElement<IFC_ControllerParaType, kIfParaHelpName>},
       {"STRING", 19, 0x500503, IFC_CheckNumberElement<IFC_ControllerParaType, 0x500502>,
-       number_help<IFC_ControllerParaType, 0x500502, true>},
+       IFC_NumberHelpElement<IFC_ControllerParaType, 0x500502, true>},
       {"STRING", 20, 0x500504, whole_name_any<IFC_ControllerParaType>,
-       help_of<IFC_ControllerParaType, kIfParaNothing>},
+       IFC_HelpElement<IFC_ControllerParaType, kIfParaNothing>},
       {"verbose", 68, 0x500507},
   };
   const Command commands[] = {{"cli_8f", " $1 $2 [ $3 [ $4 ] | $5 ] ", kLevelMonitor, 0}};
@@ -473,11 +456,11 @@ void define_reset_counters() {
       {"counters", 35, 0x501001},
       {"interface", 36},
       {"STRING", 1, 0x501002, IFC_CheckTypeWordElement<counter_type>,
-       help_of<counter_type, kIfParaHelpName>},
+       IFC_HelpElement<counter_type, kIfParaHelpName>},
       {"STRING", 2, 0x501003, IFC_CheckNumberElement<counter_type, 0x501002>,
-       number_help<counter_type, 0x501002, false>},
+       IFC_NumberHelpElement<counter_type, 0x501002, false>},
       {"STRING", 3, 0x501004, IFC_CheckWholeNameElement<counter_type>,
-       help_of<counter_type, kIfParaNothing>},
+       IFC_HelpElement<counter_type, kIfParaNothing>},
   };
   const Command commands[] = {{"shell", " $1 $2 $3  [ $4 [ $5 ] | $6 ] ", kLevelSystem, 0}};
   define(words, {}, commands);

@@ -135,7 +135,8 @@ bool display_one(const std::vector<IcDebugSwitch>& switches, uint32_t module_id,
                  const std::string& header, uint32_t line) {
   bool header_written = header.empty();
   for (const IcDebugSwitch& record : switches) {
-    const bool asked = module_id == 0 || record.module_id == module_id;
+    // A module that registered no interface selection has no interface-level switches.
+    const bool asked = (module_id == 0 || record.module_id == module_id) && record.if_flag != 0;
     if (asked && record.display != nullptr) {
       uintptr_t continuation = 0;
       do {

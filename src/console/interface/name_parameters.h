@@ -114,6 +114,24 @@ uint32_t IFC_CheckWholeNameElement(const char* word, CliVector* /*words*/,
   return Type(kIfParaCheckWholeName, call);
 }
 
+// Help callbacks over a parameter type: operation `Op` on the typed word, and the number's help
+// (op 3) after the type word typed for `TypeOid`.
+template <IfParaTypeFunc Type, uint32_t Op>
+uint32_t IFC_HelpElement(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                         CliVector** help) {
+  IfParaCall call{{}, word != nullptr ? word : "", nullptr, help};
+  return Type(Op, call);
+}
+template <IfParaTypeFunc Type, uint32_t TypeOid, bool NullRefused>
+uint32_t IFC_NumberHelpElement(const char* word, CliVector* words, CmdCandidate* context,
+                               CliVector** help) {
+  const char* type_word = words != nullptr ? CLI_GetWordByOID(TypeOid, *words, context) : nullptr;
+  if (NullRefused && (word == nullptr || type_word == nullptr)) return 1;
+  IfParaCall call{type_word != nullptr ? type_word : "", word != nullptr ? word : "", nullptr,
+                  help};
+  return Type(kIfParaHelpNumber, call);
+}
+
 // The help-list forms of the type and number texts (rows 0 to 41).
 std::span<const CliMessageRow> IFC_IfHelpTable();
 

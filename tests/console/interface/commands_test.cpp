@@ -11,8 +11,14 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "console/info_center/info_center.h"
+#include "console/info_center/oids.h"
+#include "console/interface/info_center_interfaces.h"
+#include "console/interface/info_center_request.h"
 #include "console/interface/support.h"
 #include "console/plane/message.h"
+#include "console/terminal/lines.h"
+#include "log/debug_switches.h"
 #include "net/iface/creators.h"
 #include "net/iface/index_map.h"
 #include "net/iface/index_table.h"
@@ -69,6 +75,88 @@ TEST(InterfaceCommands, ALoopBackIsMadeDescribedShownAndDeletedFromItsOwnView) {
   }
   terminal.type("undo interface loopback5");  // gone already: nothing to do
   EXPECT_EQ(terminal.view(), "system");
+}
+
+// A module whose switches show on the interface level only.
+void show_interface_switches(std::string& text, uint32_t /*size*/, uint32_t /*if_index*/,
+                             uintptr_t& continuation, uint32_t if_flag) {
+  continuation = 0;
+  if (if_flag != 0) text = "\r\n  TESTIF debugging is on";
+}
+
+uint32_t run_request(RecordingTerminal& terminal, uint32_t fixed_oid, uint32_t fixed,
+                     const std::vector<std::pair<uint32_t, std::string>>& words) {
+  uint32_t code = 0;
+  terminal.run([&] { code = ic_request(kCfgFileTerminal, fixed_oid, fixed, words); });
+  return code;
+}
+
+std::string log_host_lines(RecordingTerminal& terminal) {
+  std::string text;
+  terminal.run([&] { EXPECT_EQ(IC_LogHostBuildRun(text), 0U); });
+  return text;
+}
+
+TEST(InterfaceCommands, TheLogHostSourceAndTheDebuggingDisplayTakeOnlyAnInterfaceThatExists) {
+  RecordingTerminal terminal;
+  IF_SELECT_TYPE_S selection;
+  selection.ulMode = 0x40;
+  ASSERT_EQ(IC_RegDebugSwitch(
+                0x990000, "TESTIF", &selection, [] {}, [] {}, show_interface_switches),
+            0U);
+  terminal.type("interface loopback5");
+  terminal.type("quit");
+  terminal.display();
+
+  terminal.type("info-center loghost source LoopBack5");
+  EXPECT_EQ(IC_GetLogHostSource(), "LoopBack5");
+  const std::string saved = log_host_lines(terminal);
+  EXPECT_EQ(saved, "\r\n info-center loghost source LoopBack5");
+  terminal.display();
+  // The command line refuses a name that no interface has; an interface that went away before
+  // the request arrived, or a number too long for a name, is refused by the handler (its text,
+  // which 999 has no session to show, is seen over telnet).
+  for (const char* line :
+       {"info-center loghost source LoopBack6", "info-center loghost source loopback 6"}) {
+    terminal.type(line);
+    EXPECT_NE(joined(terminal.display()).find("% Wrong parameter"), std::string::npos) << line;
+  }
+  using namespace ic_oid;
+  const std::vector<std::vector<std::pair<uint32_t, std::string>>> refused = {
+      {{kHostSourceName, "LoopBack6"}},
+      {{kHostSourceType, "loopback"}, {kHostSourceNumber, "6"}},
+      {{kHostSourceType, "loopback"}, {kHostSourceNumber, std::string(45, '5')}},
+  };
+  for (const auto& words : refused) {
+    EXPECT_EQ(run_request(terminal, kHostSourceForm, 0, words), 1U) << words.back().second;
+    EXPECT_EQ(IC_GetLogHostSource(), "LoopBack5");
+  }
+  terminal.type("undo info-center loghost source");
+  EXPECT_EQ(IC_GetLogHostSource(), "");
+  EXPECT_EQ(log_host_lines(terminal), "");
+  // The saved line replays to the same source.
+  terminal.type(saved.substr(3));
+  EXPECT_EQ(IC_GetLogHostSource(), "LoopBack5");
+  terminal.type("undo info-center loghost source");
+  terminal.type("info-center loghost source loop 5");
+  EXPECT_EQ(IC_GetLogHostSource(), "LoopBack5");
+  terminal.display();
+
+  const std::string shown = "\r\n  TESTIF debugging is on";
+  for (const char* line :
+       {"display debugging interface LoopBack5", "display debugging interface loopback 5",
+        "display debugging testif interface LoopBack5"}) {
+    terminal.type(line);
+    EXPECT_EQ(joined(terminal.display()), shown) << line;
+  }
+  terminal.type("display debugging interface LoopBack6");
+  EXPECT_NE(joined(terminal.display()).find("% Wrong parameter"), std::string::npos);
+  EXPECT_EQ(run_request(terminal, kDebugDisplay, 1, {{kDebugIfName, "LoopBack6"}}), 1U);
+  EXPECT_EQ(joined(terminal.display()), "");
+  // Without an interface: every configurable one under its header.
+  terminal.type("display debugging");
+  EXPECT_EQ(joined(terminal.display()),
+            "\r\ninterface LoopBack5" + shown + "\r\ninterface NULL0" + shown);
 }
 
 IFNAME_S parsed(const char* text) {

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "console/config_file/sections.h"
+#include "console/interface/info_center_interfaces.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/session_access.h"
 #include "console/vty/server.h"
+#include "log/debug_switches.h"
 #include "net/iface/index_table.h"
 #include "net/iface/lists.h"
 #include "os/global_section.h"
@@ -96,6 +98,34 @@ TEST_F(InterfacesOverTelnet, OneSessionDeletesTheInterfaceInWhoseViewAnotherStan
   second->type("quit\rquit\r");
   EXPECT_TRUE(first->await_exit()) << first->screen();
   EXPECT_TRUE(second->await_exit()) << second->screen();
+}
+
+void show_interface_switches(std::string& text, uint32_t /*size*/, uint32_t /*if_index*/,
+                             uintptr_t& continuation, uint32_t if_flag) {
+  continuation = 0;
+  if (if_flag != 0) text = "\r\n  TESTIF debugging is on";
+}
+
+TEST_F(InterfacesOverTelnet, TheLogHostSourceAndTheDebuggingDisplayTakeTheInterface) {
+  IF_SELECT_TYPE_S selection;
+  selection.ulMode = 0x40;
+  ASSERT_EQ(IC_RegDebugSwitch(
+                0x990000, "TESTIF", &selection, [] {}, [] {}, show_interface_switches),
+            0U);
+  const std::unique_ptr<Terminal> far = telnet();
+  ASSERT_TRUE(far->await(">")) << far->screen();
+  type(*far, "display debugging interface LoopBack5", "% Wrong parameter");
+  type(*far, "system-view", "[Brennix]");
+  type(*far, "interface loopback5", "[Brennix-LoopBack5]");
+  type(*far, "quit", "[Brennix]");
+  type(*far, "info-center loghost source LoopBack5",
+       "\r\n   Note: the interface has no IP address now. Please give an IP address later. ");
+  EXPECT_EQ(IC_GetLogHostSource(), "LoopBack5");
+  type(*far, "display debugging interface LoopBack5", "\r\n  TESTIF debugging is on");
+  type(*far, "display debugging testif interface loopback 5", "\r\n  TESTIF debugging is on");
+
+  far->type("quit\rquit\r");
+  EXPECT_TRUE(far->await_exit()) << far->screen();
 }
 
 }  // namespace
