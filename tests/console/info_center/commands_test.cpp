@@ -311,10 +311,11 @@ TEST(InfoCenterCommands, WordsAreHelpedByWhatTheyMayName) {
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 
-// Run by the test below in a process of its own.
-TEST(InfoCenterReplay, ReplaysTheLinesOfAFile) {
+// In the fresh process that the test below starts, it only types the lines of the file and
+// writes down what they built; it answers true there.
+bool replayed_here() {
   const char* file = std::getenv(kReplayFile);
-  if (file == nullptr) GTEST_SKIP() << "run by ConfigurationLinesReplayToTheSameText";
+  if (file == nullptr) return false;
   std::stringstream lines{read_file(file)};
   start_console_on_999();
   for (std::string line; std::getline(lines, line);) {
@@ -322,9 +323,11 @@ TEST(InfoCenterReplay, ReplaysTheLinesOfAFile) {
   }
   write_file(std::string(file) + ".out", build_run());
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+  return true;
 }
 
 TEST(InfoCenterReplay, ConfigurationLinesReplayToTheSameText) {
+  if (replayed_here()) return;
   start_console_on_999();
   for (const std::string& line : kSettings) type(line);
   const std::string text = build_run();
@@ -343,7 +346,7 @@ TEST(InfoCenterReplay, ConfigurationLinesReplayToTheSameText) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   const CommandResult child =
       run_command(std::string(kReplayFile) + "=" + file + " " + self +
-                  " --gtest_filter=InfoCenterReplay.ReplaysTheLinesOfAFile");
+                  " --gtest_filter=InfoCenterReplay.ConfigurationLinesReplayToTheSameText");
   ASSERT_EQ(child.status, 0) << child.output;
   EXPECT_EQ(read_file(file + ".out"), text);
 }

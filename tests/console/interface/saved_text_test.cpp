@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kDeviceVariable = "YRN_TEST_SAVED_DEVICE";
 constexpr const char* kBuiltVariable = "YRN_TEST_BUILT_TEXT";
 constexpr const char* kPortsVariable = "YRN_TEST_WITH_PORTS";
-constexpr const char* kFreshProcessTest = "SavedInterfaces.DISABLED_FreshProcessReplaysTheDevice";
 
 // The port records of board 0, as its driver would supply them before the interface layer starts:
 // an Ethernet, a Serial and an E1 port, whose driver accepts every interface.
@@ -47,14 +46,16 @@ class BoardPorts {
   std::array<IF_PORT_S, 3> ports_;
 };
 
-// Run only by the tests below, in a process of its own.
-TEST(SavedInterfaces, DISABLED_FreshProcessReplaysTheDevice) {
+// In the fresh process that a test starts, the same test only replays the device and writes
+// down what that built; it answers true there.
+bool replayed_here() {
   const char* device = std::getenv(kDeviceVariable);
-  ASSERT_NE(device, nullptr);
+  if (device == nullptr) return false;
   std::optional<BoardPorts> ports;
   if (std::getenv(kPortsVariable) != nullptr) ports.emplace();
   RecordingTerminal terminal(device);
   write_file(std::getenv(kBuiltVariable), terminal.current_configuration());
+  return true;
 }
 
 // What a fresh process builds from the device.
@@ -65,13 +66,13 @@ std::string replayed_in_fresh_process(const TempDir& directory, const std::strin
   std::string command = std::string(kDeviceVariable) + "='" + device + "' ";
   command += std::string(kBuiltVariable) + "='" + replayed + "' ";
   if (with_ports) command += std::string(kPortsVariable) + "=1 ";
-  command += "'" + program + "' --gtest_also_run_disabled_tests --gtest_filter=";
-  command += kFreshProcessTest;
+  command += "'" + program + "' --gtest_filter=" + current_test_name();
   must_run(command);
   return read_file(replayed);
 }
 
 TEST(SavedInterfaces, AFreshProcessReplaysTheInterfaceSectionsToTheSameText) {
+  if (replayed_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
   std::string built;
@@ -99,6 +100,7 @@ TEST(SavedInterfaces, AFreshProcessReplaysTheInterfaceSectionsToTheSameText) {
 }
 
 TEST(SavedInterfaces, TheSettingsOfPortInterfacesAndChannelSetsReplayToTheSameText) {
+  if (replayed_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
   std::string built;

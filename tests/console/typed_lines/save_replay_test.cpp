@@ -26,7 +26,6 @@ constexpr const char* kDeviceVariable = "YRN_TEST_SAVED_DEVICE";
 constexpr const char* kBuiltVariable = "YRN_TEST_BUILT_TEXT";
 constexpr const char* kDisplayVariable = "YRN_TEST_DISPLAY_TEXT";
 constexpr const char* kCommandLogVariable = "YRN_TEST_COMMAND_LOG";
-constexpr const char* kFreshProcessTest = "SaveAndReplay.DISABLED_FreshProcessReplaysTheDevice";
 
 std::string joined(const std::vector<std::string>& texts) {
   std::string all;
@@ -40,7 +39,8 @@ std::string cipher_of(const char* password) {
   return cipher.data();
 }
 
-// Starts this program again on the device, and gives what its replay built and displayed.
+// Starts the running test again in a fresh process on the device, and gives what its replay built
+// and displayed.
 struct Replayed {
   std::string built;
   std::string display;
@@ -53,19 +53,20 @@ Replayed replay_in_fresh_process(const TempDir& directory, const std::string& de
   const std::string command_log = directory / "command_log";
   must_run(std::string(kDeviceVariable) + "='" + device + "' " + kBuiltVariable + "='" + built +
            "' " + kDisplayVariable + "='" + display + "' " + kCommandLogVariable + "='" +
-           command_log + "' '" + program +
-           "' --gtest_also_run_disabled_tests --gtest_filter=" + kFreshProcessTest);
+           command_log + "' '" + program + "' --gtest_filter=" + current_test_name());
   return {read_file(built), read_file(display), read_file(command_log)};
 }
 
-// Run only by the test below, in a process of its own.
-TEST(SaveAndReplay, DISABLED_FreshProcessReplaysTheDevice) {
+// In the fresh process that a test starts, the same test only replays the device and writes
+// down what that built and displayed; it answers true there.
+bool replayed_here() {
   const char* device = std::getenv(kDeviceVariable);
-  ASSERT_NE(device, nullptr);
+  if (device == nullptr) return false;
   RecordingTerminal terminal(device);
   write_file(std::getenv(kBuiltVariable), terminal.current_configuration());
   write_file(std::getenv(kDisplayVariable), joined(terminal.display()));
   write_file(std::getenv(kCommandLogVariable), joined(RecordingTerminal::command_log()));
+  return true;
 }
 
 // Typed in the system view, where the replay leaves terminal 999.
@@ -80,6 +81,7 @@ const char* const kTyped[] = {
 };
 
 TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
+  if (replayed_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
   const std::string level_2 = cipher_of("Bravo22");
@@ -132,6 +134,7 @@ TEST(SaveAndReplay, AFreshProcessReplaysTheSavedConfigurationToTheSameText) {
 // Every setting of the user-interface view typed over the VTY lines: the section holds each one,
 // the password as its cipher only, and a fresh process makes the same section of it.
 TEST(SaveAndReplay, UserInterfaceSettingsComeBackTheSameFromAFreshProcess) {
+  if (replayed_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
   const char* const typed[] = {
@@ -230,6 +233,7 @@ std::vector<std::string> random_settings(uint32_t seed) {
 }
 
 TEST(SaveAndReplay, RandomSettingsComeBackTheSameFromAFreshProcess) {
+  if (replayed_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
   std::string built;
@@ -244,6 +248,7 @@ TEST(SaveAndReplay, RandomSettingsComeBackTheSameFromAFreshProcess) {
 }
 
 TEST(SaveAndReplay, ASavedLineTooLongForTheCommandLineIsReportedAndNotRun) {
+  if (replayed_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
   // A banner entered on a terminal with a session may run to 1024 characters: its stored line

@@ -11,6 +11,8 @@
 
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +27,12 @@
 #include "support/library/file_device.h"
 
 namespace yrn::test {
+
+// The running test's full name, by which another process runs it alone.
+inline std::string current_test_name() {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(info->test_suite_name()) + "." + info->name();
+}
 
 // A record of a request: a by-value type (0 to 4) in decimal, the others as their bytes.
 struct PlaneRecord {
