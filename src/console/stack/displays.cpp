@@ -401,7 +401,7 @@ void TCP_ResetStatistics() {
   g_stTcpStat = {};
 }
 
-void UDP_DisplayStatistics(uint32_t /*terminal*/) { UDP_LogStatistics(); }
+void UDP_DisplayStatistics(uint32_t terminal) { UDP_ShowStatistics(terminal, &udp_statistics()); }
 
 void UDP_ResetStatistics() {
   const GlobalSection section;

@@ -14,6 +14,7 @@
 #include "net/socket/async.h"
 #include "net/socket/select.h"
 #include "os/global_section.h"
+#include "os/kernel/assert.h"
 
 namespace yrn {
 namespace {
@@ -47,11 +48,11 @@ auto error_counters(const UDPSTAT_S& counted) {
                   counted.ulRcvNoPortBcast, counted.ulRcvFullSock, counted.ulRcvPcbCacheMiss);
 }
 
-std::optional<UDPSTAT_S> take_changed_statistics() {
+std::optional<UDPSTAT_S> take_changed_statistics(const UDPSTAT_S& record) {
   const GlobalSection section;
   UdpState& udp = udp_state();
-  if (error_counters(udp.statistics) == error_counters(udp.last_logged)) return std::nullopt;
-  return udp.last_logged = udp.statistics;
+  if (error_counters(record) == error_counters(udp.last_logged)) return std::nullopt;
+  return udp.last_logged = record;
 }
 
 }  // namespace
@@ -114,8 +115,11 @@ std::optional<UdpHeader> read_udp_header(const MBUF_S& packet, const IpHeader& i
   return UdpHeader{reader.be16(), reader.be16(), reader.be16(), reader.be16()};
 }
 
-void UDP_LogStatistics() {
-  const std::optional<UDPSTAT_S> counted = take_changed_statistics();
+void UDP_LogStatistics() { UDP_ShowStatistics(0, &udp_statistics()); }
+
+void UDP_ShowStatistics(uint32_t /*terminal*/, const UDPSTAT_S* record) {
+  if (!VOS_Assert_X(record != nullptr)) return;
+  const std::optional<UDPSTAT_S> counted = take_changed_statistics(*record);
   if (!counted) return;
   std::array<char, 1024> line{};
   std::snprintf(line.data(), line.size(),

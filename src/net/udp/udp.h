@@ -51,8 +51,10 @@ struct UdpState {
 UdpState& udp_state();
 inline UDPSTAT_S& udp_statistics() { return udp_state().statistics; }
 
-// Logs the counters if one of the error counters has moved since they were last logged. It takes
-// the global section itself.
+// Logs the record's counters if one of its error counters differs from those last logged; the
+// terminal is not used. It takes the global section itself.
+void UDP_ShowStatistics(uint32_t terminal, const UDPSTAT_S* record);
+// The same for the stack's own counters.
 void UDP_LogStatistics();
 
 // Sets all counters to 0.

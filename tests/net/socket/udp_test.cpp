@@ -228,5 +228,16 @@ TEST(Udp, StatisticsAreLoggedOnlyAfterAnError) {
                                        "Received packets Total: 2,.* no socket on port: 1,")));
 }
 
+TEST(Udp, AnyRecordOfCountersIsLoggedOnceItDiffersFromTheLastLogged) {
+  collect_log_lines();
+  UDPSTAT_S record{};
+  record.ulRcvBadSum = 5;
+  UDP_ShowStatistics(0, &record);
+  UDP_ShowStatistics(0, &record);
+  UDP_ShowStatistics(0, nullptr);
+  EXPECT_THAT(take_log_messages(),
+              testing::ElementsAre(testing::ContainsRegex("checksum error: 5,")));
+}
+
 }  // namespace
 }  // namespace yrn
