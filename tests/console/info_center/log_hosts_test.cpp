@@ -2,7 +2,6 @@
 // them, sent over the library's stack from a VOS task.
 
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "console/info_center/info_center.h"
+#include "datagrams.h"
 #include "log/channels.h"
 #include "log/info_task.h"
 #include "log/log_hosts.h"
@@ -29,20 +29,6 @@ using namespace std::chrono_literals;
 constexpr uint32_t kErrorItem = 0x3921005;  // a log item of the socket module
 constexpr uint8_t kError = 4;
 constexpr uint32_t kLocal3 = 152;
-
-// The datagrams that arrive within the patience of a test, or until `count` came.
-std::vector<std::string> receive(const Fd& socket, size_t count) {
-  std::vector<std::string> texts;
-  pollfd wanted{socket.get(), POLLIN, 0};
-  while (texts.size() < count && poll(&wanted, 1, 5000) == 1) {
-    std::string text(4096, '\0');
-    const ssize_t length = recv(socket.get(), text.data(), text.size(), 0);
-    if (length < 0) break;
-    text.resize(static_cast<size_t>(length));
-    texts.push_back(text);
-  }
-  return texts;
-}
 
 // Nothing more within a short look.
 bool quiet(const Fd& socket) {

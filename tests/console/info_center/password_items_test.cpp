@@ -1,9 +1,6 @@
 // The items that a typed password command makes, the executed line and the command log, handed to
 // every destination that the information center has: each carries the masked line only.
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,6 +23,7 @@
 #include "console/terminal/lines.h"
 #include "console/terminal/login.h"
 #include "console/terminal/session.h"
+#include "datagrams.h"
 #include "log/channels.h"
 #include "log/info_buffers.h"
 #include "log/info_line.h"
@@ -158,20 +156,6 @@ class PasswordItems : public testing::Test {
   const Fd collector_ = bind_udp(kSyslogPort);
   std::optional<RecordingLine> tty_;
 };
-
-// The datagrams that arrive within the patience of a test, or until `count` came.
-std::vector<std::string> receive(const Fd& socket, size_t count) {
-  std::vector<std::string> texts;
-  pollfd wanted{socket.get(), POLLIN, 0};
-  while (texts.size() < count && poll(&wanted, 1, 5000) == 1) {
-    std::string text(4096, '\0');
-    const ssize_t length = recv(socket.get(), text.data(), text.size(), 0);
-    if (length < 0) break;
-    text.resize(static_cast<size_t>(length));
-    texts.push_back(text);
-  }
-  return texts;
-}
 
 TEST_F(PasswordItems, CarryTheMaskedLineToEveryDestination) {
   const struct {
