@@ -4,6 +4,7 @@
 #include "console/cli/system_test_items.h"
 #include "console/cli/text.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "console/cli/view_changes.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/output.h"
+#include "console/terminal/session.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
 #include "os/memory/plain_memory.h"
@@ -91,6 +93,18 @@ SysTestItem* make_item(uint32_t id, std::string_view name, std::string_view engl
   copy_text(item->english_help, english);
   copy_text(item->chinese_help, chinese);
   return item;
+}
+
+constexpr uint8_t kCtrlC = 3;
+
+// Takes what was typed during a command: a Ctrl-C first stops the run.
+bool ctrl_c_waiting(uint32_t terminal) {
+  std::array<uint8_t, kExecRingSize> typed{};
+  uint32_t count = 0;
+  if (EXEC_ReadInputRing(terminal, typed.data(), static_cast<uint32_t>(typed.size()), count) != 0) {
+    return false;
+  }
+  return count > 0 && typed[0] == kCtrlC;
 }
 
 }  // namespace
@@ -215,6 +229,7 @@ uint32_t CLI_RunSysTestItem(uint32_t id, uint32_t terminal) {
     if (CliTermState* state = EXEC_GetCliState(terminal)) CLI_ProcessInputLine(*state);
     CLI_EraseMorePrompt(terminal);
     CLI_EnterCmdMode(terminal, "monitor");
+    if (ctrl_c_waiting(terminal)) break;
   }
   return 0;
 }
