@@ -117,7 +117,8 @@ uint32_t EXEC_ResetSession(ExecSession& session) {
   session.ulLanguage = kExecEnglish;
   session.pstTexts = &EXEC_GetTextTablesByLang(kExecEnglish);
   session.lReserved = -1;
-  session.szUserName[0] = session.szPassword[0] = '\0';
+  exec_set_user_name(session, "");
+  session.szPassword[0] = '\0';
   session.ulCtrlC = session.ulNoBreak = session.ulBreakCheck = 0;
   session.ulYesNoChosen = session.ulLoginReported = 0;
   session.ulNoLog = session.ulOwnerOutputOnly = 0;
@@ -152,8 +153,7 @@ uint32_t EXEC_InitSession(ExecSession& session, const Line& line) {
                                                               : kInputUserName;
   session.ulOwnerOutputOnly = 1;
   session.ulStopped = 0;
-  session.ulHistorySize = line.ulHistorySize;
-  if (EXEC_AllocHistory(session) != 0) return 1;
+  if (EXEC_StartHistory(session, line.ulHistorySize) != 0) return 1;
   session.ulUserLevel = line.ulPrivilege;
   session.pstCliState = CLI_CreateTermState(session.ulLineIndex);
   if (session.pstCliState == nullptr) {
@@ -448,7 +448,7 @@ uint32_t EXEC_IdleCheck(ExecSession& session, uint32_t prompt_limit_seconds, uin
   if (*limit == 0) return 0;
   if (session.ulIdleMs >= *limit) return 1;
   session.ulIdleMs = static_cast<uint32_t>(
-      std::min<uint64_t>(uint64_t{session.ulIdleMs} + elapsed_ms, UINT32_MAX));
+      std::min<uint64_t>(uint64_t{session.ulIdleMs.load()} + elapsed_ms, UINT32_MAX));
   return 0;
 }
 

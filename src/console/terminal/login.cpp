@@ -129,8 +129,10 @@ uint32_t EXEC_Login(ExecSession& session) {
   const Line* record = LINE_GetLine(line);
   if (record == nullptr) return kLoginRefused;
   while (session.ulInputState == kInputUserName) {
-    const uint32_t got =
-        EXEC_GetInput(line, session.szUserName, kExecUserNameMax, kEchoed, kLoginAnswerSeconds);
+    // Typed aside and stored whole: the displays of other terminals copy the name.
+    std::array<char, kExecUserNameSize> name{};
+    const uint32_t got = EXEC_GetInput(line, name, kExecUserNameMax, kEchoed, kLoginAnswerSeconds);
+    exec_set_user_name(session, name.data());
     session.ulInputState = kInputUserName;  // the prompt gave back the command state
     if (got == kExecPromptTimedOut) return kLoginTimedOut;
     if (got != kExecAnswered) return kLoginBroken;

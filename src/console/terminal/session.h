@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "console/terminal/lines.h"
 #include "console/terminal/text_tables.h"
@@ -78,10 +80,13 @@ struct ExecSession : std::enable_shared_from_this<ExecSession> {
   uint32_t ulQuitSeen = 0;
   uint32_t ulCursor = 0;
   uint32_t ulPromptLen = 0;
-  uint32_t ulIdleMs = 0;
+  std::atomic<uint32_t> ulIdleMs{0};  // read by the displays of other terminals
   uint32_t ulIdleCredit = 0;
   std::atomic<uint32_t> ulLanguage{kExecEnglish};
   std::atomic<const ExecLangTexts*> pstTexts{nullptr};
+  // Guards szUserName, which the session's own task writes and the displays of other terminals
+  // copy; the own task reads it without the lock.
+  mutable std::mutex user_name_mutex;
   char szUserName[kExecUserNameSize] = {};
   char szPassword[kExecPasswordSize] = {};
   std::atomic<uint32_t> ulUserLevel{0};
@@ -133,6 +138,10 @@ bool exec_ring_take(ExecSession& session, uint8_t& byte);
 uint32_t EXEC_WaitCmdInput(ExecSession& session);
 uint32_t EXEC_WaitInput(ExecSession& session);
 uint32_t EXEC_WaitInputYN(ExecSession& session);
+
+// The session's user name, copied under its lock; and the name stored there, cut to its size.
+std::string exec_user_name(const ExecSession& session);
+void exec_set_user_name(ExecSession& session, std::string_view name);
 
 uint32_t EXEC_IdleCheck(ExecSession& session, uint32_t prompt_limit_seconds, uint32_t elapsed_ms);
 uint32_t EXEC_PromptIdleCheck(ExecSession& session, uint32_t limit_seconds);

@@ -39,6 +39,27 @@ char** new_history_array(uint32_t size) {
   return texts;
 }
 
+// Under the session's history lock.
+uint32_t alloc_history(ExecSession& session) {
+  session.ulHistoryPos = 0;
+  if (session.ulHistorySize == 0) {
+    session.ppszHistory = nullptr;
+    return 0;
+  }
+  if (session.ppszHistory != nullptr) return 0;
+  char** texts = new_history_array(session.ulHistorySize);
+  if (texts == nullptr) return 1;
+  for (uint32_t i = 0; i < session.ulHistorySize; ++i) {
+    texts[i] = new_history_text();
+    if (texts[i] == nullptr) {
+      free_history_texts(texts, session.ulHistorySize);
+      return 1;
+    }
+  }
+  session.ppszHistory = texts;
+  return 0;
+}
+
 }  // namespace
 
 ExecSession* EXEC_GetSession(uint32_t line) { return line_session(line).get(); }
@@ -191,23 +212,15 @@ uint32_t EXEC_AddHistory(uint32_t line, std::string_view command) {
 }
 
 uint32_t EXEC_AllocHistory(ExecSession& session) {
-  session.ulHistoryPos = 0;
-  if (session.ulHistorySize == 0) {
-    session.ppszHistory = nullptr;
-    return 0;
-  }
+  const std::lock_guard lock(session.history_mutex);
+  return alloc_history(session);
+}
+
+uint32_t EXEC_StartHistory(ExecSession& session, uint32_t size) {
+  const std::lock_guard lock(session.history_mutex);
   if (session.ppszHistory != nullptr) return 0;
-  char** texts = new_history_array(session.ulHistorySize);
-  if (texts == nullptr) return 1;
-  for (uint32_t i = 0; i < session.ulHistorySize; ++i) {
-    texts[i] = new_history_text();
-    if (texts[i] == nullptr) {
-      free_history_texts(texts, session.ulHistorySize);
-      return 1;
-    }
-  }
-  session.ppszHistory = texts;
-  return 0;
+  session.ulHistorySize = size;
+  return alloc_history(session);
 }
 
 uint32_t EXEC_FreeHistory(ExecSession& session) {
@@ -235,7 +248,7 @@ uint32_t EXEC_SetHistorySize(uint32_t line, uint32_t size) {
   const uint32_t kept = std::min(used, size);
   session->ppszHistory = nullptr;
   session->ulHistorySize = size;
-  const uint32_t made = EXEC_AllocHistory(*session);
+  const uint32_t made = alloc_history(*session);
   if (made == 0) {
     for (uint32_t i = 0; i < kept; ++i) {
       std::memcpy(session->ppszHistory[i], old_texts[used - kept + i], kExecCmdBufSize);
@@ -246,6 +259,18 @@ uint32_t EXEC_SetHistorySize(uint32_t line, uint32_t size) {
   }
   if (old_texts != nullptr) free_history_texts(old_texts, old_size);
   return made;
+}
+
+std::string exec_user_name(const ExecSession& session) {
+  const std::lock_guard lock(session.user_name_mutex);
+  return {session.szUserName, strnlen(session.szUserName, sizeof session.szUserName)};
+}
+
+void exec_set_user_name(ExecSession& session, std::string_view name) {
+  const std::lock_guard lock(session.user_name_mutex);
+  const size_t length = std::min(name.size(), sizeof session.szUserName - 1);
+  std::memcpy(session.szUserName, name.data(), length);
+  session.szUserName[length] = '\0';
 }
 
 }  // namespace yrn

@@ -129,7 +129,7 @@ uint32_t relative_number(const Line& line) {
 }
 
 std::string idle_text(const ExecSession& session) {
-  const uint32_t seconds = session.ulIdleMs / 1000;
+  const uint32_t seconds = session.ulIdleMs.load() / 1000;
   return format_row("%.2u:%.2u:%.2u", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
@@ -317,7 +317,7 @@ void LINE_ShowUsers(uint32_t terminal) {
     std::string user;
     if (!redirected && session != nullptr) {
       idle = idle_text(*session);
-      user = session->szUserName;
+      user = exec_user_name(*session);
     }
     const std::string_view mark = index == terminal ? active_mark(*line) : "  ";
     if (!out.put(mark) || !out.put(users_row(*line, idle, peer_text(*line), user))) return;
@@ -336,7 +336,7 @@ void LINE_ShowAllUsers(uint32_t terminal) {
     if (session != nullptr) {
       mark = active_mark(line);
       idle = idle_text(*session);
-      user = session->szUserName;
+      user = exec_user_name(*session);
       peer = peer_text(line);
     }
     if (line_use(line.ulLineIndex) == kLineRedirected) {

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "console/terminal/command_log.h"
+#include "console/terminal/history.h"
 #include "console/terminal/lines.h"
+#include "support/wait.h"
 #include "ui_fixture.h"
 
 namespace yrn::test {
@@ -140,6 +144,35 @@ TEST_F(UiDisplays, TheHistoryShowsTheTypingSessionsCommands) {
   const std::string log = show(LINE_CfgDisplayHistory, {{0x1402701, 0U}});
   EXPECT_EQ(log.rfind("\r\n  Date       Time      User  Command", 0), 0U) << log;
   EXPECT_LT(log.find("display version"), log.find("display clock")) << log;
+}
+
+// Another task shows the users and resizes the history of a line whose sessions start, log in,
+// type and end meanwhile: the idle time and the user name are read whole (TSan), and a history
+// made at a session's start is never one that a resize frees (ASan).
+TEST_F(UiDisplays, UsersAndAResizeReachALineWhoseSessionsComeAndGo) {
+  constexpr uint32_t kBusyLine = 3;
+  LINE_GetLine(kBusyLine)->ulLoginMode = kLoginPassword;  // a TTY line takes the empty password
+  RecordingLine busy(kBusyLine);
+  std::atomic<bool> done{false};
+  std::thread viewer([&] {
+    for (uint32_t round = 0; !done.load(); ++round) {
+      EXPECT_EQ(send(LINE_CfgDisplayUsers, {{0x1401601, 0U}}).result, 0U);
+      EXPECT_EQ(EXEC_SetHistorySize(kBusyLine, round % 2 == 0 ? 3U : 40U), 0U);
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    busy.type("\r");
+    ASSERT_TRUE(busy.wait_for("Password:")) << busy.screen();
+    busy.type("\r");
+    ASSERT_TRUE(busy.wait_for(kUserPrompt)) << busy.screen();
+    run(busy, "display clock\r");
+    busy.type("quit\r");
+    ASSERT_TRUE(eventually([] { return line_session(kBusyLine) == nullptr; })) << round;
+  }
+  done = true;
+  viewer.join();
+  EXPECT_NE(tty_.screen().find("  User-Intf   Delay     Type   Ipaddress       Username \r\n"),
+            std::string::npos);
 }
 
 }  // namespace
