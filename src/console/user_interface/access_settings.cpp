@@ -217,12 +217,10 @@ uint32_t password(const CommandRecords& records, CfgMsg* reply) {
   LINE_BuildPasswordCmd(undo, form, text);
   if (undo == 1) text.clear();
   ClearPassword clear{};
-  if (form == kLinePasswordCipher) {
-    // Only a whole cipher text is taken: a shorter one is no password in either form.
-    if (text.size() != kPasswordCipherLength) {
-      write_row(terminal, kRowPasswordLength);
-      return 0U;
-    }
+  // A cipher text is 24 characters; a shorter text given as cipher is taken as the password as
+  // it stands, and one that is neither does not fit the line.
+  const bool whole_cipher = form == kLinePasswordCipher && text.size() == kPasswordCipherLength;
+  if (whole_cipher) {
     if (VOS_PasswordDecryptEx(text, clear) != 0) {
       write_row(terminal, kRowWrongCipher);
       return 0U;

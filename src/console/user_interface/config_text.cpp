@@ -242,12 +242,15 @@ uint32_t LINE_BuildAuthModeCmd(uint32_t mode) { return write_pending(text_of(kAu
 uint32_t LINE_BuildPasswordCmd(uint32_t undo, int32_t form, std::string_view password) {
   if (undo == 1) return write_pending("\r\n undo set authentication password");
   pending().clear();
-  if (form == kLinePasswordCipher) {
+  if (form == kLinePasswordCipher && password.size() == kPasswordCipherLength) {
     ClearPassword clear{};
     if (VOS_PasswordDecryptEx(password, clear) != 0) return 1;
     return write_pending(std::string("\r\n set authentication password cipher ").append(password));
   }
-  if (form != kLinePasswordSimple && form != kLinePasswordUnset) return 1;
+  // A shorter text given as cipher is the password itself.
+  if (form != kLinePasswordSimple && form != kLinePasswordUnset && form != kLinePasswordCipher) {
+    return 1;
+  }
   // A password given in clear is kept as its cipher text, so no pending text holds it.
   const std::string cipher = LINE_CipherOf(password);
   if (cipher.empty()) return 1;

@@ -44,6 +44,14 @@ TEST_F(UserInterface, SetsPasswordsOnlyInFormsThatReplay) {
   EXPECT_STREQ(vty0.szPassword, "other");
   EXPECT_EQ(vty0.ulPasswordEncrypt, kLinePasswordCipher);
   EXPECT_TRUE(tty_.take_new().empty());
+  // A shorter text given as cipher is the password as it stands, and is written back as cipher.
+  EXPECT_EQ(set({{0x1400302, 7U}, {0x1400303, std::string("0123456789")}}), 0U);
+  EXPECT_STREQ(vty0.szPassword, "0123456789");
+  EXPECT_EQ(vty0.ulPasswordEncrypt, kLinePasswordCipher);
+  EXPECT_EQ(LINE_PendingCmd(),
+            "\r\n set authentication password cipher " + LINE_CipherOf("0123456789"));
+  EXPECT_EQ(set({{0x1400302, 7U}, {0x1400303, cipher}}), 0U);
+  EXPECT_TRUE(tty_.take_new().empty());
 
   struct Refusal {
     uint32_t form;
@@ -54,7 +62,8 @@ TEST_F(UserInterface, SetsPasswordsOnlyInFormsThatReplay) {
   broken[3] = broken[3] == 'A' ? 'B' : 'A';
   const Refusal refusals[] = {
       {0, "seventeen-chars!!", line_text(5)},
-      {7, "0123456789", line_text(5)},
+      {7, "seventeen-chars!!", line_text(5)},
+      {7, "with blank", "\r\n% The password must have 1 to 16 visible characters and no blank\r\n"},
       {7, std::string(24, '\x7f'), line_text(7)},
       {0, "with blank", "\r\n% The password must have 1 to 16 visible characters and no blank\r\n"},
   };

@@ -169,7 +169,9 @@ TEST_F(UserInterface, BuildsEachCommandsCanonicalFormOrRefusesItsValue) {
        [] { return LINE_BuildPasswordCmd(0, kLinePasswordSimple, "a234567890123456x"); }, 1, ""},
       {"simple blank", [] { return LINE_BuildPasswordCmd(0, kLinePasswordSimple, "a b"); }, 1, ""},
       {"cipher short", [] { return LINE_BuildPasswordCmd(0, kLinePasswordCipher, "0123456789"); },
-       1, ""},
+       0, "\r\n set authentication password cipher " + LINE_CipherOf("0123456789")},
+      {"cipher 17",
+       [] { return LINE_BuildPasswordCmd(0, kLinePasswordCipher, "a234567890123456x"); }, 1, ""},
       {"cipher", [] { return LINE_BuildPasswordCmd(0, kLinePasswordCipher, LINE_CipherOf("abc")); },
        0, "\r\n set authentication password cipher " + LINE_CipherOf("abc")},
   };
