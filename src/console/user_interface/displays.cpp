@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -521,13 +522,21 @@ uint32_t LINE_CfgDisplayHistoryCommand(CfgMsg* request, CfgMsg*& reply) {
 }
 
 void LINE_ShowSessionHistory(uint32_t terminal) {
-  // The history belongs to the session of the typing terminal, whose own task runs this.
   const std::shared_ptr<ExecSession> session = line_session(terminal);
-  if (session == nullptr || session->ppszHistory == nullptr) return;
+  if (session == nullptr) return;
+  // Copied under the history lock, since a resize from a configuring terminal may free the array,
+  // and written outside it.
+  std::vector<std::string> texts;
+  {
+    const std::lock_guard lock(session->history_mutex);
+    if (session->ppszHistory == nullptr) return;
+    for (uint32_t entry = 0; entry < session->ulHistorySize; ++entry) {
+      const char* text = session->ppszHistory[entry];
+      if (text != nullptr && text[0] != '\0') texts.emplace_back(text);
+    }
+  }
   Display out(terminal);
-  for (uint32_t entry = 0; entry < session->ulHistorySize; ++entry) {
-    const char* text = session->ppszHistory[entry];
-    if (text == nullptr || text[0] == '\0') continue;
+  for (const std::string& text : texts) {
     if (!out.put("\r\n  ") || !out.put(text)) return;
   }
 }

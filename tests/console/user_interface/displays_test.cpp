@@ -147,8 +147,9 @@ TEST_F(UiDisplays, TheHistoryShowsTheTypingSessionsCommands) {
 }
 
 // Another task shows the users and resizes the history of a line whose sessions start, log in,
-// type and end meanwhile: the idle time and the user name are read whole (TSan), and a history
-// made at a session's start is never one that a resize frees (ASan).
+// type, show their history and end meanwhile: the idle time and the user name are read whole
+// (TSan), and neither a history made at a session's start nor one being shown is one that a resize
+// frees (ASan).
 TEST_F(UiDisplays, UsersAndAResizeReachALineWhoseSessionsComeAndGo) {
   constexpr uint32_t kBusyLine = 3;
   LINE_GetLine(kBusyLine)->ulLoginMode = kLoginPassword;  // a TTY line takes the empty password
@@ -166,6 +167,7 @@ TEST_F(UiDisplays, UsersAndAResizeReachALineWhoseSessionsComeAndGo) {
     busy.type("\r");
     ASSERT_TRUE(busy.wait_for(kUserPrompt)) << busy.screen();
     run(busy, "display clock\r");
+    run(busy, "display history-command\r");
     busy.type("quit\r");
     ASSERT_TRUE(eventually([] { return line_session(kBusyLine) == nullptr; })) << round;
   }
