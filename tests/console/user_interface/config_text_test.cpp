@@ -12,18 +12,11 @@
 #include "base/password_cipher.h"
 #include "console/config_file/current_config.h"
 #include "os/memory/allocate.h"
+#include "section_text.h"
 #include "ui_fixture.h"
 
 namespace yrn::test {
 namespace {
-
-std::string section() {
-  char* text = nullptr;
-  EXPECT_EQ(LINE_BuildRun("user-interface", text), 0U);
-  std::string built = text == nullptr ? "" : text;
-  if (text != nullptr) VOS_Free_X(text);
-  return built;
-}
 
 constexpr const char* kDefaultTail =
     "\r\nuser-interface tty 1\r\n user privilege level 0"

@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/password_cipher.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/term_state.h"
 #include "console/config_file/build_run.h"
@@ -25,7 +24,7 @@
 #include "console/terminal/session_access.h"
 #include "console/user_interface/config_text.h"
 #include "console/vty/server.h"
-#include "os/memory/allocate.h"
+#include "section_text.h"
 #include "startup/console.h"
 #include "support/descriptor.h"
 #include "support/library/stack.h"
@@ -89,20 +88,6 @@ class TelnetSessions : public testing::Test {
 
   KernelPeer peer_;
 };
-
-std::string cipher_of(const char* password) {
-  PasswordCipherText cipher{};
-  EXPECT_TRUE(VOS_PasswordEncrypt(password, cipher));
-  return cipher.data();
-}
-
-std::string built_run() {
-  char* text = nullptr;
-  EXPECT_EQ(LINE_BuildRun("user-interface", text), 0U);
-  std::string copy = text == nullptr ? "" : text;
-  if (text != nullptr) VOS_Free_X(text);
-  return copy;
-}
 
 bool session_on(uint32_t line) { return line_session(line) != nullptr; }
 
@@ -262,7 +247,7 @@ std::vector<Fd> hold_first_five() {
 
 TEST_F(TelnetSessions, EverySettingOfAVtyRangeIsWrittenBackAndReplaysToTheSameText) {
   g_ulMaxVtyUser = kLineVtyCount;
-  const std::string text_before = built_run();
+  const std::string text_before = section();
   std::string built;
   {
     const std::vector<Fd> holders = hold_first_five();
@@ -280,7 +265,7 @@ TEST_F(TelnetSessions, EverySettingOfAVtyRangeIsWrittenBackAndReplaysToTheSameTe
     type(*far, "speed 19200", "[Brennix-ui-vty0-4]");  // no setting of a VTY line
     type(*far, "return", "<Brennix>");
     const std::string shown = type(*far, "display current-configuration", "<Brennix>");
-    built = built_run();
+    built = section();
     EXPECT_NE(built, text_before);
     EXPECT_NE(shown.find(built), std::string::npos) << shown << "\n----\n" << built;
     const std::string expected =
@@ -288,7 +273,7 @@ TEST_F(TelnetSessions, EverySettingOfAVtyRangeIsWrittenBackAndReplaysToTheSameTe
         "\r\n user privilege level 2"
         "\r\n undo shell"
         "\r\n set authentication password cipher " +
-        cipher_of("Vty!Pass9") +
+        LINE_CipherOf("Vty!Pass9") +
         "\r\n auto-execute command display version"
         "\r\n history-command max-size 40"
         "\r\n idle-timeout 3 30"
@@ -319,7 +304,7 @@ TEST_F(TelnetSessions, EverySettingOfAVtyRangeIsWrittenBackAndReplaysToTheSameTe
     far->type("quit\r");
     EXPECT_TRUE(far->await_exit()) << far->screen();
   }
-  EXPECT_EQ(built_run(), built);
+  EXPECT_EQ(section(), built);
 }
 
 constexpr uint32_t kWaitingModule = 0x1F00000;
