@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/cli/builtin_commands.h"
+#include "console/cli/command_line.h"
 #include "console/cli/term_state.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/sections.h"
@@ -23,6 +24,7 @@
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
 #include "console/user_interface/config_text.h"
+#include "console/user_interface/ranges.h"
 #include "console/vty/server.h"
 #include "section_text.h"
 #include "startup/console.h"
@@ -171,7 +173,7 @@ TEST_F(TelnetSessions, AnAutoCommandEndsItsSessionAndARangeAtLevelZeroCannotConf
   type(*typist, "user privilege level 0", "[Brennix-ui-vty1-3]");
   type(*typist, "quit", "[Brennix]");
   {
-    const std::lock_guard lock(console_mutex());
+    const LineCfgLock lock;  // which the handlers hold while they change the lines
     EXPECT_EQ(LINE_GetLine(kLineFirstVty + 1)->ulPrivilege, 0U);
     EXPECT_EQ(LINE_GetLine(kLineFirstVty + 3)->ulPrivilege, 0U);
     EXPECT_EQ(LINE_GetLine(kLineFirstVty + 4)->ulPrivilege, 3U);
@@ -347,10 +349,13 @@ TEST_F(TelnetSessions, AHotkeyRunsItsCommandAndTheDiagnosticRunStopsAtCtrlC) {
   EXPECT_NE(run.find("===============display version==============="), std::string::npos) << run;
   EXPECT_EQ(run.find("display saved-configuration"), std::string::npos) << run;
   EXPECT_EQ(run.find("display logbuffer"), std::string::npos) << run;
-  const CliTermState* state = EXEC_GetCliState(kLineFirstVty);
-  ASSERT_NE(state, nullptr);
-  ASSERT_NE(state->view, nullptr);
-  EXPECT_STREQ(state->view->name, "monitor");
+  {
+    const MutexLock lock(command_line().mutex);  // under which the command line moves a view
+    const CliTermState* state = EXEC_GetCliState(kLineFirstVty);
+    ASSERT_NE(state, nullptr);
+    ASSERT_NE(state->view, nullptr);
+    EXPECT_STREQ(state->view->name, "monitor");
+  }
   type(*far, "display nothing", "Unrecognized command");
   far->type("quit\r");
   EXPECT_TRUE(far->await_exit()) << far->screen();
