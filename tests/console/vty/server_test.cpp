@@ -31,13 +31,10 @@
 #include "support/network.h"
 #include "support/terminal.h"
 #include "support/wait.h"
+#include "telnet_streams.h"
 
 namespace yrn::test {
 namespace {
-
-constexpr uint16_t kTelnetPort = 23;
-const Bytes kOpening = {255, 251, 1, 255, 251, 1,  255, 251, 1,
-                        255, 251, 3, 255, 253, 24, 255, 253, 31};
 
 // The console as the starter leaves it, over a stack whose far side is the kernel.
 class TelnetServer : public testing::Test {
@@ -70,18 +67,12 @@ std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 // The TCP segments of port 23 as the wire carried them, each way.
 class WireTap {
  public:
-  struct Segment {
-    uint8_t tos = 0;
-    uint8_t flags = 0;
-    uint32_t sequence = 0;
-    Bytes payload;
-  };
-  static constexpr uint8_t kSyn = 0x02;
-  static constexpr size_t kStreamGapMax = 1 << 20;
-
   explicit WireTap(KernelPeer& peer) : peer_(peer) {
     peer.lose_if([this](Way way, View packet) {
-      record(way, packet);
+      const bool from_library = way == Way::kToKernel;
+      if (auto segment = telnet_segment(packet, from_library)) {
+        (from_library ? from_library_ : to_library_).push_back(std::move(*segment));
+      }
       return false;
     });
   }
@@ -89,64 +80,16 @@ class WireTap {
   WireTap& operator=(const WireTap&) = delete;
   ~WireTap() { peer_.lose_if(nullptr); }
 
-  std::vector<Segment> from_library() const { return snapshot(from_library_); }
-  // The bytes of one direction in sequence order, each once however often it was sent.
+  std::vector<TelnetSegment> from_library() const { return snapshot(from_library_); }
   Bytes stream(Way way) const {
-    const std::vector<Segment> segments =
-        snapshot(way == Way::kToKernel ? from_library_ : to_library_);
-    uint32_t first = 0;
-    for (const Segment& segment : segments) {
-      if ((segment.flags & kSyn) != 0) first = segment.sequence + 1;
-    }
-    Bytes all;
-    for (const Segment& segment : segments) {
-      const size_t at = segment.sequence - first;
-      if (segment.payload.empty() || at > all.size() + kStreamGapMax) continue;
-      all.resize(std::max(all.size(), at + segment.payload.size()));
-      std::ranges::copy(segment.payload, all.begin() + static_cast<std::ptrdiff_t>(at));
-    }
-    return all;
+    return telnet_stream(snapshot(way == Way::kToKernel ? from_library_ : to_library_));
   }
 
  private:
-  void record(Way way, View packet) {
-    if (packet.size() < 20 || (packet[0] >> 4) != 4 || packet[9] != 6) return;
-    const size_t header = (packet[0] & 0xF) * 4U;
-    const size_t total = std::min<size_t>(packet.size(), (packet[2] << 8) | packet[3]);
-    if (total < header + 20) return;
-    const View tcp = packet.subspan(header, total - header);
-    const uint16_t port = way == Way::kToKernel ? (tcp[0] << 8) | tcp[1] : (tcp[2] << 8) | tcp[3];
-    if (port != kTelnetPort) return;
-    const size_t offset = (tcp[12] >> 4) * 4U;
-    if (offset > tcp.size()) return;
-    const uint32_t sequence = (uint32_t{tcp[4]} << 24) | (tcp[5] << 16) | (tcp[6] << 8) | tcp[7];
-    Segment segment{packet[1], tcp[13], sequence, Bytes(tcp.begin() + offset, tcp.end())};
-    (way == Way::kToKernel ? from_library_ : to_library_).push_back(std::move(segment));
-  }
-
   KernelPeer& peer_;
-  std::vector<Segment> from_library_;  // under the global section
-  std::vector<Segment> to_library_;
+  std::vector<TelnetSegment> from_library_;  // under the global section
+  std::vector<TelnetSegment> to_library_;
 };
-
-// The telnet commands of a stream, each from its IAC to the end of its option or sub-negotiation.
-std::vector<Bytes> negotiation_of(const Bytes& stream) {
-  std::vector<Bytes> commands;
-  for (size_t i = 0; i < stream.size(); ++i) {
-    if (stream[i] != 255 || i + 1 >= stream.size()) continue;
-    size_t end = i + 2;
-    if (stream[i + 1] >= 251) end = i + 3;
-    if (stream[i + 1] == 250) {
-      while (end + 1 < stream.size() && !(stream[end] == 255 && stream[end + 1] == 240)) ++end;
-      end += 2;
-    }
-    end = std::min(end, stream.size());
-    commands.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(i),
-                          stream.begin() + static_cast<std::ptrdiff_t>(end));
-    i = end - 1;
-  }
-  return commands;
-}
 
 // Reads until the text has come, or the stream ends.
 std::string receive_until(const Fd& socket, std::string_view text) {
@@ -190,24 +133,9 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
   const WireTap tap(peer_);
   Terminal client({"telnet", "10.9.0.2", "23"});
   ASSERT_TRUE(client.await(">")) << client.screen();
-  // Typing waits until the client has answered every ask and given up its window size. It names
-  // "XTERM", which the server takes only when it comes twice running: the second ask follows the
-  // first answer, so two answers are the end of it.
-  const std::string_view type_is("\xFF\xFA\x18\0XTERM\xFF\xF0", 11);
-  const std::string_view ask_text("\xFF\xFA\x18\x01\xFF\xF0", 6);
-  const auto occurrences = [](const Bytes& bytes, std::string_view part) {
-    const std::string text(bytes.begin(), bytes.end());
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-      ++count;
-    return count;
-  };
-  ASSERT_TRUE(eventually([&] {
-    const Bytes typed = tap.stream(Way::kToStack);
-    const size_t answers = occurrences(typed, type_is);
-    return answers >= 2 && answers == occurrences(tap.stream(Way::kToKernel), ask_text) &&
-           occurrences(typed, "\xFF\xFC\x1F") > 0;
-  }));
+  // Typing waits until the client has answered every ask and given up its window size.
+  ASSERT_TRUE(eventually(
+      [&] { return telnet_type_settled(tap.stream(Way::kToKernel), tap.stream(Way::kToStack)); }));
   client.type("display version\r");
   ASSERT_TRUE(client.await("position.")) << client.screen();
   // Every later line is echoed, answered and prompted for again.
@@ -223,33 +151,9 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
   EXPECT_TRUE(client.await_exit()) << client.screen();
   EXPECT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0; }));
 
-  // The opening, at most two asks for the type and a DONT for each way the client speaks of its
-  // window size: nothing else, from either side, once the command was typed.
-  const Bytes from_library = tap.stream(Way::kToKernel);
-  ASSERT_GE(from_library.size(), kOpening.size());
-  EXPECT_EQ(Bytes(from_library.begin(), from_library.begin() + 18), kOpening);
-  const Bytes ask = {255, 250, 24, 1, 255, 240};
-  const Bytes dont_naws = {255, 254, 31};
-  std::vector<Bytes> answers = negotiation_of(from_library);
-  answers.erase(answers.begin(), answers.begin() + 6);
-  const auto asks = std::ranges::count(answers, ask);
-  EXPECT_GE(asks, 1);
-  EXPECT_LE(asks, 2);
-  EXPECT_EQ(std::ranges::count(answers, dont_naws) + asks, static_cast<long>(answers.size()));
-  const Bytes from_client = tap.stream(Way::kToStack);
-  const std::string typed(from_client.begin(), from_client.end());
-  EXPECT_NE(typed.find(type_is), std::string::npos) << to_hex(from_client);
-  const size_t command = typed.find("display");
-  ASSERT_NE(command, std::string::npos) << to_hex(from_client);
-  EXPECT_EQ(typed.find('\xFF', command), std::string::npos) << to_hex(from_client);
-  const size_t echo = std::string(from_library.begin(), from_library.end()).find("display");
-  ASSERT_NE(echo, std::string::npos) << to_hex(from_library);
-  EXPECT_EQ(
-      std::find(from_library.begin() + static_cast<std::ptrdiff_t>(echo), from_library.end(), 255),
-      from_library.end());
-
-  for (const WireTap::Segment& segment : tap.from_library()) {
-    if ((segment.flags & WireTap::kSyn) == 0) {
+  expect_settled_negotiation(tap.stream(Way::kToKernel), tap.stream(Way::kToStack), "display");
+  for (const TelnetSegment& segment : tap.from_library()) {
+    if ((segment.flags & TelnetSegment::kSyn) == 0) {
       EXPECT_EQ(segment.tos, 0xC0);
     }
   }

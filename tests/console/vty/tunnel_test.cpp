@@ -26,6 +26,7 @@
 #include "support/library/os_fixture.h"
 #include "support/terminal.h"
 #include "support/wait.h"
+#include "telnet_streams.h"
 
 namespace yrn::test {
 namespace {
@@ -94,6 +95,60 @@ TEST_F(TelnetThroughTunnel, NothingListensAfterAPlainStart) {
   EXPECT_EQ(EXEC_GetSession(kLineFirstVty), nullptr);
   EXPECT_EQ(EXEC_GetUserLevel(kLineFirstVty), kNoSessionUserLevel);
   EXPECT_EQ(g_ulVtyListenNum.load(), 0U);
+}
+
+// Each way's bytes of port 23 as the gateway carried them, and the segments of the library.
+struct CarriedTelnet {
+  std::vector<TelnetSegment> from_library;
+  Bytes from_server;
+  Bytes from_client;
+};
+CarriedTelnet carried_telnet(const Gateway& gateway) {
+  const GatewayJournal journal = gateway.journal();
+  CarriedTelnet carried;
+  std::vector<TelnetSegment> to_library;
+  for (const Bytes& packet : journal.packets) {
+    if (auto segment = telnet_segment(packet, true)) carried.from_library.push_back(*segment);
+  }
+  for (const Bytes& packet : journal.packets_out) {
+    if (auto segment = telnet_segment(packet, false)) to_library.push_back(*segment);
+  }
+  carried.from_server = telnet_stream(carried.from_library);
+  carried.from_client = telnet_stream(to_library);
+  return carried;
+}
+
+// The gateway's journal is the witness: what the host behind it received first, the type settled
+// after at most two asks, no negotiation after it either way, and the library's marking.
+TEST_F(TelnetThroughTunnel, RealClientSettlesItsTypeAndNothingMore) {
+  gateway.change_script([](GatewayScript& script) { script.keep_traffic = true; });
+  ASSERT_EQ(start_console(), 0U);
+  {
+    const std::lock_guard lock(console_mutex());
+    LINE_GetLine(kLineFirstVty)->ulLoginMode = kLoginNone;
+  }
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  const std::unique_ptr<Terminal> far = telnet();
+  ASSERT_TRUE(far->await(">")) << far->screen();
+  ASSERT_TRUE(eventually([&] {
+    const CarriedTelnet carried = carried_telnet(gateway);
+    return telnet_type_settled(carried.from_server, carried.from_client);
+  }));
+  far->type("display nothing\r");
+  ASSERT_TRUE(far->await("Unrecognized command")) << far->screen();
+  ASSERT_TRUE(far->await(">", far->screen().find("Unrecognized command"))) << far->screen();
+  far->type("quit\r");
+  EXPECT_TRUE(far->await_exit()) << far->screen();
+
+  const CarriedTelnet carried = carried_telnet(gateway);
+  expect_settled_negotiation(carried.from_server, carried.from_client, "display");
+  size_t marked = 0;
+  for (const TelnetSegment& segment : carried.from_library) {
+    if ((segment.flags & TelnetSegment::kSyn) != 0) continue;
+    EXPECT_EQ(segment.tos, 0xC0);
+    ++marked;
+  }
+  EXPECT_GT(marked, 0U);
 }
 
 TEST_F(TelnetThroughTunnel, PasswordLineAdmitsOnlyItsPasswordAndRunsItsCommand) {

@@ -85,9 +85,11 @@ struct GatewayJournal {
   // Where the latest good datagram came from.
   sockaddr_in udp_client{};
 
-  // Only with keep_traffic: IP packets from clients, and datagrams as they arrived.
+  // Only with keep_traffic: IP packets from clients and datagrams as they arrived, and IP packets
+  // to clients after the faults.
   std::vector<Bytes> packets;
   std::vector<Bytes> datagrams;
+  std::vector<Bytes> packets_out;
 
   std::vector<Message> of_type(Msg type) const;
 };

@@ -253,6 +253,7 @@ void Sessions::from_client(const Session& session, View packet, PacketBatch& to_
 void Sessions::to_client(View packet) {
   if (!Ipv4View{packet}.whole()) return;
   outward_.carry(packet, script_.faults, [&](View carried) {
+    if (script_.keep_traffic) journal_.packets_out.emplace_back(carried.begin(), carried.end());
     const Ipv4View ip{carried};
     Session* session = at_address(ip.destination());
     if (session && takes_udp(*session, ip)) {
