@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "console/cli/builtin_commands.h"
+#include "console/cli/device_settings.h"
 #include "console/config_file/sections.h"
 #include "console/plane/registry.h"
+#include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/login.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
+#include "console/vty/debugging.h"
+#include "log/info_queues.h"
 #include "net/socket/calls.h"
 #include "net/socket/descriptors.h"
 #include "os/global_section.h"
@@ -25,6 +29,8 @@
 #include "os/memory/level.h"
 #include "os/task.h"
 #include "startup/console.h"
+#include "support/library/debug_sink.h"
+#include "support/library/log_lines.h"
 #include "support/library/os_fixture.h"
 #include "support/library/recording_line.h"
 #include "support/library/stack.h"
@@ -157,6 +163,167 @@ TEST_F(TelnetServer, RealClientGivesItsTypeAndGetsAShell) {
       EXPECT_EQ(segment.tos, 0xC0);
     }
   }
+}
+
+// Every text that left the library by another road than the connection: information items of
+// every kind with all their strings, the debug sink's traces and the log's lines.
+class OtherRoads {
+ public:
+  OtherRoads() {
+    EXPECT_TRUE(open_info_queues());
+    collect_log_lines();
+  }
+  // Takes what has come so far; the queues hold only so many items.
+  void take() {
+    for (const InfoKind kind : {InfoKind::kLog, InfoKind::kTrap, InfoKind::kDebug}) {
+      while (InfoItem item = take_info_item(kind)) {
+        for (uint32_t i = 0; i < IC_GetInfoParamNum(item); ++i) {
+          InfoType type{};
+          std::vector<uint8_t> value;
+          if (IC_GetInfoParam(item, i, type, value) != 0) continue;
+          texts_.emplace_back(value.begin(), std::find(value.begin(), value.end(), 0));
+          // The state machine's trace names each byte it takes on its own, as "0x%2x".
+          if (texts_.back().starts_with("0x") && texts_.back().size() == 4) {
+            traced_ += static_cast<char>(std::strtoul(texts_.back().c_str() + 2, nullptr, 16));
+          }
+        }
+        IC_FreeInfo(item);
+      }
+    }
+    for (std::string& text : sink_.taken()) texts_.push_back(std::move(text));
+    for (std::string& text : take_log_messages()) texts_.push_back(std::move(text));
+  }
+  const std::vector<std::string>& texts() const { return texts_; }
+  // The bytes that the traces named one at a time, in order.
+  const std::string& traced_bytes() const { return traced_; }
+
+ private:
+  DebugSinkRecorder sink_;
+  std::vector<std::string> texts_;
+  std::string traced_;
+};
+
+// Keys as a person types them at a real telnet client under a pseudo-terminal, and what each
+// leaves on its screen once the server has answered: the text awaited and, after a command, the
+// system name that the command line was given.
+struct KeyRow {
+  const char* typed;
+  const char* shown;
+  const char* sysname = nullptr;
+};
+constexpr KeyRow kKeyRows[] = {
+    {"system-view\r", "[Brennix]"},
+    {"sysname edgeX\b\r", "[edge]", "edge"},           // Backspace as 8
+    {"sysname routr\x1b[De\r", "[router]", "router"},  // Left
+    {"ysname core\x01s\r", "[core]", "core"},          // Ctrl-A
+    {"sysname hub\x7f\r", "\a", "hub"},                // DEL at the end rings
+    {"\x1b[A\x1b[A\r", "[core]", "core"},              // Up twice
+    {"\x10\x10\x10\x10\r", "[router]", "router"},      // Ctrl-P four times
+    {"sysn\tlink\r", "[link]", "link"},                // TAB
+    {"sysname ?", "TEXT"},                             // help, the line kept
+    {"\x18sysname gate\r", "[gate]", "gate"},          // Ctrl-X clears it
+    {"\x1a", "<gate>"},                                // Ctrl-Z leaves the view
+    {"language-mode chinese\r", "[Y/N]"},
+    {"n\r", "<gate>"},
+};
+
+TEST_F(TelnetServer, KeysAtARealClientEditTheLineAndNoTypedPasswordGoesAnywhere) {
+  OtherRoads roads;
+  VTY_DebugAllOn();
+  {
+    const std::lock_guard lock(console_mutex());
+    Line& line = *LINE_GetLine(kLineFirstVty);
+    line.ulLoginMode = kLoginPassword;
+    std::string("L0gin9pw").copy(line.szPassword, sizeof line.szPassword - 1);
+    line.ulPasswordEncrypt = 0;
+  }
+  {
+    const std::lock_guard lock(cli_device_settings_mutex());
+    std::string("Sup3rSecret").copy(cli_device_settings().clear_passwords[3].data(), 24);
+    cli_device_settings().password_forms[3] = kPasswordSimple;
+  }
+  const WireTap tap(peer_);
+  Terminal client({"telnet", "10.9.0.2", "23"});
+  ASSERT_TRUE(client.await("Password:")) << client.screen();
+  ASSERT_TRUE(eventually(
+      [&] { return telnet_type_settled(tap.stream(Way::kToKernel), tap.stream(Way::kToStack)); }));
+  const auto answer = [&](std::string_view typed, std::string_view awaited) {
+    const size_t before = client.screen().size();
+    client.type(typed);
+    EXPECT_TRUE(client.await(awaited, before)) << client.screen();
+    roads.take();
+  };
+  answer("wr0ngL0gin\x12\r", "Password:");  // Ctrl-R in the prompt shows nothing
+  answer("L0gin9pw\r", "<Brennix>");
+  answer("super 3\r", "Password:");
+  answer("\x03", "<Brennix>");  // Ctrl-C gives up the question
+  ASSERT_EQ(EXEC_GetUserLevel(kLineFirstVty), 0U);
+  answer("super 3\r", "Password:");
+  answer("Sup3rWr0ng\x12\r", "Password:");
+  answer("Sup3rSecret\r", "<Brennix>");
+  ASSERT_EQ(EXEC_GetUserLevel(kLineFirstVty), 3U);
+
+  for (const KeyRow& row : kKeyRows) {
+    SCOPED_TRACE(testing::PrintToString(std::string(row.typed)));
+    answer(row.typed, row.shown);
+    if (row.sysname != nullptr) {
+      EXPECT_TRUE(eventually([&] { return CLI_GetSysname() == row.sysname; }));
+    }
+  }
+  EXPECT_EQ(EXEC_GetLanguage(kLineFirstVty), kExecEnglish);
+  const Bytes typed = tap.stream(Way::kToStack);
+  EXPECT_NE(std::ranges::find(typed, 8), typed.end()) << "the client sent Backspace as typed";
+
+  const std::vector<std::string> history = [] {
+    const std::shared_ptr<ExecSession> session = line_session(kLineFirstVty);
+    std::vector<std::string> entries;
+    for (uint32_t i = 0; session && i < session->ulHistorySize; ++i) {
+      if (session->ppszHistory[i] != nullptr) entries.emplace_back(session->ppszHistory[i]);
+    }
+    return entries;
+  }();
+  EXPECT_FALSE(history.empty());
+  client.type("quit\r");
+  EXPECT_TRUE(client.await_exit()) << client.screen();
+  roads.take();
+  EXPECT_NE(roads.traced_bytes().find("sysname"), std::string::npos)
+      << "the switches were on: " << roads.traced_bytes();
+  const Bytes sent = tap.stream(Way::kToKernel);
+  const std::string transmitted(sent.begin(), sent.end());
+  for (const char* password : {"wr0ngL0gin", "L0gin9pw", "Sup3rWr0ng", "Sup3rSecret"}) {
+    SCOPED_TRACE(password);
+    EXPECT_EQ(transmitted.find(password), std::string::npos);
+    EXPECT_EQ(client.screen().find(password), std::string::npos);
+    for (const std::string& entry : history) EXPECT_EQ(entry.find(password), std::string::npos);
+    for (const std::string& entry : exec_command_log_texts()) {
+      EXPECT_EQ(entry.find(password), std::string::npos) << entry;
+    }
+    for (const std::string& text : roads.texts()) {
+      EXPECT_EQ(text.find(password), std::string::npos) << text;
+    }
+    EXPECT_EQ(roads.traced_bytes().find(password), std::string::npos);
+  }
+  VTY_DebugAllOff();
+}
+
+// A line's idle limit counts on the library's clock from the last key.
+TEST_F(TelnetServer, ARealClientThatTypesNothingMoreIsEndedAtTheIdleLimit) {
+  {
+    const std::lock_guard lock(console_mutex());
+    LINE_GetLine(kLineFirstVty)->ulIdleMinutes = 0;
+    LINE_GetLine(kLineFirstVty)->ulIdleSeconds = 2;
+  }
+  Terminal client({"telnet", "10.9.0.2", "23"});
+  ASSERT_TRUE(client.await(">")) << client.screen();
+  advance_clock(std::chrono::milliseconds(1500));
+  client.type("x");
+  ASSERT_TRUE(client.await(">x")) << client.screen();
+  advance_clock(std::chrono::milliseconds(1500));
+  client.read_available();
+  EXPECT_NE(line_session(kLineFirstVty), nullptr) << "the key began the wait again";
+  advance_clock(std::chrono::milliseconds(1000));
+  EXPECT_TRUE(client.await_exit()) << client.screen();
+  EXPECT_TRUE(eventually([] { return line_session(kLineFirstVty) == nullptr; }));
 }
 
 // No VTY line holds a session or a connection.
