@@ -16,8 +16,10 @@
 #include "console/cli/elements.h"
 #include "console/cli/help.h"
 #include "console/cli/input_line.h"
+#include "console/cli/parameter_types.h"
 #include "console/cli/templates.h"
 #include "console/cli/text_values.h"
+#include "console/cli/view_changes.h"
 #include "console/cli/views.h"
 #include "support/library/recording_terminal.h"
 
