@@ -19,6 +19,7 @@
 #include "console/terminal/login.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
+#include "console/typed_lines/typed_line_table.h"
 #include "console/vty/debugging.h"
 #include "log/info_queues.h"
 #include "net/socket/calls.h"
@@ -324,6 +325,58 @@ TEST_F(TelnetServer, ARealClientThatTypesNothingMoreIsEndedAtTheIdleLimit) {
   advance_clock(std::chrono::milliseconds(1000));
   EXPECT_TRUE(client.await_exit()) << client.screen();
   EXPECT_TRUE(eventually([] { return line_session(kLineFirstVty) == nullptr; }));
+}
+
+// A few of the command line's typed lines at a real telnet client: what the module receives,
+// and the caret under the line where it failed.
+TEST_F(TelnetServer, ARealClientTypesTheCommandLinesTableOfLines) {
+  install_test_module();
+  TestModule direct{kDirect, ModuleMode::kDirect};
+  TestModule queued{kQueued, ModuleMode::kQueue};
+  {
+    const std::lock_guard lock(console_mutex());
+    LINE_GetLine(kLineFirstVty)->ulPrivilege = 3;
+  }
+  Terminal client({"telnet", "10.9.0.2", "23"});
+  ASSERT_TRUE(client.await("<Brennix>")) << client.screen();
+  client.type("system-view\r");
+  ASSERT_TRUE(client.await("[Brennix]")) << client.screen();
+  constexpr std::string_view kPrompt = "[Brennix]";
+  size_t typed = 0;
+  for (const LineRow& row : line_rows()) {
+    const bool printable = std::ranges::all_of(std::string_view(row.line),
+                                               [](char c) { return c >= ' ' && c <= '~'; });
+    if (std::string_view(row.view) != "system" || row.view_after != nullptr || !printable) continue;
+    SCOPED_TRACE(row.line);
+    const size_t before = client.screen().size();
+    client.type(std::string(row.line) + "\r");
+    ASSERT_TRUE(client.await("\n" + std::string(kPrompt), before)) << client.screen();
+    const std::string shown = client.screen().substr(before);
+    Records records;
+    for (TestModule* module : {&direct, &queued}) {
+      for (PlaneExchange& exchange : module->taken()) {
+        records.insert(records.end(), exchange.records.begin(), exchange.records.end());
+      }
+    }
+    EXPECT_EQ(records, row.records);
+    const size_t caret = shown.find('^');
+    ASSERT_EQ(caret != std::string::npos, row.failure.has_value()) << shown;
+    if (row.failure.has_value()) {
+      const size_t start = shown.rfind('\n', caret) + 1;
+      const std::string blanks = shown.substr(start, caret - start);
+      EXPECT_EQ(blanks.find_first_not_of(' '), std::string::npos) << shown;
+      EXPECT_EQ(blanks.size(), kPrompt.size() + row.column) << shown;
+      EXPECT_NE(shown.find(kCliMatchMessages[*row.failure].english.substr(2), caret),
+                std::string::npos)
+          << shown;
+    }
+    ++typed;
+  }
+  EXPECT_GT(typed, 30U);
+  client.type("return\r");
+  ASSERT_TRUE(client.await("<Brennix>", client.screen().size()));
+  client.type("quit\r");
+  EXPECT_TRUE(client.await_exit()) << client.screen();
 }
 
 // No VTY line holds a session or a connection.
