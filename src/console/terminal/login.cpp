@@ -111,6 +111,9 @@ std::string user_of(const ExecSession& session) {
 uint32_t EXEC_LoginPrompt(ExecSession& session) {
   const uint32_t state = session.ulInputState;
   if (state != kInputUserName && state != kInputPassword) return 1;
+  // Hidden before the prompt shows: a client answers at once, and the VTY server keeps out of its
+  // traces only the bytes that come while the input is hidden.
+  if (state == kInputPassword) session.no_echo = true;
   return write_through_buffer(
       session, text_of(session, state == kInputUserName ? kRowUserNamePrompt : kRowPasswordPrompt));
 }
@@ -127,7 +130,10 @@ uint32_t EXEC_Login(ExecSession& session) {
   const uint32_t line = session.ulLineIndex;
   EXEC_LoginPrompt(session);
   const Line* record = LINE_GetLine(line);
-  if (record == nullptr) return kLoginRefused;
+  if (record == nullptr) {
+    session.no_echo = false;
+    return kLoginRefused;
+  }
   while (session.ulInputState == kInputUserName) {
     // Typed aside and stored whole: the displays of other terminals copy the name.
     std::array<char, kExecUserNameSize> name{};

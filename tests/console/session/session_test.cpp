@@ -322,6 +322,31 @@ TEST_F(SessionTest, ALineWithAPasswordLogsInWithThreeTriesAndThenRunsItsAutoComm
   }
 }
 
+// A client types its password as soon as it sees the prompt, and the VTY server traces no byte
+// of hidden input: the prompt is shown only once the session hides what comes.
+TEST_F(SessionTest, ThePasswordPromptIsShownOnlyOnceTheInputIsHidden) {
+  std::mutex mutex;
+  std::vector<bool> hidden;  // at each password prompt
+  RecordingLine line(1);
+  Line* record = LINE_GetLine(1);
+  record->ulLoginMode = kLoginPassword;
+  std::snprintf(record->szPassword, sizeof record->szPassword, "%s", "Line9pw");
+  line.watch([&](std::string_view text) {
+    if (text.find("Password:") == std::string_view::npos) return;
+    const std::shared_ptr<ExecSession> session = line_session(1);
+    const std::lock_guard lock(mutex);
+    hidden.push_back(session != nullptr && session->no_echo.load());
+  });
+  line.type("\r");
+  for (const char* typed : {"bad1\r", "Line9pw\r"}) {
+    ASSERT_TRUE(line.wait_for("Password:")) << line.screen();
+    line.type(typed);
+  }
+  ASSERT_TRUE(line.wait_for(kUserPrompt)) << line.screen();
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(hidden, (std::vector<bool>{true, true}));
+}
+
 TEST_F(SessionTest, TheEnvironmentsExitEndsAndJoinsOpenSessions) {
   RecordingLine one(1);
   RecordingLine two(2);

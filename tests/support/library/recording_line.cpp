@@ -99,6 +99,7 @@ std::vector<std::pair<uint32_t, uintptr_t>> RecordingLine::ioctls() const {
 
 uint32_t RecordingLine::transmit(uintptr_t driver, const uint8_t* data, uint32_t length) {
   auto* self = reinterpret_cast<RecordingLine*>(driver);
+  if (self->watch_) self->watch_(std::string_view(reinterpret_cast<const char*>(data), length));
   const std::lock_guard lock(self->mutex_);
   ++self->calls_;
   if (self->refusals_ > 0) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ class RecordingLine {
     const std::lock_guard lock(mutex_);
     return calls_;
   }
+  // Calls `watch` with each transmit's bytes, in the transmitting task, before they are recorded;
+  // set it before the line's session starts.
+  void watch(std::function<void(std::string_view)> watch) { watch_ = std::move(watch); }
   // The code and argument of each ioctl.
   std::vector<std::pair<uint32_t, uintptr_t>> ioctls() const;
 
@@ -52,6 +56,7 @@ class RecordingLine {
   static uintptr_t ioctl(uintptr_t driver, uint32_t code, uintptr_t argument);
 
   uint32_t line_;
+  std::function<void(std::string_view)> watch_;
   mutable std::mutex mutex_;
   std::vector<std::string> sent_;
   std::vector<std::pair<uint32_t, uintptr_t>> ioctls_;
