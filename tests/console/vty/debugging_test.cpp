@@ -8,12 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "base/gbk.h"
 #include "console/plane/message.h"
 #include "console/plane/registry.h"
+#include "console/vty/line_types.h"
 #include "log/debug_switches.h"
 #include "log/info_registry.h"
 #include "support/library/os_fixture.h"
 #include "support/pattern.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
 
 namespace yrn::test {
 namespace {
@@ -105,6 +109,37 @@ TEST_F(VtyDebugging, NegotiationTextNamesEachByteFromTheFirstIac) {
       {Bytes(1024, 255), std::nullopt},
   };
   for (const Row& row : rows) EXPECT_EQ(vty_negotiation_text(row.bytes), row.text);
+}
+
+// The Chinese twins of the VTY module's information texts and of the line types' help leave as
+// GBK that converts back to their UTF-8 source.
+TEST_F(VtyDebugging, ChineseTextsConvertBackFromGbk) {
+  IC_InitModuleList();
+  IC_DebugInit();
+  ASSERT_EQ(VTY_DebugInit(), 0U);
+  const std::optional<InfoModule> module = IC_FindModule(kVtyModule);
+  ASSERT_TRUE(module.has_value());
+  std::vector<std::string> sources;
+  for (const auto& table : module->tables) {
+    for (const InfoDesc& desc : table) sources.emplace_back(desc.chinese);
+  }
+  const CliMessageRow* help = line_help_table();
+  for (size_t row = 0; row < kLineHelpRows; ++row) {
+    if (help[row].chinese[0] != '\0') sources.emplace_back(help[row].chinese);
+  }
+  ASSERT_GT(sources.size(), 20U);
+  std::string all;
+  for (const std::string& source : sources) all += to_gbk(source) + std::string(1, '\0');
+  const TempDir directory;
+  write_file(directory / "gbk", all);
+  const std::string utf8 = must_run("iconv -f GBK -t UTF-8 " + directory / "gbk");
+  std::vector<std::string> converted;
+  for (size_t start = 0; start < utf8.size();) {
+    const size_t end = utf8.find('\0', start);
+    converted.push_back(utf8.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(converted, sources);
 }
 
 }  // namespace
