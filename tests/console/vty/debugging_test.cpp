@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/gbk.h"
+#include "console/cli/gbk_round_trip.h"
 #include "console/plane/message.h"
 #include "console/plane/registry.h"
 #include "console/vty/line_types.h"
@@ -16,8 +16,6 @@
 #include "log/info_registry.h"
 #include "support/library/os_fixture.h"
 #include "support/pattern.h"
-#include "support/process.h"
-#include "support/temp_dir.h"
 
 namespace yrn::test {
 namespace {
@@ -128,18 +126,7 @@ TEST_F(VtyDebugging, ChineseTextsConvertBackFromGbk) {
     if (help[row].chinese[0] != '\0') sources.emplace_back(help[row].chinese);
   }
   ASSERT_GT(sources.size(), 20U);
-  std::string all;
-  for (const std::string& source : sources) all += to_gbk(source) + std::string(1, '\0');
-  const TempDir directory;
-  write_file(directory / "gbk", all);
-  const std::string utf8 = must_run("iconv -f GBK -t UTF-8 " + directory / "gbk");
-  std::vector<std::string> converted;
-  for (size_t start = 0; start < utf8.size();) {
-    const size_t end = utf8.find('\0', start);
-    converted.push_back(utf8.substr(start, end - start));
-    start = end + 1;
-  }
-  EXPECT_EQ(converted, sources);
+  EXPECT_EQ(through_iconv(sources), sources);
 }
 
 }  // namespace
