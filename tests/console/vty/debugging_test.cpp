@@ -41,6 +41,14 @@ class VtyDebugging : public testing::Test {
     return result;
   }
 
+  // The VTY module as its start-up leaves it with the information center.
+  static std::optional<InfoModule> registered() {
+    IC_InitModuleList();
+    IC_DebugInit();
+    if (VTY_DebugInit() != 0) return std::nullopt;
+    return IC_FindModule(kVtyModule);
+  }
+
   static std::string shown() {
     std::string text;
     uintptr_t continuation = 0;
@@ -69,10 +77,7 @@ TEST_F(VtyDebugging, TheCommandSwitchesOneAndLeavesTheOther) {
 }
 
 TEST_F(VtyDebugging, RegistersItsSwitchWhoseDisplayNamesNegotiateFirst) {
-  IC_InitModuleList();
-  IC_DebugInit();
-  ASSERT_EQ(VTY_DebugInit(), 0U);
-  const std::optional<InfoModule> module = IC_FindModule(kVtyModule);
+  const std::optional<InfoModule> module = registered();
   ASSERT_TRUE(module.has_value());
   EXPECT_STREQ(module->name.data(), "VTY");
   EXPECT_EQ(module->tables[2].size(), 10U);
@@ -112,10 +117,7 @@ TEST_F(VtyDebugging, NegotiationTextNamesEachByteFromTheFirstIac) {
 // The Chinese twins of the VTY module's information texts and of the line types' help leave as
 // GBK that converts back to their UTF-8 source.
 TEST_F(VtyDebugging, ChineseTextsConvertBackFromGbk) {
-  IC_InitModuleList();
-  IC_DebugInit();
-  ASSERT_EQ(VTY_DebugInit(), 0U);
-  const std::optional<InfoModule> module = IC_FindModule(kVtyModule);
+  const std::optional<InfoModule> module = registered();
   ASSERT_TRUE(module.has_value());
   std::vector<std::string> sources;
   for (const auto& table : module->tables) {
