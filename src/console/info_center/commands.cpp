@@ -15,6 +15,7 @@
 #include "console/info_center/info_center.h"
 #include "console/info_center/oids.h"
 #include "console/info_center/texts.h"
+#include "console/interface/info_center_interfaces.h"
 #include "console/interface/name_parameters.h"
 #include "console/terminal/output.h"
 #include "console/terminal/prompts.h"
@@ -126,6 +127,7 @@ enum HelpRow : uint32_t {
   kHelpIfNumber,
   kHelpIfName,
   kHelpDebugInterface,
+  kHelpSubIfType,
 };
 
 constexpr CliMessageRow kHelp[] = {
@@ -244,6 +246,7 @@ constexpr CliMessageRow kHelp[] = {
     {kHelpDebugInterface,
      " Display current setting of debugging switches of interface information ",
      " 显示接口信息的调试开关的当前设置 ", ""},
+    {kHelpSubIfType, " SubInterface type  ", " 子接口类型  ", ""},
 };
 
 constexpr uint32_t kLevelMonitor = 1;
@@ -750,6 +753,9 @@ uint32_t log_host_commands() {
       .parameter("STRING", kHostSourceName, kHelpIfName,
                  IFC_CheckWholeNameElement<IFC_IfNameParaType>,
                  IFC_HelpElement<IFC_IfNameParaType, kIfParaNothing>)
+      // Defined for the sub-interface's link type, which no template names.
+      .parameter("STRING", kHostSourceLinkType, kHelpSubIfType, IC_LogHostLinkTypeCheck,
+                 IC_LogHostLinkTypeHelp)
       .fixed(kHostSourceForm, 0, 1)
       .install("system", " $2 $3 $4 { $5 $6 | $7 }  ", kLevelSystem)
       .install("system", " $1 $2 $3 $4 ", kLevelSystem);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -505,10 +506,17 @@ void define_hold_timer() {
        {"ethernet", "serial", "async", "gigabitethernet", "pos", "dialer", "bri"}) {
     commands.push_back({view, " $1 $2 $3", kLevelSystem, 1});
   }
-  for (const std::string_view view :
-       {"dialer", "bri", "ethernet", "serial", "async", "gigabitethernet", "pos"}) {
-    commands.push_back({view, " $4 $1 $2 ", kLevelSystem, 1});
-  }
+  // The undo forms as installed, with and without the closing blank.
+  const Command undo_forms[] = {
+      {"dialer", " $4 $1 $2", kLevelSystem, 1},
+      {"bri", " $4 $1 $2", kLevelSystem, 1},
+      {"ethernet", " $4 $1 $2 ", kLevelSystem, 1},
+      {"serial", " $4 $1 $2", kLevelSystem, 1},
+      {"async", " $4 $1 $2 ", kLevelSystem, 1},
+      {"gigabitethernet", " $4 $1 $2 ", kLevelSystem, 1},
+      {"pos", " $4 $1 $2 ", kLevelSystem, 1},
+  };
+  commands.insert(commands.end(), std::begin(undo_forms), std::end(undo_forms));
   define(words, extended, commands);
 }
 
@@ -529,15 +537,17 @@ void define_qos_bandwidth() {
 
 // --- Callbacks ---
 
-// The name of the "interface" line being matched: type word and number, or the whole name.
-std::optional<std::string> typed_name(CliVector* words, CmdCandidate* context) {
+// The name of the line being matched: type word and number, or the whole name, expanded.
+std::optional<std::string> typed_name(const IfcSubIfWords& line, CliVector* words,
+                                      CmdCandidate* context) {
   if (words == nullptr) return std::nullopt;
-  const char* type_word = CLI_GetWordByOID(0x500201, *words, context);
-  const char* number = CLI_GetWordByOID(0x500202, *words, context);
+  const char* type_word = CLI_GetWordByOID(line.type_oid, *words, context);
+  const char* number = CLI_GetWordByOID(line.number_oid, *words, context);
   std::string name;
   if (type_word != nullptr && number != nullptr) {
     name.append(type_word).append(number);
-  } else if (const char* whole = CLI_GetWordByOID(0x500203, *words, context); whole != nullptr) {
+  } else if (const char* whole = CLI_GetWordByOID(line.name_oid, *words, context);
+             whole != nullptr) {
     name = whole;
   } else {
     return std::nullopt;
@@ -545,7 +555,7 @@ std::optional<std::string> typed_name(CliVector* words, CmdCandidate* context) {
   if (name.size() >= 47) return std::nullopt;
   std::array<char, 48> expanded{};
   IfParaCall call{{}, name, &expanded};
-  if (IFC_IfNameParaTypeAll(kIfParaExpandName, call) != 0) return std::nullopt;
+  if (line.type(kIfParaExpandName, call) != 0) return std::nullopt;
   return std::string(expanded.data());
 }
 
@@ -584,8 +594,9 @@ uint32_t IFC_SubIfMode(std::string_view word) {
   return 0;
 }
 
-uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* context) {
-  const std::optional<std::string> name = typed_name(words, context);
+uint32_t IFC_SubIfTypeCheckFor(const IfcSubIfWords& line, const char* word, CliVector* words,
+                               CmdCandidate* context) {
+  const std::optional<std::string> name = typed_name(line, words, context);
   if (!name) return 1;
   IFNAME_S parsed;
   if (IF_ParseIfName(parsed, *name) != 0) return 1;
@@ -598,9 +609,9 @@ uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* co
   return existing == nullptr || existing->if_ulSubIfMode == mode ? 0 : 1;
 }
 
-uint32_t IFC_SubIfTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
-                           CliVector** help) {
-  const std::optional<std::string> name = typed_name(words, context);
+uint32_t IFC_SubIfTypeHelpFor(const IfcSubIfWords& line, const char* word, CliVector* words,
+                              CmdCandidate* context, CliVector** help) {
+  const std::optional<std::string> name = typed_name(line, words, context);
   if (!name) return 1;
   IFNAME_S parsed;
   if (IF_ParseIfName(parsed, *name) != 0) return 1;
@@ -640,6 +651,19 @@ uint32_t IFC_SubIfTypeHelp(const char* word, CliVector* words, CmdCandidate* con
                         kIfMsgWrongParameters, help);
   }
   return 0;
+}
+
+namespace {
+constexpr IfcSubIfWords kInterfaceLine{0x500201, 0x500202, 0x500203, IFC_IfNameParaTypeAll};
+}  // namespace
+
+uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* context) {
+  return IFC_SubIfTypeCheckFor(kInterfaceLine, word, words, context);
+}
+
+uint32_t IFC_SubIfTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
+                           CliVector** help) {
+  return IFC_SubIfTypeHelpFor(kInterfaceLine, word, words, context, help);
 }
 
 uint32_t IFC_TimeSlotListCheck(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
@@ -710,6 +734,24 @@ uint32_t IFC_MtuValueHelp(const char* word, CliVector* /*words*/, CmdCandidate* 
   keyword.append(std::to_string(minimum)).append("-").append(std::to_string(maximum)).append(">");
   CLI_AddHelpItemById(keyword, kCmdMessages.data(), kRowMtuValue, help);
   return 0;
+}
+
+uint32_t IFC_MtuRangeCheck(const char* word, CliVector* words, CmdCandidate* context) {
+  const char* index_word = words != nullptr ? CLI_GetWordByOID(0x500803, *words, context) : nullptr;
+  const std::optional<uint32_t> mtu = decimal(word != nullptr ? word : "");
+  const std::optional<uint32_t> index = decimal(index_word != nullptr ? index_word : "");
+  if (!index || *index == kStackIfIndex) return 1;
+  bool ethernet = false;
+  {
+    const GlobalSection hold;
+    if (IF_GetIfByIndex(*index) == nullptr) return 1;
+    ethernet = IF_GetEthKind(*index) != 0;
+  }
+  const uint32_t minimum = ethernet ? 46 : 128;
+  const uint32_t value = mtu.value_or(0);
+  if (value >= minimum && value <= 1500) return 0;
+  IF_IcLog(ethernet ? 0x501033 : 0x501034, {}, 0, 0, IfInfoForm::kNothing);
+  return 1;
 }
 
 uint32_t IFC_RegCmd() {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/cli/elements.h"
+#include "console/interface/name_parameters.h"
 #include "console/plane/message.h"
 #include "net/iface/interface.h"
 
@@ -49,9 +50,33 @@ uint32_t IFC_DisplayControllerProc(CfgMsg* request, CfgMsg*& reply);
 void IFC_GetMtuRange(const IFNET_S* ifnet, uint32_t* minimum, uint32_t* maximum);
 uint32_t IFC_IsController(const IFNET_S& ifnet);
 
+// The constant-ifindex settings and displays; the settings need the switch on, else the terminal
+// is told so.
+void IFC_SetConstIfIndexSwitch(uint32_t undo);
+uint32_t IFC_GetConstIfIndexSwitch();
+void IFC_SetConstIfIndexMax(uint32_t terminal, uint32_t number);
+void IFC_SetSubIfAllocMode(uint32_t terminal, uint32_t mode);
+void IFC_ShowConstIfIndexCfg(uint32_t terminal);
+void IFC_ShowConstIfIndexMap(uint32_t terminal);
+
 // The sub-interface mode that a typed word names by its beginning, in any case: 1 "p2p", else
 // 2 "p2mp", else 0.
 uint32_t IFC_SubIfMode(std::string_view word);
+
+// The sub-interface type word after a name typed as type word and number or as a whole name: the
+// OIDs of those words and the parameter type that expands the name. The word is a beginning of
+// "p2p" or "p2mp", taken only after a sub-interface name of Atm, Serial or Pos, and only in the
+// mode that an existing sub-interface has.
+struct IfcSubIfWords {
+  uint32_t type_oid;
+  uint32_t number_oid;
+  uint32_t name_oid;
+  IfParaTypeFunc type;
+};
+uint32_t IFC_SubIfTypeCheckFor(const IfcSubIfWords& line, const char* word, CliVector* words,
+                               CmdCandidate* context);
+uint32_t IFC_SubIfTypeHelpFor(const IfcSubIfWords& line, const char* word, CliVector* words,
+                              CmdCandidate* context, CliVector** help);
 
 // Callbacks of the elements.
 uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* context);
@@ -64,5 +89,8 @@ uint32_t IFC_DescriptionCheck(const char* word, CliVector* words, CmdCandidate* 
 uint32_t IFC_MtuValueCheck(const char* word, CliVector* words, CmdCandidate* context);
 uint32_t IFC_MtuValueHelp(const char* word, CliVector* words, CmdCandidate* context,
                           CliVector** help);
+// Stands ready for an element that sends the interface index as 0x500803: the typed MTU within
+// 46..1500 on an Ethernet kind, 128..1500 on others; a refusal is logged.
+uint32_t IFC_MtuRangeCheck(const char* word, CliVector* words, CmdCandidate* context);
 
 }  // namespace yrn

@@ -329,31 +329,39 @@ uint32_t set_channel_set(IFNET_S& controller, const Params& params) {
   return IF_RegChanSet(port, controller, parsed, listed, 0) == nullptr ? kRefused : 0;
 }
 
-void show_const_ifindex_cfg(uint32_t terminal) {
-  const IfMapSettings settings = IF_MapGetSettings();
-  const bool chinese = EXEC_GetLanguage(terminal) == 1;
-  auto row = [&](uint32_t number, const std::string& value) {
-    const IfMessage text = IF_Message(number);
-    std::string line(chinese ? std::string_view(exec_gbk_text(std::string(text.chinese).c_str()))
-                             : text.english);
-    const size_t at = line.find('%');
-    if (at != std::string::npos) {
-      std::string filled = line.substr(0, at);
-      filled.append(value).append(line.substr(at + 2));
-      line = filled;
-    }
-    EXEC_OutString(terminal, line.substr(0, 255));
-  };
-  row(42, settings.on == 1 ? "Enable" : "Disable");
-  row(45, std::to_string(settings.max_saved));
-  row(43, settings.sub_mode == 1 ? "sparse-mode" : "dense-mode");
-  row(44, settings.next_sub_mode == 1 ? "sparse-mode" : "dense-mode");
+// A row of the interface message table in the terminal's language, its one mark filled.
+std::string if_row(uint32_t terminal, uint32_t number, std::string_view value = {}) {
+  const IfMessage text = IF_Message(number);
+  std::string line(EXEC_GetLanguage(terminal) == 1
+                       ? std::string_view(exec_gbk_text(std::string(text.chinese).c_str()))
+                       : text.english);
+  if (const size_t at = line.find('%'); at != std::string::npos) {
+    std::string filled = line.substr(0, at);
+    filled.append(value).append(line.substr(at + 2));
+    line = filled;
+  }
+  return line;
 }
 
-void show_const_ifindex_map(uint32_t terminal) {
+}  // namespace
+
+void IFC_ShowConstIfIndexCfg(uint32_t terminal) {
+  const IfMapSettings settings = IF_MapGetSettings();
+  // Each line as a 256-byte buffer would hold it.
+  auto row = [terminal](uint32_t number, std::string_view value) {
+    EXEC_OutString(terminal, if_row(terminal, number, value).substr(0, 255));
+  };
+  row(kIfMsgConstSwitch, settings.on == 1 ? "Enable" : "Disable");
+  row(kIfMsgConstMaxNumber, std::to_string(settings.max_saved));
+  row(kIfMsgConstSubMode, settings.sub_mode == 1 ? "sparse-mode" : "dense-mode");
+  row(kIfMsgConstNextSubMode, settings.next_sub_mode == 1 ? "sparse-mode" : "dense-mode");
+}
+
+void IFC_ShowConstIfIndexMap(uint32_t terminal) {
   uint32_t count = 0;
   if (IF_MapGetCount(count) != 0 || count == 0) return;
   EXEC_OutString(terminal, "\r\n The total number of constant-ifindex : " + std::to_string(count));
+  // The name column: 27 characters, left-aligned and cut.
   auto column = [](std::string_view text) {
     std::string out(text.substr(0, 27));
     out.resize(27, ' ');
@@ -373,9 +381,17 @@ void show_const_ifindex_map(uint32_t terminal) {
   }
 }
 
-void set_const_max(uint32_t terminal, uint32_t number) {
+void IFC_SetConstIfIndexSwitch(uint32_t undo) {
+  IfMapSettings settings = IF_MapGetSettings();
+  settings.on = undo == 1 ? 0 : 1;
+  IF_MapSetSettings(settings);
+}
+
+uint32_t IFC_GetConstIfIndexSwitch() { return IF_MapGetSettings().on; }
+
+void IFC_SetConstIfIndexMax(uint32_t terminal, uint32_t number) {
   if (!IF_MapIsOn()) {
-    EXEC_OutString(terminal, std::string(IF_Message(47).english));
+    EXEC_OutString(terminal, if_row(terminal, kIfMsgConstNeedsSwitch));
     return;
   }
   IfMapSettings settings = IF_MapGetSettings();
@@ -383,16 +399,18 @@ void set_const_max(uint32_t terminal, uint32_t number) {
   IF_MapSetSettings(settings);
 }
 
-void set_sub_mode(uint32_t terminal, uint32_t mode) {
+void IFC_SetSubIfAllocMode(uint32_t terminal, uint32_t mode) {
   if (!IF_MapIsOn()) {
-    EXEC_OutString(terminal, std::string(IF_Message(47).english));
+    EXEC_OutString(terminal, if_row(terminal, kIfMsgConstNeedsSwitch));
     return;
   }
   IfMapSettings settings = IF_MapGetSettings();
   settings.next_sub_mode = mode;
   IF_MapSetSettings(settings);
-  EXEC_OutString(terminal, std::string(IF_Message(46).english));
+  EXEC_OutString(terminal, if_row(terminal, kIfMsgConstModeSet));
 }
+
+namespace {
 
 // The walk of the bare display: the indexes of every interface of the kind, gathered inside the
 // section; each is found again when its turn comes, so one deleted meanwhile is passed over.
@@ -771,12 +789,9 @@ uint32_t IFC_ConstIfIndexProc(CfgMsg* request, CfgMsg*& reply) {
   uint32_t mode = kModeAsTyped;
   for (const uint32_t oid : params.order) {
     switch (oid) {
-      case 0x503001: {
-        IfMapSettings settings = IF_MapGetSettings();
-        settings.on = undo == 1 ? 0 : 1;
-        IF_MapSetSettings(settings);
+      case 0x503001:
+        IFC_SetConstIfIndexSwitch(undo);
         break;
-      }
       case 0x503002:
         undo = params.value(oid, 0);
         break;
@@ -784,26 +799,26 @@ uint32_t IFC_ConstIfIndexProc(CfgMsg* request, CfgMsg*& reply) {
         mode = 1;
         break;
       case 0x503004:
-        if (mode == 1) show_const_ifindex_map(params.terminal);
+        if (mode == 1) IFC_ShowConstIfIndexMap(params.terminal);
         if (mode == 3) IF_MapFree();
         break;
       case 0x503006:
         mode = 3;
         break;
       case 0x503007:
-        if (undo == 1) set_const_max(params.terminal, 65535);
+        if (undo == 1) IFC_SetConstIfIndexMax(params.terminal, 65535);
         break;
       case 0x503008:
-        set_const_max(params.terminal, params.value(oid, 0));
+        IFC_SetConstIfIndexMax(params.terminal, params.value(oid, 0));
         break;
       case 0x503009:
-        set_sub_mode(params.terminal, 0);
+        IFC_SetSubIfAllocMode(params.terminal, 0);
         break;
       case 0x50300a:
-        set_sub_mode(params.terminal, 1);
+        IFC_SetSubIfAllocMode(params.terminal, 1);
         break;
       case 0x50300b:
-        show_const_ifindex_cfg(params.terminal);
+        IFC_ShowConstIfIndexCfg(params.terminal);
         break;
       default:
         VOS_Assert_X(false);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/cli/elements.h"
+
 namespace yrn {
 
 inline constexpr uint32_t kIcEveryInterface = 65535;
@@ -31,6 +33,11 @@ std::string IC_GetLogHostSource();
 std::optional<uint32_t> IC_LogHostSourceAddress();
 // The configuration line, while the interface exists.
 std::string IC_LogHostSourceText();
+
+// The sub-interface link type after the source's name ("p2p" or "p2mp"), as "interface" takes it.
+uint32_t IC_LogHostLinkTypeCheck(const char* word, CliVector* words, CmdCandidate* context);
+uint32_t IC_LogHostLinkTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
+                                CliVector** help);
 
 // The interface of "display debugging": kIcEveryInterface without interface words, nothing for
 // an interface that does not exist.

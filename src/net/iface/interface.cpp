@@ -2,9 +2,11 @@
 
 #include "net/iface/interface.h"
 
-#include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "net/iface/index_table.h"
+#include "net/iface/messages.h"
 #include "net/iface/operations.h"
 #include "net/iface/stack_interface.h"
 #include "net/iface/virtual_links.h"
@@ -28,7 +30,13 @@ void IF_SetNameAndDescription(IFNET_S& ifnet, std::string_view name) {
 }
 
 void IF_FormatDefaultDescription(const char* name, std::span<char> out) {
-  std::snprintf(out.data(), out.size(), "TALVOR, Brennix Series, %s Interface", name);
+  if (out.empty()) return;
+  const std::string_view row = IF_Message(kIfMsgDefaultDescription).english;
+  const size_t at = row.find("%s");
+  std::string text(row.substr(0, at));
+  text.append(name).append(row.substr(at + 2));
+  const size_t length = text.copy(out.data(), out.size() - 1);
+  out[length] = '\0';
 }
 
 IFNET_S* IF_CreateGigabitEthernet(std::string_view name, uint32_t given_index, uint32_t position) {

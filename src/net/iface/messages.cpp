@@ -56,6 +56,16 @@ constexpr Row kRows[] = {
     {39, {"<0-1023>  Subinterface number", "<0-1023>  子接口编号"}},
     {40, {"Slot number", "槽位号"}},
     {41, {"Adaptor number", "适配器号"}},
+    {42, {"\r\n ifindex constant : %s ", "\r\n 固定接口索引 : %s "}},
+    {43, {"\r\n current ifindex subinterface mode : %s ", "\r\n 当前子接口索引分配方式 : %s "}},
+    {44, {"\r\n next ifindex subinterface mode : %s ", "\r\n 下次启动的子接口索引分配方式 : %s "}},
+    {45, {"\r\n ifindex max-number : %u ", "\r\n 接口索引最大数目 : %u "}},
+    {46,
+     {"\r\n Set the mode successfully, the setting will take effect after restart.",
+      "\r\n 设置方式成功，该设置在重启后生效。"}},
+    {47,
+     {"\r\n This command can be executed only when ifindex constant is enabled.",
+      "\r\n 只有使能固定接口索引后才能执行该命令。"}},
     {48, {"<cr>", "<cr>"}},
     {49, {":", ":"}},
     {50, {".", "."}},
@@ -66,6 +76,7 @@ constexpr Row kRows[] = {
      {"Can not create subinterface under the current link-protocol\r\n",
       "当前链路层协议下不能创建子接口\r\n"}},
     {159, {"Timeslots in range, seperated by ',' or '-'", "时隙范围，用','或'-'分隔"}},
+    {187, {"TALVOR, Brennix Series, %s Interface", "TALVOR, Brennix系列, %s 接口"}},
 };
 
 constexpr std::array<IfMessage, kIfMsgRows> kTable = [] {

@@ -23,6 +23,15 @@ inline constexpr uint32_t kIfMsgWrongParameters = 129;
 inline constexpr uint32_t kIfMsgNoSuchInterface = 131;
 inline constexpr uint32_t kIfMsgNoSubIfUnderProtocol = 146;
 inline constexpr uint32_t kIfMsgTimeslotRange = 159;
+inline constexpr uint32_t kIfMsgDefaultDescription = 187;  // "%s": the interface's name
+
+// The constant-ifindex texts: the settings display, the mode set, the switch that is off.
+inline constexpr uint32_t kIfMsgConstSwitch = 42;
+inline constexpr uint32_t kIfMsgConstSubMode = 43;
+inline constexpr uint32_t kIfMsgConstNextSubMode = 44;
+inline constexpr uint32_t kIfMsgConstMaxNumber = 45;
+inline constexpr uint32_t kIfMsgConstModeSet = 46;
+inline constexpr uint32_t kIfMsgConstNeedsSwitch = 47;
 
 struct IfMessage {
   std::string_view english;

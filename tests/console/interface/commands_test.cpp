@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "console/cli/candidates.h"
+#include "console/cli/help.h"
 #include "console/info_center/info_center.h"
 #include "console/info_center/oids.h"
 #include "console/interface/info_center_interfaces.h"
@@ -456,6 +458,104 @@ TEST(InterfaceCommands, TheFirstShutdownHasNoIntervalAndUndoMtuReturnsToTheCreat
   EXPECT_NE(all.find("\r\nEthernet0/1 current state"), std::string::npos) << all;
   EXPECT_NE(all.find("\r\nEthernet0/1.1 current state"), std::string::npos);
   EXPECT_NE(all.find("\r\nNULL0 current state"), std::string::npos);
+}
+
+// The words of a line as the matcher hands them to a callback: each with the OID of its element.
+class MatchedLine {
+ public:
+  MatchedLine(std::initializer_list<std::pair<uint32_t, const char*>> words) {
+    path_ = CLI_VectorInit(1);
+    words_ = CLI_VectorInit(1);
+    size_t i = 0;
+    for (const auto& [oid, word] : words) {
+      elements_.at(i) = CmdElement{.oid = oid};
+      CLI_VectorSetIndex(*path_, i, &elements_.at(i));
+      CLI_VectorSetIndex(*words_, i, const_cast<char*>(word));
+      ++i;
+    }
+    candidate_.path = path_;
+  }
+  ~MatchedLine() {
+    CLI_VectorFree(path_);
+    CLI_VectorFree(words_);
+  }
+  MatchedLine(const MatchedLine&) = delete;
+  MatchedLine& operator=(const MatchedLine&) = delete;
+
+  CliVector* words() { return words_; }
+  CmdCandidate* context() { return &candidate_; }
+
+ private:
+  std::array<CmdElement, 4> elements_{};
+  CliVector* path_ = nullptr;
+  CliVector* words_ = nullptr;
+  CmdCandidate candidate_{};
+};
+
+// Two callbacks that no template carries judge the words of their line all the same: the log
+// host's sub-interface link type as the "interface" command takes it, and the MTU by the kind of
+// the interface whose index the line sends.
+TEST(InterfaceCommands, TheCallbacksThatNoTemplateCarriesJudgeTheWordsOfTheirLine) {
+  RecordingTerminal terminal;
+  IF_PORT_S serial_port;
+  std::string_view("Serial0/1").copy(serial_port.szName.data(), 47);
+  serial_port.usPort = 1;
+  serial_port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
+  IFNET_S* serial = IF_RegByPort(serial_port);
+  ASSERT_NE(serial, nullptr);
+  serial->if_ulFlags |= kIfNonBroadcastMultiAccess;
+  ASSERT_NE(IFC_CreateIfByName("Serial0/1.1", 1), nullptr);
+
+  using namespace ic_oid;
+  const struct {
+    const char* number;
+    const char* link_type;
+    uint32_t verdict;
+  } kLinkTypes[] = {
+      {"0/1.1", "p2p", 0},  {"0/1.1", "P", 0},  {"0/1.1", "p2mp", 1},  // the existing mode only
+      {"0/1.2", "p2mp", 0}, {"0/1.2", "p2", 0}, {"0/1.2", "x", 1},
+      {"0/1.2", "", 1},     {"0/1", "p2p", 1},
+  };
+  for (const auto& row : kLinkTypes) {
+    MatchedLine line{{kHostSourceType, "serial"},
+                     {kHostSourceNumber, row.number},
+                     {kHostSourceLinkType, row.link_type}};
+    EXPECT_EQ(IC_LogHostLinkTypeCheck(row.link_type, line.words(), line.context()), row.verdict)
+        << row.number << " " << row.link_type;
+  }
+  {
+    MatchedLine line{{kHostSourceName, "ser0/1.2"}, {kHostSourceLinkType, "?"}};
+    CliVector* help = CLI_VectorInit(1);
+    EXPECT_EQ(IC_LogHostLinkTypeHelp("?", line.words(), line.context(), &help), 0U);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->used, 2U);  // "p2p" and "p2mp"
+    CLI_FreeHelpList(help);
+  }
+
+  IF_PORT_S ethernet_port;
+  std::string_view("Ethernet0/1").copy(ethernet_port.szName.data(), 47);
+  ethernet_port.usPort = 2;
+  ethernet_port.pfRegister = serial_port.pfRegister;
+  IFNET_S* ethernet = IF_RegByPort(ethernet_port);
+  ASSERT_NE(ethernet, nullptr);
+  const std::string ethernet_index = std::to_string(ethernet->if_ulIfIndex);
+  const std::string serial_index = std::to_string(serial->if_ulIfIndex);
+  const struct {
+    const std::string& index;
+    const char* mtu;
+    uint32_t verdict;
+  } kMtus[] = {
+      {ethernet_index, "46", 0},   {ethernet_index, "45", 1}, {ethernet_index, "1500", 0},
+      {ethernet_index, "1501", 1}, {serial_index, "46", 1},   {serial_index, "128", 0},
+      {serial_index, "x", 1},
+  };
+  for (const auto& row : kMtus) {
+    MatchedLine line{{0x500803, row.index.c_str()}, {0x500802, row.mtu}};
+    EXPECT_EQ(IFC_MtuRangeCheck(row.mtu, line.words(), line.context()), row.verdict)
+        << row.index << " " << row.mtu;
+  }
+  MatchedLine missing{{0x500803, "99999"}, {0x500802, "1000"}};
+  EXPECT_EQ(IFC_MtuRangeCheck("1000", missing.words(), missing.context()), 1U);
 }
 
 }  // namespace
