@@ -6,11 +6,13 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "base/bytes.h"
 #include "base/format.h"
 #include "console/info_center/info_center.h"
+#include "console/interface/info_center_interfaces.h"
 #include "log/channels.h"
 #include "log/info_line.h"
 #include "log/info_task.h"
@@ -48,6 +50,12 @@ uint32_t send_datagram(const IcLogHost& host, std::string text) {
   if (!host.in_use) return 1;
   const int32_t socket = SOCK_Socket(kAfInet, kSockDgram, 0);
   if (socket < 0) return 1;
+  // The source interface's first address goes to the stack's source-address option, which this
+  // stack refuses for any address but 0; the datagram leaves all the same.
+  if (const std::optional<uint32_t> source = IC_LogHostSourceAddress()) {
+    const uint32_t address = *source;
+    SOCK_SetSockOpt(socket, kSolSocket, kSoSetSrcAddr, &address, sizeof address);
+  }
   if (log_host_type() != LogHostType::kWindows) IC_LogHostFixLineEnds(text);
   const SockAddrIn destination = inet_address(swap32(host.address), swap16(kSyslogPort));
   const auto length = static_cast<int32_t>(text.size());
