@@ -13,6 +13,7 @@
 #include "net/iface/creators.h"
 #include "net/iface/index_table.h"
 #include "net/iface/lists.h"
+#include "net/iface/messages.h"
 #include "net/iface/names.h"
 #include "net/iface/operations.h"
 #include "os/global_section.h"
@@ -39,25 +40,27 @@ constexpr size_t kDriverHeaderSize = 700;
 constexpr size_t kDriverSectionSize = 2000;
 constexpr size_t kBundleListSize = 3600;
 
+// A line of the display: its English text and Chinese twin.
 struct ShowLine {
-  const char* english;
-  const char* chinese;
+  std::string_view english;
+  std::string_view chinese;
 };
 
-// The state and detail lines; "%s" takes the name, "%d" a number.
-constexpr ShowLine kStateUpLine{"%s current state : UP ", "%s 当前状态：UP "};
-constexpr ShowLine kStateDownLine{"%s current state : DOWN ", "%s 当前状态：DOWN "};
-constexpr ShowLine kSpoofingLine{"\r\nLine protocol current state :UP (spoofing)",
-                                 "\r\n线路协议当前状态：UP（欺骗）"};
-constexpr ShowLine kAdminDownLine{"%s current state : Administratively DOWN",
-                                  "%s 当前状态：管理性DOWN"};
-constexpr ShowLine kProtocolUpLine{"\r\nLine protocol current state : UP",
-                                   "\r\n线路协议当前状态：UP"};
-constexpr ShowLine kProtocolDownLine{"\r\nLine protocol current state : DOWN",
-                                     "\r\n线路协议当前状态：DOWN"};
-constexpr ShowLine kMtuLine{"The Maximum Transmit Unit is %d bytes", "最大传输单元为 %d 字节"};
-constexpr ShowLine kBaudrateLine{"baudrate is %d bps", "波特率为 %d bps"};
-constexpr ShowLine kTimeslotsLine{"Timeslot(s) Used: ", "使用的时隙："};
+ShowLine row(uint32_t number) {
+  const IfMessage message = IF_Message(number);
+  return {message.english, message.chinese};
+}
+
+// The state and detail lines of the interface message table; "%s" takes the name, "%d" a number.
+const ShowLine kStateUpLine = row(164);
+const ShowLine kStateDownLine = row(165);
+const ShowLine kSpoofingLine = row(166);
+const ShowLine kAdminDownLine = row(169);
+const ShowLine kProtocolUpLine = row(170);
+const ShowLine kProtocolDownLine = row(171);
+const ShowLine kMtuLine = row(186);
+const ShowLine kBaudrateLine = row(71);
+const ShowLine kTimeslotsLine = row(127);
 constexpr ShowLine kDescriptionLine{"Description : %s \r\n", "描述：%s \r\n"};
 constexpr ShowLine kHoldAfterMtu{", Hold timer is %d(sec) \r\n", "，保持时间为 %d（秒） \r\n"};
 constexpr ShowLine kHoldLine{"Hold timer is %d(sec) \r\n", "保持时间为 %d（秒） \r\n"};
