@@ -277,6 +277,13 @@ std::span<const CliMessageRow> IFC_IfHelpTable() {
       rows[i] = {i, empty ? "" : text_of(i, false), empty ? "" : text_of(i, true), ""};
     }
     rows[7] = {7, "Ethernet interface", "以太网接口", ""};
+    // The help of the sub-interface link types and of the hidden listings.
+    rows[184] = {184, "Point to point", "点到点", ""};
+    rows[185] = {185, "One point to multipoint", "点到多点", ""};
+    rows[189] = {189, "Display all interface(only for debug)  ", "显示所有接口（仅用于调试）  ",
+                 ""};
+    rows[190] = {190, " Display slot status(only for debug)   ", " 显示槽位状态（仅用于调试）   ",
+                 ""};
     return rows;
   }();
   return table;

@@ -528,7 +528,13 @@ TEST(InterfaceCommands, TheCallbacksThatNoTemplateCarriesJudgeTheWordsOfTheirLin
     CliVector* help = CLI_VectorInit(1);
     EXPECT_EQ(IC_LogHostLinkTypeHelp("?", line.words(), line.context(), &help), 0U);
     ASSERT_NE(help, nullptr);
-    EXPECT_EQ(help->used, 2U);  // "p2p" and "p2mp"
+    ASSERT_EQ(help->used, 2U);
+    const auto* p2p = CLI_VectorSlot<CmdHelpItem>(*help, 0);
+    const auto* p2mp = CLI_VectorSlot<CmdHelpItem>(*help, 1);
+    EXPECT_STREQ(p2p->keyword, "p2p");
+    EXPECT_STREQ(p2p->table[p2p->row].english, "Point to point");
+    EXPECT_STREQ(p2mp->keyword, "p2mp");
+    EXPECT_STREQ(p2mp->table[p2mp->row].english, "One point to multipoint");
     CLI_FreeHelpList(help);
   }
 
