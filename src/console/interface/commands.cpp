@@ -653,19 +653,6 @@ uint32_t IFC_SubIfTypeHelpFor(const IfcSubIfWords& line, const char* word, CliVe
   return 0;
 }
 
-namespace {
-constexpr IfcSubIfWords kInterfaceLine{0x500201, 0x500202, 0x500203, IFC_IfNameParaTypeAll};
-}  // namespace
-
-uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* context) {
-  return IFC_SubIfTypeCheckFor(kInterfaceLine, word, words, context);
-}
-
-uint32_t IFC_SubIfTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
-                           CliVector** help) {
-  return IFC_SubIfTypeHelpFor(kInterfaceLine, word, words, context, help);
-}
-
 uint32_t IFC_TimeSlotListCheck(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
   std::array<uint32_t, kTimeSlots> flags{};
   TimeSlotHelp help;

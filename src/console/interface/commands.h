@@ -78,10 +78,21 @@ uint32_t IFC_SubIfTypeCheckFor(const IfcSubIfWords& line, const char* word, CliV
 uint32_t IFC_SubIfTypeHelpFor(const IfcSubIfWords& line, const char* word, CliVector* words,
                               CmdCandidate* context, CliVector** help);
 
-// Callbacks of the elements.
-uint32_t IFC_SubIfTypeCheck(const char* word, CliVector* words, CmdCandidate* context);
-uint32_t IFC_SubIfTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
-                           CliVector** help);
+template <const IfcSubIfWords& Line>
+uint32_t IFC_SubIfTypeCheckElement(const char* word, CliVector* words, CmdCandidate* context) {
+  return IFC_SubIfTypeCheckFor(Line, word, words, context);
+}
+template <const IfcSubIfWords& Line>
+uint32_t IFC_SubIfTypeHelpElement(const char* word, CliVector* words, CmdCandidate* context,
+                                  CliVector** help) {
+  return IFC_SubIfTypeHelpFor(Line, word, words, context, help);
+}
+
+// Callbacks of the elements; the sub-interface type word of "interface" first.
+inline constexpr IfcSubIfWords kIfcInterfaceLine{0x500201, 0x500202, 0x500203,
+                                                 IFC_IfNameParaTypeAll};
+inline constexpr CmdCheckCallback IFC_SubIfTypeCheck = IFC_SubIfTypeCheckElement<kIfcInterfaceLine>;
+inline constexpr CmdHelpCallback IFC_SubIfTypeHelp = IFC_SubIfTypeHelpElement<kIfcInterfaceLine>;
 uint32_t IFC_TimeSlotListCheck(const char* word, CliVector* words, CmdCandidate* context);
 uint32_t IFC_TimeSlotListHelp(const char* word, CliVector* words, CmdCandidate* context,
                               CliVector** help);

@@ -6,8 +6,6 @@
 #include <mutex>
 
 #include "base/gbk.h"
-#include "console/info_center/oids.h"
-#include "console/interface/commands.h"
 #include "console/interface/name_parameters.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
@@ -117,20 +115,6 @@ std::string IC_LogHostSourceText() {
   std::string text = "\r\n info-center loghost source ";
   text.append(name);
   return text;
-}
-
-namespace {
-constexpr IfcSubIfWords kSourceLine{ic_oid::kHostSourceType, ic_oid::kHostSourceNumber,
-                                    ic_oid::kHostSourceName, IFC_IfNameParaType};
-}  // namespace
-
-uint32_t IC_LogHostLinkTypeCheck(const char* word, CliVector* words, CmdCandidate* context) {
-  return IFC_SubIfTypeCheckFor(kSourceLine, word, words, context);
-}
-
-uint32_t IC_LogHostLinkTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
-                                CliVector** help) {
-  return IFC_SubIfTypeHelpFor(kSourceLine, word, words, context, help);
 }
 
 std::optional<uint32_t> IC_DebugInterfaceIndex(const IcInterfaceWords& words) {

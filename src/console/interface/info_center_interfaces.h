@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "console/cli/elements.h"
+#include "console/info_center/oids.h"
+#include "console/interface/commands.h"
 
 namespace yrn {
 
@@ -35,9 +37,11 @@ std::optional<uint32_t> IC_LogHostSourceAddress();
 std::string IC_LogHostSourceText();
 
 // The sub-interface link type after the source's name ("p2p" or "p2mp"), as "interface" takes it.
-uint32_t IC_LogHostLinkTypeCheck(const char* word, CliVector* words, CmdCandidate* context);
-uint32_t IC_LogHostLinkTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
-                                CliVector** help);
+inline constexpr IfcSubIfWords kIcSourceLine{ic_oid::kHostSourceType, ic_oid::kHostSourceNumber,
+                                             ic_oid::kHostSourceName, IFC_IfNameParaType};
+inline constexpr CmdCheckCallback IC_LogHostLinkTypeCheck =
+    IFC_SubIfTypeCheckElement<kIcSourceLine>;
+inline constexpr CmdHelpCallback IC_LogHostLinkTypeHelp = IFC_SubIfTypeHelpElement<kIcSourceLine>;
 
 // The interface of "display debugging": kIcEveryInterface without interface words, nothing for
 // an interface that does not exist.

@@ -390,15 +390,27 @@ TEST(InterfaceCommands, SettingsAndTheirUndoFormsReachTheRecordAndTheMapSettings
   EXPECT_EQ(IF_MapGetSettings().on, 0U);
 }
 
+// A port record whose driver accepts every interface, registered as its interface; the record
+// must outlive the interface.
+IFNET_S* register_port(IF_PORT_S& port, std::string_view name, uint16_t number) {
+  name.copy(port.szName.data(), 47);
+  port.usPort = number;
+  port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
+  return IF_RegByPort(port);
+}
+
+// Serial0/1 with a link protocol that lets sub-interfaces be made.
+IFNET_S* register_serial(IF_PORT_S& port) {
+  IFNET_S* serial = register_port(port, "Serial0/1", 1);
+  if (serial != nullptr) serial->if_ulFlags |= kIfNonBroadcastMultiAccess;
+  return serial;
+}
+
 TEST(InterfaceCommands, TheSubInterfaceTypeWordIsTakenByItsBeginningOnlyAfterASubInterfaceName) {
   RecordingTerminal terminal;
   IF_PORT_S port;
-  std::string_view("Serial0/1").copy(port.szName.data(), 47);
-  port.usPort = 1;
-  port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
-  IFNET_S* serial = IF_RegByPort(port);
+  IFNET_S* serial = register_serial(port);
   ASSERT_NE(serial, nullptr);
-  serial->if_ulFlags |= kIfNonBroadcastMultiAccess;
   terminal.type("interface serial0/1.1 x");
   EXPECT_EQ(find("Serial0/1.1"), nullptr);
   terminal.type("interface serial0/1 p");  // no sub-interface: no type word either
@@ -419,10 +431,7 @@ TEST(InterfaceCommands, TheSubInterfaceTypeWordIsTakenByItsBeginningOnlyAfterASu
 TEST(InterfaceCommands, TheFirstShutdownHasNoIntervalAndUndoMtuReturnsToTheCreatorsMtu) {
   RecordingTerminal terminal;
   IF_PORT_S port;
-  std::string_view("Ethernet0/1").copy(port.szName.data(), 47);
-  port.usPort = 1;
-  port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
-  IFNET_S* ethernet = IF_RegByPort(port);
+  IFNET_S* ethernet = register_port(port, "Ethernet0/1", 1);
   ASSERT_NE(ethernet, nullptr);
   ASSERT_NE(IFC_CreateIfByName("Ethernet0/1.1", 2), nullptr);
   const uint32_t index = ethernet->if_ulIfIndex;
@@ -498,12 +507,8 @@ class MatchedLine {
 TEST(InterfaceCommands, TheCallbacksThatNoTemplateCarriesJudgeTheWordsOfTheirLine) {
   RecordingTerminal terminal;
   IF_PORT_S serial_port;
-  std::string_view("Serial0/1").copy(serial_port.szName.data(), 47);
-  serial_port.usPort = 1;
-  serial_port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
-  IFNET_S* serial = IF_RegByPort(serial_port);
+  IFNET_S* serial = register_serial(serial_port);
   ASSERT_NE(serial, nullptr);
-  serial->if_ulFlags |= kIfNonBroadcastMultiAccess;
   ASSERT_NE(IFC_CreateIfByName("Serial0/1.1", 1), nullptr);
 
   using namespace ic_oid;
@@ -539,10 +544,7 @@ TEST(InterfaceCommands, TheCallbacksThatNoTemplateCarriesJudgeTheWordsOfTheirLin
   }
 
   IF_PORT_S ethernet_port;
-  std::string_view("Ethernet0/1").copy(ethernet_port.szName.data(), 47);
-  ethernet_port.usPort = 2;
-  ethernet_port.pfRegister = serial_port.pfRegister;
-  IFNET_S* ethernet = IF_RegByPort(ethernet_port);
+  IFNET_S* ethernet = register_port(ethernet_port, "Ethernet0/1", 2);
   ASSERT_NE(ethernet, nullptr);
   const std::string ethernet_index = std::to_string(ethernet->if_ulIfIndex);
   const std::string serial_index = std::to_string(serial->if_ulIfIndex);
