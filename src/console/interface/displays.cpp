@@ -376,13 +376,17 @@ uint32_t IFC_ShowIfsOfType(std::string_view type_name, uint32_t terminal, bool c
   return 1;
 }
 
-std::string if_all_link_text() {
-  std::string text = "\r\nShow All Interfaces in IFNET_S Link :";
+namespace {
+
+// The listing's title and one line per interface, Temporary ones included, read inside the section.
+std::vector<std::string> all_link_lines() {
+  std::vector<std::string> lines{"\r\nShow All Interfaces in IFNET_S Link :"};
   const GlobalSection hold;
   for (const IFNET_S* ifnet = IF_GetIfListHead(); ifnet != nullptr;
        ifnet = IF_GetNextByOrder(ifnet, kIfWalkAll)) {
     const uint32_t property = ifnet->ulProperty;
-    text.append("\r\n Interface ").append(ifnet->if_szIfName.data());
+    std::string text = "\r\n Interface ";
+    text.append(ifnet->if_szIfName.data());
     text.append(" (ulProperty=").append(number(property)).append(") is");
     if ((property & kIfTemporary) != 0) text.append(" Temporay ");
     if ((property & kIfMovable) != 0) text.append(" Movable ");
@@ -390,11 +394,25 @@ std::string if_all_link_text() {
     if ((property & kIfNoConfig) != 0) text.append(" NoConfig");
     if ((property & kIfWaitRecovery) != 0) text.append(" WaitRecovery");
     text.append(" Interface \r\n");
+    lines.push_back(std::move(text));
   }
+  return lines;
+}
+
+}  // namespace
+
+std::string if_all_link_text() {
+  std::string text;
+  for (const std::string& line : all_link_lines()) text.append(line);
   return text;
 }
 
-void IFC_ShowAllIfLink(uint32_t terminal) { EXEC_OutStringToLog(terminal, if_all_link_text()); }
+// Written line by line, so that a user who stops the output ends the listing.
+void IFC_ShowAllIfLink(uint32_t terminal) {
+  for (const std::string& line : all_link_lines()) {
+    if (EXEC_OutStringToLog(terminal, line) == 1) return;
+  }
+}
 
 std::string if_slot_status_text() {
   std::string text = "\r\nSlot Status (This Cmd only for debug) :\r\n";

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/gbk.h"
 #include "console/config_file/sections.h"
 #include "console/interface/info_center_interfaces.h"
 #include "console/session/session_fixture.h"
@@ -95,6 +96,14 @@ TEST_F(InterfaceSession, TheConstantIfIndexSettingsNeedTheSwitchAndShowWhatTheyH
                         "\r\n next ifindex subinterface mode : sparse-mode "));
   type("undo ifindex constant");
   EXPECT_EQ(IF_MapGetSettings().on, 0U);
+  // A Chinese session reads the twin.
+  type("quit", kUserPrompt);
+  type("language-mode chinese", "[Y/N]");
+  type("y", kUserPrompt);
+  type("system-view");
+  EXPECT_THAT(type("set constant-ifindex max-number 300"),
+              HasSubstr(to_gbk("\r\n 只有使能固定接口索引后才能执行该命令。")))
+      << line.screen();
 }
 
 }  // namespace
