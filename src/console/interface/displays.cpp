@@ -272,7 +272,7 @@ uint32_t IFC_ShowIfInfo(const IFNET_S* ifnet, uint32_t terminal) {
     index = ifnet->if_ulIfIndex;
   }
   IFC_SHOW_INFO_S request{index, EXEC_GetLanguage(terminal), &text, kIfDetailSize};
-  if (IFC_GetIfDetail(index, request) != 0) {
+  if (!VOS_Assert_X(IFC_GetIfDetail(index, request) == 0)) {
     text = "\r\nGet information of interface ";
     text.append(name).append(" fail\r\n");
   }

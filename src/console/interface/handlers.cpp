@@ -106,14 +106,18 @@ struct Params {
   }
 };
 
+// A command's records all belong to its group (the second byte of the OID), which the dispatcher
+// chose from the last record; any other is reported.
 Params read_params(const CfgMsg* request) {
   Params params;
   params.count = CFG_GetParaCount(request);
   params.terminal = CFG_GetTermIndex(request);
+  const uint32_t group = CFG_GetLastParaOID(request) & 0xFFFFFF00;
   for (uint32_t i = 0; i < params.count; ++i) {
     const uint32_t length = CFG_GetParaLen(request, 0, i);
     VOS_Assert_X(length != 0);
     const uint32_t oid = CFG_GetParaOID(request, 0, i);
+    VOS_Assert_X((oid & 0xFFFFFF00) == group);
     params.order.push_back(oid);
     if (CFG_GetParaType(request, 0, i) == kCfgParaString) {
       const size_t limit = limit_of(oid);

@@ -51,17 +51,20 @@ TEST_F(DiagnosticSession, ReturnsToTheViewAndPromptItWasTypedIn) {
     SCOPED_TRACE(row.where);
     if (*row.enter != '\0') run(tty_, row.enter, row.prompt);
     ASSERT_EQ(where(), row.where);
-    // The line typed after it is read once the run is over; its error ends with a prompt.
-    const std::string mark = std::string("#after-") + row.where;
-    tty_.type("display diagnostic-information\r" + mark + "\r");
+    // The run reads what is typed meanwhile, so the test types nothing more: the run is over when
+    // the prompt of its last command, which stands in "monitor", is followed by the prompt of the
+    // view the command was typed in.
+    const size_t start = tty_.screen().size();
+    tty_.type("display diagnostic-information\r");
     ASSERT_TRUE(eventually([&] {
       const std::string screen = tty_.screen();
-      const size_t at = screen.rfind(mark);
-      return at != std::string::npos && screen.find("position.", at) != std::string::npos &&
-             screen.ends_with(row.prompt);
+      const size_t last = screen.find("===display logbuffer===", start);
+      if (last == std::string::npos) return false;
+      const size_t inner = screen.find(kUserPrompt, last);
+      return inner != std::string::npos && screen.ends_with(row.prompt) &&
+             screen.size() >= inner + kUserPrompt.size() + row.prompt.size();
     })) << tty_.screen();
-    std::string shown = tty_.take_new();
-    shown.resize(shown.rfind(mark));
+    const std::string shown = tty_.take_new();
     EXPECT_NE(shown.find("===display clock==="), std::string::npos) << shown;
     EXPECT_NE(shown.find("===display logbuffer==="), std::string::npos) << shown;
     EXPECT_EQ(shown.find("---- More ----"), std::string::npos) << "paging is off for the run";
