@@ -196,6 +196,7 @@ uint32_t change_privilege(const CommandRecords& records, CfgMsg* reply) {
     return without_password(terminal, level, "\r\n % Password is not set ");
   }
   for (uint32_t tries = 0; tries < kPasswordTries; ++tries) {
+    exec_hide_input(terminal);
     EXEC_OutString(terminal, "\r\n Password:");
     std::array<char, kPasswordCipherLength + 1> typed{};
     const bool read = EXEC_GetInput(terminal, typed, kPasswordCipherLength, kPasswordPromptFlags,

@@ -200,6 +200,10 @@ uint32_t ask(uint32_t line, std::span<char> answer, uint32_t max_length, uint32_
 
 }  // namespace
 
+void exec_hide_input(uint32_t line) {
+  if (const std::shared_ptr<ExecSession> session = line_session(line)) session->no_echo = true;
+}
+
 uint32_t EXEC_GetInput(uint32_t line, std::span<char> answer, uint32_t max_length, uint32_t flags,
                        uint32_t timeout_seconds) {
   return ask(line, answer, max_length, flags, timeout_seconds, Reader::kLine);

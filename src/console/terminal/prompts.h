@@ -18,6 +18,11 @@ inline constexpr uint32_t kExecPromptFixedLength = 16;  // the answer ends at it
 
 inline constexpr size_t kExecQuitCharacters = 5;
 
+// Hides what is typed on the line from now on, before the text of a password prompt goes
+// out: a client may answer at once, and the VTY server keeps out of its traces only the bytes that
+// come while the input is hidden. The prompt that reads the answer shows the input again at its
+// end.
+void exec_hide_input(uint32_t line);
 // Reads an answer of at most `max_length` characters into `answer`, terminated.
 uint32_t EXEC_GetInput(uint32_t line, std::span<char> answer, uint32_t max_length, uint32_t flags,
                        uint32_t timeout_seconds);

@@ -343,8 +343,19 @@ TEST_F(SessionTest, ThePasswordPromptIsShownOnlyOnceTheInputIsHidden) {
     line.type(typed);
   }
   ASSERT_TRUE(line.wait_for(kUserPrompt)) << line.screen();
+  // And so at the super password's prompt.
+  RecordingLine admin(2);
+  LINE_GetLine(2)->ulPrivilege = 3;
+  open(admin);
+  type_and_settle(admin, "system-view\r");
+  type_and_settle(admin, "super password level 3 simple Sup3rSecret\r");
+  line.take_new();
+  line.type("super 3\r");
+  ASSERT_TRUE(line.wait_for("Password:")) << line.screen();
+  type_and_settle(line, "Sup3rSecret\r");
+  EXPECT_EQ(EXEC_GetUserLevel(1), 3U);
   const std::lock_guard lock(mutex);
-  EXPECT_EQ(hidden, (std::vector<bool>{true, true}));
+  EXPECT_EQ(hidden, (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(SessionTest, TheEnvironmentsExitEndsAndJoinsOpenSessions) {
