@@ -1,6 +1,8 @@
-// Hot insertion and removal of the physical lines. Runs in the interface layer's task. The line's
-// driver handle is written under the console mutex; the port driver's ioctl is kept per line and
-// reached through the line's ioctl operation, which every setter of the line calls.
+// Hot insertion and removal of the physical lines. Runs in the interface layer's task, holding
+// g_ulLineCfgSem while it changes a line, as the configuring commands that read and set lines in
+// other tasks do. The line's driver handle is written under the console mutex as well; the port
+// driver's ioctl is kept per line and reached through the line's ioctl operation, which every
+// setter of the line calls.
 
 #include "console/user_interface/hot_plug.h"
 
@@ -13,6 +15,7 @@
 
 #include "console/terminal/lines.h"
 #include "console/user_interface/pending_config.h"
+#include "console/user_interface/ranges.h"
 #include "net/iface/interface.h"
 #include "net/iface/messages.h"
 #include "net/iface/names.h"
@@ -212,6 +215,7 @@ uint32_t LINE_HotPlug(IFNET_S* ifnet, uint32_t event) {
 }
 
 uint32_t LINE_HotInsert(IFNET_S& ifnet) {
+  const LineCfgLock lock;
   LineLocation location;
   Line* line = line_of(ifnet, location);
   if (line == nullptr) return 1;
@@ -246,6 +250,7 @@ uint32_t LINE_HotInsert(IFNET_S& ifnet) {
 }
 
 uint32_t LINE_HotRemove(IFNET_S& ifnet) {
+  const LineCfgLock lock;
   LineLocation location;
   Line* line = line_of(ifnet, location);
   if (line == nullptr || line->ulPresent == 0) return 1;
@@ -255,6 +260,7 @@ uint32_t LINE_HotRemove(IFNET_S& ifnet) {
 }
 
 uint32_t LINE_HotDiscard(IFNET_S& ifnet) {
+  const LineCfgLock lock;
   LineLocation location;
   Line* line = line_of(ifnet, location);
   if (line == nullptr) return 1;

@@ -5,20 +5,45 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "console/terminal/lines.h"
+#include "console/user_interface/hot_plug.h"
+#include "support/wait.h"
 
 namespace yrn::test {
 namespace {
 
-// The device codes of the line's ioctl.
+// The device codes of the line's ioctl, and the port driver's answers of card and port.
 constexpr uint32_t kSpeed = 201;
+constexpr uint32_t kCardQuestion = 217;
+constexpr uint32_t kPortQuestion = 218;
+
+// What the reader hands the line at once at most, and the serial speeds by their terminal codes:
+// a character takes ten bit times (start, eight data bits, stop).
+constexpr size_t kReadMax = 256;
+constexpr uint32_t kBitsPerCharacter = 10;
+constexpr struct {
+  speed_t code;
+  uint32_t bits_per_second;
+} kSpeeds[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},    {B9600, 9600},
+               {B19200, 19200},   {B38400, 38400},   {B57600, 57600},  {B115200, 115200},
+               {B230400, 230400}, {B460800, 460800}, {B921600, 921600}};
+
+uint32_t bits_per_second(speed_t code) {
+  for (const auto& row : kSpeeds) {
+    if (row.code == code) return row.bits_per_second;
+  }
+  return 9600;
+}
 
 // A code's change of the control flags: the bits it clears and the bits it sets.
 struct FlagChange {
@@ -45,16 +70,23 @@ constexpr FlagChange kControlChanges[] = {
 
 }  // namespace
 
-PtyLine::PtyLine(uint32_t line) : line_(line) {
-  Line* record = LINE_GetLine(line);
+// The TTY line with a pseudo-terminal open for it, or null (reported).
+Line* PtyLine::open_for_line() {
+  Line* record = LINE_GetLine(line_);
   if (record == nullptr || record->ulLineType != kLineTty) {
-    ADD_FAILURE() << "no TTY line " << line;
-    return;
+    ADD_FAILURE() << "no TTY line " << line_;
+    return nullptr;
   }
   if (!open_pty()) {
-    ADD_FAILURE() << "no pseudo-terminal for line " << line;
-    return;
+    ADD_FAILURE() << "no pseudo-terminal for line " << line_;
+    return nullptr;
   }
+  return record;
+}
+
+PtyLine::PtyLine(uint32_t line) : line_(line) {
+  Line* record = open_for_line();
+  if (record == nullptr) return;
   std::snprintf(record->szLineName, sizeof record->szLineName, "tty%u", record->ulRelIndex + 1);
   record->stOps.pfTransmit = transmit;
   record->stOps.pfIoctl = ioctl;
@@ -66,6 +98,32 @@ PtyLine::PtyLine(uint32_t line) : line_(line) {
   record->ulPresent = 1;
   // An interactive asynchronous port, as the port's driver reports it.
   record->stOps.pfControl(line, kLineCtlAsyncTwo);
+  start_reader();
+}
+
+PtyLine::PtyLine(uint32_t line, HotPlugged) : line_(line) {
+  if (open_for_line() == nullptr) return;
+  const std::string name = std::string("Async").append(std::to_string(line - 1));
+  std::memcpy(port_.if_szIfName.data(), name.c_str(), name.size() + 1);
+  port_.if_ulIfType = kIfLineAsync;
+  port_.if_ulIfIndex = 0x100 + line;
+  port_.if_ulDrvHandle = reinterpret_cast<uintptr_t>(this);
+  port_.if_pfDrvIoctl = port_ioctl;
+  if (LINE_HotPlug(&port_, kLineHotInsert) != 0) {
+    ADD_FAILURE() << "line " << line << " refused its port";
+    return;
+  }
+  inserted_ = true;
+  start_reader();
+}
+
+uint32_t PtyLine::remove() {
+  if (!inserted_) return 1;
+  inserted_ = false;
+  return LINE_HotPlug(&port_, kLineHotRemove);
+}
+
+void PtyLine::start_reader() {
   reader_ = std::thread([this] { read_master(); });
   reader_started_ = true;
 }
@@ -76,7 +134,10 @@ PtyLine::~PtyLine() {
     EXPECT_EQ(write(stop_[1], &stop, 1), 1);
   }
   if (reader_.joinable()) reader_.join();
-  if (Line* record = LINE_GetLine(line_); record != nullptr && reader_started_) {
+  if (inserted_) {
+    EXPECT_EQ(LINE_HotPlug(&port_, kLineHotDiscard), 0U);
+  } else if (Line* record = LINE_GetLine(line_);
+             record != nullptr && reader_started_ && port_.if_pfDrvIoctl == nullptr) {
     record->ulPresent = 0;
     const std::lock_guard lock(console_mutex());
     record->ulDrvHandle = 0;
@@ -108,6 +169,20 @@ void PtyLine::type(const std::string& bytes) const {
   EXPECT_EQ(write(slave_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
+std::string PtyLine::receive(size_t count) const {
+  std::string got;
+  std::array<char, 4096> buffer{};
+  const int patience_ms = static_cast<int>(std::chrono::milliseconds(kPatience).count());
+  while (got.size() < count) {
+    pollfd wait{slave_, POLLIN, 0};
+    if (poll(&wait, 1, patience_ms) <= 0) break;
+    const ssize_t some = read(slave_, buffer.data(), std::min(buffer.size(), count - got.size()));
+    if (some <= 0) break;
+    got.append(buffer.data(), static_cast<size_t>(some));
+  }
+  return got;
+}
+
 // The line owns the master; the slave is the peer's end of the serial port, whose settings the
 // ioctl changes.
 uint32_t PtyLine::transmit(uintptr_t driver, const uint8_t* data, uint32_t length) {
@@ -120,6 +195,30 @@ uintptr_t PtyLine::ioctl(uintptr_t driver, uint32_t code, uintptr_t argument) {
   const auto* self = reinterpret_cast<const PtyLine*>(driver);
   if (code == kLineIoRegister) return 0;
   return self->apply(code, argument);
+}
+
+// The port's own ioctl, reached through its interface record and, once registered, through the
+// line's: the registration gives the driver the line, whose transmit operation it becomes and
+// to which it reports its mode.
+uint32_t PtyLine::port_ioctl(uintptr_t driver, uint32_t code, uintptr_t argument) {
+  const auto* self = reinterpret_cast<const PtyLine*>(driver);
+  switch (code) {
+    case kLineIoRegister: {
+      // The port is an interactive asynchronous one, as a reverse-telnet connection needs.
+      Line& line = *reinterpret_cast<Line*>(argument);
+      line.stOps.pfTransmit = transmit;
+      line.stOps.pfControl(line.ulLineIndex, kLineCtlAsyncTwo);
+      return 0;
+    }
+    case kCardQuestion:
+      *reinterpret_cast<uint32_t*>(argument) = 0;
+      return 0;
+    case kPortQuestion:
+      *reinterpret_cast<uint32_t*>(argument) = self->line_ - 1;
+      return 0;
+    default:
+      return static_cast<uint32_t>(self->apply(code, argument));
+  }
 }
 
 uintptr_t PtyLine::apply(uint32_t code, uintptr_t argument) const {
@@ -155,9 +254,14 @@ bool PtyLine::settings_taken(const termios& wanted) const {
          cfgetospeed(&now) == cfgetospeed(&wanted);
 }
 
+// A serial port's receiver takes characters no faster than its speed: after each delivery the
+// reader waits the time that its characters took on the wire, or until it is stopped.
 void PtyLine::read_master() const {
-  std::array<uint8_t, 1024> buffer{};
+  std::array<uint8_t, kReadMax> buffer{};
+  int pace_ms = -1;
   for (;;) {
+    pollfd stop{stop_[0], POLLIN, 0};
+    if (pace_ms >= 0 && poll(&stop, 1, pace_ms) != 0) return;
     std::array<pollfd, 2> waits{{{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}}};
     if (poll(waits.data(), waits.size(), -1) < 0) return;
     if (waits[1].revents != 0) return;
@@ -167,6 +271,10 @@ void PtyLine::read_master() const {
     if (record != nullptr && record->stOps.pfReceive != nullptr) {
       record->stOps.pfReceive(line_, buffer.data(), static_cast<uint32_t>(got));
     }
+    termios now{};
+    const speed_t speed = tcgetattr(slave_, &now) == 0 ? cfgetispeed(&now) : B9600;
+    const uint64_t bits = static_cast<uint64_t>(got) * kBitsPerCharacter * 1000;
+    pace_ms = static_cast<int>(bits / bits_per_second(speed));
   }
 }
 
