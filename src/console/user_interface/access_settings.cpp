@@ -423,6 +423,9 @@ uint32_t check_range(uint32_t terminal, bool own_line_refused, const Question& q
     EXEC_OutString(terminal, *refusal);
     return 1;
   }
+  // A terminal without session is the configuration file's, replaying what the system saved (a
+  // returning port's settings): there is nobody to ask, and a refusal would lose the setting.
+  if (!line_session(terminal)) return 0;
   std::string english = question.english_head;
   std::string chinese = question.chinese_head;
   EXEC_OutString(terminal,

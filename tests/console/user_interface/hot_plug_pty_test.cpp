@@ -1,7 +1,7 @@
 // A pseudo-terminal port that its interface inserts, configured by an operator over telnet,
 // removed and inserted again on another pseudo-terminal: the configuration-file task replays the
 // settings that the line kept, and the new port's terminal layer holds them; the auto-execute
-// command in them is not run.
+// command in them is set again, not run.
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -60,6 +60,7 @@ TEST_F(TypedOverTelnet, AReturningPortLineGetsItsSettingsBackAndItsCommandIsNotR
   EXPECT_EQ(settings_of(kTty6).speed, 115200U);
   EXPECT_EQ(settings_of(kTty6).password, "Tty6!Pass");
   ASSERT_TRUE(eventually([] { return CFM_IsSectionReplaying(kLineRecoverSection) == 0; }));
+  EXPECT_EQ(settings_of(kTty6).auto_command, "display users");
   // The replay did not run the auto-execute command, nor start a session for it.
   for (const std::string& text : display.taken()) {
     EXPECT_EQ(text.find("User-Intf"), std::string::npos) << text;
