@@ -220,6 +220,8 @@ uint32_t LINE_BuildTypeConfig(uint32_t type, std::string& text) {
 uint32_t LINE_BuildRun(std::string_view section, char*& text) {
   text = nullptr;
   if (section != "user-interface") return 0;
+  // The configuring handlers and hot insertion change the lines under this semaphore.
+  const LineCfgLock lock;
   std::string all;
   if (g_ulMaxVtyUser.load() != kLineDefaultMaxVty) {
     all.append("\r\nuser-interface maximum-vty ").append(number(g_ulMaxVtyUser.load()));

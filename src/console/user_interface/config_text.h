@@ -45,7 +45,8 @@ inline constexpr int32_t kLinePasswordSimple = 0;
 inline constexpr int32_t kLinePasswordCipher = 7;
 
 // The section's build-run function: 0 with the text (null when there is none; the caller frees
-// it), or 1 when memory fails. Any other section gives no text.
+// it), or 1 when memory fails. Any other section gives no text. It takes the line semaphore, so
+// the caller must not hold it.
 uint32_t LINE_BuildRun(std::string_view section, char*& text);
 // One type's part of the section, grown as far as its lines need: 0, or 1 for a type without lines
 // or a missing record.

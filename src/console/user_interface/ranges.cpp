@@ -256,9 +256,15 @@ uint32_t LINE_ListAbsentLines(uint32_t first, uint32_t last, std::string& text) 
 }
 
 uint32_t LINE_ReportAbsentLines(uint32_t terminal, uint32_t first, uint32_t last) {
-  if (LINE_CountAbsentLines(first, last) == 0) return 0;
+  // Read under the semaphore that hot insertion and removal hold, written outside it.
   std::string lines;
-  if (LINE_ListAbsentLines(first, last, lines) == 0) {
+  uint32_t listed = 0;
+  {
+    const LineCfgLock lock;
+    if (LINE_CountAbsentLines(first, last) == 0) return 0;
+    listed = LINE_ListAbsentLines(first, last, lines);
+  }
+  if (listed == 0) {
     std::string report =
         CLI_InLanguage(terminal, "\r\n No physical hardware support for UI(s):\r\n",
                        "\r\n 以下用户界面没有物理硬件支持：\r\n");

@@ -1,6 +1,6 @@
 // The "user-interface" section of the current configuration as its build-run function gives it,
-// read in the calling task under the semaphore that the configuring handlers hold while they
-// change the lines.
+// read in the calling task (the function takes the semaphore that the configuring handlers hold
+// while they change the lines).
 
 #pragma once
 
@@ -9,13 +9,11 @@
 #include <string>
 
 #include "console/user_interface/config_text.h"
-#include "console/user_interface/ranges.h"
 #include "os/memory/allocate.h"
 
 namespace yrn::test {
 
 inline std::string section() {
-  const LineCfgLock lock;
   char* text = nullptr;
   EXPECT_EQ(LINE_BuildRun("user-interface", text), 0U);
   std::string built = text == nullptr ? "" : text;
