@@ -6,8 +6,9 @@
 // kernel hands its TCP segments to the device whole, up to 64 KB a read, and the reader cuts them.
 //
 // Every thread takes the server's lock to act on the sessions, and leaves it for its system calls.
-// What any thread writes into a connection is enciphered at once, in the stream's order, so a
-// session's records leave in the order in which the threads handled them under the lock. Bursts
+// What any thread writes into a connection takes its place in the stream at once, and is enciphered
+// later, by the thread that sends it, so a session's records leave in the order in which the
+// threads handled them under the lock, and the TUN reader does no TLS work under it. Bursts
 // from the TUN device are read and routed under the TUN lock, so none overtakes another, and a
 // connection's packets reach the kernel in the order in which its reader handed them on. A small
 // exchange skips the hand-offs: the thread that has it then sends or writes it itself, once the

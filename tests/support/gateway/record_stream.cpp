@@ -16,16 +16,22 @@ namespace {
 constexpr size_t kReadAhead = 128 * 1024;
 constexpr size_t kReceiveSize = 256 * 1024;  // taken from the socket in one call at most
 constexpr size_t kSmallOutput = 1024;        // what a batch's own thread sends: no bulk data
+// Enciphered in one hold of the lock at most, so that the reader waits little for it.
+constexpr size_t kEncipherStep = 64 * 1024;
+constexpr size_t kLengthSize = 4;  // before each record in the clear
 
 thread_local RecordStream::Batch* t_batch = nullptr;
+
+// Without first clearing the room, as a resize would: the bulk of a transfer passes here.
+void append(Bytes& bytes, View more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
 
 // A BIO that appends to the Bytes it is given.
 BIO* new_gathering_bio(Bytes& output) {
   static BIO_METHOD* const kMethod = [] {
     BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "gather");
     BIO_meth_set_write(method, [](BIO* bio, const char* data, int size) {
-      put(*static_cast<Bytes*>(BIO_get_data(bio)),
-          {reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size)});
+      append(*static_cast<Bytes*>(BIO_get_data(bio)),
+             {reinterpret_cast<const uint8_t*>(data), static_cast<size_t>(size)});
       return size;
     });
     BIO_meth_set_ctrl(
@@ -34,6 +40,38 @@ BIO* new_gathering_bio(Bytes& output) {
   }();
   BIO* bio = BIO_new(kMethod);
   BIO_set_data(bio, &output);
+  BIO_set_init(bio, 1);
+  return bio;
+}
+
+// A BIO that gives what has been appended to the Input it is given: a memory BIO would clear every
+// byte of its room before each write, which costs an upload as much as a copy.
+BIO* new_input_bio(RecordStream::Input& input) {
+  static BIO_METHOD* const kMethod = [] {
+    BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "input");
+    BIO_meth_set_read(method, [](BIO* bio, char* data, int size) {
+      auto& from = *static_cast<RecordStream::Input*>(BIO_get_data(bio));
+      BIO_clear_retry_flags(bio);
+      const size_t count = std::min(from.bytes.size() - from.taken, static_cast<size_t>(size));
+      if (count == 0) {
+        if (from.ended) return 0;
+        BIO_set_retry_read(bio);
+        return -1;
+      }
+      std::copy_n(from.bytes.begin() + static_cast<ptrdiff_t>(from.taken), count, data);
+      from.taken += count;
+      return static_cast<int>(count);
+    });
+    BIO_meth_set_ctrl(method, [](BIO* bio, int command, long, void*) -> long {
+      const auto& from = *static_cast<RecordStream::Input*>(BIO_get_data(bio));
+      if (command == BIO_CTRL_PENDING) return static_cast<long>(from.bytes.size() - from.taken);
+      if (command == BIO_CTRL_EOF) return from.ended && from.taken == from.bytes.size();
+      return command == BIO_CTRL_FLUSH;
+    });
+    return method;
+  }();
+  BIO* bio = BIO_new(kMethod);
+  BIO_set_data(bio, &input);
   BIO_set_init(bio, 1);
   return bio;
 }
@@ -59,7 +97,7 @@ RecordStream::RecordStream(Fd socket, const TlsContext& context, Role role)
   const int on = 1;
   setsockopt(descriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   fcntl(descriptor(), F_SETFL, O_NONBLOCK);
-  SSL_set_bio(tls_.get(), BIO_new(BIO_s_mem()), new_gathering_bio(output_));
+  SSL_set_bio(tls_.get(), new_input_bio(input_), new_gathering_bio(output_));
   SSL_set_read_ahead(tls_.get(), 1);
   SSL_set_default_read_buffer_len(tls_.get(), kReadAhead);
   role == Role::kServer ? SSL_set_accept_state(tls_.get()) : SSL_set_connect_state(tls_.get());
@@ -70,18 +108,24 @@ bool RecordStream::receive() {
   const std::lock_guard lock(mutex_);
   if (broken_ || closing_) return false;
   if (size > 0) {
-    BIO_write(SSL_get_rbio(tls_.get()), received_.data(), static_cast<int>(size));
+    // What TLS has taken goes, and with it the copy of what it has not taken yet.
+    input_.bytes.erase(input_.bytes.begin(),
+                       input_.bytes.begin() + static_cast<ptrdiff_t>(input_.taken));
+    input_.taken = 0;
+    append(input_.bytes, View(received_).first(static_cast<size_t>(size)));
     return true;
   }
   if (size < 0 && (errno == EAGAIN || errno == EINTR)) return true;
   // TLS then sees the end of its input.
-  BIO_set_mem_eof_return(SSL_get_rbio(tls_.get()), 0);
+  input_.ended = true;
   return false;
 }
 
 View RecordStream::read(std::span<uint8_t> room) {
   const std::lock_guard lock(mutex_);
   if (broken_ || closing_) return {};
+  // What TLS writes itself, such as a handshake, keeps its place after the records written before.
+  encipher_locked(SIZE_MAX);
   const size_t before = output_.size();
   const int size = SSL_read(tls_.get(), room.data(), static_cast<int>(room.size()));
   if (output_.size() != before) note_output();
@@ -97,10 +141,22 @@ View RecordStream::read(std::span<uint8_t> room) {
 void RecordStream::write(View record) {
   const std::lock_guard lock(mutex_);
   if (broken_ || closing_) return;
-  if (SSL_write(tls_.get(), record.data(), static_cast<int>(record.size())) <= 0) {
-    ERR_clear_error();
-  }
+  put_be(plain_, kLengthSize, static_cast<uint32_t>(record.size()));
+  append(plain_, record);
   note_output();
+}
+
+// In the order written, until `output_` holds `enough` bytes.
+void RecordStream::encipher_locked(size_t enough) {
+  while (plain_taken_ < plain_.size() && output_.size() < enough) {
+    const size_t size = get_be(plain_, plain_taken_, kLengthSize);
+    const uint8_t* record = plain_.data() + plain_taken_ + kLengthSize;
+    plain_taken_ += kLengthSize + size;
+    if (SSL_write(tls_.get(), record, static_cast<int>(size)) <= 0) ERR_clear_error();
+  }
+  if (plain_taken_ < plain_.size()) return;
+  plain_.clear();
+  plain_taken_ = 0;
 }
 
 void RecordStream::flush() {
@@ -130,6 +186,7 @@ void RecordStream::wake() { eventfd_write(bell_.get(), 1); }
 
 void RecordStream::renegotiate(bool demand_certificate) {
   const std::lock_guard lock(mutex_);
+  encipher_locked(SIZE_MAX);
   if (demand_certificate) {
     SSL_set_verify(tls_.get(), SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
     SSL_set_options(tls_.get(), SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
@@ -142,6 +199,7 @@ void RecordStream::renegotiate(bool demand_certificate) {
 
 void RecordStream::close_cleanly() {
   const std::lock_guard lock(mutex_);
+  if (!broken_ && !closing_) encipher_locked(SIZE_MAX);
   if (!broken_ && SSL_is_init_finished(tls_.get())) SSL_shutdown(tls_.get());
   closing_ = true;
   wake_sender();
@@ -204,6 +262,7 @@ void RecordStream::send_gathered(std::unique_lock<std::mutex>& lock, bool once) 
     if (sent_ == sending_.size()) {
       sending_.clear();
       sent_ = 0;
+      encipher_locked(kEncipherStep);
       if (output_.empty()) break;
       std::swap(sending_, output_);
     }

@@ -1,6 +1,8 @@
 // A TLS connection as a stream of records that never blocks. Threads may share it: one reads, any
-// may write, and one at a time sends, outside the stream's lock. Written records gather in memory
-// and leave in few system calls, so that a far end built on this is not what a benchmark measures.
+// may write, and one at a time sends, outside the stream's lock. Written records gather in memory,
+// in the clear, and the thread that sends them enciphers them, so that a writer that feeds many
+// streams leaves their TLS work to their senders. They leave in few system calls, so that a far end
+// built on this is not what a benchmark measures.
 
 #pragma once
 
@@ -42,6 +44,13 @@ class RecordStream {
     Batch* outer_;
   };
 
+  // What has arrived for TLS, and how much of it TLS has taken; under the stream's lock.
+  struct Input {
+    Bytes bytes;
+    size_t taken = 0;
+    bool ended = false;
+  };
+
   RecordStream(Fd socket, const TlsContext& context, Role role);
   RecordStream(const RecordStream&) = delete;
   RecordStream& operator=(const RecordStream&) = delete;
@@ -79,17 +88,25 @@ class RecordStream {
   bool ended() const;
 
  private:
-  size_t backlog_locked() const { return output_.size() + sending_.size() - sent_; }
+  size_t backlog_locked() const {
+    return plain_.size() - plain_taken_ + output_.size() + sending_.size() - sent_;
+  }
   bool ended_locked() const { return broken_ || (closing_ && backlog_locked() == 0); }
   void note_output();
   void wake_sender();
+  void encipher_locked(size_t enough);
   void send_gathered(std::unique_lock<std::mutex>& lock, bool once);
   void deliver();
 
   Fd socket_;
   const Fd bell_;  // rings the sender awake
   mutable std::mutex mutex_;
-  // Under the lock. The sender takes `output_` whole into `sending_`, which only it then touches.
+  // Under the lock. Written records wait in `plain_`, each after its length, until they are
+  // enciphered into `output_`; the sender takes that whole into `sending_`, which only it then
+  // touches.
+  Bytes plain_;
+  size_t plain_taken_ = 0;  // what of `plain_` has been enciphered
+  Input input_;
   Bytes output_;
   Bytes sending_;
   size_t sent_ = 0;
