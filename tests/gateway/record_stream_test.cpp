@@ -4,7 +4,6 @@
 #include "support/gateway/record_stream.h"
 
 #include <gtest/gtest.h>
-#include <openssl/pem.h>
 #include <poll.h>
 
 #include <future>
@@ -18,19 +17,6 @@ namespace yrn::test {
 namespace {
 
 constexpr size_t kRecords = 300;
-
-TlsContext server_context() {
-  const Credential credential = issue_by_test_ca("gateway");
-  const std::string pem = credential.certificate + credential.key;
-  const std::shared_ptr<BIO> text(BIO_new_mem_buf(pem.c_str(), -1), BIO_free);
-  const std::shared_ptr<X509> certificate(PEM_read_bio_X509(text.get(), {}, {}, {}), X509_free);
-  const std::shared_ptr<EVP_PKEY> key(PEM_read_bio_PrivateKey(text.get(), {}, {}, {}),
-                                      EVP_PKEY_free);
-  TlsContext context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
-  SSL_CTX_use_certificate(context.get(), certificate.get());
-  SSL_CTX_use_PrivateKey(context.get(), key.get());
-  return context;
-}
 
 TlsContext client_context() {
   TlsContext context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
@@ -68,7 +54,8 @@ TEST(RecordStream, DeliversEveryRecordInOrderBothWaysAndThenTheCleanClose) {
   const Fd listener = listen_tcp(0, kLoopback);
   RecordStream client(connect_tcp(kLoopback, local_port(listener)), client_context(),
                       RecordStream::Role::kClient);
-  RecordStream server(accept_tcp(listener), server_context(), RecordStream::Role::kServer);
+  RecordStream server(accept_tcp(listener), server_tls_context(issue_by_test_ca("gateway")),
+                      RecordStream::Role::kServer);
   ASSERT_TRUE(eventually([&] {
     for (RecordStream* stream : {&client, &server}) {
       stream->receive();

@@ -18,7 +18,6 @@
 #include "support/gateway/gateway.h"
 
 #include <fcntl.h>
-#include <openssl/pem.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 
@@ -46,15 +45,7 @@ constexpr size_t kMaxBacklog = 1 << 20;     // beyond it the kernel's packets wa
 constexpr int kUdpReceiveBuffer = 4 << 20;  // so that a burst is not lost before it is counted
 
 TlsContext server_context(const Credential& credential, const GatewayScript& script) {
-  const std::string pem = credential.certificate + credential.key;
-  const std::shared_ptr<BIO> text(BIO_new_mem_buf(pem.c_str(), -1), BIO_free);
-  const std::shared_ptr<X509> certificate(PEM_read_bio_X509(text.get(), {}, {}, {}), X509_free);
-  const std::shared_ptr<EVP_PKEY> key(PEM_read_bio_PrivateKey(text.get(), {}, {}, {}),
-                                      EVP_PKEY_free);
-
-  TlsContext context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
-  SSL_CTX_use_certificate(context.get(), certificate.get());
-  SSL_CTX_use_PrivateKey(context.get(), key.get());
+  TlsContext context = server_tls_context(credential);
   SSL_CTX_set_security_level(context.get(), 0);
   SSL_CTX_set_min_proto_version(context.get(), TLS1_VERSION);
   if (script.tls10_only) SSL_CTX_set_max_proto_version(context.get(), TLS1_VERSION);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <netinet/tcp.h>
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 
@@ -77,6 +78,18 @@ BIO* new_input_bio(RecordStream::Input& input) {
 }
 
 }  // namespace
+
+TlsContext server_tls_context(const Credential& credential) {
+  const std::string pem = credential.certificate + credential.key;
+  const std::shared_ptr<BIO> text(BIO_new_mem_buf(pem.c_str(), -1), BIO_free);
+  const std::shared_ptr<X509> certificate(PEM_read_bio_X509(text.get(), {}, {}, {}), X509_free);
+  const std::shared_ptr<EVP_PKEY> key(PEM_read_bio_PrivateKey(text.get(), {}, {}, {}),
+                                      EVP_PKEY_free);
+  TlsContext context(SSL_CTX_new(TLS_server_method()), SSL_CTX_free);
+  SSL_CTX_use_certificate(context.get(), certificate.get());
+  SSL_CTX_use_PrivateKey(context.get(), key.get());
+  return context;
+}
 
 RecordStream::Batch::Batch() : outer_(std::exchange(t_batch, this)) {}
 

@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "support/certificates.h"
 #include "support/descriptor.h"
 #include "support/wire.h"
 
 namespace yrn::test {
 
 using TlsContext = std::shared_ptr<SSL_CTX>;
+
+// A server's context that shows the credential's certificate.
+TlsContext server_tls_context(const Credential& credential);
 
 class RecordStream {
  public:
