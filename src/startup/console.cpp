@@ -144,8 +144,10 @@ uint32_t start_console() {
   failed |= start_stack_console();
   start_interfaces();
   failed |= register_user_interface();
-  failed |= start_config_file_task();
+  // The replay that the configuration-file task begins at once configures the lines: they are
+  // built before it.
   failed |= start_terminal_lines();
+  failed |= start_config_file_task();
   failed |= start_telnet_server();
   return failed == 0 ? 0 : 1;
 }
