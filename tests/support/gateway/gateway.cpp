@@ -102,6 +102,7 @@ class Gateway::Server {
   void act(const std::function<void()>& action) {
     const std::lock_guard lock(mutex_);
     action();
+    ++script_changes_;
     for (const Link& link : links_) ring(link.bell);
   }
   void on_each_stream(const std::function<void(RecordStream&)>& action) {
@@ -235,18 +236,15 @@ class Gateway::Server {
     RecordStream& stream = link.stream;
     PacketBatch records;
     PacketBatch to_kernel;
+    Licence licence;
     bool more = true;
-    while (more && wait_to_read(link)) {
+    while (more && wait_to_read(link, licence)) {
       more = stream.receive();
       records.clear();
       {
         const RecordStream::Batch handshake;
         // Straight into the batch: the bulk of an upload passes here.
-        for (;;) {
-          const View record = stream.read(records.room(RecordStream::kLargestRecord));
-          if (record.empty()) break;
-          records.commit(record.size());
-        }
+        stream.read_all(records);
       }
       {
         const std::lock_guard lock(mutex_);
@@ -291,17 +289,27 @@ class Gateway::Server {
     }
   }
 
-  // Until the connection has bytes that the script lets it read; false once it is to stop.
-  bool wait_to_read(Link& link) {
+  // Whether the script lets a connection be read, as its reader last saw it.
+  struct Licence {
+    bool reading = false;
+    bool established = false;
+    uint64_t script_changes = UINT64_MAX;
+  };
+
+  // Until the connection has bytes that the script lets it read; false once it is to stop. The
+  // script is read again only once it or the stream's handshake has changed, so that a busy reader
+  // takes the server's lock once a wake-up.
+  bool wait_to_read(Link& link, Licence& licence) {
     for (;;) {
-      bool reading = false;
-      {
+      if (link.stop) return false;
+      const bool established = link.stream.established();
+      if (licence.script_changes != script_changes_ || licence.established != established) {
         const std::lock_guard lock(mutex_);
-        if (link.stop || link.retired) return false;
-        reading = is_read(link.stream);
+        if (link.retired) return false;
+        licence = {is_read(link.stream), established, script_changes_};
       }
       pollfd watched[] = {{link.bell.get(), POLLIN},
-                          {reading ? link.stream.descriptor() : -1, POLLIN}};
+                          {licence.reading ? link.stream.descriptor() : -1, POLLIN}};
       poll(watched, std::size(watched), -1);
       if (watched[0].revents) silence(link.bell);
       if (watched[1].revents) return true;
@@ -402,6 +410,7 @@ class Gateway::Server {
   std::mutex mutex_;
   std::condition_variable drained_;  // a stream's backlog has fallen below kMaxBacklog
   std::atomic<bool> tun_waiting_ = false;
+  std::atomic<uint64_t> script_changes_ = 0;  // by `act`, under the lock
   bool stopping_ = false;
   std::list<Link> links_;
   std::thread service_;

@@ -15,9 +15,9 @@ namespace yrn::test {
 namespace {
 
 constexpr size_t kReadAhead = 128 * 1024;
-constexpr size_t kReceiveSize = 256 * 1024;  // taken from the socket in one call at most
+constexpr size_t kReceiveSize = 256 * 1024;  // room for the socket's next call, at least
 constexpr size_t kSmallOutput = 1024;        // what a batch's own thread sends: no bulk data
-// Enciphered in one hold of the lock at most, so that the reader waits little for it.
+// Enciphered or deciphered in one hold of the lock at most, so that others wait little for it.
 constexpr size_t kEncipherStep = 64 * 1024;
 constexpr size_t kLengthSize = 4;  // before each record in the clear
 
@@ -45,15 +45,15 @@ BIO* new_gathering_bio(Bytes& output) {
   return bio;
 }
 
-// A BIO that gives what has been appended to the Input it is given: a memory BIO would clear every
-// byte of its room before each write, which costs an upload as much as a copy.
+// A BIO that gives what has arrived in the Input it is given: the socket writes straight into its
+// room, where a memory BIO would take a copy and clear its own room first.
 BIO* new_input_bio(RecordStream::Input& input) {
   static BIO_METHOD* const kMethod = [] {
     BIO_METHOD* method = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "input");
     BIO_meth_set_read(method, [](BIO* bio, char* data, int size) {
       auto& from = *static_cast<RecordStream::Input*>(BIO_get_data(bio));
       BIO_clear_retry_flags(bio);
-      const size_t count = std::min(from.bytes.size() - from.taken, static_cast<size_t>(size));
+      const size_t count = std::min(from.end - from.taken, static_cast<size_t>(size));
       if (count == 0) {
         if (from.ended) return 0;
         BIO_set_retry_read(bio);
@@ -65,8 +65,8 @@ BIO* new_input_bio(RecordStream::Input& input) {
     });
     BIO_meth_set_ctrl(method, [](BIO* bio, int command, long, void*) -> long {
       const auto& from = *static_cast<RecordStream::Input*>(BIO_get_data(bio));
-      if (command == BIO_CTRL_PENDING) return static_cast<long>(from.bytes.size() - from.taken);
-      if (command == BIO_CTRL_EOF) return from.ended && from.taken == from.bytes.size();
+      if (command == BIO_CTRL_PENDING) return static_cast<long>(from.end - from.taken);
+      if (command == BIO_CTRL_EOF) return from.ended && from.taken == from.end;
       return command == BIO_CTRL_FLUSH;
     });
     return method;
@@ -105,8 +105,7 @@ void RecordStream::Batch::include(RecordStream& stream) {
 RecordStream::RecordStream(Fd socket, const TlsContext& context, Role role)
     : socket_(std::move(socket)),
       bell_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      tls_(SSL_new(context.get()), SSL_free),
-      received_(kReceiveSize) {
+      tls_(SSL_new(context.get()), SSL_free) {
   const int on = 1;
   setsockopt(descriptor(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   fcntl(descriptor(), F_SETFL, O_NONBLOCK);
@@ -117,15 +116,28 @@ RecordStream::RecordStream(Fd socket, const TlsContext& context, Role role)
 }
 
 bool RecordStream::receive() {
-  const ssize_t size = recv(descriptor(), received_.data(), received_.size(), 0);
+  std::span<uint8_t> room;
+  {
+    const std::lock_guard lock(mutex_);
+    if (broken_ || closing_) return false;
+    Input& in = input_;
+    if (in.taken == in.end) in.taken = in.end = 0;
+    if (in.bytes.size() - in.end < kReceiveSize) {
+      // What TLS has not taken yet, a part of a record at most, moves to the front.
+      std::copy(in.bytes.begin() + static_cast<ptrdiff_t>(in.taken),
+                in.bytes.begin() + static_cast<ptrdiff_t>(in.end), in.bytes.begin());
+      in.end -= std::exchange(in.taken, 0);
+      // Twice the room, so that this happens once every so many calls.
+      in.bytes.resize(std::max(in.bytes.size(), in.end + 2 * kReceiveSize));
+    }
+    room = std::span(in.bytes).subspan(in.end);
+  }
+  // Other threads read only what lies before the room, and under the lock.
+  const ssize_t size = recv(descriptor(), room.data(), room.size(), 0);
   const std::lock_guard lock(mutex_);
   if (broken_ || closing_) return false;
   if (size > 0) {
-    // What TLS has taken goes, and with it the copy of what it has not taken yet.
-    input_.bytes.erase(input_.bytes.begin(),
-                       input_.bytes.begin() + static_cast<ptrdiff_t>(input_.taken));
-    input_.taken = 0;
-    append(input_.bytes, View(received_).first(static_cast<size_t>(size)));
+    input_.end += static_cast<size_t>(size);
     return true;
   }
   if (size < 0 && (errno == EAGAIN || errno == EINTR)) return true;
@@ -136,19 +148,37 @@ bool RecordStream::receive() {
 
 View RecordStream::read(std::span<uint8_t> room) {
   const std::lock_guard lock(mutex_);
-  if (broken_ || closing_) return {};
+  return View(room).first(read_locked(room));
+}
+
+void RecordStream::read_all(PacketBatch& records) {
+  for (bool more = true; more;) {
+    const std::lock_guard lock(mutex_);
+    // A bounded hold, so that the writers into the stream wait little.
+    for (size_t taken = 0; taken < kEncipherStep;) {
+      const size_t size = read_locked(records.room(kLargestRecord));
+      more = size > 0;
+      if (!more) break;
+      records.commit(size);
+      taken += size;
+    }
+  }
+}
+
+size_t RecordStream::read_locked(std::span<uint8_t> room) {
+  if (broken_ || closing_) return 0;
   // What TLS writes itself, such as a handshake, keeps its place after the records written before.
   encipher_locked(SIZE_MAX);
   const size_t before = output_.size();
   const int size = SSL_read(tls_.get(), room.data(), static_cast<int>(room.size()));
   if (output_.size() != before) note_output();
-  if (size > 0) return View(room).first(static_cast<size_t>(size));
+  if (size > 0) return static_cast<size_t>(size);
   if (SSL_get_error(tls_.get(), size) != SSL_ERROR_WANT_READ) {
     closing_ = true;  // an alert may still have to leave
     ERR_clear_error();
     wake_sender();
   }
-  return {};
+  return 0;
 }
 
 void RecordStream::write(View record) {

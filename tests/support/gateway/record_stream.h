@@ -17,6 +17,7 @@
 
 #include "support/certificates.h"
 #include "support/descriptor.h"
+#include "support/gateway/packet_batch.h"
 #include "support/wire.h"
 
 namespace yrn::test {
@@ -48,10 +49,12 @@ class RecordStream {
     Batch* outer_;
   };
 
-  // What has arrived for TLS, and how much of it TLS has taken; under the stream's lock.
+  // What has arrived for TLS, in `bytes` from `taken` to `end`; under the stream's lock. The socket
+  // fills the room beyond `end` outside the lock, which only the reading thread then resizes.
   struct Input {
     Bytes bytes;
     size_t taken = 0;
+    size_t end = 0;
     bool ended = false;
   };
 
@@ -66,6 +69,9 @@ class RecordStream {
   View read() { return read(record_); }
   // The same, into `room`, which holds a record of kLargestRecord bytes.
   View read(std::span<uint8_t> room);
+  // Every whole record that TLS holds, end to end after what `records` holds, in few holds of the
+  // lock.
+  void read_all(PacketBatch& records);
   static constexpr size_t kLargestRecord = SSL3_RT_MAX_PLAIN_LENGTH;
 
   void write(View record);
@@ -98,6 +104,7 @@ class RecordStream {
   bool ended_locked() const { return broken_ || (closing_ && backlog_locked() == 0); }
   void note_output();
   void wake_sender();
+  size_t read_locked(std::span<uint8_t> room);
   void encipher_locked(size_t enough);
   void send_gathered(std::unique_lock<std::mutex>& lock, bool once);
   void deliver();
@@ -121,7 +128,6 @@ class RecordStream {
   bool closing_ = false;
   std::unique_ptr<SSL, decltype(&SSL_free)> tls_;
   // The reading thread's.
-  Bytes received_;
   std::array<uint8_t, kLargestRecord> record_;
 };
 
