@@ -65,6 +65,50 @@ void silence(const Fd& bell) {
   eventfd_read(bell.get(), &ignored);
 }
 
+// What a connection's reader hands to the kernel from one batch of records. As long as the
+// packets are the records themselves, each once and in order, as in an upload, none is copied
+// and the records go on as they stand; the first that is not copies those before it.
+class Forwarding final : public PacketSink {
+ public:
+  Forwarding(PacketBatch& records, PacketBatch& to_kernel)
+      : records_(records), to_kernel_(to_kernel) {}
+
+  void at_record(size_t index) { record_ = index; }
+
+  void add(View packet) override {
+    if (in_place_ && kept_ == record_ && record_ < records_.size()) {
+      const View record = records_[record_];
+      if (packet.data() == record.data() && packet.size() == record.size()) {
+        ++kept_;
+        return;
+      }
+    }
+    copy_kept();
+    to_kernel_.add(packet);
+  }
+
+  void finish() {
+    if (in_place_ && kept_ == records_.size() && to_kernel_.size() == 0) {
+      std::swap(records_, to_kernel_);
+    } else {
+      copy_kept();
+    }
+  }
+
+ private:
+  void copy_kept() {
+    if (!in_place_) return;
+    in_place_ = false;
+    for (size_t i = 0; i < kept_; ++i) to_kernel_.add(records_[i]);
+  }
+
+  PacketBatch& records_;
+  PacketBatch& to_kernel_;
+  size_t record_ = 0;
+  size_t kept_ = 0;  // the first records, each handed on as it stands
+  bool in_place_ = true;
+};
+
 }  // namespace
 
 class Gateway::Server {
@@ -250,7 +294,12 @@ class Gateway::Server {
         const std::lock_guard lock(mutex_);
         if (link.retired) return;
         const RecordStream::Batch answers;
-        records.for_each([&](View record) { sessions.on_record(stream, record, to_kernel); });
+        Forwarding forwarding(records, to_kernel);
+        for (size_t i = 0; i < records.size(); ++i) {
+          forwarding.at_record(i);
+          sessions.on_record(stream, records[i], forwarding);
+        }
+        forwarding.finish();
       }
       hand_to_kernel(link, to_kernel);
     }

@@ -10,9 +10,18 @@
 
 namespace yrn::test {
 
-class PacketBatch {
+// Where packets go on their way, one at a time and in order.
+class PacketSink {
  public:
-  void add(View packet) {
+  virtual void add(View packet) = 0;
+
+ protected:
+  ~PacketSink() = default;
+};
+
+class PacketBatch final : public PacketSink {
+ public:
+  void add(View packet) override {
     const std::span<uint8_t> space = room(packet.size());
     std::ranges::copy(packet, space.begin());
     commit(packet.size());
@@ -25,10 +34,18 @@ class PacketBatch {
   }
   void commit(size_t size) { ends_.push_back(used_ += size); }
 
+  // In one copy.
   void add_all(const PacketBatch& other) {
-    other.for_each([&](View packet) { add(packet); });
+    const std::span<uint8_t> space = room(other.used_);
+    std::copy_n(other.bytes_.begin(), other.used_, space.begin());
+    for (const size_t end : other.ends_) ends_.push_back(used_ + end);
+    used_ += other.used_;
   }
 
+  View operator[](size_t index) const {
+    const size_t start = index == 0 ? 0 : ends_[index - 1];
+    return View(bytes_).subspan(start, ends_[index] - start);
+  }
   size_t size() const { return ends_.size(); }
   size_t bytes() const { return used_; }
   void clear() { used_ = 0, ends_.clear(); }

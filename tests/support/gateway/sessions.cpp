@@ -55,7 +55,7 @@ Session* Sessions::at_address(uint32_t address) {
   return find([&](const Session& session) { return session.address == address; });
 }
 
-void Sessions::on_record(RecordStream& stream, View record, PacketBatch& to_kernel) {
+void Sessions::on_record(RecordStream& stream, View record, PacketSink& to_kernel) {
   if ((record[0] & kControlSignalBits) == 0) {
     if (const auto message = Message::decode(record)) return on_message(stream, *message);
     ++journal_.malformed;
@@ -184,7 +184,7 @@ Message Sessions::name_response(const Message& request) const {
   return response;
 }
 
-void Sessions::on_datagram(View datagram, const sockaddr_in& sender, PacketBatch& to_kernel) {
+void Sessions::on_datagram(View datagram, const sockaddr_in& sender, PacketSink& to_kernel) {
   if (script_.block_udp) return;
   if (script_.keep_traffic) journal_.datagrams.emplace_back(datagram.begin(), datagram.end());
   if (datagram.size() == 1 && datagram[0] == 0) {
@@ -234,7 +234,7 @@ Bytes Sessions::open_datagram(Session& session, View datagram) {
   return {};
 }
 
-void Sessions::from_client(const Session& session, View packet, PacketBatch& to_kernel) {
+void Sessions::from_client(const Session& session, View packet, PacketSink& to_kernel) {
   if (Ipv4View{packet}.source() != session.address) {
     ++journal_.malformed;
     return;

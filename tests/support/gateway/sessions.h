@@ -1,6 +1,6 @@
 // The protocol side of the test gateway: sessions, control messages and the routing of packets.
 // It has no thread of its own; the server's threads call it under the server's lock. Packets for
-// the kernel gather in the caller's batch, to be written once the lock is free.
+// the kernel go to the caller's sink, to be written once the lock is free.
 
 #pragma once
 
@@ -37,9 +37,9 @@ class Sessions {
  public:
   Sessions(const GatewayScript& script, GatewayJournal& journal, const Fd& udp);
 
-  void on_record(RecordStream& stream, View record, PacketBatch& to_kernel);
+  void on_record(RecordStream& stream, View record, PacketSink& to_kernel);
   void on_stream_ended(const RecordStream& stream);
-  void on_datagram(View datagram, const sockaddr_in& sender, PacketBatch& to_kernel);
+  void on_datagram(View datagram, const sockaddr_in& sender, PacketSink& to_kernel);
   void to_client(View packet);
 
   void send_datagram(const Session& session, View datagram) const;
@@ -59,7 +59,7 @@ class Sessions {
 
   Session* sender_of(View datagram, const sockaddr_in& sender);
   Bytes open_datagram(Session& session, View datagram);
-  void from_client(const Session& session, View packet, PacketBatch& to_kernel);
+  void from_client(const Session& session, View packet, PacketSink& to_kernel);
   bool takes_udp(const Session& session, const Ipv4View& ip) const;
   void send_by_udp(Session& session, View packet);
 
