@@ -282,8 +282,9 @@ class Gateway::Server {
     PacketBatch to_kernel;
     Licence licence;
     bool more = true;
-    while (more && wait_to_read(link, licence)) {
+    while (more && wait_to_read(link, licence, stream.received() > 0)) {
       more = stream.receive();
+      if (more && stream.received() == 0) continue;  // nothing new for TLS
       records.clear();
       {
         const RecordStream::Batch handshake;
@@ -345,10 +346,10 @@ class Gateway::Server {
     uint64_t script_changes = UINT64_MAX;
   };
 
-  // Until the connection has bytes that the script lets it read; false once it is to stop. The
-  // script is read again only once it or the stream's handshake has changed, so that a busy reader
-  // takes the server's lock once a wake-up.
-  bool wait_to_read(Link& link, Licence& licence) {
+  // Until the connection has bytes that the script lets it read, or may have them when `busy`;
+  // false once it is to stop. A busy reader then tries the socket before it polls, and the script
+  // is read again only once it or the stream's handshake has changed: so a burst costs few calls.
+  bool wait_to_read(Link& link, Licence& licence, bool busy) {
     for (;;) {
       if (link.stop) return false;
       const bool established = link.stream.established();
@@ -357,6 +358,7 @@ class Gateway::Server {
         if (link.retired) return false;
         licence = {is_read(link.stream), established, script_changes_};
       }
+      if (licence.reading && std::exchange(busy, false)) return true;
       pollfd watched[] = {{link.bell.get(), POLLIN},
                           {licence.reading ? link.stream.descriptor() : -1, POLLIN}};
       poll(watched, std::size(watched), -1);

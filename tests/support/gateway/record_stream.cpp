@@ -116,6 +116,7 @@ RecordStream::RecordStream(Fd socket, const TlsContext& context, Role role)
 }
 
 bool RecordStream::receive() {
+  received_ = 0;
   std::span<uint8_t> room;
   {
     const std::lock_guard lock(mutex_);
@@ -134,6 +135,7 @@ bool RecordStream::receive() {
   }
   // Other threads read only what lies before the room, and under the lock.
   const ssize_t size = recv(descriptor(), room.data(), room.size(), 0);
+  received_ = std::max<ssize_t>(size, 0);
   const std::lock_guard lock(mutex_);
   if (broken_ || closing_) return false;
   if (size > 0) {

@@ -66,6 +66,8 @@ class RecordStream {
   // once nothing more can come. `read` gives the next record, valid until the next call, or
   // nothing when TLS holds no whole one; it also drives the handshake.
   bool receive();
+  // What the latest `receive` took from the socket.
+  size_t received() const { return received_; }
   View read() { return read(record_); }
   // The same, into `room`, which holds a record of kLargestRecord bytes.
   View read(std::span<uint8_t> room);
@@ -128,6 +130,7 @@ class RecordStream {
   bool closing_ = false;
   std::unique_ptr<SSL, decltype(&SSL_free)> tls_;
   // The reading thread's.
+  size_t received_ = 0;
   std::array<uint8_t, kLargestRecord> record_;
 };
 
