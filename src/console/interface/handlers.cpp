@@ -44,6 +44,7 @@ namespace {
 constexpr uint32_t kRefused = 1;
 constexpr uint32_t kNoIndex = 0xFFFFFFFF;  // no interface: index 0 is the stack's own
 constexpr uint32_t kFreeGroup = 64;
+constexpr uint32_t kOidGroupPart = 0xFFFFFF00;  // an OID's module and group, without its record
 constexpr uint32_t kShutdownInterval = 10;
 constexpr uint32_t kDefaultHoldTime = 10;
 constexpr uint32_t kDefaultLinkLimit = 30;
@@ -112,12 +113,12 @@ Params read_params(const CfgMsg* request) {
   Params params;
   params.count = CFG_GetParaCount(request);
   params.terminal = CFG_GetTermIndex(request);
-  const uint32_t group = CFG_GetLastParaOID(request) & 0xFFFFFF00;
+  const uint32_t group = CFG_GetLastParaOID(request) & kOidGroupPart;
   for (uint32_t i = 0; i < params.count; ++i) {
     const uint32_t length = CFG_GetParaLen(request, 0, i);
     VOS_Assert_X(length != 0);
     const uint32_t oid = CFG_GetParaOID(request, 0, i);
-    VOS_Assert_X((oid & 0xFFFFFF00) == group);
+    VOS_Assert_X((oid & kOidGroupPart) == group);
     params.order.push_back(oid);
     if (CFG_GetParaType(request, 0, i) == kCfgParaString) {
       const size_t limit = limit_of(oid);
