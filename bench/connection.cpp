@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <system_error>
 
 #include "payload.h"
@@ -107,6 +108,21 @@ Dialer library_dialer(int32_t type) {
 Dialer kernel_dialer(const NetworkNamespace& network) {
   return [&network](uint16_t port) {
     return kernel_connection(network.run([&] { return connect_tcp(kPrivateHost, port); }));
+  };
+}
+
+Dialer kernel_dialer_without_window_scaling(const NetworkNamespace& network) {
+  return [&network](uint16_t port) {
+    return kernel_connection(network.run([&] {
+      // Read when the SYN leaves, and for the whole of that connection.
+      const auto scale_windows = [](bool on) {
+        std::ofstream("/proc/sys/net/ipv4/tcp_window_scaling") << (on ? 1 : 0);
+      };
+      scale_windows(false);
+      Fd socket = connect_tcp(kPrivateHost, port);
+      scale_windows(true);
+      return socket;
+    }));
   };
 }
 

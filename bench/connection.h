@@ -37,6 +37,11 @@ using Dialer = std::function<ConnectionPtr(uint16_t port)>;
 Dialer library_dialer(int32_t type);
 Dialer kernel_dialer(const NetworkNamespace& network);
 
+// The kernel's TCP without window scaling, as the library's has none: at most 64 KB are then in
+// flight either way, and a lone stream's rate says how soon each side turns its window around
+// rather than how large a window it may keep. The dialer alone may connect in `network` meanwhile.
+Dialer kernel_dialer_without_window_scaling(const NetworkNamespace& network);
+
 ConnectionPtr kernel_connection(Fd socket);
 
 }  // namespace yrn::test

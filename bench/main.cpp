@@ -2,7 +2,8 @@
 //
 // Measures the library through its exports, against the test gateway. The yardstick is the kernel's
 // own TCP behind the least client that a VPN with a driver could be, on the same gateway. Both take
-// turns in every round, so that a change in the machine's load meets them alike.
+// turns in every round, so that a change in the machine's load meets them alike. A lone stream is
+// set against the kernel a second time with the window that the library's TCP keeps, 64 KB.
 //
 // It fails on a wrong byte, a failed call or a hang, and never on a figure.
 
@@ -51,8 +52,9 @@ struct Streams {
   Direction direction;
   size_t count;
   Contest rate;
-  Contest gateway_load;  // of its busiest thread: near 100 %, the gateway sets the rate
-  Contest client_cpu;    // seconds a gigabyte, the application's threads included
+  Samples narrow_kernel_rate;  // of one stream: the kernel with the library's window
+  Contest gateway_load;        // of its busiest thread: near 100 %, the gateway sets the rate
+  Contest client_cpu;          // seconds a gigabyte, the application's threads included
 };
 
 struct Figures {
@@ -143,6 +145,7 @@ class Benchmark {
               single ? &s->client_cpu.library : nullptr);
       account(true, transfer(kernel_, s->rate.kernel), s->gateway_load.kernel,
               single ? &s->client_cpu.kernel : nullptr);
+      if (single) transfer(narrow_kernel_, s->narrow_kernel_rate)();
     }
   }
 
@@ -167,6 +170,7 @@ class Benchmark {
   const FarSide far_side_;
   const Dialer library_ = library_dialer(YRN_SOCK_STREAM);
   const Dialer kernel_ = kernel_dialer(far_side_.yardstick_network());
+  const Dialer narrow_kernel_ = kernel_dialer_without_window_scaling(far_side_.yardstick_network());
   Figures figures_;
 };
 
@@ -186,7 +190,9 @@ std::vector<Row> rows_of(const Figures& f) {
   const double growth = memory.back() - memory[memory.size() / 2];
   return {
       against_kernel("One stream, down", "MB/s", f.down.rate, {{kAtLeast, 0.6}}),
+      {"  the same window", "MB/s", down, "kernel", f.down.narrow_kernel_rate.median()},
       against_kernel("One stream, up", "MB/s", f.up.rate, {{kAtLeast, 0.6}}),
+      {"  the same window", "MB/s", up, "kernel", f.up.narrow_kernel_rate.median()},
       {"16 streams, down", "MB/s", many_down, "one stream", down, {{kAtLeast, 1}}},
       against_kernel("  the same", "MB/s", f.many_down.rate),
       {"16 streams, up", "MB/s", many_up, "one stream", up, {{kAtLeast, 1}}},
