@@ -8,6 +8,10 @@
 namespace yrn {
 namespace {
 
+// A burst's records are handed on a few at a time, and between them what the stack has queued
+// meanwhile leaves: the acknowledgements of a burst's first packets need not wait for its last.
+constexpr size_t kRecordsBetweenOutputs = 16;
+
 bool is_retry(int error) {
   return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ||
          error == SSL_ERROR_WANT_X509_LOOKUP;
@@ -44,15 +48,18 @@ MutableBytes CSWM_ReadRemote(CswmConn& conn, MutableBytes buffer) {
   return {};
 }
 
-void deliver_records(CswmConn& conn) {
+// Gives whether records may remain after `most`.
+bool deliver_records(CswmConn& conn, size_t most = SIZE_MAX) {
   const PacketBurst burst;
-  while (conn.has_any(kConnUsable) && conn.sslCtx.has_input()) {
+  for (size_t count = 0; conn.has_any(kConnUsable) && conn.sslCtx.has_input(); ++count) {
+    if (count == most) return true;
     const MutableBytes record = CSWM_ReadRemote(conn, cswm().recvBuf);
     if (record.empty()) break;
     g_counters.tls_bytes_read += record.size();
     // The next tunnel may be up already, and must not hear the last one's gateway.
     if (!conn.has_any(kConnDelete)) link_owner().record_received(record);
   }
+  return false;
 }
 
 void fail_write(CswmConn& conn, int result, int error, size_t length) {
@@ -100,6 +107,13 @@ void send_batch(CswmConn& conn) {
   }
 }
 
+void send_queued(CswmConn& conn) {
+  if (conn.has_any(kConnUsable) && !conn.sslCtx.has_output()) {
+    encipher_batch(conn);
+    send_batch(conn);
+  }
+}
+
 }  // namespace
 
 void watch_tls(const CswmConn& conn, PollWait& wait) {
@@ -116,13 +130,10 @@ void watch_tls(const CswmConn& conn, PollWait& wait) {
 // A batch is begun only when the last one has left, so a control message never waits behind more.
 void CSWM_SSLServe(CswmConn& conn, SocketEvents events) {
   if (events.readable) conn.sslCtx.receive();
-  deliver_records(conn);
+  while (deliver_records(conn, kRecordsBetweenOutputs)) send_queued(conn);
 
   if (events.writable) send_batch(conn);
-  if (conn.has_any(kConnUsable) && !conn.sslCtx.has_output()) {
-    encipher_batch(conn);
-    send_batch(conn);
-  }
+  send_queued(conn);
 }
 
 }  // namespace yrn
