@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "support/network.h"
 
@@ -19,6 +20,8 @@ constexpr size_t kReceiveSize = 256 * 1024;  // room for the socket's next call,
 constexpr size_t kSmallOutput = 1024;        // what a batch's own thread sends: no bulk data
 // Enciphered or deciphered in one hold of the lock at most, so that others wait little for it.
 constexpr size_t kEncipherStep = 64 * 1024;
+// The first of a send is smaller, so that the peer begins on it while the rest is enciphered.
+constexpr size_t kFirstStep = 16 * 1024;
 constexpr size_t kLengthSize = 4;  // before each record in the clear
 
 thread_local RecordStream::Batch* t_batch = nullptr;
@@ -303,11 +306,12 @@ void RecordStream::wake_sender() {
 void RecordStream::send_gathered(std::unique_lock<std::mutex>& lock, bool once) {
   if (sending_now_) return;
   sending_now_ = true;
+  size_t step = kFirstStep;
   while (!broken_) {
     if (sent_ == sending_.size()) {
       sending_.clear();
       sent_ = 0;
-      encipher_locked(kEncipherStep);
+      encipher_locked(std::exchange(step, kEncipherStep));
       if (output_.empty()) break;
       std::swap(sending_, output_);
     }
