@@ -106,6 +106,13 @@ size_t capacity_of(void* block) {
   return 0;
 }
 
+// Naming the task takes another lock, so this waits until the pool's is released.
+uint32_t report_bad_free(uint32_t result) {
+  if (result != kErrBlkBadGroup && result != kErrBlkNotAllocated) return result;
+  VOS_DumpTaskStack(OSAL_GetFramePointer());
+  return result == kErrBlkBadGroup ? raise_error(kErrBlkFreeFailed) : kMemOk;
+}
+
 }  // namespace
 
 void* VOS_Malloc_X(uint32_t info, size_t size, CallSite where) {
@@ -158,11 +165,29 @@ uint32_t VOS_Free_X(void*& block, CallSite where) {
   }
   if (const auto hook = memory_hooks.free.get(); hook && hook(block) == 0) return kMemOk;
 
-  const uint32_t result = release(block, where);
-  if (result != kErrBlkBadGroup && result != kErrBlkNotAllocated) return result;
-  // Naming the task takes another lock, so this waits until the pool's is released.
-  VOS_DumpTaskStack(OSAL_GetFramePointer());
-  return result == kErrBlkBadGroup ? raise_error(kErrBlkFreeFailed) : kMemOk;
+  return report_bad_free(release(block, where));
+}
+
+void free_blocks(std::span<void*> blocks, CallSite where) {
+  if (memory_hooks.free.get()) {
+    for (void*& block : blocks) {
+      if (block != nullptr) VOS_Free_X(block, where);
+    }
+    return;
+  }
+  bool bad_group = false;
+  bool not_allocated = false;
+  {
+    const PoolLock lock;
+    for (void*& block : blocks) {
+      if (block == nullptr) continue;
+      const uint32_t result = release(block, where);
+      bad_group |= result == kErrBlkBadGroup;
+      not_allocated |= result == kErrBlkNotAllocated;
+    }
+  }
+  if (bad_group) report_bad_free(kErrBlkBadGroup);
+  if (not_allocated) report_bad_free(kErrBlkNotAllocated);
 }
 
 void* VOS_Mem_Realloc_X(void* block, size_t size, CallSite where) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "base/call_site.h"
@@ -52,6 +53,11 @@ inline constexpr size_t kPoolAlignment = 16;
 // block's pointer always stays. Gives kMemOk (also for a second free, which is reported),
 // kMemNullPointer, kMemBadBlock or an error number of errors.h.
 uint32_t VOS_Free_X(void*& block, CallSite where = CallSite::here());
+
+// VOS_Free_X for each block, in one hold of the pool lock: for a thread that frees many blocks at
+// a time while others allocate, one contended hold costs less than one for each. Null entries are
+// skipped; the others are cleared as VOS_Free_X clears them.
+void free_blocks(std::span<void*> blocks, CallSite where = CallSite::here());
 
 template <typename T>
 uint32_t VOS_Free_X(T*& block, CallSite where = CallSite::here()) {

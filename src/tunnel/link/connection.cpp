@@ -18,6 +18,10 @@ namespace {
 
 using OutputLock = std::lock_guard<BriefMutex<>>;
 
+// What the CSWM task takes off a queue in one hold of the output mutex: about a dozen packets,
+// behind which a control message queued meanwhile waits.
+constexpr size_t kBytesTakenAtOnce = 16 * 1024;
+
 // How long a connection that is marked for deletion may go on writing.
 constexpr std::chrono::seconds kDrainTime{3};
 
@@ -65,11 +69,14 @@ uint32_t CSWM_AddOutputIOBufToConn(ConnType type, OutputIOBufPtr buffer) {
 }
 
 OutputIOBufPtr CSWM_DelOutputIOBufFromConn(CswmConn& conn) {
-  const OutputLock lock(cswm().output_mutex);
-  if (conn.outQueue.empty()) return nullptr;
+  if (conn.taken.empty()) {
+    const OutputLock lock(cswm().output_mutex);
+    conn.outQueue.take(conn.taken, kBytesTakenAtOnce);
+  }
+  if (conn.taken.empty()) return nullptr;
   ++(conn.type == ConnType::kTls ? g_counters.tls_buffers_dequeued
                                  : g_counters.udp_buffers_dequeued);
-  return conn.outQueue.pop();
+  return conn.taken.pop();
 }
 
 std::unique_ptr<CswmConn> CSWM_DelConnFromCTX(CswmConn& conn) {
@@ -143,7 +150,7 @@ OutputIOBuf* next_output(CswmConn& conn) {
 
 bool has_queued_output(const CswmConn& conn) {
   const OutputLock lock(cswm().output_mutex);
-  return conn.writing || !conn.outQueue.empty();
+  return conn.writing || !conn.taken.empty() || !conn.outQueue.empty();
 }
 
 void discard_output(CswmConn& conn) {

@@ -53,7 +53,8 @@ struct CswmConn {
   std::atomic<Deadline> deleteTime{kNoDeadline};  // the latest, once marked for deletion
 
   OutputQueue outQueue;
-  OutputIOBufPtr writing;                         // off the queue, so that nothing can overtake it
+  OutputRun taken;                                // off the queue, so that nothing can overtake it
+  OutputIOBufPtr writing;                         // the first of them
   Deadline next_attempt;                          // at a new socket
   std::unique_ptr<ProxyExchange> proxy_exchange;  // while a resume waits for the proxy
 
@@ -115,6 +116,7 @@ GiveUp until_ending(const CswmConn& conn);
 void list_connections(std::vector<CswmConn*>& listed);
 
 // The buffer whose turn it is, which stays in `conn.writing` until that is reset; null for none.
+// The queue's lock is taken once for several buffers.
 OutputIOBuf* next_output(CswmConn& conn);
 bool has_queued_output(const CswmConn& conn);
 void discard_output(CswmConn& conn);

@@ -22,6 +22,22 @@ OutputIOBufPtr copy_into_output_buffer(ByteView bytes, Placement placement) {
   return buffer;
 }
 
+OutputRun::~OutputRun() {
+  while (!empty()) pop();
+}
+
+OutputIOBufPtr OutputRun::pop() {
+  if (empty()) return nullptr;
+  return OutputIOBufPtr{std::exchange(head_, head_->next)};
+}
+
+void SpentOutput::add(OutputIOBufPtr buffer) {
+  if (count_ == blocks_.size()) free_all();
+  blocks_[count_++] = buffer.release();
+}
+
+void SpentOutput::free_all() { free_blocks(std::span(blocks_).first(std::exchange(count_, 0))); }
+
 OutputQueue::~OutputQueue() {
   while (!empty()) pop();
 }
@@ -32,6 +48,20 @@ void OutputQueue::push(OutputIOBufPtr buffer) {
   if (added->placement == Placement::kFront) before = std::exchange(last_front_, added);
   added->next = std::exchange(before != nullptr ? before->next : head_, added);
   if (added->next == nullptr) tail_ = added;
+}
+
+void OutputQueue::take(OutputRun& run, size_t bytes) {
+  OutputIOBuf** end = &run.head_;
+  while (*end != nullptr) end = &(*end)->next;
+  for (size_t taken = 0; head_ != nullptr && (taken == 0 || taken < bytes);) {
+    OutputIOBuf* const buffer = std::exchange(head_, head_->next);
+    if (buffer == last_front_) last_front_ = nullptr;
+    buffer->next = nullptr;
+    *end = buffer;
+    end = &buffer->next;
+    taken += buffer->length;
+  }
+  if (empty()) tail_ = nullptr;
 }
 
 OutputIOBufPtr OutputQueue::pop() {

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,7 +14,7 @@
 namespace yrn {
 
 enum class Placement : uint8_t {
-  kFront = 0,  // ahead of all data, behind earlier front buffers and a write that has begun
+  kFront = 0,  // ahead of all queued data, behind earlier front buffers and what CSWM has taken
   kBack = 1,
 };
 
@@ -51,6 +52,40 @@ OutputIOBufPtr make_output_buffer(size_t length, Placement placement);
 // A buffer holding a copy of `bytes`; null when the pool is exhausted.
 OutputIOBufPtr copy_into_output_buffer(ByteView bytes, Placement placement);
 
+// Buffers that the CSWM task has taken off a queue in one go, in their order: nothing queued later
+// can overtake them. Only that task uses one.
+class OutputRun {
+ public:
+  OutputRun() = default;
+  OutputRun(const OutputRun&) = delete;
+  OutputRun& operator=(const OutputRun&) = delete;
+  ~OutputRun();
+
+  bool empty() const { return head_ == nullptr; }
+  OutputIOBufPtr pop();  // null when empty
+
+ private:
+  friend class OutputQueue;
+  OutputIOBuf* head_ = nullptr;
+};
+
+// Buffers that have been written, freed together in one hold of the pool's lock, which the
+// threads that queue output take for every buffer.
+class SpentOutput {
+ public:
+  SpentOutput() = default;
+  SpentOutput(const SpentOutput&) = delete;
+  SpentOutput& operator=(const SpentOutput&) = delete;
+  ~SpentOutput() { free_all(); }
+
+  void add(OutputIOBufPtr buffer);
+  void free_all();
+
+ private:
+  std::array<void*, 32> blocks_{};
+  size_t count_ = 0;
+};
+
 // Buffers in the order in which they will be written. It has no lock of its own.
 class OutputQueue {
  public:
@@ -62,6 +97,9 @@ class OutputQueue {
   bool empty() const { return head_ == nullptr; }
   void push(OutputIOBufPtr buffer);
   OutputIOBufPtr pop();  // null when empty
+  // Moves buffers from the head to the end of `run`: at least one, if any, and no more once they
+  // hold `bytes`.
+  void take(OutputRun& run, size_t bytes);
 
  private:
   OutputIOBuf* head_ = nullptr;

@@ -88,6 +88,7 @@ size_t CSWM_WriteRemote(CswmConn& conn, ByteView data) {
 }
 
 void encipher_batch(CswmConn& conn) {
+  SpentOutput spent;
   while (conn.sslCtx.can_take_record()) {
     OutputIOBuf* const buffer = next_output(conn);
     if (buffer == nullptr) return;
@@ -97,7 +98,7 @@ void encipher_batch(CswmConn& conn) {
       buffer->sent += count;
       g_counters.tls_bytes_written += count;
     }
-    if (buffer->sent == buffer->length) conn.writing.reset();
+    if (buffer->sent == buffer->length) spent.add(std::move(conn.writing));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "os/memory/allocate.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -154,6 +155,21 @@ TEST(Allocation, ASharedBlockOfAnyKindLivesUntilItsLastFree) {
   void* null = nullptr;
   EXPECT_EQ(VOS_Free_X(null), kMemNullPointer);
   EXPECT_EQ(VOS_Mem_IncRef_X(null), kMemNullPointer);
+}
+
+TEST(Allocation, ABatchOfFreesDoesWhatEachFreeWouldAndReportsASecondOne) {
+  build_pool();
+  void* const mini = VOS_MiniMalloc_X(kOwner, 20);
+  std::array<void*, 4> blocks{take(10), nullptr, take(9000), mini};
+  free_blocks(blocks);
+  EXPECT_EQ(blocks, (std::array<void*, 4>{nullptr, nullptr, nullptr, mini}));
+  EXPECT_EQ(pool_blocks_in_use(), 1U) << "the mini page stays";
+
+  void* const slice = take(100);
+  std::array<void*, 2> twice{slice, slice};
+  free_blocks(twice);
+  EXPECT_EQ(VOS_GetErrorNo(), 0x200003A3U);
+  EXPECT_EQ(pool_blocks_in_use(), 1U);
 }
 
 TEST(Allocation, ReallocKeepsContentsAndOwnerOrLeavesTheOldBlock) {
