@@ -12,6 +12,10 @@ namespace {
 // meanwhile leaves: the acknowledgements of a burst's first packets need not wait for its last.
 constexpr size_t kRecordsBetweenOutputs = 16;
 
+// While the socket takes each batch whole, a pass goes on with the next: a wait for the sockets
+// costs about as much as a few records, and the input waits for the end of the pass.
+constexpr int kBatchesPerPass = 4;
+
 bool is_retry(int error) {
   return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE ||
          error == SSL_ERROR_WANT_X509_LOOKUP;
@@ -108,8 +112,11 @@ void send_batch(CswmConn& conn) {
   }
 }
 
-void send_queued(CswmConn& conn) {
-  if (conn.has_any(kConnUsable) && !conn.sslCtx.has_output()) {
+// Up to `batches` batches, each begun only once the socket has taken the last one whole.
+void send_queued(CswmConn& conn, int batches = 1) {
+  for (int batch = 0; batch < batches && conn.has_any(kConnUsable) && !conn.sslCtx.has_output() &&
+                      (batch == 0 || has_queued_output(conn));
+       ++batch) {
     encipher_batch(conn);
     send_batch(conn);
   }
@@ -134,7 +141,7 @@ void CSWM_SSLServe(CswmConn& conn, SocketEvents events) {
   while (deliver_records(conn, kRecordsBetweenOutputs)) send_queued(conn);
 
   if (events.writable) send_batch(conn);
-  send_queued(conn);
+  send_queued(conn, kBatchesPerPass);
 }
 
 }  // namespace yrn
