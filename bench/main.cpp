@@ -145,6 +145,7 @@ class Benchmark {
               single ? &s->client_cpu.library : nullptr);
       account(true, transfer(kernel_, s->rate.kernel), s->gateway_load.kernel,
               single ? &s->client_cpu.kernel : nullptr);
+      // Its processor time and the gateway's load would say again what the rows above say.
       if (single) transfer(narrow_kernel_, s->narrow_kernel_rate)();
     }
   }
