@@ -1,5 +1,7 @@
-// The user-interface displays. Run in the executive task of the asking terminal; sessions and VTY
-// drivers of other lines are copied under the console mutex and read outside it.
+// The user-interface displays. Run in the executive task of the asking terminal. What a display
+// shows of a line is copied in one hold of g_ulLineCfgSem, under which hot insertion and removal
+// re-plug the line and the configuring commands change it, with the line's session and VTY driver
+// owners (under the console mutex, inside it); it is written out after the semaphore is given back.
 
 #include "console/user_interface/displays.h"
 
@@ -125,14 +127,24 @@ class Display {
   return row.data();
 }
 
-uint32_t relative_number(const Line& line) {
-  return line.ulLineType == kLineTty ? line.ulRelIndex + 1 : line.ulRelIndex;
-}
-
-std::string idle_text(const ExecSession& session) {
-  const uint32_t seconds = session.ulIdleMs.load() / 1000;
-  return format_row("%.2u:%.2u:%.2u", seconds / 3600, seconds / 60 % 60, seconds % 60);
-}
+// A line as a display shows it, copied at one moment.
+struct ShownLine {
+  uint32_t index = 0;
+  uint32_t type = 0;
+  uint32_t relative = 0;  // as shown: TTY numbers start at 1
+  bool present = false;
+  std::string name;
+  std::array<int32_t, 4> location{};  // slot, card, port, subport
+  uint32_t speed = 0;
+  uint32_t modem = 0;
+  uint32_t shell_disabled = 0;
+  uint32_t privilege = 0;
+  uint32_t login_mode = 0;
+  uint32_t async_mode = 0;
+  bool redirected = false;
+  std::shared_ptr<ExecSession> session;
+  std::string peer;
+};
 
 std::string peer_text(const Line& line) {
   if (line.ulLineType != kLineVty) return {};
@@ -141,8 +153,57 @@ std::string peer_text(const Line& line) {
   return {driver->szIPAddr, strnlen(driver->szIPAddr, sizeof driver->szIPAddr)};
 }
 
-std::string_view active_mark(const Line& line) {
-  return line.ulAsyncMode == kAsyncModeOther && line.ulLineType != kLineCon ? "F " : "+ ";
+// Under g_ulLineCfgSem.
+ShownLine shown_of(const Line& line) {
+  ShownLine shown;
+  shown.index = line.ulLineIndex;
+  shown.type = line.ulLineType;
+  shown.relative = line.ulLineType == kLineTty ? line.ulRelIndex + 1 : line.ulRelIndex;
+  shown.present = line.ulPresent != 0;
+  shown.name.assign(line.szLineName, strnlen(line.szLineName, sizeof line.szLineName));
+  shown.location = {line.ulSlot, line.ulCard, line.ulPort, line.ulSubport};
+  shown.speed = line.ulSpeed;
+  shown.modem = line.ulModem;
+  shown.shell_disabled = line.ulShellDisable;
+  shown.privilege = line.ulPrivilege;
+  shown.login_mode = line.ulLoginMode;
+  shown.async_mode = line.ulAsyncMode;
+  shown.redirected = line_use(line.ulLineIndex) == kLineRedirected;
+  shown.session = line_session(line.ulLineIndex);
+  shown.peer = peer_text(line);
+  return shown;
+}
+
+// The line of the index, or nullopt (reported) without a record.
+std::optional<ShownLine> shown_line(uint32_t index) {
+  const LineCfgLock lock;
+  const Line* line = LINE_GetLine(index);
+  if (line == nullptr) return std::nullopt;
+  return shown_of(*line);
+}
+
+// Every line of the table in index order; a missing record is reported and left out.
+std::vector<ShownLine> shown_table() {
+  std::vector<ShownLine> lines;
+  const LineCfgLock lock;
+  for (uint32_t index = 0; index < kLineCount; ++index) {
+    const Line* line = LINE_GetLine(index);
+    if (line == nullptr) {
+      VOS_Assert_X(false);
+      continue;
+    }
+    lines.push_back(shown_of(*line));
+  }
+  return lines;
+}
+
+std::string idle_text(const ExecSession& session) {
+  const uint32_t seconds = session.ulIdleMs.load() / 1000;
+  return format_row("%.2u:%.2u:%.2u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+std::string_view active_mark(const ShownLine& line) {
+  return line.async_mode == kAsyncModeOther && line.type != kLineCon ? "F " : "+ ";
 }
 
 std::string_view modem_text(uint32_t modem) {
@@ -172,16 +233,16 @@ std::string_view auth_text(uint32_t mode) {
 }
 
 // The location of a present TTY line: its defined slot, card and port, such as 2/0/15 or 15.
-std::string station_text(const Line& line) {
-  if (line.ulLineType != kLineTty || line.ulPresent == 0) return "-";
+std::string station_text(const ShownLine& line) {
+  if (line.type != kLineTty || !line.present) return "-";
   std::string text;
-  for (const int32_t part : {line.ulSlot, line.ulCard}) {
+  for (const int32_t part : {line.location[0], line.location[1]}) {
     const auto value = static_cast<uint32_t>(part);
     if (value == kUnset) continue;
     text += value > 99 ? std::string("--") : std::to_string(value);
     text += '/';
   }
-  const auto port = static_cast<uint32_t>(line.ulPort);
+  const auto port = static_cast<uint32_t>(line.location[2]);
   if (port == kUnset) {
     text += '-';
   } else {
@@ -190,22 +251,22 @@ std::string station_text(const Line& line) {
   return text;
 }
 
-std::string users_row(const Line& line, const std::string& idle, const std::string& peer,
+std::string users_row(const ShownLine& line, const std::string& idle, const std::string& peer,
                       const std::string& user) {
-  return format_row("%-4u%-4s%-4u%-10s%-7s%-16s%-20s\r\n", line.ulLineIndex,
-                    LINE_GetTypeName(line.ulLineType).c_str(), relative_number(line), idle.c_str(),
-                    "", peer.c_str(), user.c_str());
+  return format_row("%-4u%-4s%-4u%-10s%-7s%-16s%-20s\r\n", line.index,
+                    LINE_GetTypeName(line.type).c_str(), line.relative, idle.c_str(), "",
+                    peer.c_str(), user.c_str());
 }
 
-std::string table_row(const Line& line, const ExecSession* session) {
-  const std::string speed = line.ulLineType == kLineVty ? "    " : std::to_string(line.ulSpeed);
-  const uint32_t privilege = session != nullptr && line.ulShellDisable == 0
-                                 ? session->ulUserLevel.load()
-                                 : line.ulPrivilege;
-  return format_row("%-5u%-4s%-5u%-11s%-6s%-6d%-6s%-8s\r\n", line.ulLineIndex,
-                    LINE_GetTypeName(line.ulLineType).c_str(), relative_number(line), speed.c_str(),
-                    std::string(modem_text(line.ulModem)).c_str(), static_cast<int>(privilege),
-                    std::string(auth_text(line.ulLoginMode)).c_str(), station_text(line).c_str());
+std::string table_row(const ShownLine& line) {
+  const std::string speed = line.type == kLineVty ? "    " : std::to_string(line.speed);
+  const uint32_t privilege = line.session != nullptr && line.shell_disabled == 0
+                                 ? line.session->ulUserLevel.load()
+                                 : line.privilege;
+  return format_row("%-5u%-4s%-5u%-11s%-6s%-6d%-6s%-8s\r\n", line.index,
+                    LINE_GetTypeName(line.type).c_str(), line.relative, speed.c_str(),
+                    std::string(modem_text(line.modem)).c_str(), static_cast<int>(privilege),
+                    std::string(auth_text(line.login_mode)).c_str(), station_text(line).c_str());
 }
 
 std::string table_header() {
@@ -215,39 +276,32 @@ std::string table_header() {
 
 // Each line of the table that exists, in index order; VTY lines beyond the maximum end the walk.
 template <typename Visit>
-void each_listed_line(Visit&& visit) {
+void each_listed_line(const std::vector<ShownLine>& lines, Visit&& visit) {
   uint32_t vty_lines = 0;
-  for (uint32_t index = 0; index < kLineCount; ++index) {
-    const Line* line = LINE_GetLine(index);
-    if (line == nullptr) {
-      VOS_Assert_X(false);
-      continue;
-    }
-    if (line->ulLineType == kLineVty && vty_lines++ >= g_ulMaxVtyUser.load()) return;
-    if (!visit(*line)) return;
+  for (const ShownLine& line : lines) {
+    if (line.type == kLineVty && vty_lines++ >= g_ulMaxVtyUser.load()) return;
+    if (!visit(line)) return;
   }
 }
 
 // The runs of TTY lines without hardware, "%d  " or "%d-%d  " each; a run open at the end closes
-// at the last TTY line with CR LF.
-std::string absent_tty_runs() {
+// at the last TTY line with CR LF. The TTY lines stand in the table in the order of their list.
+std::string absent_tty_runs(const std::vector<ShownLine>& lines) {
   std::string text;
   bool open = false;
   uint32_t start = 0;
-  uint32_t seen = 0;
-  const uint32_t count = g_astLineType[kLineTty].count;
   const auto close = [&text](uint32_t first, uint32_t last) {
     text += std::to_string(first);
     if (first < last) text.append("-").append(std::to_string(last));
     text += "  ";
   };
-  for (const Line* line = g_astLineType[kLineTty].first; line != nullptr && seen < count;
-       line = line->pstNext, ++seen) {
-    if (line->ulPresent == 0) {
-      if (!open) start = line->ulLineIndex;
+  for (const ShownLine& line : lines) {
+    if (line.type != kLineTty) continue;
+    if (!line.present) {
+      if (!open) start = line.index;
       open = true;
     } else if (open) {
-      close(start, line->ulLineIndex - 1);
+      close(start, line.index - 1);
       open = false;
     }
   }
@@ -304,47 +358,38 @@ uint32_t LINE_CfgDisplayUsers(CfgMsg* request, CfgMsg*& reply) {
 void LINE_ShowUsers(uint32_t terminal) {
   Display out(terminal);
   if (!out.put("\r\n") || !out.put(kUsersHeader)) return;
-  for (uint32_t index = 0; index < kLineCount; ++index) {
-    const Line* line = LINE_GetLine(index);
-    if (line == nullptr) {
-      VOS_Assert_X(false);
-      continue;
-    }
-    if (line->ulPresent == 0) continue;
-    const std::shared_ptr<ExecSession> session = line_session(index);
-    const bool redirected = line_use(index) == kLineRedirected;
-    if (session == nullptr && !redirected) continue;
+  for (const ShownLine& line : shown_table()) {
+    if (!line.present || (line.session == nullptr && !line.redirected)) continue;
     std::string idle;
     std::string user;
-    if (!redirected && session != nullptr) {
-      idle = idle_text(*session);
-      user = exec_user_name(*session);
+    if (!line.redirected && line.session != nullptr) {
+      idle = idle_text(*line.session);
+      user = exec_user_name(*line.session);
     }
-    const std::string_view mark = index == terminal ? active_mark(*line) : "  ";
-    if (!out.put(mark) || !out.put(users_row(*line, idle, peer_text(*line), user))) return;
+    const std::string_view mark = line.index == terminal ? active_mark(line) : "  ";
+    if (!out.put(mark) || !out.put(users_row(line, idle, line.peer, user))) return;
   }
 }
 
 void LINE_ShowAllUsers(uint32_t terminal) {
   Display out(terminal);
   if (!out.put("\r\n") || !out.put(kUsersHeader)) return;
-  each_listed_line([&out](const Line& line) {
-    const std::shared_ptr<ExecSession> session = line_session(line.ulLineIndex);
+  each_listed_line(shown_table(), [&out](const ShownLine& line) {
     std::string_view mark = "  ";
     std::string idle;
     std::string user;
     std::string peer;
-    if (session != nullptr) {
+    if (line.session != nullptr) {
       mark = active_mark(line);
-      idle = idle_text(*session);
-      user = exec_user_name(*session);
-      peer = peer_text(line);
+      idle = idle_text(*line.session);
+      user = exec_user_name(*line.session);
+      peer = line.peer;
     }
-    if (line_use(line.ulLineIndex) == kLineRedirected) {
+    if (line.redirected) {
       mark = "+ ";
       user.clear();
     }
-    if (line.ulPresent == 0) return true;
+    if (!line.present) return true;
     return out.put(mark) && out.put(users_row(line, idle, peer, user));
   });
 }
@@ -388,9 +433,7 @@ uint32_t LINE_CfgDisplayUserInterface(CfgMsg* request, CfgMsg*& reply) {
     if (!LINE_IndexOfTypedLine(type_name, number, index)) return 1U;
     if (summary) {
       LINE_ShowOneSummary(index, terminal);
-    } else if (LINE_CountAbsentLines(index, kLineOneLine) != 0) {
-      LINE_ReportAbsentLines(terminal, index, kLineOneLine);
-    } else {
+    } else if (LINE_ReportAbsentLines(terminal, index, kLineOneLine) == 0) {
       LINE_ShowOneLine(index, terminal);
     }
     return 0U;
@@ -400,32 +443,31 @@ uint32_t LINE_CfgDisplayUserInterface(CfgMsg* request, CfgMsg*& reply) {
 void LINE_ShowAllLines(uint32_t terminal) {
   Display out(terminal);
   if (!out.put("\r\n") || !out.put(table_header())) return;
-  each_listed_line([&out](const Line& line) {
-    const std::shared_ptr<ExecSession> session = line_session(line.ulLineIndex);
-    const bool active = session != nullptr || line_use(line.ulLineIndex) == kLineRedirected;
-    if (line.ulPresent == 0) return true;
-    return out.put(active ? active_mark(line) : "  ") && out.put(table_row(line, session.get()));
+  const std::vector<ShownLine> lines = shown_table();
+  each_listed_line(lines, [&out](const ShownLine& line) {
+    const bool active = line.session != nullptr || line.redirected;
+    if (!line.present) return true;
+    return out.put(active ? active_mark(line) : "  ") && out.put(table_row(line));
   });
   if (!out.ok()) return;
   if (g_astLineType[kLineTty].first == nullptr) {
     VOS_Assert_X(false);
     return;
   }
-  if (const std::string absent = absent_tty_runs(); !absent.empty()) {
+  if (const std::string absent = absent_tty_runs(lines); !absent.empty()) {
     if (!out.put(kAbsentHeader) || !out.put(absent)) return;
   }
   out.put_all(kTableLegend);
 }
 
 void LINE_ShowOneLine(uint32_t index, uint32_t terminal) {
-  const Line* line = LINE_GetLine(index);
-  if (line == nullptr) return;
+  const std::optional<ShownLine> line = shown_line(index);
+  if (!line) return;
   Display out(terminal);
   if (!out.put("\r\n") || !out.put(table_header())) return;
-  const std::shared_ptr<ExecSession> session = line_session(index);
-  if (line->ulPresent != 0) {
-    if (!out.put(session != nullptr ? active_mark(*line) : "  ") ||
-        !out.put(table_row(*line, session.get()))) {
+  if (line->present) {
+    if (!out.put(line->session != nullptr ? active_mark(*line) : "  ") ||
+        !out.put(table_row(*line))) {
       return;
     }
   }
@@ -433,38 +475,31 @@ void LINE_ShowOneLine(uint32_t index, uint32_t terminal) {
 }
 
 void LINE_ShowOneSummary(uint32_t index, uint32_t terminal) {
-  const Line* line = LINE_GetLine(index);
-  if (line == nullptr) {
+  const std::optional<ShownLine> line = shown_line(index);
+  if (!line) {
     VOS_Assert_X(false);
     return;
   }
   Display out(terminal);
   std::string text = format_row("\r\n\t%4u: ", index);
-  if (line_session(index) != nullptr) {
+  if (line->session != nullptr) {
     text.append("U \r\n\r\n")
         .append("    1 character mode users.\t(U)")
         .append("\r\n    1 total UIs in use. ");
   } else {
     text.append("X \r\n\r\n").append("    1 UIs never used.\t\t(X)");
   }
-  if (!out.put(text) || line->ulPresent == 0) return;
-  if (!out.put(format_row("\r\n    UI's name: %s", line->szLineName))) return;
-  if (line->ulLineType != kLineTty) return;
-  const struct {
-    int32_t value;
-    const char* name;
-  } kNumbers[] = {
-      {line->ulSlot, "slot"},
-      {line->ulCard, "card"},
-      {line->ulPort, "port"},
-      {line->ulSubport, "subport"},
-  };
+  if (!out.put(text) || !line->present) return;
+  if (!out.put(format_row("\r\n    UI's name: %s", line->name.c_str()))) return;
+  if (line->type != kLineTty) return;
+  static constexpr const char* kNames[] = {"slot", "card", "port", "subport"};
   int defined = 0;
-  for (const auto& number : kNumbers) defined += static_cast<uint32_t>(number.value) != kUnset;
+  for (const int32_t value : line->location) defined += static_cast<uint32_t>(value) != kUnset;
   if (!out.put(format_row("\r\n    UI's Dimension is: %d ", defined))) return;
-  for (const auto& number : kNumbers) {
-    if (static_cast<uint32_t>(number.value) == kUnset) continue;
-    if (!out.put(format_row("\r\n    UI's %s number is: %d ", number.name, number.value))) return;
+  for (size_t at = 0; at < line->location.size(); ++at) {
+    const int32_t value = line->location[at];
+    if (static_cast<uint32_t>(value) == kUnset) continue;
+    if (!out.put(format_row("\r\n    UI's %s number is: %d ", kNames[at], value))) return;
   }
 }
 

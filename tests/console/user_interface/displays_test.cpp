@@ -6,12 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/terminal/command_log.h"
 #include "console/terminal/history.h"
 #include "console/terminal/lines.h"
+#include "console/user_interface/hot_plug.h"
+#include "net/iface/interface.h"
+#include "os/debug_log.h"
 #include "support/wait.h"
 #include "ui_fixture.h"
 
@@ -175,6 +183,148 @@ TEST_F(UiDisplays, UsersAndAResizeReachALineWhoseSessionsComeAndGo) {
   viewer.join();
   EXPECT_NE(tty_.screen().find("  User-Intf   Delay     Type   Ipaddress       Username \r\n"),
             std::string::npos);
+}
+
+// The port of TTY line 6, without a driver.
+IFNET_S async5() {
+  IFNET_S ifnet;
+  std::strncpy(ifnet.if_szIfName.data(), "Async5", ifnet.if_szIfName.size() - 1);
+  ifnet.if_ulIfType = kIfLineAsync;
+  return ifnet;
+}
+
+// The display output of a terminal without session, as the debug sink takes it in the displaying
+// task: the write after the one that `before` picks waits until the test lets it go.
+class PausedDisplay {
+ public:
+  explicit PausedDisplay(std::function<bool(const std::string&)> before)
+      : before_(std::move(before)) {
+    current() = this;
+    debug_log_sink().set([](std::string_view text) { current().load()->take(std::string(text)); });
+  }
+  PausedDisplay(const PausedDisplay&) = delete;
+  PausedDisplay& operator=(const PausedDisplay&) = delete;
+  ~PausedDisplay() {
+    go();
+    debug_log_sink().set(nullptr);
+  }
+
+  [[nodiscard]] bool wait_paused() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return paused_; });
+  }
+  void go() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  std::string text() const {
+    const std::lock_guard lock(mutex_);
+    std::string all;
+    for (const std::string& piece : texts_) all += piece;
+    return all;
+  }
+
+ private:
+  static std::atomic<PausedDisplay*>& current() {
+    static std::atomic<PausedDisplay*> display{nullptr};
+    return display;
+  }
+  void take(std::string text) {
+    std::unique_lock lock(mutex_);
+    const bool pause = !paused_ && picked_;
+    picked_ = picked_ || before_(text);
+    texts_.push_back(std::move(text));
+    if (!pause) return;
+    paused_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return released_; });
+  }
+
+  std::function<bool(const std::string&)> before_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> texts_;
+  bool picked_ = false;
+  bool paused_ = false;
+  bool released_ = false;
+};
+
+// A display that shows a port's line pauses at a write between two of its reads of the line, and
+// the port goes meanwhile: what it shows of the line is the line as it stood when it was read, not
+// a present line with the settings of an absent one, nor half of one.
+TEST_F(UiDisplays, ALineShownWhileItsPortGoesIsShownAsItStood) {
+  const struct {
+    const char* name;
+    Records records;
+    std::function<bool(const std::string&)> before;  // the write before the pause
+    std::vector<std::string> shown;
+  } kCases[] = {
+      {"table",
+       {{0x1401701, 0U}},
+       [](const std::string& text) { return text.starts_with("2    TTY 2"); },
+       {"6    TTY 6    19200      -     0     N     5       \r\n"}},
+      {"one summary",
+       {{0x1401704, std::string("tty6")}, {0x1401705, 0U}},
+       [](const std::string& text) { return text.starts_with("\r\n\t   6: "); },
+       {"\r\n    UI's name: tty6", "\r\n    UI's port number is: 5 "}},
+  };
+  IFNET_S port = async5();
+  for (const auto& row : kCases) {
+    ASSERT_EQ(LINE_HotPlug(&port, kLineHotInsert), 0U) << row.name;
+    {
+      const LineCfgLock lock;
+      LINE_GetLine(6)->ulSpeed = 19200;
+    }
+    PausedDisplay display(row.before);
+    std::thread shower([&row] {
+      EXPECT_EQ(send(LINE_CfgDisplayUserInterface, row.records, kCfgFileTerminal).result, 0U);
+    });
+    const bool paused = display.wait_paused();
+    EXPECT_TRUE(paused) << row.name << ": " << display.text();
+    EXPECT_EQ(LINE_HotPlug(&port, kLineHotRemove), 0U) << row.name;
+    display.go();
+    shower.join();
+    for (const std::string& shown : row.shown) {
+      EXPECT_NE(display.text().find(shown), std::string::npos) << row.name << ": " << display.text();
+    }
+    EXPECT_EQ(LINE_HotPlug(&port, kLineHotDiscard), 0U) << row.name;
+  }
+}
+
+// One task shows the lines in every way while another inserts and removes a port under them: no
+// read of a line meets the re-plugging's writes (TSan).
+TEST_F(UiDisplays, DisplaysRunWhileAPortComesAndGoes) {
+  const Records kDisplays[] = {
+      {{0x1401601, 0U}},
+      {{0x1401601, 0U}, {0x1401602, 0U}},
+  };
+  const Records kUserInterface[] = {
+      {{0x1401701, 0U}},
+      {{0x1401701, 0U}, {0x1401705, 0U}},
+      {{0x1401704, std::string("tty6")}},
+      {{0x1401704, std::string("tty6")}, {0x1401705, 0U}},
+  };
+  std::atomic<bool> done{false};
+  debug_log_sink().set([](std::string_view) {});
+  std::thread shower([&] {
+    while (!done.load()) {
+      for (const Records& records : kDisplays) {
+        EXPECT_EQ(send(LINE_CfgDisplayUsers, records, kCfgFileTerminal).result, 0U);
+      }
+      for (const Records& records : kUserInterface) {
+        EXPECT_EQ(send(LINE_CfgDisplayUserInterface, records, kCfgFileTerminal).result, 0U);
+      }
+    }
+  });
+  IFNET_S port = async5();
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_EQ(LINE_HotPlug(&port, kLineHotInsert), 0U) << round;
+    ASSERT_EQ(LINE_HotPlug(&port, kLineHotDiscard), 0U) << round;
+  }
+  done = true;
+  shower.join();
+  debug_log_sink().set(nullptr);
 }
 
 }  // namespace
