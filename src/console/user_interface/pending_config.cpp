@@ -67,26 +67,32 @@ std::string recover_head(const Line& line) {
 uint32_t LINE_RecoverConfig(Line* line) {
   if (line == nullptr || line->ulLineType >= kLineTypes) return 1;
   if (!VOS_Assert_X(line->ulLineType != kLineVty)) return 1;
-  std::string text = recover_head(*line);
+  const std::string head = recover_head(*line);
+  std::string text = head;
   if (line->pszPending != nullptr) text.append(line->pszPending);
-  auto* stored = static_cast<char*>(VOS_Malloc_X(kLineMemConfigText, text.size() + 1));
-  if (stored == nullptr) {
-    VOS_Assert_X(false);
+  // Added to what other insertions left in the section and the replay has not taken yet, so that
+  // no port's text takes the place of another's; the replay takes all there is at once. The head
+  // stands for the text in a report, which names no password.
+  const std::string_view added = std::string_view(text).substr(2);
+  if (CFM_AddCmdToSection(kLineRecoverSection, kLineModuleId, added, head.substr(2)) != 0) {
     return 1;
   }
-  std::memcpy(stored, text.c_str(), text.size() + 1);
-  CFM_ReplaceBuildRun(kLineRecoverSection, kLineModuleId, stored);
   auto* request =
       static_cast<CfmPostRecord*>(VOS_Malloc_X(kLineMemRecoverParam, sizeof(CfmPostRecord)));
-  if (request == nullptr) return 1;
+  // Without the task, what the section holds would never be replayed; the pending texts stay with
+  // their lines for the next insertion.
+  if (request == nullptr) {
+    CFM_DeleteModuleText(kLineRecoverSection, kLineModuleId);
+    return 1;
+  }
   *request = CfmPostRecord{};
   std::memcpy(request->section.data(), kLineRecoverSection.data(), kLineRecoverSection.size());
   request->module_id = kLineModuleId;
   request->owner = VOS_GetMainSlot();
   request->done = LINE_RecoverDone;
-  // Without the task the request stays ours and so does the pending text, for the next insertion.
   if (CFM_PostMsg(kReplayOneModule, request) != 0) {
     VOS_Free_X(request);
+    CFM_DeleteModuleText(kLineRecoverSection, kLineModuleId);
     return 1;
   }
   drop_pending(*line);

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <tuple>
+#include <type_traits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "console/config_file/sections.h"
 #include "console/terminal/lines.h"
 #include "console/user_interface/pending_config.h"
+#include "console/user_interface/ranges.h"
 #include "net/iface/interface.h"
 #include "ui_fixture.h"
 
@@ -70,17 +77,90 @@ struct PortDriver {
   Line* line = nullptr;
 };
 
+// A request that the configuration-file task serves in its turn, after every replay posted before
+// it, and in which it stays until the test lets it go.
+struct Turn {
+  CfmPostRecord record{};
+  bool reached = false;
+  bool released = false;
+  bool finished = false;
+};
+static_assert(std::is_standard_layout_v<Turn>);
+
+std::mutex g_turn_mutex;
+std::condition_variable g_turn_changed;
+
+void turn_done(CfmPostRecord* record, uint32_t /*result*/) {
+  auto* turn = reinterpret_cast<Turn*>(record);
+  std::unique_lock lock(g_turn_mutex);
+  turn->reached = true;
+  g_turn_changed.notify_all();
+  g_turn_changed.wait(lock, [turn] { return turn->released; });
+  turn->finished = true;
+  g_turn_changed.notify_all();
+}
+
 class HotPlug : public UserInterface {
  protected:
   HotPlug() {
-    async5_.if_ulIfIndex = 7;
-    async5_.if_ulDrvHandle = reinterpret_cast<uintptr_t>(&driver_);
-    async5_.if_pfDrvIoctl = PortDriver::ioctl;
+    for (auto [ifnet, driver, index] : {std::tuple{&async5_, &driver_, 7U}, {&async6_, &driver6_, 8U}}) {
+      ifnet->if_ulIfIndex = index;
+      ifnet->if_ulDrvHandle = reinterpret_cast<uintptr_t>(driver);
+      ifnet->if_pfDrvIoctl = PortDriver::ioctl;
+    }
   }
-  ~HotPlug() override { LINE_HotPlug(&async5_, kLineHotDiscard); }
+  ~HotPlug() override {
+    for (Turn& turn : turns_) {
+      std::unique_lock lock(g_turn_mutex);
+      turn.released = true;
+      g_turn_changed.notify_all();
+      if (turn.record.done != nullptr) {
+        g_turn_changed.wait_for(lock, std::chrono::seconds(10), [&turn] { return turn.finished; });
+      }
+    }
+    LINE_HotPlug(&async5_, kLineHotDiscard);
+    LINE_HotPlug(&async6_, kLineHotDiscard);
+  }
+
+  // Posts turn `n` (0 or 1) of the configuration-file task, held there or not.
+  void post_turn(size_t n, bool held) {
+    Turn& turn = turns_[n];
+    std::strcpy(turn.record.section.data(), "user-interface_recover");
+    turn.record.module_id = 0;  // no row's: nothing of the section is replayed
+    turn.record.done = turn_done;
+    turn.released = !held;
+    ASSERT_EQ(CFM_PostMsg(kReplayOneModule, &turn.record), 0U);
+  }
+  [[nodiscard]] bool reached(size_t n) {
+    std::unique_lock lock(g_turn_mutex);
+    return g_turn_changed.wait_for(lock, std::chrono::seconds(20),
+                                   [&] { return turns_[n].reached; });
+  }
+  void release(size_t n) {
+    const std::lock_guard lock(g_turn_mutex);
+    turns_[n].released = true;
+    g_turn_changed.notify_all();
+  }
+  // Waits until the task has served every replay posted so far.
+  [[nodiscard]] bool replayed() {
+    post_turn(1, false);
+    return reached(1);
+  }
+
+  static uint32_t speed_of(uint32_t index) {
+    const LineCfgLock lock;
+    return LINE_GetLine(index)->ulSpeed;
+  }
+  static void set_speed(uint32_t index, uint32_t speed) {
+    const LineCfgLock lock;
+    LINE_GetLine(index)->ulSpeed = speed;
+  }
 
   PortDriver driver_;
+  PortDriver driver6_;
   IFNET_S async5_ = port("Async5");
+  IFNET_S async6_ = port("Async6");
+  Turn turns_[2];
 };
 
 TEST_F(HotPlug, InsertionNamesTheLineAndRegistersItWithThePortDriver) {
@@ -135,9 +215,46 @@ TEST_F(HotPlug, ARemovedLineGivesItsSettingsBackAtTheNextInsertion) {
   EXPECT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 1U);  // absent already
 
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  ASSERT_TRUE(replayed());
+  const LineCfgLock lock;
   EXPECT_EQ(tty6.pszPending, nullptr);
-  // Posted to the configuration-file task, which takes the text for its replay.
-  EXPECT_STREQ(tty6.szAutoCommand, "");  // nothing ran or set it before the replay
+  EXPECT_EQ(tty6.ulSpeed, 19200U);
+  EXPECT_STREQ(tty6.szAutoCommand, "display users");
+  EXPECT_STREQ(tty6.szPassword, "Sesame-12");
+  EXPECT_EQ(tty6.ulLoginMode, kLoginPassword);
+  EXPECT_EQ(tty6.ulDrvHandle, reinterpret_cast<uintptr_t>(&driver_));
+}
+
+// Ports that come back before the configuration-file task has replayed what an earlier insertion
+// gave it: each line gets its own settings, and none takes the place of another's.
+TEST_F(HotPlug, InsertionsThatComeBeforeTheReplayEachGetTheirSettingsBack) {
+  for (IFNET_S* ifnet : {&async5_, &async6_}) ASSERT_EQ(LINE_HotPlug(ifnet, kLineHotInsert), 0U);
+  set_speed(6, 19200);
+  set_speed(7, 38400);
+  for (IFNET_S* ifnet : {&async5_, &async6_}) ASSERT_EQ(LINE_HotPlug(ifnet, kLineHotRemove), 0U);
+
+  // Two ports at once.
+  post_turn(0, true);
+  ASSERT_TRUE(reached(0));
+  for (IFNET_S* ifnet : {&async5_, &async6_}) ASSERT_EQ(LINE_HotPlug(ifnet, kLineHotInsert), 0U);
+  release(0);
+  ASSERT_TRUE(replayed());
+  EXPECT_EQ(speed_of(6), 19200U);
+  EXPECT_EQ(speed_of(7), 38400U);
+
+  // One port out, in, out and in again before its replay ran.
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+  turns_[0] = turns_[1] = Turn{};
+  post_turn(0, true);
+  ASSERT_TRUE(reached(0));
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  release(0);
+  ASSERT_TRUE(replayed());
+  EXPECT_EQ(speed_of(6), 19200U);
+  const LineCfgLock lock;
+  EXPECT_EQ(LINE_GetLine(6)->pszPending, nullptr);
 }
 
 TEST_F(HotPlug, DiscardForgetsTheSettings) {
