@@ -196,16 +196,27 @@ uint32_t LINE_BuildTypeConfig(uint32_t type, std::string& text) {
   if (lines.empty()) return 1;
   std::vector<std::string> texts(lines.size());
   for (size_t k = 0; k < lines.size(); ++k) LINE_BuildLineConfig(lines[k], texts[k]);
+  // A line whose port is away keeps its settings as pending text, and they stay in the
+  // configuration, under the line's own header, until the port gives them back.
+  const auto pending_of = [&lines](size_t k) {
+    const Line& line = *lines[k];
+    return line.ulPresent == 0 && line.pszPending != nullptr ? std::string_view(line.pszPending)
+                                                             : std::string_view();
+  };
   const uint32_t base = type == kLineTty ? 1 : 0;  // TTY numbers start at 1
   for (size_t start = 0; start < lines.size();) {
     size_t end = start + 1;
-    while (end < lines.size() && texts[end] == texts[start]) ++end;
+    while (end < lines.size() && texts[end] == texts[start] && pending_of(start).empty() &&
+           pending_of(end).empty()) {
+      ++end;
+    }
     const auto first = static_cast<uint32_t>(start) + base;
     const auto last = static_cast<uint32_t>(end - 1) + base;
     if (end - start == 1) {
       const Line* line = LINE_GetLine(LINE_GetAbsIndex(type, first));
       if (!VOS_Assert_X(line != nullptr)) return 1;
       if (line->ulPresent != 0) text.append(header(type, first)).append(texts[start]);
+      if (!pending_of(start).empty()) text.append(header(type, first)).append(pending_of(start));
     } else if (!texts[start].empty()) {
       text.append(header(type, first)).append(" ").append(number(last)).append(texts[start]);
     } else if (type == kLineVty) {

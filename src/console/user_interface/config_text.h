@@ -1,6 +1,7 @@
 // The user-interface settings written back as command text: the "user-interface" section of the
 // current configuration (one header per line or per run of lines with equal settings, then each
-// setting that differs from its default), one line's settings for the pending text of a removed
+// setting that differs from its default; a line whose port is away, its pending text under its own
+// header), one line's settings for the pending text of a removed
 // port, and the canonical form of each configuring command, which the command's handler keeps as
 // the pending command text for lines whose hardware is absent.
 //

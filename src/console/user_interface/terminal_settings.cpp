@@ -468,8 +468,10 @@ uint32_t LINE_SetRedirect(uint32_t index, uint32_t terminal, const void* value) 
 }
 
 uint32_t LINE_CheckAsyncRange(uint32_t type, uint32_t first, uint32_t last) {
+  // A line whose port is away is asynchronous once it is back; till then the setting is kept as
+  // its pending text.
   return check_range(type, first, last, [](const Line& line) {
-    return line.ulAsyncMode != 1 && line.ulAsyncMode != 2;
+    return line.ulPresent != 0 && line.ulAsyncMode != 1 && line.ulAsyncMode != 2;
   });
 }
 

@@ -77,6 +77,18 @@ std::optional<Selection> read_selection(const CommandRecords& records, CfgMsg* r
   return selection;
 }
 
+// Lines without hardware keep the view from being entered, except on the configuration file's
+// terminal: what it replays for a port that is away becomes the line's pending text, given back
+// when the port comes. A range that reaches past the table is refused there too.
+bool may_enter(uint32_t terminal, uint32_t first, uint32_t last) {
+  if (terminal == kCfgFileTerminal) {
+    std::string absent;
+    const LineCfgLock lock;
+    if (LINE_ListAbsentLines(first, last, absent) == 0) return true;
+  }
+  return LINE_ReportAbsentLines(terminal, first, last) == 0;
+}
+
 std::string range_name(const std::string& type, const Selection& selection) {
   std::array<char, 64> name{};
   if (type.empty()) {
@@ -115,7 +127,7 @@ uint32_t enter_view(const CommandRecords& records, CfgMsg* reply) {
   };
   const uint32_t first = absolute(selection->first);
   const uint32_t last = selection->range ? absolute(selection->last) : kLineOneLine;
-  if (LINE_ReportAbsentLines(terminal, first, last) != 0) return 0U;
+  if (!may_enter(terminal, first, last)) return 0U;
   VOS_Assert_X(CLI_EnterCmdModeWithName(terminal, "user-interface", name) == 0);
   return 0U;
 }
