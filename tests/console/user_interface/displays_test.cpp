@@ -286,7 +286,8 @@ TEST_F(UiDisplays, ALineShownWhileItsPortGoesIsShownAsItStood) {
     display.go();
     shower.join();
     for (const std::string& shown : row.shown) {
-      EXPECT_NE(display.text().find(shown), std::string::npos) << row.name << ": " << display.text();
+      EXPECT_NE(display.text().find(shown), std::string::npos)
+          << row.name << ": " << display.text();
     }
     EXPECT_EQ(LINE_HotPlug(&port, kLineHotDiscard), 0U) << row.name;
   }

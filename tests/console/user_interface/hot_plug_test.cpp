@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <tuple>
-#include <type_traits>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "console/config_file/sections.h"
@@ -103,7 +103,8 @@ void turn_done(CfmPostRecord* record, uint32_t /*result*/) {
 class HotPlug : public UserInterface {
  protected:
   HotPlug() {
-    for (auto [ifnet, driver, index] : {std::tuple{&async5_, &driver_, 7U}, {&async6_, &driver6_, 8U}}) {
+    for (auto [ifnet, driver, index] :
+         {std::tuple{&async5_, &driver_, 7U}, {&async6_, &driver6_, 8U}}) {
       ifnet->if_ulIfIndex = index;
       ifnet->if_ulDrvHandle = reinterpret_cast<uintptr_t>(driver);
       ifnet->if_pfDrvIoctl = PortDriver::ioctl;
