@@ -379,7 +379,8 @@ void close_everything() {
   free_port_array();
 }
 
-bool wait_for_recovery() {
+// Polls the end of the start-up replay; false when the task is asked to stop first.
+bool VTY_WaitCfgRecover() {
   while (CFM_IsRecoverFinished() != 1) {
     uint32_t events = 0;
     if (VOS_Ev_Read(kVtyEventStop, events, kVosWait, kRecoveryStepMs) == 0) return false;
@@ -446,7 +447,7 @@ void task_body(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
     free_port_array();
     return;
   }
-  if (wait_for_recovery()) serve();
+  if (VTY_WaitCfgRecover()) serve();
   close_everything();
 }
 
