@@ -1,5 +1,6 @@
 // lock, send and free user-interface. Each runs in the typing terminal's executive task; other
-// lines' sessions are copied under the console mutex and reached through their output and events.
+// lines' sessions are copied under the console mutex and reached through their output and events,
+// and their names under g_ulLineCfgSem.
 
 #include "console/user_interface/terminal_commands.h"
 
@@ -147,6 +148,15 @@ void deliver(uint32_t receiver, uint32_t sender, const std::string& from_line,
   EXEC_OutString(receiver, text);
 }
 
+// A line's name, read under the semaphore under which hot insertion and removal set it; nullopt
+// without a record.
+std::optional<std::string> name_of(uint32_t index) {
+  const LineCfgLock lock;
+  const Line* line = LINE_GetLine(index);
+  if (line == nullptr) return std::nullopt;
+  return std::string(line->szLineName, strnlen(line->szLineName, sizeof line->szLineName));
+}
+
 }  // namespace
 
 uint32_t LINE_CfgLock(CfgMsg* request, CfgMsg*& reply) {
@@ -186,10 +196,8 @@ uint32_t LINE_CfgSend(CfgMsg* request, CfgMsg*& reply) {
     }
     const std::optional<uint32_t> index = named_line(records, kOidSendType, kOidSendNumber);
     if (!index) return 1U;
-    if (LINE_CountAbsentLines(*index, kLineOneLine) == 0) {
+    if (LINE_ReportAbsentLines(terminal, *index, kLineOneLine) == 0) {
       LINE_SendToLine(*index, terminal);
-    } else {
-      LINE_ReportAbsentLines(terminal, *index, kLineOneLine);
     }
     return 0U;
   });
@@ -197,10 +205,10 @@ uint32_t LINE_CfgSend(CfgMsg* request, CfgMsg*& reply) {
 
 void LINE_SendToAll(uint32_t terminal) {
   const std::optional<std::string> message = ask_message(terminal);
-  const Line* sender = LINE_GetLine(terminal);
-  if (!message || sender == nullptr) return;
+  const std::optional<std::string> sender = name_of(terminal);
+  if (!message || !sender) return;
   std::string from = "Message from ";
-  from.append(sender->szLineName).append(" to all terminals:\n\r");
+  from.append(*sender).append(" to all terminals:\n\r");
   VOS_Assert_X(from.size() <= kFromLineMax);
   for (uint32_t index = 0; LINE_GetLine(index) != nullptr; ++index) {
     if (line_session(index) != nullptr) deliver(index, terminal, from, *message);
@@ -209,12 +217,12 @@ void LINE_SendToAll(uint32_t terminal) {
 
 void LINE_SendToLine(uint32_t index, uint32_t terminal) {
   const std::optional<std::string> message = ask_message(terminal);
-  const Line* receiver = LINE_GetLine(index);
-  const Line* sender = LINE_GetLine(terminal);
-  if (!message || receiver == nullptr || sender == nullptr) return;
+  const std::optional<std::string> receiver = name_of(index);
+  const std::optional<std::string> sender = name_of(terminal);
+  if (!message || !receiver || !sender) return;
   if (line_session(index) == nullptr) return;
   std::string from = "Message from ";
-  from.append(sender->szLineName).append(" to ").append(receiver->szLineName).append("\n\r");
+  from.append(*sender).append(" to ").append(*receiver).append("\n\r");
   VOS_Assert_X(from.size() <= kFromLineMax);
   deliver(index, terminal, from, *message);
 }
@@ -224,10 +232,8 @@ uint32_t LINE_CfgFreeUserInterface(CfgMsg* request, CfgMsg*& reply) {
     const uint32_t terminal = records.terminal();
     const std::optional<uint32_t> index = named_line(records, kOidFreeType, kOidFreeNumber);
     if (!index) return 1U;
-    if (LINE_CountAbsentLines(*index, kLineOneLine) == 0) {
+    if (LINE_ReportAbsentLines(terminal, *index, kLineOneLine) == 0) {
       LINE_FreeLine(*index, terminal);
-    } else {
-      LINE_ReportAbsentLines(terminal, *index, kLineOneLine);
     }
     return 0U;
   });
@@ -238,11 +244,11 @@ void LINE_FreeLine(uint32_t index, uint32_t terminal) {
     write(terminal, kFreeOwn);
     return;
   }
-  const Line* line = LINE_GetLine(index);
-  if (line == nullptr) return;
+  const std::optional<std::string> name = name_of(index);
+  if (!name) return;
   std::string question = CLI_InLanguage(terminal, "\r\nAre you sure to free user-interface ",
                                         "\r\n确定要释放用户界面 ");
-  question.append(line->szLineName).append(" \r\n[Y/N] ");
+  question.append(*name).append(" \r\n[Y/N] ");
   EXEC_OutString(terminal, question);
   if (EXEC_Confirm(terminal) != 0) return;
   const std::shared_ptr<ExecSession> session = line_session(index);

@@ -18,6 +18,7 @@
 #include "console/terminal/history.h"
 #include "console/terminal/lines.h"
 #include "console/user_interface/hot_plug.h"
+#include "console/user_interface/terminal_commands.h"
 #include "net/iface/interface.h"
 #include "os/debug_log.h"
 #include "support/wait.h"
@@ -293,10 +294,10 @@ TEST_F(UiDisplays, ALineShownWhileItsPortGoesIsShownAsItStood) {
   }
 }
 
-// One task shows the lines in every way while another inserts and removes a port under them: no
-// read of a line meets the re-plugging's writes (TSan).
-TEST_F(UiDisplays, DisplaysRunWhileAPortComesAndGoes) {
-  const Records kDisplays[] = {
+// One task shows the lines in every way and asks to free the port's line while another inserts and
+// removes the port under them: no read of a line meets the re-plugging's writes (TSan).
+TEST_F(UiDisplays, DisplaysAndAFreeRunWhileAPortComesAndGoes) {
+  const Records kUsers[] = {
       {{0x1401601, 0U}},
       {{0x1401601, 0U}, {0x1401602, 0U}},
   };
@@ -310,12 +311,17 @@ TEST_F(UiDisplays, DisplaysRunWhileAPortComesAndGoes) {
   debug_log_sink().set([](std::string_view) {});
   std::thread shower([&] {
     while (!done.load()) {
-      for (const Records& records : kDisplays) {
+      for (const Records& records : kUsers) {
         EXPECT_EQ(send(LINE_CfgDisplayUsers, records, kCfgFileTerminal).result, 0U);
       }
       for (const Records& records : kUserInterface) {
         EXPECT_EQ(send(LINE_CfgDisplayUserInterface, records, kCfgFileTerminal).result, 0U);
       }
+      // The question names the line; without a session to answer it, nothing is freed.
+      EXPECT_EQ(send(LINE_CfgFreeUserInterface, {{0x1401901, std::string("tty")}, {0x1401902, 6U}},
+                     kCfgFileTerminal)
+                    .result,
+                0U);
     }
   });
   IFNET_S port = async5();
