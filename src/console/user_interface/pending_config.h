@@ -21,9 +21,11 @@ inline constexpr uint32_t kLinePendingChunk = 2048;
 // Appends the text to the line's pending configuration: 0, or 1 for a VTY line, a text of 2048
 // characters or more, or when memory fails (the text held so far stays).
 uint32_t LINE_AppendPending(Line* line, std::string_view text);
-// Hands the line's pending configuration to the configuration-file task, under the line's header,
-// as the "user-interface_recover" section: 0 posted, and the pending text is dropped; 1 for a VTY
-// line or another type, or when the post fails, and then the pending text stays for the next try.
+// Hands the line's pending configuration to the configuration-file task, under the line's header:
+// it is added to the text of the "user-interface_recover" section, after what other insertions
+// left there for the replay, and a replay of the section is posted. 0 posted, and the pending text
+// is dropped; 1 for a VTY line or another type, or when the section or the post fails, and then
+// the pending text stays for the next try.
 uint32_t LINE_RecoverConfig(Line* line);
 // The configuration-file task's call when the replay is over; it frees the request.
 void LINE_RecoverDone(CfmPostRecord* record, uint32_t result);
