@@ -7,9 +7,12 @@
 #include <string>
 
 #include "../terminal/placed_line.h"
+#include "console/config_file/sections.h"
 #include "console/user_interface/pending_config.h"
+#include "console/user_interface/ranges.h"
 #include "os/memory/allocate.h"
 #include "support/library/os_fixture.h"
+#include "support/wait.h"
 #include "ui_fixture.h"
 
 namespace yrn::test {
@@ -18,10 +21,22 @@ namespace {
 TEST_F(UserInterface, PostsThePendingConfigurationAndDropsItOnce) {
   Line& tty5 = *LINE_GetLine(5);
   ASSERT_EQ(LINE_AppendPending(&tty5, "\r\n undo shell "), 0U);
-  EXPECT_EQ(LINE_RecoverConfig(&tty5), 0U);
-  EXPECT_EQ(tty5.pszPending, nullptr);
-  EXPECT_EQ(tty5.ulPendingSize, 0U);
+  {
+    const LineCfgLock lock;
+    EXPECT_EQ(LINE_RecoverConfig(&tty5), 0U);
+    EXPECT_EQ(tty5.pszPending, nullptr);
+    EXPECT_EQ(tty5.ulPendingSize, 0U);
+  }
   EXPECT_EQ(LINE_RecoverConfig(LINE_GetLine(kLineFirstVty)), 1U);
+  // The line is still without its port when the replay comes: the setting is its pending text
+  // again, for the next insertion.
+  const auto pending = [&tty5] {
+    const LineCfgLock lock;
+    return std::string(tty5.pszPending != nullptr ? tty5.pszPending : "");
+  };
+  ASSERT_TRUE(eventually([&] { return !pending().empty(); }));
+  EXPECT_TRUE(eventually([] { return CFM_IsSectionReplaying(kLineRecoverSection) == 0; }));
+  EXPECT_EQ(pending(), "\r\n undo shell ");
 }
 
 TEST(Recovery, KeepsThePendingConfigurationWhenNoTaskTakesIt) {
