@@ -254,6 +254,21 @@ TEST_F(HotPlug, InsertionsThatComeBeforeTheReplayEachGetTheirSettingsBack) {
   release(0);
   ASSERT_TRUE(replayed());
   EXPECT_EQ(speed_of(6), 19200U);
+
+  // Out, in and out again, and the replay of the return comes while the port is away: what it
+  // replays is kept as the line's pending text, which the next return gives back.
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+  turns_[0] = turns_[1] = Turn{};
+  post_turn(0, true);
+  ASSERT_TRUE(reached(0));
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+  release(0);
+  ASSERT_TRUE(replayed());
+  turns_[1] = Turn{};
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  ASSERT_TRUE(replayed());
+  EXPECT_EQ(speed_of(6), 19200U);
   const LineCfgLock lock;
   EXPECT_EQ(LINE_GetLine(6)->pszPending, nullptr);
 }
