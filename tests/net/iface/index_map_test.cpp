@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "host/parker.h"
 #include "net/iface/creators.h"
 #include "net/iface/index_table.h"
+#include "net/iface/lists.h"
 #include "net/iface/name_tree.h"
 #include "net/iface/operations.h"
 #include "os/memory/allocate.h"
@@ -123,7 +127,7 @@ TEST_F(IndexMap, BadBuffersAndForeignIndexesHarmNothing) {
   IFNET_S* holder = IF_CreateLoopBack(parse("LoopBack3"), 0);
   ASSERT_NE(holder, nullptr);
   const uint32_t held = holder->if_ulIfIndex;
-  auto foreign = buffer_of(1, {{"LoopBack4", 63U << 26 | 5 << 7 | 1}, {"LoopBack5", held}});
+  auto foreign = buffer_of(1, {{"LoopBack4", 63U << 26 | 5 << 7}, {"LoopBack5", held}});
   EXPECT_EQ(IF_MapPutData(static_cast<uint32_t>(foreign.size()), foreign.data(), kIfMapPhase), 0U);
   EXPECT_EQ(IF_MapLoadIndex(), 0U);
   EXPECT_EQ(IF_MapLoadTree(), 0U);
@@ -147,6 +151,70 @@ TEST_F(IndexMap, BadBuffersAndForeignIndexesHarmNothing) {
   uint32_t count = 9;
   IF_MapGetCount(count);
   EXPECT_EQ(count, 0U);
+}
+
+// The class bits tell the kind of an interface from its index; a saved index of another kind
+// would put a loopback where only access interfaces are freed.
+TEST_F(IndexMap, ASavedIndexOfAnotherKindIsRefusedAtRestore) {
+  constexpr uint32_t kAccessClass = 4;
+  const uint32_t as_access = 5 << 7 | kAccessClass;
+  const uint32_t as_loopback = 6 << 7 | kIfClassLoopback;
+  auto saved = buffer_of(1, {{"LoopBack4", as_access},
+                             {"LoopBack5", as_loopback},
+                             {"Virtual-Template2:1", 7 << 7 | kAccessClass},
+                             {"Ethernet0/1", 8 << 7 | kIfClassLoopback}});
+  EXPECT_EQ(IF_MapPutData(static_cast<uint32_t>(saved.size()), saved.data(), kIfMapPhase), 0U);
+  uint32_t count = 0;
+  IF_MapGetCount(count);
+  ASSERT_EQ(count, 1U);
+  std::array<char, 48> name{};
+  uint32_t index = 0;
+  EXPECT_EQ(IF_MapGetRecord(0, name, index), 0U);
+  EXPECT_STREQ(name.data(), "LoopBack5");
+  EXPECT_EQ(IF_MapLoadIndex(), 0U);
+  EXPECT_EQ(IF_MapLoadTree(), 0U);
+
+  IFNET_S* four = IF_CreateLoopBack(parse("LoopBack4"), 0);
+  IFNET_S* five = IF_CreateLoopBack(parse("LoopBack5"), 0);
+  ASSERT_NE(four, nullptr);
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(five->if_ulIfIndex, as_loopback);
+  const uint32_t four_index = four->if_ulIfIndex;
+  EXPECT_NE(four_index, as_access);
+  EXPECT_EQ(four_index & kIfClassMask, kIfClassLoopback);
+  EXPECT_EQ(IF_Delete(*four), 0U);
+  EXPECT_EQ(IF_GetIfByIndex(four_index), nullptr);
+  EXPECT_EQ(IF_GetIfByName("LoopBack4"), nullptr);
+}
+
+// An entry freed less than 2 seconds ago goes to its name again only after 200 ms, which the
+// creation waits before it takes the global section.
+TEST_F(IndexMap, AnEntryFreedLatelyIsGivenAgainAfterAPause) {
+  using std::chrono_literals::operator""s;
+  IFNET_S* first = IF_CreateLoopBack(parse("LoopBack8"), 0);
+  ASSERT_NE(first, nullptr);
+  const uint32_t index = first->if_ulIfIndex;
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack8"), 0U);  // in use
+  ASSERT_EQ(IF_FreeIf(*first), 0U);
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack8"), 200U);
+  advance_monotonic_clock(1s);
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack8"), 200U);
+
+  IFNET_S* again = nullptr;
+  test::run_in_task([&] { again = IF_CreateLoopBack(parse("LoopBack8"), 0); });
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->if_ulIfIndex, index);
+  ASSERT_EQ(IF_FreeIf(*again), 0U);
+  advance_monotonic_clock(3s);
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack8"), 0U);
+
+  // Off, the map keeps no time of a free.
+  IFNET_S* other = IF_CreateLoopBack(parse("LoopBack9"), 0);
+  ASSERT_NE(other, nullptr);
+  IF_MapSetSettings({});
+  ASSERT_EQ(IF_FreeIf(*other), 0U);
+  IF_MapSetSettings({.on = 1});
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack9"), 0U);
 }
 
 }  // namespace
