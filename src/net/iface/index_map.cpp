@@ -1,6 +1,7 @@
 // The constant interface-index map. The look-up by name is an ordered map keyed by the canonical
 // name, which answers as a tree of the names' levels would; the numbers are checked against the
-// levels' sizes all the same.
+// levels' sizes all the same. So no level is ever reserved: the map tree's IF_MapTreeReserve, and
+// with it the packing of a level under sub-interface mode 1, have nothing to do here.
 
 #include "net/iface/index_map.h"
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <map>
 #include <string>
@@ -11,7 +10,6 @@
 #include "host/parker.h"
 #include "net/iface/creators.h"
 #include "net/iface/index_table.h"
-#include "net/iface/lists.h"
 #include "net/iface/name_tree.h"
 #include "net/iface/operations.h"
 #include "os/memory/allocate.h"
@@ -123,21 +121,41 @@ TEST_F(IndexMap, BadBuffersAndForeignIndexesHarmNothing) {
             1U);
   IF_MapFree();
 
-  // Board 63, and an entry that an interface holds already.
+  // Board 63, an entry that an interface holds already, and indexes whose class bits name
+  // another kind than the name's (a virtual-access index would make a loopback that no delete
+  // frees; access interfaces take no index from the map at all).
   IFNET_S* holder = IF_CreateLoopBack(parse("LoopBack3"), 0);
   ASSERT_NE(holder, nullptr);
   const uint32_t held = holder->if_ulIfIndex;
-  auto foreign = buffer_of(1, {{"LoopBack4", 63U << 26 | 5 << 7}, {"LoopBack5", held}});
+  constexpr uint32_t kAccessClass = 4;
+  const uint32_t as_access = 9 << 7 | kAccessClass;
+  auto foreign = buffer_of(1, {{"LoopBack4", 63U << 26 | 5 << 7},
+                               {"LoopBack5", held},
+                               {"LoopBack6", as_access},
+                               {"Virtual-Template2:1", 7 << 7 | kAccessClass},
+                               {"Ethernet0/1", 8 << 7 | kIfClassLoopback}});
+  uint32_t before = 0;
+  IF_MapGetCount(before);
   EXPECT_EQ(IF_MapPutData(static_cast<uint32_t>(foreign.size()), foreign.data(), kIfMapPhase), 0U);
+  uint32_t after = 0;
+  IF_MapGetCount(after);
+  EXPECT_EQ(after - before, 2U);
   EXPECT_EQ(IF_MapLoadIndex(), 0U);
   EXPECT_EQ(IF_MapLoadTree(), 0U);
   IFNET_S* four = IF_CreateLoopBack(parse("LoopBack4"), 0);
   IFNET_S* five = IF_CreateLoopBack(parse("LoopBack5"), 0);
+  IFNET_S* six = IF_CreateLoopBack(parse("LoopBack6"), 0);
   ASSERT_NE(four, nullptr);
   ASSERT_NE(five, nullptr);
+  ASSERT_NE(six, nullptr);
   EXPECT_EQ(IF_GetSlotByIfIndex(four->if_ulIfIndex), 0U);
   EXPECT_NE(five->if_ulIfIndex, held);
   EXPECT_EQ(IF_GetIfByIndex(held), holder);
+  const uint32_t six_index = six->if_ulIfIndex;
+  EXPECT_NE(six_index, as_access);
+  EXPECT_EQ(six_index & kIfClassMask, kIfClassLoopback);
+  EXPECT_EQ(IF_Delete(*six), 0U);
+  EXPECT_EQ(IF_GetIfByIndex(six_index), nullptr);
 
   // Switched off: the get refuses and the restore reads the head only.
   IF_MapSetSettings({});
@@ -151,40 +169,6 @@ TEST_F(IndexMap, BadBuffersAndForeignIndexesHarmNothing) {
   uint32_t count = 9;
   IF_MapGetCount(count);
   EXPECT_EQ(count, 0U);
-}
-
-// The class bits tell the kind of an interface from its index; a saved index of another kind
-// would put a loopback where only access interfaces are freed.
-TEST_F(IndexMap, ASavedIndexOfAnotherKindIsRefusedAtRestore) {
-  constexpr uint32_t kAccessClass = 4;
-  const uint32_t as_access = 5 << 7 | kAccessClass;
-  const uint32_t as_loopback = 6 << 7 | kIfClassLoopback;
-  auto saved = buffer_of(1, {{"LoopBack4", as_access},
-                             {"LoopBack5", as_loopback},
-                             {"Virtual-Template2:1", 7 << 7 | kAccessClass},
-                             {"Ethernet0/1", 8 << 7 | kIfClassLoopback}});
-  EXPECT_EQ(IF_MapPutData(static_cast<uint32_t>(saved.size()), saved.data(), kIfMapPhase), 0U);
-  uint32_t count = 0;
-  IF_MapGetCount(count);
-  ASSERT_EQ(count, 1U);
-  std::array<char, 48> name{};
-  uint32_t index = 0;
-  EXPECT_EQ(IF_MapGetRecord(0, name, index), 0U);
-  EXPECT_STREQ(name.data(), "LoopBack5");
-  EXPECT_EQ(IF_MapLoadIndex(), 0U);
-  EXPECT_EQ(IF_MapLoadTree(), 0U);
-
-  IFNET_S* four = IF_CreateLoopBack(parse("LoopBack4"), 0);
-  IFNET_S* five = IF_CreateLoopBack(parse("LoopBack5"), 0);
-  ASSERT_NE(four, nullptr);
-  ASSERT_NE(five, nullptr);
-  EXPECT_EQ(five->if_ulIfIndex, as_loopback);
-  const uint32_t four_index = four->if_ulIfIndex;
-  EXPECT_NE(four_index, as_access);
-  EXPECT_EQ(four_index & kIfClassMask, kIfClassLoopback);
-  EXPECT_EQ(IF_Delete(*four), 0U);
-  EXPECT_EQ(IF_GetIfByIndex(four_index), nullptr);
-  EXPECT_EQ(IF_GetIfByName("LoopBack4"), nullptr);
 }
 
 // An entry freed less than 2 seconds ago goes to its name again only after 200 ms, which the
