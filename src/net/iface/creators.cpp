@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/gbk.h"
@@ -776,16 +777,22 @@ IFNET_S* IF_CreateVe(const IFNAME_S& name, uint32_t given) {
   IFNET_S* existing = IF_GetIfByName(name.szIfName.data());
   if (auto settled = settle_namesake(name, given, Namesake::kTakeOver)) {
     if (*settled == nullptr || existing == nullptr) return *settled;
-    // A taken-over template brings back its sub-interfaces.
-    for (IFNET_S* sub = existing->if_pstFirstSubIf; sub != nullptr;) {
-      IFNET_S* next = sub->if_pstNext;
-      if (IF_CreateSubIf(sub->if_szIfName.data(), sub->if_ulIfIndex, sub->if_ulSubIfMode,
-                         existing) == nullptr) {
-        break;
-      }
-      sub = next;
+    // A taken-over template brings back its sub-interfaces. Each creation gives up the section
+    // for a moment, so they are named beforehand and each finds its main interface again.
+    struct SubIf {
+      std::string name;
+      uint32_t index;
+      uint32_t mode;
+    };
+    std::vector<SubIf> subs;
+    for (const IFNET_S* sub = existing->if_pstFirstSubIf; sub != nullptr; sub = sub->if_pstNext) {
+      subs.push_back({sub->if_szIfName.data(), sub->if_ulIfIndex, sub->if_ulSubIfMode});
     }
-    return existing;
+    const uint32_t index = existing->if_ulIfIndex;
+    for (const SubIf& sub : subs) {
+      if (IF_CreateSubIf(sub.name, sub.index, sub.mode, nullptr) == nullptr) break;
+    }
+    return IF_GetIfByIndex(index);
   }
   return finish_by_name(IF_CreateVirtualEthernet(name.szIfName.data(), given), name,
                         {Namesake::kTakeOver, true, false, true});

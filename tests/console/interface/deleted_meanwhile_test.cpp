@@ -14,6 +14,7 @@
 
 #include "console/interface/record_probe.h"
 #include "console/session/session_fixture.h"
+#include "net/iface/console_hooks.h"
 #include "net/iface/creators.h"
 #include "net/iface/lists.h"
 #include "net/iface/operations.h"
@@ -28,6 +29,9 @@ struct Case {
   bool controller;     // the victim is an E1 controller from a port record
   const char* before;  // typed before the probe is armed, or null
   const char* typed;
+  // The terminal stands in, or goes into, the victim's view. Moving a terminal out of a view that
+  // goes is the command line's part, so here only the record goes and the view stays.
+  bool keeps_view = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
@@ -74,7 +78,10 @@ class DeletedMeanwhile : public SessionTest, public testing::WithParamInterface<
     if (self.deleter.joinable()) return;
     self.deleter = std::thread([&self] {
       const GlobalSection hold;
+      const auto delete_view = if_console_hooks.delete_cmd_mode.get();
+      if (GetParam().keeps_view) if_console_hooks.delete_cmd_mode.set(nullptr);
       if (IFNET_S* ifnet = IF_GetIfByName(GetParam().victim)) IF_FreeIf(*ifnet);
+      if_console_hooks.delete_cmd_mode.set(delete_view);
       self.deleted = true;
     });
     // Nothing keeps another task out of the record now: it goes before the caller goes on.
@@ -118,16 +125,17 @@ TEST_P(DeletedMeanwhile, NothingTouchesTheRecordAfterItWent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Typed, DeletedMeanwhile,
-    testing::Values(
-        Case{"DisplayByName", "LoopBack5", false, nullptr, "display interface loopback5"},
-        Case{"DisplayAll", "LoopBack5", false, nullptr, "display interface"},
-        Case{"DisplayType", "LoopBack5", false, nullptr, "display interface loopback"},
-        Case{"DisplayThis", "LoopBack5", false, "interface loopback5", "display this interface"},
-        Case{"EnterView", "LoopBack5", false, nullptr, "interface loopback5"},
-        Case{"ControllerByName", "E1 0/0", true, nullptr, "display controller e1 0/0"},
-        Case{"ControllerAll", "E1 0/0", true, nullptr, "display controller"},
-        Case{"ControllerType", "E1 0/0", true, nullptr, "display controller e1"},
-        Case{"EnterController", "E1 0/0", true, nullptr, "controller e1 0/0"}),
+    testing::Values(Case{"DisplayByName", "LoopBack5", false, nullptr,
+                         "display interface loopback5"},
+                    Case{"DisplayAll", "LoopBack5", false, nullptr, "display interface"},
+                    Case{"DisplayType", "LoopBack5", false, nullptr, "display interface loopback"},
+                    Case{"DisplayThis", "LoopBack5", false, "interface loopback5",
+                         "display this interface", true},
+                    Case{"EnterView", "LoopBack5", false, nullptr, "interface loopback5", true},
+                    Case{"ControllerByName", "E1 0/0", true, nullptr, "display controller e1 0/0"},
+                    Case{"ControllerAll", "E1 0/0", true, nullptr, "display controller"},
+                    Case{"ControllerType", "E1 0/0", true, nullptr, "display controller e1"},
+                    Case{"EnterController", "E1 0/0", true, nullptr, "controller e1 0/0", true}),
     [](const testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 }  // namespace
