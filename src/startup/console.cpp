@@ -92,6 +92,7 @@ void start_interfaces() {
   hooks.build_section_head.set(if_section_head);
   hooks.build_run.set(if_settings_text);
   hooks.replace_build_run.set(store_interface_text);
+  hooks.set_section_state.set(CFM_SetSectionState);
   hooks.out_string.set(EXEC_OutString);
   hooks.get_lang_id.set(EXEC_GetLangId);
   hooks.get_self_line.set(EXEC_GetSelfLine);

@@ -727,11 +727,11 @@ uint32_t IFC_MtuRangeCheck(const char* word, CliVector* words, CmdCandidate* con
   const char* index_word = words != nullptr ? CLI_GetWordByOID(0x500803, *words, context) : nullptr;
   const std::optional<uint32_t> mtu = decimal(word != nullptr ? word : "");
   const std::optional<uint32_t> index = decimal(index_word != nullptr ? index_word : "");
-  if (!index || *index == kStackIfIndex) return 1;
+  if (!index) return 1;
   bool ethernet = false;
   {
     const GlobalSection hold;
-    if (IF_GetIfByIndex(*index) == nullptr) return 1;
+    if (ifc_interface_by_index(*index) == nullptr) return 1;
     ethernet = IF_GetEthKind(*index) != 0;
   }
   const uint32_t minimum = ethernet ? 46 : 128;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "console/interface/record_probe.h"
 #include "console/interface/support.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
@@ -263,50 +264,44 @@ uint32_t IFC_GetControllerDetail(uint32_t if_index, IFC_SHOW_INFO_S& request) {
 uint32_t IFC_ShowIfInfo(const IFNET_S* ifnet, uint32_t terminal) {
   if (ifnet == nullptr) return 1;
   std::string text;
-  std::string name;
-  uint32_t index = 0;
   {
     const GlobalSection hold;
+    ifc_record_use_probe();
     if (IF_IsTempIf(ifnet->if_ulIfIndex) || !IF_IsVisible(*ifnet)) return 0;
-    name = ifnet->if_szIfName.data();
-    index = ifnet->if_ulIfIndex;
+    const uint32_t index = ifnet->if_ulIfIndex;
+    IFC_SHOW_INFO_S request{index, EXEC_GetLanguage(terminal), &text, kIfDetailSize};
+    if (!VOS_Assert_X(IFC_GetIfDetail(index, request) == 0)) {
+      text = "\r\nGet information of interface ";
+      text.append(ifnet->if_szIfName.data()).append(" fail\r\n");
+    }
   }
-  IFC_SHOW_INFO_S request{index, EXEC_GetLanguage(terminal), &text, kIfDetailSize};
-  if (!VOS_Assert_X(IFC_GetIfDetail(index, request) == 0)) {
-    text = "\r\nGet information of interface ";
-    text.append(name).append(" fail\r\n");
-  }
+  const GlobalSectionPause pause;
   return EXEC_OutStringToLog(terminal, text) == 0 ? 0 : kIfcShowStopped;
 }
 
 uint32_t IFC_ShowControllerInfo(const IFNET_S* ifnet, uint32_t terminal) {
   if (ifnet == nullptr) return 1;
   std::string text;
-  std::string name;
-  uint32_t index = 0;
   {
     const GlobalSection hold;
+    ifc_record_use_probe();
     if (IF_IsTempIf(ifnet->if_ulIfIndex)) return 0;
-    name = ifnet->if_szIfName.data();
-    index = ifnet->if_ulIfIndex;
+    const uint32_t index = ifnet->if_ulIfIndex;
+    IFC_SHOW_INFO_S request{index, EXEC_GetLanguage(terminal), &text, kControllerDetailSize};
+    if (IFC_GetControllerDetail(index, request) != 0) {
+      text = "\r\nGet information of controller ";
+      text.append(ifnet->if_szIfName.data()).append(" fail\r\n");
+    }
   }
-  IFC_SHOW_INFO_S request{index, EXEC_GetLanguage(terminal), &text, kControllerDetailSize};
-  if (IFC_GetControllerDetail(index, request) != 0) {
-    text = "\r\nGet information of controller ";
-    text.append(name).append(" fail\r\n");
-  }
+  const GlobalSectionPause pause;
   return EXEC_OutStringToLog(terminal, text) == 0 ? 0 : 1;
 }
 
 uint32_t IFC_ShowThisInterface(uint32_t if_index, uint32_t terminal) {
-  const IFNET_S* ifnet = nullptr;
-  bool controller = false;
-  {
-    const GlobalSection hold;
-    ifnet = if_index == kStackIfIndex ? nullptr : IF_GetIfByIndex(if_index);
-    if (ifnet == nullptr) return 1;
-    controller = (IF_GetIfTypeAttr(ifnet->if_szIfName.data()) & kIfTypeController) != 0;
-  }
+  const GlobalSection hold;
+  const IFNET_S* ifnet = ifc_interface_by_index(if_index);
+  if (ifnet == nullptr) return 1;
+  const bool controller = (IF_GetIfTypeAttr(ifnet->if_szIfName.data()) & kIfTypeController) != 0;
   const uint32_t result =
       controller ? IFC_ShowControllerInfo(ifnet, terminal) : IFC_ShowIfInfo(ifnet, terminal);
   return result == 1 ? 1 : 0;
@@ -346,17 +341,16 @@ uint32_t IFC_ShowTreeNode(const IF_TREE_NODE_S* node, uint32_t terminal, bool co
   std::vector<uint32_t> indexes;
   {
     const GlobalSection hold;
+    ifc_record_use_probe();
     std::vector<const IFNET_S*> records;
     gather(*node, records);
     for (const IFNET_S* ifnet : records) indexes.push_back(ifnet->if_ulIfIndex);
   }
-  // By index: an interface deleted while an earlier one was written is passed over.
+  // Each found again by its index: one deleted while an earlier one was written is passed over,
+  // and so is the node, which goes with the last of them.
   for (const uint32_t index : indexes) {
-    const IFNET_S* ifnet = nullptr;
-    {
-      const GlobalSection hold;
-      ifnet = IF_GetIfByIndex(index);
-    }
+    const GlobalSection hold;
+    const IFNET_S* ifnet = IF_GetIfByIndex(index);
     if (ifnet != nullptr && show(ifnet, terminal, controller) != 0) return kIfcShowStopped;
   }
   return 1;
@@ -365,14 +359,10 @@ uint32_t IFC_ShowTreeNode(const IF_TREE_NODE_S* node, uint32_t terminal, bool co
 uint32_t IFC_ShowIfsOfType(std::string_view type_name, uint32_t terminal, bool controller) {
   IFNAME_S name;
   if (IF_ParseIfName(name, type_name) != 0 || name.aulComponent[0] >= kIfTypeRows) return 0;
-  const IF_TREE_NODE_S* node = nullptr;
-  {
-    const GlobalSection hold;
-    const IF_TREE_NODE_S* root = IF_NameTreeRoot();
-    if (root == nullptr || root->mark(0, name.aulComponent[0]) == 0) return 0;
-    node = root->apEntries[0][name.aulComponent[0]].node;
-  }
-  IFC_ShowTreeNode(node, terminal, controller);
+  const GlobalSection hold;
+  const IF_TREE_NODE_S* root = IF_NameTreeRoot();
+  if (root == nullptr || root->mark(0, name.aulComponent[0]) == 0) return 0;
+  IFC_ShowTreeNode(root->apEntries[0][name.aulComponent[0]].node, terminal, controller);
   return 1;
 }
 

@@ -1,8 +1,8 @@
 // The texts of "display interface" and "display controller": one interface's or controller's
 // state, description, MTU and hold timer with the sections that its layers fill, the walk over
 // the interfaces of one type in name order, and the two hidden debug listings. Runs in the task
-// that delivers the command; the records are read inside the global section and the text is
-// written outside it.
+// that delivers the command; each record is found and read in one hold of the global section and
+// the text is written outside it.
 
 #pragma once
 
@@ -34,6 +34,9 @@ uint32_t IFC_GetIfDetail(uint32_t if_index, IFC_SHOW_INFO_S& request);
 uint32_t IFC_GetControllerDetail(uint32_t if_index, IFC_SHOW_INFO_S& request);
 uint32_t IFC_ListBundleMembers(uint32_t if_index, IFC_SHOW_INFO_S& request);
 
+// Call them in the hold of the global section that found the record: the text is made in it and
+// written with the section given up, so another task may delete the record meanwhile and the
+// caller finds it again (by its index) before it uses it once more.
 // 0 shown (or skipped: Temporary or invisible), 1 no interface, 2 stopped.
 uint32_t IFC_ShowIfInfo(const IFNET_S* ifnet, uint32_t terminal);
 // 0 shown or skipped, 1 no interface or stopped.
@@ -45,7 +48,8 @@ uint32_t IFC_ShowThisInterface(uint32_t if_index, uint32_t terminal);
 
 // 1 when the type's node was walked, 0 for a name that gives no node.
 uint32_t IFC_ShowIfsOfType(std::string_view type_name, uint32_t terminal, bool controller);
-// 0 for a null node, 1 done, 2 stopped.
+// Call it in the hold that found the node: it reads the node's interfaces at once and then shows
+// each one that is still there. 0 for a null node, 1 done, 2 stopped.
 uint32_t IFC_ShowTreeNode(const IF_TREE_NODE_S* node, uint32_t terminal, bool controller);
 
 void IFC_ShowAllIfLink(uint32_t terminal);

@@ -19,6 +19,7 @@
 #include "console/interface/config_text.h"
 #include "console/interface/displays.h"
 #include "console/interface/name_parameters.h"
+#include "console/interface/record_probe.h"
 #include "console/interface/support.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
@@ -188,9 +189,7 @@ void say_text(uint32_t terminal, uint32_t row) {
 }
 
 // The interface that an extended element names; never the stack's own.
-IFNET_S* by_index(uint32_t index) {
-  return index == kStackIfIndex ? nullptr : IF_GetIfByIndex(index);
-}
+IFNET_S* by_index(uint32_t index) { return ifc_interface_by_index(index); }
 
 // A whole name expanded, or a type word expanded with the number part appended.
 std::optional<std::string> expanded_name(IfParaTypeFunc type, const Params& params,
@@ -235,14 +234,8 @@ uint32_t uptime_seconds() {
 IF_PORT_S* find_port(const IFNET_S& controller) {
   const uint32_t board = controller.if_ulHwPosition >> 16;
   if (board >= IF_GetBoardCount()) return nullptr;
-  for (IF_PORT_S* port = IFC_GetBoardPortList(static_cast<uint16_t>(board)); port != nullptr;
-       port = port->pNext) {
-    if (std::strncmp(port->szName.data(), controller.if_szIfName.data(), port->szName.size()) ==
-        0) {
-      return port;
-    }
-  }
-  return nullptr;
+  return IF_FindDevByName(IFC_GetBoardPortList(static_cast<uint16_t>(board)),
+                          controller.if_szIfName.data());
 }
 
 void rebuild_controller_text(const std::string& name) {
@@ -449,13 +442,10 @@ uint32_t display(const Params& params, bool controller) {
   const uint32_t count = params.count - (params.has(0x100b01) ? 1 : 0);
   if (count == 1) {
     for (const uint32_t index : all_of_kind(controller ? kIfTypeController : kIfTypeInterface)) {
-      const IFNET_S* ifnet = nullptr;
-      {
-        const GlobalSection hold;
-        ifnet = by_index(index);
-      }
-      if (ifnet == nullptr) continue;
-      const uint32_t result = show(ifnet);
+      // Found again in the hold that shows it: one deleted meanwhile is passed over.
+      const GlobalSection hold;
+      const IFNET_S* ifnet = by_index(index);
+      const uint32_t result = ifnet != nullptr ? show(ifnet) : 0;
       if (controller ? result != 0 : result == kIfcShowStopped) break;
     }
     return 0;
@@ -470,12 +460,8 @@ uint32_t display(const Params& params, bool controller) {
   }
   const auto name = expanded_name(type, params, base + 2, base + 3, base + 4);
   if (!name) return 0;
-  const IFNET_S* ifnet = nullptr;
-  {
-    const GlobalSection hold;
-    ifnet = IF_GetIfByName(*name);
-  }
-  if (ifnet != nullptr) show(ifnet);
+  const GlobalSection hold;
+  if (const IFNET_S* ifnet = IF_GetIfByName(*name)) show(ifnet);
   return 0;
 }
 
@@ -507,33 +493,47 @@ uint32_t IFC_IsController(const IFNET_S& ifnet) {
   return (IF_GetIfTypeAttr(ifnet.if_szIfName.data()) & kIfTypeController) != 0 ? 1 : 0;
 }
 
+namespace {
+
+// What entering an interface's view needs of its record, read in the hold that finds it.
+struct ViewEntry {
+  std::string name;
+  bool temporary = false;
+  bool waiting = false;
+};
+
+std::optional<ViewEntry> find_for_view(const std::string& name) {
+  const GlobalSection hold;
+  const IFNET_S* ifnet = IF_GetIfByName(name);
+  if (ifnet == nullptr) return std::nullopt;
+  ifc_record_use_probe();
+  const uint32_t index = ifnet->if_ulIfIndex;
+  return ViewEntry{ifnet->if_szIfName.data(), IF_IsTempIf(index), IF_IsWaitRecovery(index)};
+}
+
+// The interface of that name, made when there is none; it is looked up again after the making,
+// which holds the section only while it works.
+std::optional<ViewEntry> find_or_create(const std::string& name, uint32_t argument) {
+  std::optional<ViewEntry> found = find_for_view(name);
+  if (!found && IFC_CreateIfByName(name, argument) != nullptr) found = find_for_view(name);
+  return found;
+}
+
+}  // namespace
+
 uint32_t IFC_InterfaceProc(CfgMsg* request, CfgMsg*& reply) {
   return handle(request, reply, [](const Params& params) -> uint32_t {
     const uint32_t mode = params.has(0x500204) ? mode_of(*params.text(0x500204)) : 2;
     const auto name = expanded_name(IFC_IfNameParaTypeAll, params, 0x500201, 0x500202, 0x500203);
-    IFNET_S* ifnet = nullptr;
-    if (name) {
-      {
-        const GlobalSection hold;
-        ifnet = IF_GetIfByName(*name);
-      }
-      if (ifnet == nullptr) ifnet = IFC_CreateIfByName(*name, mode);
-    }
-    if (ifnet == nullptr) {
+    const std::optional<ViewEntry> found = name ? find_or_create(*name, mode) : std::nullopt;
+    if (!found) {
       say_text(params.terminal, kIfcTextCannotCreate);
       return kRefused;
     }
-    std::string own_name;
-    bool waiting = false;
-    {
-      const GlobalSection hold;
-      own_name = ifnet->if_szIfName.data();
-      waiting = IF_IsTempIf(ifnet->if_ulIfIndex) && IF_IsWaitRecovery(ifnet->if_ulIfIndex);
-    }
-    if (waiting && CFM_GetCfgState() == kCfgStateTakeOver) {
-      EXEC_OutString(params.terminal, "\r\nThe interface " + own_name + " can't be enter ");
+    if (found->temporary && found->waiting && CFM_GetCfgState() == kCfgStateTakeOver) {
+      EXEC_OutString(params.terminal, "\r\nThe interface " + found->name + " can't be enter ");
     } else {
-      CLI_EnterCmdMode(params.terminal, own_name);
+      CLI_EnterCmdMode(params.terminal, found->name);
     }
     return 0;
   });
@@ -543,20 +543,10 @@ uint32_t IFC_ControllerProc(CfgMsg* request, CfgMsg*& reply) {
   return handle(request, reply, [](const Params& params) -> uint32_t {
     const auto name = expanded_name(IFC_ControllerParaType, params, 0x500401, 0x500402, 0x500403);
     if (!name) return 0;
-    IFNET_S* ifnet = nullptr;
-    {
-      const GlobalSection hold;
-      ifnet = IF_GetIfByName(*name);
-    }
-    if (ifnet == nullptr) ifnet = IFC_CreateIfByName(*name, 0);
-    if (ifnet == nullptr) return 0;
-    std::string own_name;
-    bool temporary = false;
-    {
-      const GlobalSection hold;
-      own_name = ifnet->if_szIfName.data();
-      temporary = IF_IsTempIf(ifnet->if_ulIfIndex);
-    }
+    const std::optional<ViewEntry> found = find_or_create(*name, 0);
+    if (!found) return 0;
+    const std::string& own_name = found->name;
+    const bool temporary = found->temporary;
     if (!temporary || IF_IsRecovering() || CFM_GetCfgState() != kCfgStateTakeOver) {
       CLI_EnterCmdMode(params.terminal, own_name);
     } else if (CFM_IsCfgRunOwner(VOS_GetSelfSlot()) == 0 && !IF_IsRecovering()) {

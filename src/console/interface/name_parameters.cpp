@@ -445,8 +445,10 @@ void add_help(const IfNameHelp& help, CliVector** vector) {
   CLI_AddHelpItem(help.keyword, help.english, help.chinese, vector);
 }
 
-uint32_t help_name_position(const IFC_IF_FILTER_S& filter, std::string_view word,
-                            CliVector** help) {
+}  // namespace
+
+uint32_t IFC_HelpNamePosition(const IFC_IF_FILTER_S& filter, std::string_view word,
+                              CliVector** help) {
   if (help == nullptr || word.size() >= kNameMax) return 1;
   const std::span<const CliMessageRow> table = IFC_IfHelpTable();
   if (word == "?") {
@@ -498,8 +500,8 @@ uint32_t help_name_position(const IFC_IF_FILTER_S& filter, std::string_view word
   return 0;
 }
 
-uint32_t help_number_part(const IFC_IF_FILTER_S& filter, std::string_view type_word,
-                          std::string_view numbers, CliVector** help) {
+uint32_t IFC_HelpNumberPart(const IFC_IF_FILTER_S& filter, std::string_view type_word,
+                            std::string_view numbers, CliVector** help) {
   if (numbers.size() > kNumberPartMax) return 1;
   std::array<char, 48> type{};
   if (IFC_ExpandIfName(filter, type_word, false, type) != 0 || help == nullptr) return 0;
@@ -514,35 +516,42 @@ uint32_t help_number_part(const IFC_IF_FILTER_S& filter, std::string_view type_w
   return 0;
 }
 
-}  // namespace
+uint32_t IFC_CheckTypeWord(const IFC_IF_FILTER_S& filter, std::string_view word) {
+  return word.size() <= kTypeWordCheckMax && IFC_CountTypePrefix(filter, word) == 1 ? 0 : 1;
+}
+
+uint32_t IFC_CheckTypeAndNumber(const IFC_IF_FILTER_S& filter, std::string_view type_word,
+                                std::string_view numbers) {
+  if (numbers.size() > kNumberPartMax) return 1;
+  std::array<char, 48> type{};
+  if (IFC_ExpandIfName(filter, type_word, false, type) != 0) return 1;
+  std::string name = type.data();
+  name.append(numbers);
+  if (name.size() >= kNameMax) return 1;
+  IfNameHelp help;
+  return accept_verdict(IFC_CheckIfName(filter, name, help));
+}
+
+uint32_t IFC_CheckWholeName(const IFC_IF_FILTER_S& filter, std::string_view word) {
+  if (IFC_CountTypePrefix(filter, word) != 0) return 1;
+  std::array<char, 48> name{};
+  if (IFC_ExpandIfName(filter, word, true, name) != 0) return 1;
+  IfNameHelp help;
+  return accept_verdict(IFC_CheckIfName(filter, name.data(), help));
+}
 
 uint32_t IFC_RunParaOp(const IFC_IF_FILTER_S& filter, uint32_t op, IfParaCall& call) {
   switch (op) {
     case kIfParaCheckTypeWord:
-      return call.word2.size() <= kTypeWordCheckMax && IFC_CountTypePrefix(filter, call.word2) == 1
-                 ? 0
-                 : 1;
+      return IFC_CheckTypeWord(filter, call.word2);
     case kIfParaHelpName:
-      return help_name_position(filter, call.word2, call.help);
-    case kIfParaCheckTypeAndNumber: {
-      if (call.word2.size() > kNumberPartMax) return 1;
-      std::array<char, 48> type{};
-      if (IFC_ExpandIfName(filter, call.word1, false, type) != 0) return 1;
-      std::string name = type.data();
-      name.append(call.word2);
-      if (name.size() >= kNameMax) return 1;
-      IfNameHelp help;
-      return accept_verdict(IFC_CheckIfName(filter, name, help));
-    }
+      return IFC_HelpNamePosition(filter, call.word2, call.help);
+    case kIfParaCheckTypeAndNumber:
+      return IFC_CheckTypeAndNumber(filter, call.word1, call.word2);
     case kIfParaHelpNumber:
-      return help_number_part(filter, call.word1, call.word2, call.help);
-    case kIfParaCheckWholeName: {
-      if (IFC_CountTypePrefix(filter, call.word2) != 0) return 1;
-      std::array<char, 48> name{};
-      if (IFC_ExpandIfName(filter, call.word2, true, name) != 0) return 1;
-      IfNameHelp help;
-      return accept_verdict(IFC_CheckIfName(filter, name.data(), help));
-    }
+      return IFC_HelpNumberPart(filter, call.word1, call.word2, call.help);
+    case kIfParaCheckWholeName:
+      return IFC_CheckWholeName(filter, call.word2);
     case kIfParaNothing:
       return 0;
     case kIfParaExpandName:

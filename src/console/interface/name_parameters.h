@@ -75,8 +75,19 @@ uint32_t IFC_IfNameParaTypeFilter(const IF_SELECT_TYPE_S* a, const IF_SELECT_TYP
                                   const IF_SELECT_TYPE_S* c, uint32_t op, IfParaCall& call);
 uint32_t IFC_IfNameParaTypeExcept(const IF_SELECT_TYPE_S* c, uint32_t op, IfParaCall& call);
 
-// The operations on a filter.
+// The operations on a filter, and the five that it dispatches to by op: 0 a type word (one type
+// passing the filter begins with it), 1 the help at the name's position, 2 a type word with its
+// number part, 3 the help for the number part, 4 a whole name. The checks give 0 to accept and 1
+// to refuse; the helps give 0, or 1 for a missing vector or a word too long.
 uint32_t IFC_RunParaOp(const IFC_IF_FILTER_S& filter, uint32_t op, IfParaCall& call);
+uint32_t IFC_CheckTypeWord(const IFC_IF_FILTER_S& filter, std::string_view word);
+uint32_t IFC_HelpNamePosition(const IFC_IF_FILTER_S& filter, std::string_view word,
+                              CliVector** help);
+uint32_t IFC_CheckTypeAndNumber(const IFC_IF_FILTER_S& filter, std::string_view type_word,
+                                std::string_view numbers);
+uint32_t IFC_HelpNumberPart(const IFC_IF_FILTER_S& filter, std::string_view type_word,
+                            std::string_view numbers, CliVector** help);
+uint32_t IFC_CheckWholeName(const IFC_IF_FILTER_S& filter, std::string_view word);
 uint32_t IFC_ExpandIfName(const IFC_IF_FILTER_S& filter, std::string_view word, bool whole_name,
                           std::array<char, 48>& out);
 uint32_t IFC_CheckIfName(const IFC_IF_FILTER_S& filter, std::string_view name, IfNameHelp& help);

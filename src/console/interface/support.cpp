@@ -9,6 +9,7 @@
 #include "console/cli/help.h"
 #include "console/cli/term_state.h"
 #include "console/config_file/sections.h"
+#include "net/iface/index_table.h"
 #include "net/iface/information.h"
 #include "net/iface/lists.h"
 #include "net/iface/messages.h"
@@ -59,6 +60,11 @@ bool present_slot(std::string_view word, bool own_slot) {
 }
 
 }  // namespace
+
+IFNET_S* ifc_interface_by_index(uint32_t index) {
+  IFNET_S* ifnet = IF_GetIfByIndex(index);
+  return ifnet == IF_GetIfByIndex(kStackIfIndex) ? nullptr : ifnet;
+}
 
 IFNET_S* IFC_CreateIfByName(std::string_view text, uint32_t argument) {
   IFNAME_S name;

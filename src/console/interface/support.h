@@ -50,7 +50,13 @@ uint32_t IFC_JoinNumberList(std::span<const uint32_t> numbers, std::string& out,
 uint32_t IFC_CheckSlot(std::string_view word);
 uint32_t IFC_CheckOtherSlot(std::string_view word);
 // "?" lists the slots present; a typed number is echoed when present. 0, or 1 when refused.
+// Its two forms are one call: IFC_SlotHelpAll is `own_slot` true (the main board's slot is
+// listed), IFC_SlotHelpOther is `own_slot` false.
 uint32_t IFC_SlotHelp(std::string_view word, uint32_t terminal, CliVector** help, bool own_slot);
+
+// The interface that an index names, unless it is the stack's own, which answers to index 0 and to
+// an index of its own and which no command configures or shows. Call inside the global section.
+IFNET_S* ifc_interface_by_index(uint32_t index);
 
 // 'Ethernet0/1' gives 'Eth0/1'.
 uint32_t IFC_GetShortIfName(std::string_view name, std::string& out);

@@ -26,6 +26,7 @@ struct IfConsoleHooks {
   Slot<uint32_t(uint32_t owner)> is_cfg_run_owner;
   // Stores a copy of the text as the module's text of the section; an empty text deletes it.
   Slot<void(std::string_view section, uint32_t module_id, std::string_view text)> replace_build_run;
+  Slot<void(std::string_view section, uint32_t state)> set_section_state;
   Slot<uint32_t(uint32_t line, std::string_view text)> out_string;
   Slot<uint32_t(uint32_t line)> get_lang_id;
   Slot<uint32_t()> get_self_line;

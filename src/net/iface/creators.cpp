@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/bytes.h"
 #include "base/gbk.h"
@@ -43,6 +44,8 @@ constexpr uint32_t kInfoCreateNoType = 0x501048;
 constexpr uint32_t kInfoTreeFailed = 0x501049;
 constexpr uint32_t kInfoNotTemporary = 0x50104A;
 constexpr uint32_t kInfoTemplateDeleted = 0x502024;
+constexpr uint32_t kInfoAvailable = 0x50103E;
+constexpr uint32_t kSectionPresent = 0;  // the state of a section whose interface is there
 
 // Commands of `if_pfDrvIoctl` and `if_pfLinkCtl` that creation issues.
 constexpr uint32_t kDrvStart = 0;
@@ -335,6 +338,7 @@ IFNET_S* IF_CreateVaAlt(std::string_view name, IFNET_S& parent) {
 
 uint32_t IF_CreateByName(IFNET_S*& out, IF_PORT_S* port, const IFNAME_S& name, uint32_t given) {
   out = nullptr;
+  IF_WaitBeforeIndexReuse(name.szIfName.data(), given);
   const GlobalSection section;
   if (IFNET_S* existing = IF_GetIfByName(name.szIfName.data())) {
     existing->ulProperty |= kIfWaitRecovery;
@@ -724,6 +728,7 @@ IFNET_S* IF_CreateInLoopBack(uint32_t number, uint32_t given) {
   text.append(std::to_string(number));
   IFNAME_S name;
   if (IF_ParseIfName(name, text) != 0) return nullptr;
+  IF_WaitBeforeIndexReuse(text, given);
   const GlobalSection section;
   if (auto settled = settle_namesake(name, given, Namesake::kSameIndex)) return *settled;
   IFNET_S* ifnet = create_logical(kInLoopBack, text, given);
@@ -735,6 +740,7 @@ IFNET_S* IF_CreateInLoopBack(uint32_t number, uint32_t given) {
 }
 
 IFNET_S* IF_CreateNull(const IFNAME_S& name, uint32_t given) {
+  IF_WaitBeforeIndexReuse(name.szIfName.data(), given);
   const GlobalSection section;
   if (auto settled = settle_namesake(name, given, Namesake::kSameIndex)) return *settled;
   IFNET_S* ifnet = create_logical(kNull, name.szIfName.data(), given);
@@ -746,6 +752,7 @@ IFNET_S* IF_CreateNull(const IFNAME_S& name, uint32_t given) {
 }
 
 IFNET_S* IF_CreateLoopBack(const IFNAME_S& name, uint32_t given) {
+  IF_WaitBeforeIndexReuse(name.szIfName.data(), given);
   const GlobalSection section;
   if (auto settled = settle_namesake(name, given, Namesake::kTakeOver)) return *settled;
   return finish_by_name(IF_CreateLoopBackRecord(name.szIfName.data(), given), name,
@@ -753,6 +760,7 @@ IFNET_S* IF_CreateLoopBack(const IFNAME_S& name, uint32_t given) {
 }
 
 IFNET_S* IF_CreateVt(const IFNAME_S& name, uint32_t given) {
+  IF_WaitBeforeIndexReuse(name.szIfName.data(), given);
   const GlobalSection section;
   // One template per name, and only as many as the per-template tables have room for.
   if (name.ulComponentNum != 2 || name.aulComponent[1] >= kTemplates ||
@@ -764,26 +772,34 @@ IFNET_S* IF_CreateVt(const IFNAME_S& name, uint32_t given) {
 }
 
 IFNET_S* IF_CreateVe(const IFNAME_S& name, uint32_t given) {
+  IF_WaitBeforeIndexReuse(name.szIfName.data(), given);
   const GlobalSection section;
   IFNET_S* existing = IF_GetIfByName(name.szIfName.data());
   if (auto settled = settle_namesake(name, given, Namesake::kTakeOver)) {
     if (*settled == nullptr || existing == nullptr) return *settled;
-    // A taken-over template brings back its sub-interfaces.
-    for (IFNET_S* sub = existing->if_pstFirstSubIf; sub != nullptr;) {
-      IFNET_S* next = sub->if_pstNext;
-      if (IF_CreateSubIf(sub->if_szIfName.data(), sub->if_ulIfIndex, sub->if_ulSubIfMode,
-                         existing) == nullptr) {
-        break;
-      }
-      sub = next;
+    // A taken-over template brings back its sub-interfaces. Each creation gives up the section
+    // for a moment, so they are named beforehand and each finds its main interface again.
+    struct SubIf {
+      std::string name;
+      uint32_t index;
+      uint32_t mode;
+    };
+    std::vector<SubIf> subs;
+    for (const IFNET_S* sub = existing->if_pstFirstSubIf; sub != nullptr; sub = sub->if_pstNext) {
+      subs.push_back({sub->if_szIfName.data(), sub->if_ulIfIndex, sub->if_ulSubIfMode});
     }
-    return existing;
+    const uint32_t index = existing->if_ulIfIndex;
+    for (const SubIf& sub : subs) {
+      if (IF_CreateSubIf(sub.name, sub.index, sub.mode, nullptr) == nullptr) break;
+    }
+    return IF_GetIfByIndex(index);
   }
   return finish_by_name(IF_CreateVirtualEthernet(name.szIfName.data(), given), name,
                         {Namesake::kTakeOver, true, false, true});
 }
 
 IFNET_S* IF_CreateType7(const IFNAME_S& name, uint32_t given) {
+  IF_WaitBeforeIndexReuse(name.szIfName.data(), given);
   const GlobalSection section;
   if (auto settled = settle_namesake(name, given, Namesake::kSameIndex)) return *settled;
   IFNET_S* ifnet = finish_by_name(IF_CreateType7Record(name.szIfName.data(), given), name,
@@ -793,6 +809,7 @@ IFNET_S* IF_CreateType7(const IFNAME_S& name, uint32_t given) {
 }
 
 IFNET_S* IF_CreateType13(const IFNAME_S& name, uint32_t given) {
+  IF_WaitBeforeIndexReuse(name.szIfName.data(), given);
   const GlobalSection section;
   if (auto settled = settle_namesake(name, given, Namesake::kTakeOver)) return *settled;
   return finish_by_name(IF_CreateType13Record(name.szIfName.data(), given), name,
@@ -895,11 +912,14 @@ IFNET_S* make_sub_interface(IFNET_S& main, const IFNAME_S& name, uint32_t given,
 IFNET_S* IF_CreateSubIf(std::string_view text, uint32_t given, uint32_t mode, IFNET_S* main) {
   IFNAME_S name;
   if (IF_ParseIfName(name, text) != 0 || name.ulSubPos == 0) return nullptr;
+  // A sub-interface has no sub-interfaces: 'Ethernet0/0.1.2' names none.
+  if (std::string_view(name.szMainName.data()).find('.') != std::string_view::npos) return nullptr;
   const uint32_t number = name.aulComponent[name.ulComponentNum - 1];
   if (number > name.pstTypeInfo->stSubIfNumber.max) return nullptr;
+  IF_WaitBeforeIndexReuse(name.szIfName.data(), given);
   const GlobalSection section;
   if (main == nullptr) main = IF_GetIfByName(name.szMainName.data());
-  if (main == nullptr) return nullptr;
+  if (main == nullptr || main->if_ulSubIfNo != 0) return nullptr;
 
   IFNET_S* sub = IF_FindSubIf(main, number);
   if (sub != nullptr) {
@@ -915,8 +935,16 @@ IFNET_S* IF_CreateSubIf(std::string_view text, uint32_t given, uint32_t mode, IF
   }
   disable_commands(*sub, kSubIfLacks);
   {
-    const GlobalSectionPause pause;
-    VOS_T_Delay(1);
+    // Another task may delete either meanwhile: they are found again afterwards.
+    const uint32_t sub_index = sub->if_ulIfIndex;
+    const uint32_t main_index = main->if_ulIfIndex;
+    {
+      const GlobalSectionPause pause;
+      VOS_T_Delay(1);
+    }
+    sub = IF_GetIfByIndex(sub_index);
+    main = IF_GetIfByIndex(main_index);
+    if (sub == nullptr || main == nullptr) return nullptr;
   }
   IF_DisableSubIfCmds(*sub);
   IF_VLinkAddRecord(*sub);
@@ -1123,6 +1151,14 @@ uint32_t IFC_CountBoardPorts(const IF_PORT_S* first) {
 }
 
 uint32_t IF_GetBoardCount() { return 1; }
+
+uint32_t IF_ReportAvailable(const IFNET_S* ifnet) {
+  if (ifnet == nullptr) return 1;
+  if (!IF_IsConfigurable(*ifnet)) return 0;
+  if_console_hooks.set_section_state(ifnet->if_szIfName.data(), kSectionPresent);
+  IF_IcLog(kInfoAvailable, {ifnet->if_szIfName.data()}, 0, 0, IfInfoForm::kString);
+  return 0;
+}
 
 uint32_t IF_IsSlotPresent(uint32_t /*slot*/) { return 1; }
 

@@ -67,6 +67,7 @@ IFNET_S* IF_RegAsync(IF_PORT_S* port, const IFNAME_S& name, uint32_t given);
 IFNET_S* IF_RegAtm(IF_PORT_S* port, const IFNAME_S& name, uint32_t given);
 IFNET_S* IF_RegConsole(IF_PORT_S* port, const IFNAME_S& name, uint32_t given);
 IFNET_S* IF_RegE1(IF_PORT_S* port, const IFNAME_S& name, uint32_t given);
+// IF_RegEthernet2, a second copy of this body that nothing called, is this one.
 IFNET_S* IF_RegEthernet(IF_PORT_S* port, const IFNAME_S& name, uint32_t given);
 IFNET_S* IF_RegSerial(IF_PORT_S* port, const IFNAME_S& name, uint32_t given);
 IFNET_S* IF_RegPos(IF_PORT_S* port, const IFNAME_S& name, uint32_t given);
@@ -105,6 +106,10 @@ IF_PORT_S* IFC_GetBoardPortList(uint16_t board);
 void IF_SetBoardPortList(uint16_t board, IF_PORT_S* first);
 uint32_t IFC_CountBoardPorts(const IF_PORT_S* first);
 uint32_t IF_GetBoardCount();
+
+// For a configurable interface: its configuration section counts as present again (state 0), and
+// the information center hears "The ... interface is available". 0, or 1 for no record.
+uint32_t IF_ReportAvailable(const IFNET_S* ifnet);
 
 // Every slot counts as present.
 uint32_t IF_IsSlotPresent(uint32_t slot);

@@ -1,6 +1,7 @@
 // The constant interface-index map. The look-up by name is an ordered map keyed by the canonical
 // name, which answers as a tree of the names' levels would; the numbers are checked against the
-// levels' sizes all the same.
+// levels' sizes all the same. So no level is ever reserved: the map tree's IF_MapTreeReserve, and
+// with it the packing of a level under sub-interface mode 1, have nothing to do here.
 
 #include "net/iface/index_map.h"
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "net/iface/index_table.h"
 #include "net/iface/information.h"
 #include "net/iface/messages.h"
+#include "net/iface/types.h"
 #include "os/global_section.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
@@ -85,6 +88,27 @@ uint32_t check_levels(const IFNAME_S& name) {
     if (separator == kIfSepSlot || !fits(number, size)) return 2;
   }
   return 0;
+}
+
+// The class bits that the creators give the index of an interface of this name; nullopt for a
+// name whose index the map never gives (access interfaces have a table of their own).
+std::optional<uint32_t> class_of_name(std::string_view text) {
+  IFNAME_S name;
+  if (IF_ParseIfName(name, text) != 0) return std::nullopt;
+  switch (static_cast<IfTypeRow>(name.aulComponent[0])) {
+    case IfTypeRow::kLoopBack:
+    case IfTypeRow::kInLoopBack:
+      return kIfClassLoopback;
+    case IfTypeRow::kGigabitEthernet:
+      return kIfClassGigabitEthernet;
+    case IfTypeRow::kEthernet:
+      return kIfClassEthernet;
+    case IfTypeRow::kVirtualTemplate:
+      if (name.ulChannelPos != 0) return std::nullopt;
+      return kIfClassVirtualTemplate;
+    default:
+      return kIfClassOther;
+  }
 }
 
 }  // namespace
@@ -194,6 +218,11 @@ uint32_t IF_MapPutData(uint32_t length, const uint8_t* buffer, uint32_t phase) {
     if (IF_MapTakeRecord(rest, name, index) != 0) {
       report("Failed to get interface when PDF send data.");
       return 1;
+    }
+    // An index whose class is another kind's would make an interface that cannot be freed.
+    if (class_of_name(name.data()) != (index & kIfClassMask)) {
+      report("Saved interface index does not fit its interface when PDF send data.");
+      continue;
     }
     if (IF_MapAddRecord(name.data(), index) != 0) {
       report("Failed to add interface into map when PDF send data.");

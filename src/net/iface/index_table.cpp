@@ -13,8 +13,8 @@
 #include "os/global_section.h"
 #include "os/host_services.h"
 #include "os/kernel/assert.h"
+#include "os/kernel/time.h"
 #include "os/memory/pool_ptr.h"
-#include "os/system_time.h"
 #include "os/task.h"
 
 namespace yrn {
@@ -105,6 +105,7 @@ constexpr uint32_t kInfoMapIndexAdded = 0x50904E;
 constexpr uint32_t kInfoNewMapIndexAdded = 0x50904F;
 constexpr uint32_t kReuseSeconds = 2;
 constexpr uint32_t kReuseWaitMs = 200;
+constexpr uint32_t kNoWait = 0;
 
 // The table of the board of a saved index, grown by a whole factor to hold its entry.
 Table* table_for_saved(uint32_t index) {
@@ -117,21 +118,29 @@ Table* table_for_saved(uint32_t index) {
   return table;
 }
 
+// The up-time in whole seconds; 0 stands for "never freed", so the first second counts as 1.
+uint32_t uptime_seconds() {
+  uint32_t seconds = 0;
+  uint32_t microseconds = 0;
+  VOS_Tm_GetUptime(seconds, microseconds);
+  return std::max<uint32_t>(seconds, 1);
+}
+
 bool freed_lately(const IF_INDEX_ENTRY_S& entry) {
-  return entry.ulFreeTime != 0 && VOS_GetUpSeconds() - entry.ulFreeTime < kReuseSeconds;
+  return entry.ulFreeTime != 0 && uptime_seconds() - entry.ulFreeTime < kReuseSeconds;
+}
+
+// The entry that an ordinary allocation would take, when there is one.
+const IF_INDEX_ENTRY_S* next_free_entry(const Table& table) {
+  for (uint32_t number = table.hint; number < table.entries.size(); ++number) {
+    const IF_INDEX_ENTRY_S& entry = table.entries[number];
+    if (is_free(entry) && entry.ulUsedFlag != 1) return &entry;
+  }
+  return nullptr;
 }
 
 // The index that the map saved for this name, given to it again.
 uint32_t allocate_saved(IFNET_S& ifnet, uint32_t index) {
-  bool wait = false;
-  {
-    const GlobalSection section;
-    const IF_INDEX_ENTRY_S* entry = table_for_saved(index) ? entry_of(index) : nullptr;
-    if (entry == nullptr) return kIfIndexNoMemory;
-    wait = freed_lately(*entry);
-  }
-  // Not inside the section: the allocator holds it.
-  if (wait) VOS_T_Delay(kReuseWaitMs);
   const GlobalSection section;
   Table* table = table_for_saved(index);
   IF_INDEX_ENTRY_S* entry = table ? entry_of(index) : nullptr;
@@ -154,7 +163,7 @@ uint32_t release(uint32_t index) {
 
   entry->usTag = kFreshIndexTag | ((entry->usTag + kGenerationStep) & kGenerationMask);
   entry->pstIfnet = nullptr;
-  entry->ulFreeTime = VOS_GetUpSeconds();
+  entry->ulFreeTime = IF_MapIsOn() ? uptime_seconds() : 0;
   uint32_t& hint = table_of(index)->hint;
   hint = std::min(hint, entry_number(index));
   return 0;
@@ -191,7 +200,7 @@ uint32_t IF_AllocIfIndex(IFNET_S& ifnet) {
   uint32_t valid = 0;
   uint32_t saved = 0;
   if (constant && IF_MapFindIfIndex(name, valid, saved) == 0 && valid == 1 &&
-      allocate_saved(ifnet, saved) == 0) {
+      (saved & kClassMask) == class_of(ifnet.if_ulIfType) && allocate_saved(ifnet, saved) == 0) {
     IF_IcLog(kInfoMapIndexAdded, {name, std::to_string(saved)}, 0, 0, IfInfoForm::kTwoStrings);
     return 0;
   }
@@ -262,6 +271,27 @@ uint32_t IF_FreeVaIfIndex(uint32_t index) {
   if (!number) return kIfMissing;
   if (const uint32_t failure = release(index)) return failure;
   return free_access_number(*number) ? 0 : kIfIndexMismatch;
+}
+
+uint32_t IF_IndexReuseWaitMs(std::string_view name) {
+  if (!IF_MapIsOn()) return kNoWait;
+  uint32_t valid = 0;
+  uint32_t saved = 0;
+  const bool has_saved = IF_MapFindIfIndex(name, valid, saved) == 0 && valid == 1;
+  const GlobalSection section;
+  const IF_INDEX_ENTRY_S* entry = nullptr;
+  if (has_saved) {
+    entry = entry_of(saved);
+  } else if (!own_board().main.entries.empty()) {
+    entry = next_free_entry(own_board().main);
+  }
+  return entry != nullptr && is_free(*entry) && freed_lately(*entry) ? kReuseWaitMs : kNoWait;
+}
+
+void IF_WaitBeforeIndexReuse(std::string_view name, uint32_t given) {
+  // Held, the section would keep out the very tasks that the pause is for.
+  if (given != 0 || global_section_depth() != 0) return;
+  if (const uint32_t pause = IF_IndexReuseWaitMs(name); pause != kNoWait) VOS_T_Delay(pause);
 }
 
 void set_stack_interface(IFNET_S& ifnet) {

@@ -6,12 +6,21 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "net/iface/interface.h"
 
 namespace yrn {
 
 inline constexpr uint32_t kStackIfIndex = 0;
+
+// The class bits of an index, by the kind of its interface.
+inline constexpr uint32_t kIfClassMask = 7;
+inline constexpr uint32_t kIfClassLoopback = 0;
+inline constexpr uint32_t kIfClassGigabitEthernet = 1;
+inline constexpr uint32_t kIfClassEthernet = 2;
+inline constexpr uint32_t kIfClassVirtualTemplate = 3;
+inline constexpr uint32_t kIfClassOther = 6;
 
 // Results of the calls below besides 0 and kIfMissing.
 inline constexpr uint32_t kIfIndexNoMemory = 1;
@@ -49,6 +58,13 @@ uint32_t IF_AllocVaIfIndex(IFNET_S& ifnet);
 // the number in its name.
 uint32_t IF_FreeIfIndex(uint32_t index);
 uint32_t IF_FreeVaIfIndex(uint32_t index);
+
+// An entry freed less than 2 seconds ago is handed out again only after a pause of 200 ms, while
+// the constant-ifindex map is on: the pause that an allocation for this name is due (0 or 200).
+uint32_t IF_IndexReuseWaitMs(std::string_view name);
+// Makes that pause. Creation calls it before it takes the global section, so that other tasks
+// run meanwhile; holding the section, or with a given index, it does not pause.
+void IF_WaitBeforeIndexReuse(std::string_view name, uint32_t given);
 
 // Makes index 0 name a record that has an index of its own.
 void set_stack_interface(IFNET_S& ifnet);

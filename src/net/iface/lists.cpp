@@ -3,7 +3,9 @@
 
 #include "net/iface/lists.h"
 
+#include "base/bytes.h"
 #include "base/strings.h"
+#include "net/iface/creators.h"
 #include "net/iface/index_table.h"
 #include "net/iface/name_tree.h"
 #include "net/iface/names.h"
@@ -255,6 +257,13 @@ IFNET_S* IF_GetIfByName(std::string_view name) {
   if (IF_ParseIfName(parsed, name) != 0) return nullptr;
   if (parsed.ulSubPos != 0) return IF_FindSubIfByName(parsed.szIfName.data());
   return IF_FindInNameTree(parsed);
+}
+
+IF_PORT_S* IF_FindDevByName(IF_PORT_S* first, std::string_view name) {
+  for (IF_PORT_S* port = first; port != nullptr; port = port->pNext) {
+    if (compare_case_blind(field_text(port->szName), name) == 0) return port;
+  }
+  return nullptr;
 }
 
 }  // namespace yrn

@@ -13,6 +13,8 @@
 
 namespace yrn {
 
+struct IF_PORT_S;
+
 // Walk orders of IF_GetNextByOrder.
 inline constexpr uint32_t kIfWalkChannelsThenMains = 1;
 inline constexpr uint32_t kIfWalkMainsAndSubIfs = 2;
@@ -73,5 +75,9 @@ IFNET_S* IF_FindMainIf(std::string_view name);
 IFNET_S* IF_FindSubIf(const IFNET_S* main, uint32_t number);
 IFNET_S* IF_FindSubIfByName(std::string_view canonical);
 IFNET_S* IF_GetIfByName(std::string_view name);
+
+// The port record of that name, ignoring ASCII case, in the board's port list that begins at
+// `first`; null when none.
+IF_PORT_S* IF_FindDevByName(IF_PORT_S* first, std::string_view name);
 
 }  // namespace yrn

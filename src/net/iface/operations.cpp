@@ -437,6 +437,12 @@ uint32_t IF_SetHoldTime(IFNET_S& ifnet, uint32_t seconds) {
   return 0;
 }
 
+uint32_t IF_GetHoldTime(const IFNET_S* ifnet, uint32_t& seconds) {
+  if (ifnet == nullptr) return 1;
+  seconds = ifnet->if_ulHoldTime;
+  return 0;
+}
+
 uint32_t IF_SetDescript(IFNET_S& ifnet, std::string_view text) {
   const size_t length = std::min<size_t>(text.size(), kIfDescriptMax);
   ifnet.if_szDescript.fill('\0');

@@ -68,6 +68,8 @@ uint32_t IF_RecalcMtu(IFNET_S& ifnet);
 uint32_t IF_GetEthKind(uint32_t index);
 
 uint32_t IF_SetHoldTime(IFNET_S& ifnet, uint32_t seconds);
+// 0 and the seconds, or 1 for no record.
+uint32_t IF_GetHoldTime(const IFNET_S* ifnet, uint32_t& seconds);
 uint32_t IF_SetDescript(IFNET_S& ifnet, std::string_view text);
 uint32_t IF_SetPortSync(IFNET_S& ifnet);
 uint32_t IF_SetPortAsync(IFNET_S& ifnet);

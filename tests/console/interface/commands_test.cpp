@@ -284,7 +284,12 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
   IFNET_S* loopback = IFC_CreateIfByName("LoopBack7", 0);
   ASSERT_NE(loopback, nullptr);
   const uint32_t lo = loopback->if_ulIfIndex;
-  const uint32_t stack_mtu = IF_GetIfByIndex(kStackIfIndex)->if_ulMtu;
+  const IFNET_S& stack = *IF_GetIfByIndex(kStackIfIndex);
+  const uint32_t stack_mtu = stack.if_ulMtu;
+  const std::string stack_description = stack.if_szDescript.data();
+  // The stack's record under its own index, which a request can name as well as 0.
+  const uint32_t own = stack.if_ulIfIndex;
+  ASSERT_NE(own, kStackIfIndex);
   const std::vector<uint32_t> before = board.groups();
   const struct {
     const char* what;
@@ -311,6 +316,17 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
       // Without the extended element no interface is named, not even the stack's own.
       {"mtu without index", {{0x500804, 0}, {0x500801, 0}, {0x500802, 1000}}, 1},
       {"shutdown without index", {{0x500702, 0}, {0x500701, 0}}, 1},
+      {"mtu of the stack's interface",
+       {{0x500803, own}, {0x500804, 0}, {0x500801, 0}, {0x500802, 1000}},
+       1},
+      {"shutdown of the stack's interface", {{0x500703, own}, {0x500702, 0}, {0x500701, 0}}, 1},
+      {"restart of the stack's interface", {{0x505301, own}}, 1},
+      {"description of the stack's interface",
+       {{0x501101, own}, {0x501103, 0}, {0x501102, 0, "x"}},
+       1},
+      {"hold time of the stack's interface",
+       {{0x501203, own}, {0x501204, 0}, {0x501201, 0}, {0x501202, 5}},
+       1},
       {"a description", {{0x501101, lo}, {0x501103, 0}, {0x501102, 0, "uplink"}}, 0},
       {"hold time above 32767",
        {{0x501203, e1}, {0x501204, 0}, {0x501201, 0}, {0x501202, 40000}},
@@ -336,7 +352,9 @@ TEST(InterfaceCommands, EveryRefusalComesBackAsErrorOneAndAnUnroutedGroupAsItsOw
   }
   EXPECT_EQ(board.groups(), before);
   EXPECT_EQ(find("Serial0/0:3"), nullptr);
-  EXPECT_EQ(IF_GetIfByIndex(kStackIfIndex)->if_ulMtu, stack_mtu);
+  EXPECT_EQ(stack.if_ulMtu, stack_mtu);
+  EXPECT_EQ(stack.if_ulState, 0U);
+  EXPECT_EQ(stack.if_szDescript.data(), stack_description);
   EXPECT_NE(find("InLoopBack0"), nullptr);
   EXPECT_STREQ(loopback->if_szDescript.data(), "uplink");
   EXPECT_EQ(loopback->if_ulMtu, 1500U);

@@ -11,6 +11,7 @@
 
 #include "console/config_file/sections.h"
 #include "net/iface/creators.h"
+#include "net/iface/index_table.h"
 #include "net/iface/lists.h"
 #include "net/iface/operations.h"
 #include "os/global_section.h"
@@ -47,7 +48,9 @@ TEST_F(Displays, AnInterfaceShowsItsStateDescriptionAndUnits) {
             "The Maximum Transmit Unit is 1400 bytes, Hold timer is 10(sec) \r\n");
   EXPECT_EQ(IFC_ShowIfInfo(loopback, 0), 0U);
   EXPECT_EQ(IFC_ShowThisInterface(loopback->if_ulIfIndex, 0), 0U);
-  EXPECT_EQ(IFC_ShowThisInterface(0, 0), 1U);  // the stack's interface is no view's
+  // The stack's interface is no view's, under either of its indexes.
+  EXPECT_EQ(IFC_ShowThisInterface(0, 0), 1U);
+  EXPECT_EQ(IFC_ShowThisInterface(IF_GetIfByIndex(0)->if_ulIfIndex, 0), 1U);
   EXPECT_EQ(IFC_ShowIfInfo(nullptr, 0), 1U);
 }
 

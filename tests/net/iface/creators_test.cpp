@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/immortal.h"
+#include "log/info_queues.h"
 #include "net/iface/console_hooks.h"
 #include "net/iface/index_table.h"
 #include "net/iface/lists.h"
@@ -19,6 +20,7 @@
 #include "net/iface/operations.h"
 #include "os/global_section.h"
 #include "packet/queues.h"
+#include "support/library/logged_info.h"
 #include "support/library/os_fixture.h"
 
 namespace yrn {
@@ -173,7 +175,10 @@ TEST_F(Interfaces, ShutdownAndHoldTimeRefuseWhatTheyCannotDo) {
   EXPECT_EQ(IF_SetHoldTime(*loopback, 32768), kIfHoldTimeTooLong);
   EXPECT_EQ(loopback->if_ulHoldTime, 10U);
   EXPECT_EQ(IF_SetHoldTime(*loopback, 32767), 0U);
-  EXPECT_EQ(loopback->if_ulHoldTime, 32767U);
+  uint32_t seconds = 0;
+  EXPECT_EQ(IF_GetHoldTime(loopback, seconds), 0U);
+  EXPECT_EQ(seconds, 32767U);
+  EXPECT_EQ(IF_GetHoldTime(nullptr, seconds), 1U);
 
   IFNET_S* fixed = IF_CreateInLoopBack(0, 0);
   ASSERT_NE(fixed, nullptr);
@@ -183,6 +188,43 @@ TEST_F(Interfaces, ShutdownAndHoldTimeRefuseWhatTheyCannotDo) {
   if (stack != nullptr) {
     EXPECT_EQ(IF_FreeIf(*stack), 1U);
   }
+}
+
+TEST_F(Interfaces, APortRecordIsFoundByItsNameInAnyCase) {
+  TestBoard board;
+  IF_PORT_S& e1 = board.port("E1 0/0", 1);
+  IF_PORT_S& serial = board.port("Serial0/1", 2);
+  board.link();
+  IF_PORT_S* first = IFC_GetBoardPortList(0);
+  EXPECT_EQ(IF_FindDevByName(first, "E1 0/0"), &e1);
+  EXPECT_EQ(IF_FindDevByName(first, "e1 0/0"), &e1);
+  EXPECT_EQ(IF_FindDevByName(first, "SERIAL0/1"), &serial);
+  // The whole name: neither a beginning nor a longer name is it.
+  EXPECT_EQ(IF_FindDevByName(first, "E1 0"), nullptr);
+  EXPECT_EQ(IF_FindDevByName(first, "Serial0/10"), nullptr);
+  EXPECT_EQ(IF_FindDevByName(nullptr, "E1 0/0"), nullptr);
+  IF_SetBoardPortList(0, nullptr);
+}
+
+TEST_F(Interfaces, AnAvailableInterfaceGetsItsSectionBackAndIsReported) {
+  ASSERT_TRUE(open_info_queues());
+  static std::vector<std::pair<std::string, uint32_t>> states;
+  states.clear();
+  if_console_hooks.set_section_state.set(
+      [](std::string_view section, uint32_t state) { states.emplace_back(section, state); });
+  IFNET_S* loopback = IF_CreateLoopBack(parse("LoopBack6"), 0);
+  IFNET_S* fixed = IF_CreateInLoopBack(0, 0);  // not configurable
+  ASSERT_NE(loopback, nullptr);
+  ASSERT_NE(fixed, nullptr);
+  test::take_logged_info_texts();
+
+  EXPECT_EQ(IF_ReportAvailable(loopback), 0U);
+  EXPECT_EQ(IF_ReportAvailable(fixed), 0U);
+  EXPECT_EQ(IF_ReportAvailable(nullptr), 1U);
+  const std::vector<std::pair<std::string, uint32_t>> only_loopback{{"LoopBack6", 0}};
+  EXPECT_EQ(states, only_loopback);
+  EXPECT_EQ(test::take_logged_info_texts(), std::vector<std::string>{"LoopBack6"});
+  if_console_hooks.set_section_state.set(nullptr);
 }
 
 TEST_F(Interfaces, FreeingAMainInterfaceFreesItsChildrenFirst) {
@@ -195,6 +237,12 @@ TEST_F(Interfaces, FreeingAMainInterfaceFreesItsChildrenFirst) {
   EXPECT_EQ(ethernet->if_ulSubIfCount, 1U);
   EXPECT_EQ(IF_GetIfByName("ethernet0/0.1"), sub);
   EXPECT_EQ(IF_CreateSubIf("Ethernet0/0.4097", 0, 0, nullptr), nullptr);
+  // A sub-interface has none of its own, named through its main interface or handed over.
+  EXPECT_EQ(IF_CreateSubIf("Ethernet0/0.1.2", 0, 0, nullptr), nullptr);
+  EXPECT_EQ(IF_CreateSubIf("Ethernet0/0.2", 0, 0, sub), nullptr);
+  EXPECT_EQ(ethernet->if_ulSubIfCount, 1U);
+  EXPECT_EQ(sub->if_ulSubIfCount, 0U);
+  EXPECT_EQ(sub->if_pstFirstSubIf, nullptr);
   EXPECT_EQ(IF_FreeIf(*ethernet), 0U);
   EXPECT_EQ(IF_GetIfByIndex(sub_index), nullptr);
   EXPECT_EQ(IF_GetIfByName("Ethernet0/0"), nullptr);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "host/parker.h"
 #include "net/iface/creators.h"
 #include "net/iface/index_table.h"
 #include "net/iface/name_tree.h"
@@ -119,21 +121,41 @@ TEST_F(IndexMap, BadBuffersAndForeignIndexesHarmNothing) {
             1U);
   IF_MapFree();
 
-  // Board 63, and an entry that an interface holds already.
+  // Board 63, an entry that an interface holds already, and indexes whose class bits name
+  // another kind than the name's (a virtual-access index would make a loopback that no delete
+  // frees; access interfaces take no index from the map at all).
   IFNET_S* holder = IF_CreateLoopBack(parse("LoopBack3"), 0);
   ASSERT_NE(holder, nullptr);
   const uint32_t held = holder->if_ulIfIndex;
-  auto foreign = buffer_of(1, {{"LoopBack4", 63U << 26 | 5 << 7 | 1}, {"LoopBack5", held}});
+  constexpr uint32_t kAccessClass = 4;
+  const uint32_t as_access = 9 << 7 | kAccessClass;
+  auto foreign = buffer_of(1, {{"LoopBack4", 63U << 26 | 5 << 7},
+                               {"LoopBack5", held},
+                               {"LoopBack6", as_access},
+                               {"Virtual-Template2:1", 7 << 7 | kAccessClass},
+                               {"Ethernet0/1", 8 << 7 | kIfClassLoopback}});
+  uint32_t before = 0;
+  IF_MapGetCount(before);
   EXPECT_EQ(IF_MapPutData(static_cast<uint32_t>(foreign.size()), foreign.data(), kIfMapPhase), 0U);
+  uint32_t after = 0;
+  IF_MapGetCount(after);
+  EXPECT_EQ(after - before, 2U);
   EXPECT_EQ(IF_MapLoadIndex(), 0U);
   EXPECT_EQ(IF_MapLoadTree(), 0U);
   IFNET_S* four = IF_CreateLoopBack(parse("LoopBack4"), 0);
   IFNET_S* five = IF_CreateLoopBack(parse("LoopBack5"), 0);
+  IFNET_S* six = IF_CreateLoopBack(parse("LoopBack6"), 0);
   ASSERT_NE(four, nullptr);
   ASSERT_NE(five, nullptr);
+  ASSERT_NE(six, nullptr);
   EXPECT_EQ(IF_GetSlotByIfIndex(four->if_ulIfIndex), 0U);
   EXPECT_NE(five->if_ulIfIndex, held);
   EXPECT_EQ(IF_GetIfByIndex(held), holder);
+  const uint32_t six_index = six->if_ulIfIndex;
+  EXPECT_NE(six_index, as_access);
+  EXPECT_EQ(six_index & kIfClassMask, kIfClassLoopback);
+  EXPECT_EQ(IF_Delete(*six), 0U);
+  EXPECT_EQ(IF_GetIfByIndex(six_index), nullptr);
 
   // Switched off: the get refuses and the restore reads the head only.
   IF_MapSetSettings({});
@@ -147,6 +169,36 @@ TEST_F(IndexMap, BadBuffersAndForeignIndexesHarmNothing) {
   uint32_t count = 9;
   IF_MapGetCount(count);
   EXPECT_EQ(count, 0U);
+}
+
+// An entry freed less than 2 seconds ago goes to its name again only after 200 ms, which the
+// creation waits before it takes the global section.
+TEST_F(IndexMap, AnEntryFreedLatelyIsGivenAgainAfterAPause) {
+  using std::chrono_literals::operator""s;
+  IFNET_S* first = IF_CreateLoopBack(parse("LoopBack8"), 0);
+  ASSERT_NE(first, nullptr);
+  const uint32_t index = first->if_ulIfIndex;
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack8"), 0U);  // in use
+  ASSERT_EQ(IF_FreeIf(*first), 0U);
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack8"), 200U);
+  advance_monotonic_clock(1s);
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack8"), 200U);
+
+  IFNET_S* again = nullptr;
+  test::run_in_task([&] { again = IF_CreateLoopBack(parse("LoopBack8"), 0); });
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->if_ulIfIndex, index);
+  ASSERT_EQ(IF_FreeIf(*again), 0U);
+  advance_monotonic_clock(3s);
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack8"), 0U);
+
+  // Off, the map keeps no time of a free.
+  IFNET_S* other = IF_CreateLoopBack(parse("LoopBack9"), 0);
+  ASSERT_NE(other, nullptr);
+  IF_MapSetSettings({});
+  ASSERT_EQ(IF_FreeIf(*other), 0U);
+  IF_MapSetSettings({.on = 1});
+  EXPECT_EQ(IF_IndexReuseWaitMs("LoopBack9"), 0U);
 }
 
 }  // namespace
