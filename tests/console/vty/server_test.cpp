@@ -677,15 +677,15 @@ bool send_buffer_full(uint32_t line) {
   return socket != nullptr && SB_Space(socket->so_stSnd) < 1000;
 }
 
-// Sends command lines on the connection of vty 0 without reading any answer, until the session's
-// output is stuck: its send buffer is full and typed input waits unread.
-void stall_first_vty(const Fd& client) {
-  std::string lines;
-  for (int i = 0; i < 64; ++i) lines += "display users\r";
+// Sends keys on the connection of vty 0 without reading any answer, until the session's output is
+// stuck: its send buffer is full and typed input waits unread.
+void stall_first_vty(const Fd& client, std::string_view keys) {
+  std::string typed;
+  while (typed.size() < kExecRingSize / 2) typed += keys;
   ASSERT_TRUE(eventually([&] {
     const std::shared_ptr<ExecSession> session = line_session(kLineFirstVty);
     if (!session) return false;
-    if (exec_ring_waiting(*session) == 0) return !send_all(client, to_bytes(lines));
+    if (exec_ring_waiting(*session) == 0) return !send_all(client, to_bytes(typed));
     return send_buffer_full(kLineFirstVty);
   }));
   ASSERT_NE(line_session(kLineFirstVty), nullptr);
@@ -715,7 +715,7 @@ TEST_F(TelnetServer, AClientThatStopsReadingIsEndedAtItsLinesIdleLimit) {
   open_first_vtys_for_output(kIdleSeconds);
   const Fd client = connect();
   ASSERT_NE(receive_until(client, ">").find(">"), std::string::npos);
-  stall_first_vty(client);
+  stall_first_vty(client, "display users\r");  // output between commands
   const auto stalled = std::chrono::steady_clock::now();
   EXPECT_TRUE(eventually([] { return line_session(kLineFirstVty) == nullptr; }));
   std::cout << "a stalled session ended " << seconds_since(stalled) << " s after its output stuck, "
@@ -727,8 +727,8 @@ TEST_F(TelnetServer, AClientThatStopsReadingIsEndedByAFreeFromAnotherTerminal) {
   open_first_vtys_for_output(0);  // no idle limit: only the free can end it
   const Fd client = connect();
   ASSERT_NE(receive_until(client, ">").find(">"), std::string::npos);
-  stall_first_vty(client);
-  const Fd other = connect();  // on vty 1
+  stall_first_vty(client, "ab\b\b");  // the echo of keys that leave the line empty
+  const Fd other = connect();         // on vty 1
   ASSERT_NE(receive_until(other, ">").find(">"), std::string::npos);
   ASSERT_TRUE(send_all(other, to_bytes("free user-interface vty 0\r")));
   ASSERT_NE(receive_until(other, "[Y/N]").find("[Y/N]"), std::string::npos);
