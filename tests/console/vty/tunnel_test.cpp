@@ -18,6 +18,7 @@
 #include "console/terminal/login.h"
 #include "console/terminal/session_access.h"
 #include "console/vty/server.h"
+#include "flood.h"
 #include "os/task.h"
 #include "startup/console.h"
 #include "support/client/client.h"
@@ -260,6 +261,26 @@ TEST_F(TelnetThroughTunnel, ASessionWithMonitorAndLoggingOnGetsTheInformationIte
   EXPECT_EQ(screen.find("hidden text"), std::string::npos) << screen;
   far->type("quit\r");
   EXPECT_TRUE(far->await_exit()) << far->screen();
+}
+
+// A host behind the gateway floods its session: the others behind it are still served, and so is
+// a connection of the library's own through the tunnel.
+TEST_F(TelnetThroughTunnel, AFloodLeavesTheOtherClientsAndTheTunnelsOtherTrafficServed) {
+  ASSERT_EQ(start_console(), 0U);
+  {
+    const std::lock_guard lock(console_mutex());
+    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+      LINE_GetLine(index)->ulLoginMode = kLoginNone;
+    }
+  }
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  const FloodScene behind_gateway{
+      [this] {
+        return gateway.network().run([] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
+      },
+      [this](uint16_t port) { return gateway.network().run([port] { return listen_tcp(port); }); },
+      kPrivateHost};
+  expect_others_served_during_a_flood(behind_gateway, false);
 }
 
 }  // namespace
