@@ -710,6 +710,8 @@ uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
   // The peer's address is asked for apart: an accept that also fills it in gives the error of a
   // connection reset meanwhile and keeps the descriptor that it opened for it.
   const int32_t socket = SOCK_Accept(message.fd, nullptr, nullptr);
+  // A pass may have taken the connection before its message was read.
+  if (socket == kEInProgress || socket == kEWouldBlock) return 1;
   if (socket <= 0) {
     VOS_OutPrintf("\r\nAccepting on listenSocket[%d] failed in VTY_DoTELAccept!!",
                   static_cast<int32_t>(message.fd));
