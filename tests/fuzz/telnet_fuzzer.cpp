@@ -1,6 +1,7 @@
 // The bytes of a telnet client, in reads of any size, on a telnet, reverse-telnet or raw
 // connection: through the read passes of the VTY task and the telnet machine to the line.
 
+#include <algorithm>
 #include <cstring>
 
 #include "console/telnet/recording_hooks.h"
@@ -25,7 +26,7 @@ class InputConnection : public RecordingHooksOver<VtyConnection> {
     const size_t length = input_.u16() % (into.size() + 1);
     if (length == 0) return kEInProgress;
     const Bytes bytes = input_.copy(length);
-    std::memcpy(into.data(), bytes.data(), bytes.size());
+    std::ranges::copy(bytes, into.begin());
     given += bytes.size();
     return static_cast<int32_t>(bytes.size());
   }
