@@ -85,6 +85,18 @@ class TelnetThroughTunnel : public testing::Test {
     });
   }
 
+  // The console started, every VTY line without login, and the server listening.
+  static void start_with_open_lines() {
+    ASSERT_EQ(start_console(), 0U);
+    {
+      const std::lock_guard lock(console_mutex());
+      for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+        LINE_GetLine(index)->ulLoginMode = kLoginNone;
+      }
+    }
+    ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  }
+
   Client client;
   Gateway gateway;
 };
@@ -197,14 +209,8 @@ TEST_F(TelnetThroughTunnel, PasswordLineAdmitsOnlyItsPasswordAndRunsItsCommand) 
 }
 
 TEST_F(TelnetThroughTunnel, EnvironmentEndsWithTwoSessionsOpen) {
-  ASSERT_EQ(start_console(), 0U);
-  {
-    const std::lock_guard lock(console_mutex());
-    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
-      LINE_GetLine(index)->ulLoginMode = kLoginNone;
-    }
-  }
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  start_with_open_lines();
+  if (HasFatalFailure()) return;
   const std::unique_ptr<Terminal> first = telnet();
   const std::unique_ptr<Terminal> second = telnet();
   {
@@ -266,14 +272,8 @@ TEST_F(TelnetThroughTunnel, ASessionWithMonitorAndLoggingOnGetsTheInformationIte
 // A host behind the gateway floods its session: the others behind it are still served, and so is
 // a connection of the library's own through the tunnel.
 TEST_F(TelnetThroughTunnel, AFloodLeavesTheOtherClientsAndTheTunnelsOtherTrafficServed) {
-  ASSERT_EQ(start_console(), 0U);
-  {
-    const std::lock_guard lock(console_mutex());
-    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
-      LINE_GetLine(index)->ulLoginMode = kLoginNone;
-    }
-  }
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  start_with_open_lines();
+  if (HasFatalFailure()) return;
   const FloodScene behind_gateway{
       [this] {
         return gateway.network().run([] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
