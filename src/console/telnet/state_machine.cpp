@@ -144,7 +144,7 @@ VtyFsmResult VTY_FsmData(VTYDRV& driver, TelnetHooks& hooks, uint8_t byte) {
   driver.ucAfterCr = byte == kCr ? 1 : 0;
   if (!hooks.input_hidden()) trace_with(hooks, [&] { return trace_data(driver, byte); });
   if (driver.ulPortKind != kVtyPortReverseTelnet) {
-    hooks.line_receive(byte);
+    hooks.line_receive(ByteView(&byte, 1));
     return VtyFsmResult::kContinue;
   }
   hooks.line_transmit(byte);
@@ -419,6 +419,40 @@ void trace_received(const VTYDRV& driver, TelnetHooks& hooks, ByteView chunk) {
   hooks.trace_negotiation(VtyNegoDirection::kReceived, ByteView(shown).first(count));
 }
 
+// The hooks of one read: its data bytes are gathered and go to the line in one call at the end,
+// whichever way the read ends; everything else passes through at once.
+class DataBatch final : public TelnetHooks {
+ public:
+  explicit DataBatch(TelnetHooks& hooks) : hooks_(hooks) {}
+  DataBatch(const DataBatch&) = delete;
+  DataBatch& operator=(const DataBatch&) = delete;
+  ~DataBatch() override {
+    if (size_ > 0) hooks_.line_receive(ByteView(bytes_).first(size_));
+  }
+
+  void line_receive(ByteView bytes) override {
+    // A read holds no more data bytes than the receive buffer; the check only bounds the copy.
+    const size_t taken = std::min(bytes.size(), bytes_.size() - size_);
+    std::ranges::copy(bytes.first(taken), bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+    size_ += taken;
+  }
+  void line_transmit(uint8_t byte) override { hooks_.line_transmit(byte); }
+  void release_redirect() override { hooks_.release_redirect(); }
+  void send(ByteView bytes) override { hooks_.send(bytes); }
+  bool fsm_tracing() const override { return hooks_.fsm_tracing(); }
+  bool negotiate_tracing() const override { return hooks_.negotiate_tracing(); }
+  bool input_hidden() const override { return hooks_.input_hidden(); }
+  void trace_fsm(const VtyFsmTrace& trace) override { hooks_.trace_fsm(trace); }
+  void trace_negotiation(VtyNegoDirection direction, ByteView bytes) override {
+    hooks_.trace_negotiation(direction, bytes);
+  }
+
+ private:
+  TelnetHooks& hooks_;
+  std::array<uint8_t, kVtyRecvBufSize> bytes_{};
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 const VtyFsmRow& VTY_FsmMainRow(uint32_t state, uint8_t byte) {
@@ -434,6 +468,7 @@ uint32_t VTY_FsmProcess(VTYDRV& driver, TelnetHooks& hooks) {
       ByteView(driver.ucRecvBuf).first(std::min<size_t>(driver.ulRecvLen, kVtyRecvBufSize));
   if (hooks.negotiate_tracing()) trace_received(driver, hooks, chunk);
   if (drop_lone_line_end(driver, chunk)) return 0;
+  DataBatch batch(hooks);
   uint8_t line_end = 0;
   ByteReader reader(chunk);
   while (!reader.empty()) {
@@ -441,7 +476,7 @@ uint32_t VTY_FsmProcess(VTYDRV& driver, TelnetHooks& hooks) {
     const bool data = driver.ulState == TSDATA && byte != kTelnetIac;
     if (data && skip_data_byte(driver, line_end, byte)) continue;
     const VtyFsmRow& row = VTY_FsmMainRow(driver.ulState, byte);
-    if (row.action(driver, hooks, byte) == VtyFsmResult::kStop) return 1;
+    if (row.action(driver, batch, byte) == VtyFsmResult::kStop) return 1;
     driver.ulState = row.next & 0xFF;
   }
   return 0;

@@ -63,8 +63,9 @@ class TelnetHooks {
  public:
   virtual ~TelnetHooks() = default;
 
-  // A data byte of a telnet connection, for the line's receive operation.
-  virtual void line_receive(uint8_t byte) = 0;
+  // The data bytes of one read of a telnet connection, for the line's receive operation: one call
+  // per read, so that the session's input ring is filled and its task woken once.
+  virtual void line_receive(ByteView bytes) = 0;
   // A data byte of a reverse-telnet connection, for the redirected line's transmit operation.
   virtual void line_transmit(uint8_t byte) = 0;
   // Ctrl-] on a reverse-telnet connection: the driver goes back to the VTY task and the line's

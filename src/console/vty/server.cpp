@@ -18,6 +18,7 @@
 #include "console/terminal/lines.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
+#include "console/vty/client_reads.h"
 #include "console/vty/debugging.h"
 #include "log/memory_warnings.h"
 #include "net/socket/calls.h"
@@ -25,6 +26,7 @@
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
 #include "os/kernel/semaphores.h"
+#include "os/kernel/time.h"
 #include "os/memory/allocate.h"
 #include "os/task.h"
 
@@ -70,9 +72,12 @@ struct VtyServer {
   uint32_t redirect_queue = 0;
   std::array<int32_t, kVtyClientSlots> client_sockets{};
   std::array<std::shared_ptr<VTYDRV>, kVtyClientSlots> drivers{};
+  // What each connection may still read in the current pass.
+  std::array<uint32_t, kVtyClientSlots> read_shares{};
   std::array<uint32_t, kVtyIdleCounters> idle_errors{};
   VtyStatistics minute;
   uint32_t passes = 0;
+  bool more_waiting = false;  // a connection had bytes left when its share of the pass was spent
   uint32_t free_lines = 0;
 };
 VtyServer g_server;
@@ -109,14 +114,23 @@ uintptr_t handle_of(const std::shared_ptr<VTYDRV>& driver) {
 
 // --- The connection's side of the telnet machine ---
 
-class DriverHooks : public TelnetHooks {
+class DriverHooks : public VtyConnection {
  public:
   explicit DriverHooks(VTYDRV& driver) : driver_(driver) {}
 
-  void line_receive(uint8_t byte) override {
+  int32_t read(MutableBytes into) override {
+    return SOCK_Read(driver_.lSocket, into.data(), static_cast<int32_t>(into.size()));
+  }
+  void line_receive(ByteView bytes) override {
     const Line* line = line_of(driver_);
     if (line != nullptr && line->stOps.pfReceive != nullptr) {
-      line->stOps.pfReceive(line->ulLineIndex, &byte, 1);
+      line->stOps.pfReceive(line->ulLineIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    }
+  }
+  void raw_transmit(ByteView bytes) override {
+    const Line* line = line_of(driver_);
+    if (line != nullptr && line->stOps.pfTransmit != nullptr) {
+      line->stOps.pfTransmit(own_handle(*line), bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
   }
   void line_transmit(uint8_t byte) override {
@@ -146,7 +160,7 @@ class DriverHooks : public TelnetHooks {
     VTY_DebugNegotiation(direction, bytes);
   }
 
-  bool released() const { return released_; }
+  bool released() const override { return released_; }
 
  private:
   VTYDRV& driver_;
@@ -219,6 +233,43 @@ void free_port_array() {
 }
 
 // --- The task's passes ---
+
+// What a pass does with a new connection of a listener, and with what a client sent.
+uint32_t take_connection(int32_t listener, int32_t socket);
+std::optional<VtyReadEnd> read_client(int32_t socket, uint32_t& bytes_read);
+
+void trace_accept(std::string_view text) {
+  if (vty_debugging(kVtyDebugNegotiate)) VTY_DebugStat(text);
+}
+
+void begin_pass() {
+  g_server.more_waiting = false;
+  for (size_t slot = 0; slot < kVtyClientSlots; ++slot) {
+    if (g_server.client_sockets[slot] >= 0) g_server.read_shares[slot] = kVtyReadShare;
+  }
+}
+
+// The stack drops the messages that find the queue full, so a client that keeps it full would
+// hide every other one: each pass also takes what waits on every listener and connection.
+void serve_waiting() {
+  for (const VTY_PORT_S* port : g_pstVtyPortArray) {
+    if (port == nullptr) break;
+    for (int32_t taken = 0; taken < kListenBacklog && port->lListenSocket >= 0; ++taken) {
+      const int32_t listener = port->lListenSocket;
+      const int32_t socket = SOCK_Accept(listener, nullptr, nullptr);
+      if (socket <= 0) break;
+      ++g_server.minute.accepts;
+      trace_accept("\r\n (0)VTY ACCEPT BEGIN ! ");
+      take_connection(listener, socket);
+    }
+  }
+  for (size_t slot = 0; slot < kVtyClientSlots; ++slot) {
+    const int32_t socket = g_server.client_sockets[slot];
+    if (socket >= 0 && g_server.read_shares[slot] > 0) {
+      read_client(socket, g_server.minute.bytes_read);
+    }
+  }
+}
 
 void serve_socket_messages() {
   SOCK_ASYNMSG_S message{};
@@ -405,14 +456,18 @@ struct Queues {
 
 void serve() {
   for (;;) {
+    // Bytes left from the last pass need no wait.
+    const bool hurry = g_server.more_waiting;
     uint32_t events = 0;
     VOS_Ev_Read(kVtyEventRedirect | kVtyEventSocket | kVtyEventLineError | kVtyEventStop, events,
-                kVosWait | kVosAnyEvent, kPassMs);
+                (hurry ? kVosNoWait : kVosWait) | kVosAnyEvent, kPassMs);
     if ((events & kVtyEventStop) != 0) return;
+    begin_pass();
     if ((events & kVtyEventSocket) != 0) serve_socket_messages();
     if ((events & kVtyEventLineError) != 0) serve_line_errors();
     if ((events & kVtyEventRedirect) != 0) serve_redirects();
-    if (events == 0) check_idle_lines();
+    serve_waiting();
+    if (events == 0 && !hurry) check_idle_lines();
     count_pass();
   }
 }
@@ -482,6 +537,44 @@ std::optional<uint32_t> send_some(VTYDRV& driver, int32_t socket, std::span<cons
     rest = rest.subspan(static_cast<size_t>(sent));
   }
   return std::nullopt;
+}
+
+// The line's idle limit in milliseconds; 0 for none.
+uint64_t idle_limit_ms(const Line& line) {
+  return (uint64_t{line.ulIdleMinutes} * 60 + line.ulIdleSeconds) * 1000;
+}
+
+// The session's own output waits for room. A client that stops reading must not hold the session
+// for good: the wait ends with a stop or a free of the line, and once no byte has left for the
+// line's idle limit the session is stopped as an idle one is. A session that is ending sends what
+// fits and no more. Each wake-up tries the send again, so a lost message of room costs one wait.
+uint32_t wait_to_send(VTYDRV& driver, int32_t socket, std::span<const uint8_t>& rest,
+                      const Line& line, ExecSession& session) {
+  const uint64_t limit = idle_limit_ms(line);
+  uint64_t last_progress = VOS_Tm_MsecSinceStart();
+  while (session.ulStopped.load() != 1) {
+    uint32_t events = 0;
+    VOS_Ev_Read(kVtySessionWritable | kVtySessionClosed | kVtySessionAbort | kExecEvStop, events,
+                kVosWait | kVosAnyEvent, kTransWaitMs);
+    if ((events & kExecEvStop) != 0) {
+      VOS_Ev_Write(session.ulTaskId.load(), kExecEvStop);  // for the session's own look
+      return kVtyTransDone;
+    }
+    if ((events & (kVtySessionClosed | kVtySessionAbort)) != 0) return kVtyTransDone;
+    const size_t before = rest.size();
+    const bool writable = (events & kVtySessionWritable) != 0;
+    if (const std::optional<uint32_t> done = send_some(driver, socket, rest, writable)) {
+      return *done;
+    }
+    const uint64_t now = VOS_Tm_MsecSinceStart();
+    if (rest.size() < before) {
+      last_progress = now;
+    } else if (limit != 0 && now - last_progress >= limit) {
+      EXEC_Control(line.ulLineIndex, kExecStopCode);
+      return kVtyTransBroken;
+    }
+  }
+  return kVtyTransDone;
 }
 
 // No delay, urgent data inline and the precedence of network control (TOS 0xC0); a refusal is
@@ -614,34 +707,38 @@ int32_t VTY_CreateSocket(uint16_t port, int16_t type, bool bind) {
 }
 
 uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
-  const bool tracing = vty_debugging(kVtyDebugNegotiate);
-  const auto trace = [tracing](std::string_view text) {
-    if (tracing) VTY_DebugStat(text);
-  };
-  trace("\r\n (0)VTY ACCEPT BEGIN ! ");
+  trace_accept("\r\n (0)VTY ACCEPT BEGIN ! ");
   // The peer's address is asked for apart: an accept that also fills it in gives the error of a
   // connection reset meanwhile and keeps the descriptor that it opened for it.
   const int32_t socket = SOCK_Accept(message.fd, nullptr, nullptr);
-  SockAddrIn peer{};
-  int32_t length = kSockAddrInLength;
-  if (socket > 0 && SOCK_GetPeerName(socket, &peer, &length) != 0) {
-    SOCK_Close(socket);
-    return 1;
-  }
+  // A pass may have taken the connection before its message was read.
+  if (socket == kEInProgress || socket == kEWouldBlock) return 1;
   if (socket <= 0) {
     VOS_OutPrintf("\r\nAccepting on listenSocket[%d] failed in VTY_DoTELAccept!!",
                   static_cast<int32_t>(message.fd));
     VOS_OutPrintf("\r\nlSocket = %d  ", socket);
     return 1;
   }
-  trace("\r\n (1)SOCKET ACCEPT OK ! ");
-  const size_t port_slot = VTY_FindListenPort(message.fd);
+  return take_connection(message.fd, socket);
+}
+
+namespace {
+
+uint32_t take_connection(int32_t listener, int32_t socket) {
+  SockAddrIn peer{};
+  int32_t length = kSockAddrInLength;
+  if (SOCK_GetPeerName(socket, &peer, &length) != 0) {
+    SOCK_Close(socket);
+    return 1;
+  }
+  trace_accept("\r\n (1)SOCKET ACCEPT OK ! ");
+  const size_t port_slot = VTY_FindListenPort(listener);
   if (port_slot >= kVtyPortSlots) {
     SOCK_Close(socket);
     return 1;
   }
   const VTY_PORT_S& port = *g_pstVtyPortArray[port_slot];
-  trace("\r\n (2)FIND LINE INDEX OK ! ");
+  trace_accept("\r\n (2)FIND LINE INDEX OK ! ");
 
   g_ulVtyUserNum.fetch_add(1);
   if (port.ulPort == kVtyTelnetPort &&
@@ -651,8 +748,8 @@ uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
     SOCK_Close(socket);
     return 0;
   }
-  trace("\r\n (3)USER NUMBER LESS THAN 5 OK ! ");
-  trace("\r\n (4)ACCESS-LIST PASSED. OK ! ");
+  trace_accept("\r\n (3)USER NUMBER LESS THAN 5 OK ! ");
+  trace_accept("\r\n (4)ACCESS-LIST PASSED. OK ! ");
 
   const auto undo = [&] {
     SOCK_Close(socket);
@@ -671,7 +768,8 @@ uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
     return 1;
   }
   g_server.drivers[client_slot] = driver;
-  trace("\r\n (5)MALLOC VTYDRV OK ! ");
+  g_server.read_shares[client_slot] = kVtyReadShare;
+  trace_accept("\r\n (5)MALLOC VTYDRV OK ! ");
 
   set_connection_options(socket);
 
@@ -680,9 +778,11 @@ uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
     undo();
     return initialised == 1 ? 1 : 0;
   }
-  trace("\r\n (6)INITIALIZE VTYDRV OK ! ");
+  trace_accept("\r\n (6)INITIALIZE VTYDRV OK ! ");
   return 0;
 }
+
+}  // namespace
 
 uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_address,
                         int32_t socket) {
@@ -744,36 +844,29 @@ uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_ad
 }
 
 uint32_t VTY_DoTELRead(const SOCK_ASYNMSG_S& message, uint32_t& bytes_read) {
-  const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
-  if (driver == nullptr) return 1;
-  const Line* line = line_of(*driver);
-  if (line == nullptr) {
-    VOS_OutPrintf("\r\nFinding lpLine in VTY_DoTELRead failed!");
-    return 1;
-  }
-  DriverHooks hooks(*driver);
-  for (;;) {
-    const int32_t count =
-        SOCK_Read(driver->lSocket, driver->ucRecvBuf, static_cast<int32_t>(kVtyRecvBufSize));
-    if (count < 1) return 1;
-    driver->ulRecvLen = static_cast<uint32_t>(count);
-    bytes_read += static_cast<uint32_t>(count);
-    if (driver->ulPortKind != kVtyPortRaw) {
-      VTY_FsmProcess(*driver, hooks);
-      // After Ctrl-] the line is no longer this connection's.
-      if (hooks.released()) return 0;
-      continue;
-    }
-    if (driver->ucRecvBuf[count - 1] == kTelnetCtrlBracket) {
-      VTY_IoCtl(handle_of(driver), kLineIoRelease, 0);
-      control_line(*line, kLineCtlRedirectEnd);
-      return 0;
-    }
-    if (line->stOps.pfTransmit != nullptr) {
-      line->stOps.pfTransmit(own_handle(*line), driver->ucRecvBuf, driver->ulRecvLen);
-    }
-  }
+  const std::optional<VtyReadEnd> end = read_client(message.fd, bytes_read);
+  return end.has_value() && *end != VtyReadEnd::kDrained ? 0 : 1;
 }
+
+namespace {
+
+std::optional<VtyReadEnd> read_client(int32_t socket, uint32_t& bytes_read) {
+  const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(socket);
+  if (driver == nullptr) return std::nullopt;
+  if (line_of(*driver) == nullptr) {
+    VOS_OutPrintf("\r\nFinding lpLine in VTY_DoTELRead failed!");
+    return std::nullopt;
+  }
+  const size_t slot = VTY_FindClientSocket(socket);
+  if (slot >= kVtyClientSlots) return std::nullopt;
+  DriverHooks hooks(*driver);
+  const VtyReadEnd end =
+      vty_read_connection(*driver, hooks, g_server.read_shares[slot], bytes_read);
+  if (end == VtyReadEnd::kShareSpent) g_server.more_waiting = true;
+  return end;
+}
+
+}  // namespace
 
 uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
   if (VTY_FindClientSocket(message.fd) >= kVtyClientSlots) return 1;
@@ -837,14 +930,7 @@ uint32_t VTY_Trans(uintptr_t handle, const uint8_t* data, uint32_t length) {
   if (line_use(line->ulLineIndex) == kLineRedirected || session->ulTaskId.load() != self) {
     return kVtyTransDone;
   }
-  for (;;) {
-    uint32_t events = 0;
-    VOS_Ev_Read(kVtySessionWritable | kVtySessionClosed | kVtySessionAbort, events,
-                kVosWait | kVosAnyEvent, kTransWaitMs);
-    if ((events & (kVtySessionClosed | kVtySessionAbort)) != 0) return kVtyTransDone;
-    if ((events & kVtySessionWritable) == 0) continue;
-    if (const std::optional<uint32_t> done = send_some(driver, socket, rest, true)) return *done;
-  }
+  return wait_to_send(driver, socket, rest, *line, *session);
 }
 
 uintptr_t VTY_IoCtl(uintptr_t handle, uint32_t code, uintptr_t argument) {

@@ -13,9 +13,14 @@
 
 namespace yrn::test {
 
-class RecordingHooks : public TelnetHooks {
+// Over TelnetHooks, or over an interface that extends them.
+template <typename Hooks = TelnetHooks>
+class RecordingHooksOver : public Hooks {
  public:
-  void line_receive(uint8_t byte) override { received.push_back(byte); }
+  void line_receive(ByteView bytes) override {
+    received.insert(received.end(), bytes.begin(), bytes.end());
+    ++deliveries;
+  }
   void line_transmit(uint8_t byte) override { transmitted.push_back(byte); }
   void release_redirect() override { ++releases; }
   void send(ByteView bytes) override { sends.emplace_back(bytes.begin(), bytes.end()); }
@@ -37,12 +42,14 @@ class RecordingHooks : public TelnetHooks {
   bool negotiate = false;
   bool hidden = false;
   Bytes received;
+  int deliveries = 0;  // calls of line_receive
   Bytes transmitted;
   int releases = 0;
   std::vector<Bytes> sends;
   std::vector<VtyFsmTrace> fsm_traces;
   std::vector<std::pair<VtyNegoDirection, Bytes>> nego_traces;
 };
+using RecordingHooks = RecordingHooksOver<>;
 
 // One read of the connection, at most a receive buffer's worth, as the VTY task hands it on.
 inline uint32_t feed(VTYDRV& driver, TelnetHooks& hooks, const Bytes& read) {

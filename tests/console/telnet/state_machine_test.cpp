@@ -217,6 +217,7 @@ TEST(TelnetSplit, EverySplitGivesTheSameLineAndAnswers) {
   RecordingHooks whole;
   feed(whole_driver, whole, stream);
   EXPECT_EQ(whole.received, (Bytes{'l', 's', CR, 'a', 255, 'b', CR}));
+  EXPECT_EQ(whole.deliveries, 1) << "the data bytes of a read reach the line in one call";
   EXPECT_STREQ(whole_driver.szLastTermType, "XTERM");
 
   for (size_t cut = 1; cut < stream.size(); ++cut) {
@@ -225,6 +226,7 @@ TEST(TelnetSplit, EverySplitGivesTheSameLineAndAnswers) {
     feed(driver, hooks, Bytes(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(cut)));
     feed(driver, hooks, Bytes(stream.begin() + static_cast<ptrdiff_t>(cut), stream.end()));
     EXPECT_EQ(hooks.received, whole.received) << cut;
+    EXPECT_LE(hooks.deliveries, 2) << cut;
     EXPECT_EQ(hooks.sent(), whole.sent()) << cut;
     EXPECT_STREQ(driver.szLastTermType, "XTERM") << cut;
   }

@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/cli/builtin_commands.h"
@@ -21,9 +28,12 @@
 #include "console/terminal/session_access.h"
 #include "console/typed_lines/typed_line_table.h"
 #include "console/vty/debugging.h"
+#include "flood.h"
 #include "log/info_queues.h"
+#include "net/socket/buffer.h"
 #include "net/socket/calls.h"
 #include "net/socket/descriptors.h"
+#include "net/socket/socket.h"
 #include "os/global_section.h"
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
@@ -69,8 +79,6 @@ class TelnetServer : public testing::Test {
   KernelPeer peer_;
 };
 
-std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
-
 // The TCP segments of port 23 as the wire carried them, each way.
 class WireTap {
  public:
@@ -97,17 +105,6 @@ class WireTap {
   std::vector<TelnetSegment> from_library_;  // under the global section
   std::vector<TelnetSegment> to_library_;
 };
-
-// Reads until the text has come, or the stream ends.
-std::string receive_until(const Fd& socket, std::string_view text) {
-  std::string seen;
-  while (seen.find(text) == std::string::npos) {
-    const Bytes some = receive_up_to(socket, 1);
-    if (some.empty()) break;
-    seen.append(some.begin(), some.end());
-  }
-  return seen;
-}
 
 uint32_t descriptor_tables() {
   const GlobalSection section;
@@ -526,6 +523,95 @@ TEST_F(TelnetServer, SendsThatKeepFailingAreReportedAtTheThirtiethAndASuccessFor
     SOCK_Close(good);
     SOCK_Close(shut);
   });
+}
+
+// The kernel's clients, and a connection of the stack's own to the kernel beside them.
+FloodScene kernel_scene() {
+  return {[] { return connect_tcp(kStackAddress, kTelnetPort); },
+          [](uint16_t port) { return listen_tcp(port); }, kPeerAddress};
+}
+
+TEST_F(TelnetServer, AFloodAtThePasswordPromptLeavesTheOtherClientsServed) {
+  expect_others_served_during_a_flood(kernel_scene(), true);
+}
+
+TEST_F(TelnetServer, AFloodOfALoggedInClientLeavesTheOtherClientsServed) {
+  expect_others_served_during_a_flood(kernel_scene(), false);
+}
+
+// Whether the stack's send buffer of the line's connection cannot take another chunk of output.
+bool send_buffer_full(uint32_t line) {
+  const std::shared_ptr<VTYDRV> driver = line_vty_driver(line);
+  if (!driver) return false;
+  const GlobalSection section;
+  SOCK_TCB_S* table = SOCK_FindTaskTable(vty_task_id());
+  if (table == nullptr || !table->in_use(driver->lSocket)) return false;
+  const SOCKET_S* socket = table->entry(driver->lSocket).pstSocket;
+  return socket != nullptr && SB_Space(socket->so_stSnd) < 1000;
+}
+
+// Sends keys on the connection of vty 0 without reading any answer, until the session's output is
+// stuck: its send buffer is full and typed input waits unread.
+void stall_first_vty(const Fd& client, std::string_view keys) {
+  std::string typed;
+  while (typed.size() < kExecRingSize / 2) typed += keys;
+  ASSERT_TRUE(eventually([&] {
+    const std::shared_ptr<ExecSession> session = line_session(kLineFirstVty);
+    if (!session) return false;
+    if (exec_ring_waiting(*session) == 0) return !send_all(client, to_bytes(typed));
+    return send_buffer_full(kLineFirstVty);
+  }));
+  ASSERT_NE(line_session(kLineFirstVty), nullptr);
+}
+
+void open_first_vtys_for_output(uint32_t idle_seconds) {
+  const std::lock_guard lock(console_mutex());
+  for (const uint32_t index : {kLineFirstVty, kLineFirstVty + 1}) {
+    Line& line = *LINE_GetLine(index);
+    line.ulPrivilege = 3;
+    line.ulScreenLength = 0;
+  }
+  LINE_GetLine(kLineFirstVty)->ulIdleMinutes = 0;
+  LINE_GetLine(kLineFirstVty)->ulIdleSeconds = idle_seconds;
+}
+
+// The line is free for the next client once the stalled one has gone.
+void expect_first_vty_free_again() {
+  EXPECT_TRUE(eventually([] { return line_vty_driver(kLineFirstVty) == nullptr; }));
+  const Fd next = connect_tcp(kStackAddress, kTelnetPort);
+  ASSERT_NE(receive_until(next, ">").find(">"), std::string::npos);
+  EXPECT_NE(line_session(kLineFirstVty), nullptr) << "the next client has vty 0";
+}
+
+TEST_F(TelnetServer, AClientThatStopsReadingIsEndedAtItsLinesIdleLimit) {
+  constexpr uint32_t kIdleSeconds = 2;
+  open_first_vtys_for_output(kIdleSeconds);
+  const Fd client = connect();
+  ASSERT_NE(receive_until(client, ">").find(">"), std::string::npos);
+  stall_first_vty(client, "display users\r");  // output between commands
+  const auto stalled = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually([] { return line_session(kLineFirstVty) == nullptr; }));
+  std::cout << "a stalled session ended " << seconds_since(stalled) << " s after its output stuck, "
+            << "at an idle limit of " << kIdleSeconds << " s\n";
+  expect_first_vty_free_again();
+}
+
+TEST_F(TelnetServer, AClientThatStopsReadingIsEndedByAFreeFromAnotherTerminal) {
+  open_first_vtys_for_output(0);  // no idle limit: only the free can end it
+  const Fd client = connect();
+  ASSERT_NE(receive_until(client, ">").find(">"), std::string::npos);
+  stall_first_vty(client, "ab\b\b");  // the echo of keys that leave the line empty
+  const Fd other = connect();         // on vty 1
+  ASSERT_NE(receive_until(other, ">").find(">"), std::string::npos);
+  ASSERT_TRUE(send_all(other, to_bytes("free user-interface vty 0\r")));
+  ASSERT_NE(receive_until(other, "[Y/N]").find("[Y/N]"), std::string::npos);
+  ASSERT_TRUE(send_all(other, to_bytes("Y\r")));
+  ASSERT_NE(receive_until(other, "[OK]").find("[OK]"), std::string::npos);
+  const auto freed = std::chrono::steady_clock::now();
+  EXPECT_TRUE(eventually([] { return line_session(kLineFirstVty) == nullptr; }));
+  std::cout << "a stalled session ended " << seconds_since(freed)
+            << " s after its line was freed\n";
+  expect_first_vty_free_again();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "console/terminal/login.h"
 #include "console/terminal/session_access.h"
 #include "console/vty/server.h"
+#include "flood.h"
 #include "os/task.h"
 #include "startup/console.h"
 #include "support/client/client.h"
@@ -82,6 +83,18 @@ class TelnetThroughTunnel : public testing::Test {
     return gateway.network().run([] {
       return std::make_unique<Terminal>(std::vector<std::string>{"telnet", "10.77.0.100", "23"});
     });
+  }
+
+  // The console started, every VTY line without login, and the server listening.
+  static void start_with_open_lines() {
+    ASSERT_EQ(start_console(), 0U);
+    {
+      const std::lock_guard lock(console_mutex());
+      for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+        LINE_GetLine(index)->ulLoginMode = kLoginNone;
+      }
+    }
+    ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
   }
 
   Client client;
@@ -196,14 +209,8 @@ TEST_F(TelnetThroughTunnel, PasswordLineAdmitsOnlyItsPasswordAndRunsItsCommand) 
 }
 
 TEST_F(TelnetThroughTunnel, EnvironmentEndsWithTwoSessionsOpen) {
-  ASSERT_EQ(start_console(), 0U);
-  {
-    const std::lock_guard lock(console_mutex());
-    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
-      LINE_GetLine(index)->ulLoginMode = kLoginNone;
-    }
-  }
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  start_with_open_lines();
+  if (HasFatalFailure()) return;
   const std::unique_ptr<Terminal> first = telnet();
   const std::unique_ptr<Terminal> second = telnet();
   {
@@ -260,6 +267,20 @@ TEST_F(TelnetThroughTunnel, ASessionWithMonitorAndLoggingOnGetsTheInformationIte
   EXPECT_EQ(screen.find("hidden text"), std::string::npos) << screen;
   far->type("quit\r");
   EXPECT_TRUE(far->await_exit()) << far->screen();
+}
+
+// A host behind the gateway floods its session: the others behind it are still served, and so is
+// a connection of the library's own through the tunnel.
+TEST_F(TelnetThroughTunnel, AFloodLeavesTheOtherClientsAndTheTunnelsOtherTrafficServed) {
+  start_with_open_lines();
+  if (HasFatalFailure()) return;
+  const FloodScene behind_gateway{
+      [this] {
+        return gateway.network().run([] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
+      },
+      [this](uint16_t port) { return gateway.network().run([port] { return listen_tcp(port); }); },
+      kPrivateHost};
+  expect_others_served_during_a_flood(behind_gateway, false);
 }
 
 }  // namespace
