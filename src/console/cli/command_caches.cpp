@@ -242,11 +242,11 @@ void CLI_EmptyCmdCaches(CmdTemplet& view_type) {
   for (CmdCacheRing* ring : {&view_type.match_cache, &view_type.disable_cache}) {
     if (ring->entries == nullptr) continue;
     CLI_VectorForEach<CmdCandidate>(*ring->entries, free_entry);
-    CLI_VectorReset(*ring->entries);
+    CLI_VectorClear(*ring->entries);
   }
   if (view_type.bad_cache.entries != nullptr) {
     CLI_VectorForEach<char>(*view_type.bad_cache.entries, [](char* text) { VOS_Free_X(text); });
-    CLI_VectorReset(*view_type.bad_cache.entries);
+    CLI_VectorClear(*view_type.bad_cache.entries);
   }
 }
 

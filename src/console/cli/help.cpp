@@ -411,7 +411,7 @@ void CLI_SortHelpList(CliVector& help) {
   CLI_VectorForEach<CmdHelpItem>(help, [&](CmdHelpItem* item) { items.push_back(item); });
   CLI_SortHelpWords(std::span<CmdHelpItem*>(items),
                     [](const CmdHelpItem* item) { return item->keyword; });
-  CLI_VectorReset(help);
+  CLI_VectorClear(help);
   for (CmdHelpItem* item : items) CLI_VectorSetIndex(help, help.used, item);
 }
 

@@ -94,7 +94,8 @@ CmdMode* CLI_GetGlobalCmdMode(std::string_view name);
 // The terminal's record in the named instance, or null.
 UserAccessInfor* CLI_GetUserAccessInfor(std::string_view name, uint32_t terminal);
 // Hands the previous view of a record of a deleted instance to the records of the same terminal
-// that named the deleted instance as theirs.
+// that named the deleted instance as theirs. The interface layer knows the same operation as
+// CLI_RelinkUserAccessInfor; it is this one.
 uint32_t CLI_RelinkAccessInfo(std::string_view deleted, const UserAccessInfor& record);
 
 using CliRecoverHook = uint32_t (*)();
