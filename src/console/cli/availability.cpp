@@ -468,7 +468,7 @@ void CLI_FreeCmdLevels() {
   if (records == nullptr) return;
   const MutexLock lock(command_line().mutex);
   CLI_VectorForEach<CmdLevel>(*records, free_level);
-  CLI_VectorReset(*records);
+  CLI_VectorClear(*records);
 }
 
 }  // namespace yrn

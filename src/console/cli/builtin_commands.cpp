@@ -18,8 +18,8 @@
 namespace yrn {
 namespace {
 
-const CliMessageRow* common() { return cli_common_texts().data(); }
-const CliMessageRow* own() { return cli_own_texts().data(); }
+CliHelpTable common() { return cli_common_texts(); }
+CliHelpTable own() { return cli_own_texts(); }
 
 constexpr uint32_t kSuperPasswordLevel = 0x1500201;
 constexpr uint32_t kSuperPasswordForm = 0x1500202;

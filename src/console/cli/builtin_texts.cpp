@@ -12,6 +12,7 @@ constexpr CliMessageRow kCommonTexts[kCommonTextRows] = {
     {1, "Display current system information", "显示当前系统信息", ""},
     {2, "Enable system debugging functions", "打开系统调试开关", ""},
     {3, "Exit from current command view", "从当前命令视图退出", ""},
+    {4, "Reset operation", "复位操作", ""},
 };
 
 constexpr CliMessageRow kOwnTexts[kCliTextRows] = {

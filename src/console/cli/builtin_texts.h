@@ -12,7 +12,7 @@
 
 namespace yrn {
 
-inline constexpr size_t kCommonTextRows = 4;
+inline constexpr size_t kCommonTextRows = 5;
 inline constexpr size_t kCliTextRows = 89;
 inline constexpr size_t kSuperPasswordTextRows = 4;
 
@@ -21,6 +21,7 @@ enum CommonTextRow : uint32_t {
   kCommonDisplay = 1,
   kCommonDebugging = 2,
   kCommonQuit = 3,
+  kCommonReset = 4,
 };
 
 std::span<const CliMessageRow, kCommonTextRows> cli_common_texts();

@@ -160,7 +160,7 @@ uint32_t CLI_ExpandCandidates(CliVector*& candidates, uint32_t view_type) {
   for (size_t i = 0; expanded && i < candidates->used; ++i) {
     const auto* old = static_cast<const CmdCandidate*>(candidates->slots[i]);
     if (old == nullptr) continue;
-    CLI_VectorReset(*followers);
+    CLI_VectorClear(*followers);
     if (CLI_CollectNextElements(*old->path, view_type, *followers) != 0) {
       free_unowned_ends(*followers, 0);
       expanded = false;

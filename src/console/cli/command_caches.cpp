@@ -1,9 +1,11 @@
 // The match, switching and bad-text rings of the view types, and the displays of the parse
 // statistics. The match ring is filled and read by the matcher during a replay, the others by the
-// modules that shape the views; all of it under the command line's mutex.
+// modules that shape the views; all of it under the command line's mutex, which no word check is
+// ever run inside: a match on a ring runs on copies of its entries.
 
 #include "console/cli/command_caches.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -204,31 +206,31 @@ uint32_t CLI_SetCmdStateByCache(std::string_view mode_name, std::string_view tex
   std::memcpy(state.input_line, lowered, sizeof lowered);
 
   std::vector<const CmdElement*> elements;
-  {
-    const MutexLock lock(command_line().mutex);
-    CliVector* entries = CLI_VectorCopy(*view_type->disable_cache.entries);
-    const auto count = static_cast<uint32_t>(words->used);
-    uint32_t matched = 0;
-    bool failed = entries == nullptr;
-    for (uint32_t i = 0; !failed && i < count; ++i) {
-      uint32_t grade = CLI_MatchWord(*words, *entries, i, 0, kCliNone, 1, state, 0);
-      if (i + 1 == count && grade == kGradeKeywordPrefix) grade = kGradeKeywordExact;
-      failed = grade <= kGradeAmbiguous;
-      matched = i;
-      if (grade == kGradeText) break;
-    }
-    for (size_t i = 0; !failed && i < entries->used; ++i) {
-      const auto* entry = static_cast<const CmdCandidate*>(entries->slots[i]);
-      if (entry == nullptr || entry->path->used != count || entry->tolerated != 0) continue;
-      const auto* last = CLI_VectorSlot<const CmdElement>(*entry->path, matched);
-      if (last != nullptr && !taken(elements, *last)) elements.push_back(last);
-      if (on == 0) continue;
-      CLI_VectorForEach<const CmdElement>(*entry->path, [&](const CmdElement* element) {
-        if (element->fewest == 1 && !taken(elements, *element)) elements.push_back(element);
-      });
-    }
-    CLI_VectorFree(entries);
+  CliVector* copies = CLI_CopyCacheEntries(view_type->disable_cache);
+  // The match takes the entries that fail out of this vector; the copies are freed together.
+  CliVector* entries = copies == nullptr ? nullptr : CLI_VectorCopy(*copies);
+  const auto count = static_cast<uint32_t>(words->used);
+  uint32_t matched = 0;
+  bool failed = entries == nullptr;
+  for (uint32_t i = 0; !failed && i < count; ++i) {
+    uint32_t grade = CLI_MatchWord(*words, *entries, i, 0, kCliNone, 1, state, 0);
+    if (i + 1 == count && grade == kGradeKeywordPrefix) grade = kGradeKeywordExact;
+    failed = grade <= kGradeAmbiguous;
+    matched = i;
+    if (grade == kGradeText) break;
   }
+  for (size_t i = 0; !failed && i < entries->used; ++i) {
+    const auto* entry = static_cast<const CmdCandidate*>(entries->slots[i]);
+    if (entry == nullptr || entry->path->used != count || entry->tolerated != 0) continue;
+    const auto* last = CLI_VectorSlot<const CmdElement>(*entry->path, matched);
+    if (last != nullptr && !taken(elements, *last)) elements.push_back(last);
+    if (on == 0) continue;
+    CLI_VectorForEach<const CmdElement>(*entry->path, [&](const CmdElement* element) {
+      if (element->fewest == 1 && !taken(elements, *element)) elements.push_back(element);
+    });
+  }
+  CLI_VectorFree(entries);
+  CLI_FreeCandidates(copies);
   CLI_FreeWordVec(words);
   if (elements.empty()) return 1;
   for (const CmdElement* element : elements) {
@@ -237,16 +239,36 @@ uint32_t CLI_SetCmdStateByCache(std::string_view mode_name, std::string_view tex
   return 0;
 }
 
+CliVector* CLI_CopyCacheEntries(const CmdCacheRing& ring) {
+  const MutexLock lock(command_line().mutex);
+  if (ring.entries == nullptr) return nullptr;
+  CliVector* copies =
+      CLI_VectorInit(static_cast<uint32_t>(std::max<size_t>(ring.entries->used, 1)));
+  if (copies == nullptr) return nullptr;
+  for (size_t slot = 0; slot < ring.entries->used; ++slot) {
+    const auto* entry = static_cast<const CmdCandidate*>(ring.entries->slots[slot]);
+    if (entry == nullptr) continue;
+    CmdCandidate* copy = copy_entry(*entry, entry->slot);
+    if (copy != nullptr) copy->record = entry->record;
+    if (copy == nullptr || CLI_VectorSet(*copies, copy) == kCliNoSlot) {
+      free_entry(copy);
+      CLI_FreeCandidates(copies);
+      return nullptr;
+    }
+  }
+  return copies;
+}
+
 void CLI_EmptyCmdCaches(CmdTemplet& view_type) {
   const MutexLock lock(command_line().mutex);
   for (CmdCacheRing* ring : {&view_type.match_cache, &view_type.disable_cache}) {
     if (ring->entries == nullptr) continue;
     CLI_VectorForEach<CmdCandidate>(*ring->entries, free_entry);
-    CLI_VectorReset(*ring->entries);
+    CLI_VectorClear(*ring->entries);
   }
   if (view_type.bad_cache.entries != nullptr) {
     CLI_VectorForEach<char>(*view_type.bad_cache.entries, [](char* text) { VOS_Free_X(text); });
-    CLI_VectorReset(*view_type.bad_cache.entries);
+    CLI_VectorClear(*view_type.bad_cache.entries);
   }
 }
 

@@ -39,6 +39,12 @@ uint32_t CLI_IsBadCmd(std::string_view mode_name, std::string_view text);
 // when at least one element was switched, 1 when the ring could not answer.
 uint32_t CLI_SetCmdStateByCache(std::string_view mode_name, std::string_view text, uint32_t on);
 
+// Copies of the entries of a match or switching ring, each with a path of its own and the command
+// record, taken in one hold of the command line's mutex. A match runs on the copies outside it:
+// the parameter checks may take the global section, inside which interface views are made. Null
+// when memory is short; CLI_FreeCandidates frees them.
+[[nodiscard]] CliVector* CLI_CopyCacheEntries(const CmdCacheRing& ring);
+
 // Frees every entry of the view type's three rings; the next slots stay.
 void CLI_EmptyCmdCaches(CmdTemplet& view_type);
 // With the caches on: empties the rings of every view type, sets every use counter to 0 and

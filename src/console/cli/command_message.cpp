@@ -68,7 +68,7 @@ const uint8_t* converted(CliTermState& state, size_t size, const char* typed, bo
 void free_value_buffers(CliTermState& state) {
   if (state.value_buffers == nullptr) return;
   CLI_VectorForEach<uint8_t>(*state.value_buffers, [](uint8_t* buffer) { VOS_Free_X(buffer); });
-  CLI_VectorReset(*state.value_buffers);
+  CLI_VectorClear(*state.value_buffers);
 }
 
 uint32_t add_record(CfgMsg*& message, uint32_t oid, const CmdParaValue& value) {

@@ -193,14 +193,21 @@ bool fill_parameter(std::string_view text, const WordValues& values, CmdWordDesc
 // Help given either as a table row or as two texts.
 struct WordHelp {
   const CliMessageRow* table = nullptr;
+  uint32_t rows = 0;
   uint32_t index = 0;
   const char* text1 = nullptr;
   const char* text2 = nullptr;
   bool as_texts = false;
 };
 
+// A row of kCliNone is an element without a help row: it keeps no table and shows no help text.
+bool has_row(const WordHelp& help) { return !help.as_texts && help.index != kCliNone; }
+
 bool same_help(const CmdWordDesc& desc, const WordHelp& help) {
-  if (!help.as_texts) return desc.help_table == help.table && desc.help_index == help.index;
+  if (!help.as_texts) {
+    return desc.help_table == (has_row(help) ? help.table : nullptr) &&
+           desc.help_index == (has_row(help) ? help.index : 0);
+  }
   return desc.help_text1 != nullptr && desc.help_text2 != nullptr &&
          std::strcmp(desc.help_text1, help.text1) == 0 &&
          std::strcmp(desc.help_text2, help.text2) == 0;
@@ -276,8 +283,9 @@ uint32_t define_element(std::string_view text, uint32_t oid, const WordValues& v
   filled.help = help_callback;
   filled.help_text1 = help.as_texts ? help.text1 : nullptr;
   filled.help_text2 = help.as_texts ? help.text2 : nullptr;
-  filled.help_table = help.as_texts ? nullptr : help.table;
-  filled.help_index = help.as_texts ? 0 : help.index;
+  filled.help_table = has_row(help) ? help.table : nullptr;
+  filled.help_rows = has_row(help) ? help.rows : 0;
+  filled.help_index = has_row(help) ? help.index : 0;
 
   auto* element = static_cast<CmdElement*>(VOS_Malloc_X(kCliMemElement, sizeof(CmdElement)));
   bool created = false;
@@ -323,19 +331,21 @@ bool CLI_IsTextElement(const CmdWordDesc& descriptor) {
 uint32_t CLI_DefineCmdElement(std::string_view text, uint32_t oid, uint32_t multiple,
                               uint32_t power, CmdCheckCallback check, CmdHelpCallback help,
                               uint32_t undo_rule, uint32_t normal_value, uint32_t undo_value,
-                              const CliMessageRow* help_table, uint32_t help_index,
-                              CliVector& elements) {
-  return define_element(text, oid, {multiple, power, undo_rule, normal_value, undo_value}, check,
-                        help, {.table = help_table, .index = help_index}, false, elements);
+                              CliHelpTable help_table, uint32_t help_index, CliVector& elements) {
+  return define_element(
+      text, oid, {multiple, power, undo_rule, normal_value, undo_value}, check, help,
+      {.table = help_table.data(), .rows = help_table.size(), .index = help_index}, false,
+      elements);
 }
 
 uint32_t CLI_DefineHiddenCmdElement(std::string_view text, uint32_t oid, uint32_t multiple,
                                     uint32_t power, CmdCheckCallback check, CmdHelpCallback help,
                                     uint32_t undo_rule, uint32_t normal_value, uint32_t undo_value,
-                                    const CliMessageRow* help_table, uint32_t help_index,
+                                    CliHelpTable help_table, uint32_t help_index,
                                     CliVector& elements) {
-  return define_element(text, oid, {multiple, power, undo_rule, normal_value, undo_value}, check,
-                        help, {.table = help_table, .index = help_index}, true, elements);
+  return define_element(
+      text, oid, {multiple, power, undo_rule, normal_value, undo_value}, check, help,
+      {.table = help_table.data(), .rows = help_table.size(), .index = help_index}, true, elements);
 }
 
 uint32_t CLI_DefineCmdElementWithText(std::string_view text, uint32_t oid, uint32_t multiple,
@@ -423,10 +433,11 @@ void CLI_FreeExtendCmdElementVec(CliVector* elements) {
 }
 
 CmdWordDesc* CLI_GetWordDesc(std::string_view text, uint32_t undo_rule, uint32_t normal_value,
-                             uint32_t undo_value, const CliMessageRow* help_table,
-                             uint32_t help_index, bool& created) {
+                             uint32_t undo_value, CliHelpTable help_table, uint32_t help_index,
+                             bool& created) {
   return word_desc(text, {0, 0, undo_rule, normal_value, undo_value},
-                   {.table = help_table, .index = help_index}, created);
+                   {.table = help_table.data(), .rows = help_table.size(), .index = help_index},
+                   created);
 }
 
 CmdWordDesc* CLI_GetWordDescByText(std::string_view text, uint32_t undo_rule, uint32_t normal_value,

@@ -6,8 +6,11 @@
 
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "console/cli/vector.h"
@@ -48,6 +51,41 @@ struct CliMessageRow {
   const char* spare;
 };
 
+// A message table with its extent, so that a row is only ever read inside it. Made from the
+// table's array or span; a bare pointer carries no extent and is not taken.
+class CliHelpTable {
+ public:
+  constexpr CliHelpTable() = default;
+  constexpr CliHelpTable(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+  template <size_t N>
+  constexpr CliHelpTable(const CliMessageRow (&rows)[N])  // NOLINT(google-explicit-constructor)
+      : rows_(rows) {}
+  template <size_t N>
+  constexpr CliHelpTable(  // NOLINT(google-explicit-constructor)
+      const std::array<CliMessageRow, N>& rows)
+      : rows_(rows) {}
+  template <size_t E>
+  constexpr CliHelpTable(  // NOLINT(google-explicit-constructor)
+      std::span<const CliMessageRow, E> rows)
+      : rows_(rows) {}
+
+  const CliMessageRow* data() const { return rows_.empty() ? nullptr : rows_.data(); }
+  auto size() const { return static_cast<uint32_t>(rows_.size()); }
+  // The row, or null beyond the table.
+  const CliMessageRow* row(uint32_t index) const {
+    return index < rows_.size() ? &rows_[index] : nullptr;
+  }
+
+ private:
+  std::span<const CliMessageRow> rows_;
+};
+
+// The row of a table known by its first row and extent, or null for no table or a row beyond it.
+inline const CliMessageRow* CLI_MessageRow(const CliMessageRow* table, uint32_t rows,
+                                           uint32_t index) {
+  return table != nullptr && index < rows ? table + index : nullptr;
+}
+
 // Keyword undo rules: when the value is sent.
 enum CmdUndoRule : uint32_t {
   kCmdSendAlways = 0,
@@ -69,7 +107,8 @@ struct CmdWordDesc {
   CmdHelpCallback help;
   const char* help_text1;  // only from CLI_DefineCmdElementWithText
   const char* help_text2;
-  const CliMessageRow* help_table;
+  const CliMessageRow* help_table;  // null for an element without a help row
+  uint32_t help_rows;               // the table's extent
   uint32_t help_index;
 };
 
@@ -155,13 +194,12 @@ struct ExtendCmdElement {
 uint32_t CLI_DefineCmdElement(std::string_view text, uint32_t oid, uint32_t multiple,
                               uint32_t power, CmdCheckCallback check, CmdHelpCallback help,
                               uint32_t undo_rule, uint32_t normal_value, uint32_t undo_value,
-                              const CliMessageRow* help_table, uint32_t help_index,
-                              CliVector& elements);
+                              CliHelpTable help_table, uint32_t help_index, CliVector& elements);
 // The same, accepted by the matcher only while the configuration is being recovered.
 uint32_t CLI_DefineHiddenCmdElement(std::string_view text, uint32_t oid, uint32_t multiple,
                                     uint32_t power, CmdCheckCallback check, CmdHelpCallback help,
                                     uint32_t undo_rule, uint32_t normal_value, uint32_t undo_value,
-                                    const CliMessageRow* help_table, uint32_t help_index,
+                                    CliHelpTable help_table, uint32_t help_index,
                                     CliVector& elements);
 // With two help texts, whose pointers are kept; keywords keep their letter case.
 uint32_t CLI_DefineCmdElementWithText(std::string_view text, uint32_t oid, uint32_t multiple,
@@ -181,8 +219,8 @@ void CLI_FreeExtendCmdElementVec(CliVector* elements);
 // The shared descriptor of a keyword with these attributes, or a new one appended to the shared
 // table (created then true). Parameter types always get a new one. Null when memory is short.
 CmdWordDesc* CLI_GetWordDesc(std::string_view text, uint32_t undo_rule, uint32_t normal_value,
-                             uint32_t undo_value, const CliMessageRow* help_table,
-                             uint32_t help_index, bool& created);
+                             uint32_t undo_value, CliHelpTable help_table, uint32_t help_index,
+                             bool& created);
 CmdWordDesc* CLI_GetWordDescByText(std::string_view text, uint32_t undo_rule, uint32_t normal_value,
                                    uint32_t undo_value, const char* help_text1,
                                    const char* help_text2, bool& created);

@@ -61,8 +61,8 @@ uint32_t append_item(CmdHelpItem* item, CliVector** help) {
 
 const char* english_of(const CmdHelpItem& item) {
   if (item.table == nullptr) return item.help_text;
-  const char* text = item.table[item.row].english;
-  return text == nullptr ? "" : text;
+  const CliMessageRow* row = CLI_MessageRow(item.table, item.rows, item.row);
+  return row == nullptr || row->english == nullptr ? "" : row->english;
 }
 
 // The item for an element: its type text or keyword with the descriptor's texts.
@@ -76,6 +76,7 @@ void add_element_item(const CmdElement& element, CliVector** help) {
   }
   item->table = desc.help_table;
   item->row = desc.help_table == nullptr ? 0 : desc.help_index;
+  item->rows = desc.help_table == nullptr ? 0 : desc.help_rows;
   append_item(item, help);
 }
 
@@ -221,8 +222,9 @@ std::string in_language(const CliTermState& state, const char* english, const ch
 
 std::string text_of(const CmdHelpItem& item, const CliTermState& state) {
   if (item.table != nullptr) {
-    const CliMessageRow& row = item.table[item.row];
-    return in_language(state, row.english, row.chinese, row.spare);
+    const CliMessageRow* row = CLI_MessageRow(item.table, item.rows, item.row);
+    if (row == nullptr) return {};
+    return in_language(state, row->english, row->chinese, row->spare);
   }
   return in_language(state, item.help_text, item.second_text, item.help_text);
 }
@@ -297,13 +299,14 @@ uint32_t CLI_AddHelpItem(std::string_view keyword, const char* help_text, const 
   return append_item(item, help);
 }
 
-uint32_t CLI_AddHelpItemById(std::string_view keyword, const CliMessageRow* table, uint32_t row,
+uint32_t CLI_AddHelpItemById(std::string_view keyword, CliHelpTable table, uint32_t row,
                              CliVector** help) {
   CmdHelpItem* item = new_item(keyword);
   if (item == nullptr) return 1;
-  if (table != nullptr) {
-    item->table = table;
+  if (table.data() != nullptr) {
+    item->table = table.data();
     item->row = row;
+    item->rows = table.size();
   }
   return append_item(item, help);
 }
@@ -411,7 +414,7 @@ void CLI_SortHelpList(CliVector& help) {
   CLI_VectorForEach<CmdHelpItem>(help, [&](CmdHelpItem* item) { items.push_back(item); });
   CLI_SortHelpWords(std::span<CmdHelpItem*>(items),
                     [](const CmdHelpItem* item) { return item->keyword; });
-  CLI_VectorReset(help);
+  CLI_VectorClear(help);
   for (CmdHelpItem* item : items) CLI_VectorSetIndex(help, help.used, item);
 }
 

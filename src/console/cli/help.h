@@ -27,6 +27,7 @@ struct CmdHelpItem {
   char second_text[kHelpTextMax + 1];
   const CliMessageRow* table;  // null when the texts above are used
   uint32_t row;
+  uint32_t rows;  // the table's extent: a row beyond it gives no text
 };
 
 enum HelpPrintMode : uint32_t {
@@ -39,7 +40,7 @@ enum HelpPrintMode : uint32_t {
 uint32_t CLI_AddHelpItem(std::string_view keyword, const char* help_text, const char* second_text,
                          CliVector** help);
 // The same with the texts taken from a row of a message table.
-uint32_t CLI_AddHelpItemById(std::string_view keyword, const CliMessageRow* table, uint32_t row,
+uint32_t CLI_AddHelpItemById(std::string_view keyword, CliHelpTable table, uint32_t row,
                              CliVector** help);
 // 1 when no item of the list equals the item: the same keyword, and for a parameter type the same
 // English text too.

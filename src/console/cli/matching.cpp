@@ -333,17 +333,20 @@ void count_use(CmdCandidate& found, uint32_t grade, const Tally& tally, const Cm
 
 uint32_t CLI_MatchFromCache(const CliVector& words, CmdTemplet& view_type, CliTermState& state,
                             CmdMatch& match) {
-  const MutexLock lock(command_line().mutex);
-  CliVector* entries = CLI_VectorCopy(*view_type.match_cache.entries);
-  if (entries == nullptr) return kGradeUnrecognized;
+  // The words are checked on copies, outside the command line's mutex, as on the whole tree.
+  CliVector* copies = CLI_CopyCacheEntries(view_type.match_cache);
+  CliVector* entries = copies == nullptr ? nullptr : CLI_VectorCopy(*copies);
+  const auto done = [&](uint32_t result) {
+    CLI_VectorFree(entries);
+    CLI_FreeCandidates(copies);
+    return result;
+  };
+  if (entries == nullptr) return done(kGradeUnrecognized);
   const auto word_count = static_cast<uint32_t>(words.used);
   uint32_t grade = kGradeUnrecognized;
   for (uint32_t i = 0; i < word_count; ++i) {
     grade = CLI_MatchWord(words, *entries, i, 1, state.privilege, 0, state, 0);
-    if (grade <= kGradeAmbiguous) {
-      CLI_VectorFree(entries);
-      return grade;
-    }
+    if (grade <= kGradeAmbiguous) return done(grade);
     if (grade == kGradeText) break;
   }
   const CmdCandidate* found = nullptr;
@@ -353,21 +356,16 @@ uint32_t CLI_MatchFromCache(const CliVector& words, CmdTemplet& view_type, CliTe
     ++complete;
     found = entry;
   });
-  uint32_t result = kGradeUnrecognized;
-  if (complete > 1) {
-    result = kGradeAmbiguous;
-  } else if (complete == 1) {
-    match = CmdMatch{};
-    match.view_type = found->view_type;
-    match.record = found->record;
-    match.tolerated = found->tolerated;
-    match.collision = found->collision;
-    match.dispatch = dispatch_allowed(CLI_GetCmdTemplet(found->view_type));
-    fill_words(words, *found->path, found->path->used, state, match);
-    result = grade == kGradeText ? kGradeText : kGradeKeywordExact;
-  }
-  CLI_VectorFree(entries);
-  return result;
+  if (complete > 1) return done(kGradeAmbiguous);
+  if (complete == 0) return done(kGradeUnrecognized);
+  match = CmdMatch{};
+  match.view_type = found->view_type;
+  match.record = found->record;
+  match.tolerated = found->tolerated;
+  match.collision = found->collision;
+  match.dispatch = dispatch_allowed(CLI_GetCmdTemplet(found->view_type));
+  fill_words(words, *found->path, found->path->used, state, match);
+  return done(grade == kGradeText ? kGradeText : kGradeKeywordExact);
 }
 
 uint32_t CLI_FilterCandidates(const CliVector& words, CliVector& candidates, uint32_t word,

@@ -54,7 +54,7 @@ void write_notices(uint32_t terminal) {
     CliVector* notices = command_line().notices;
     if (notices == nullptr || CLI_VectorCount(*notices) == 0) return;
     CLI_VectorForEach<const char>(*notices, [&](const char* text) { texts.push_back(text); });
-    CLI_VectorReset(*notices);
+    CLI_VectorClear(*notices);
   }
   for (const char* text : texts) EXEC_OutString(terminal, text);
 }

@@ -412,11 +412,11 @@ struct ElementRow {
   uint32_t value;  // of a mode keyword, in both forms
   CmdCheckCallback check;
   CmdHelpCallback help;
-  const CliMessageRow* table;
+  CliHelpTable table;
   uint32_t row;
 };
 
-const CliMessageRow* common() { return cli_common_texts().data(); }
+CliHelpTable common() { return cli_common_texts(); }
 
 // Defines the rows in order and stops at the first that cannot be defined: 0 or 1.
 uint32_t define_all(std::span<const ElementRow> rows, CliVector& elements) {

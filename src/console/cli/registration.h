@@ -17,21 +17,21 @@ class CmdRegistration {
   CmdRegistration() : failed_(!vectors_.made()) {}
 
   // A keyword that sends nothing.
-  CmdRegistration& keyword(std::string_view text, const CliMessageRow* table, uint32_t row) {
+  CmdRegistration& keyword(std::string_view text, CliHelpTable table, uint32_t row) {
     return keyword(text, table, row, kCliNone, kCliNone, kCliNone);
   }
   // A keyword with an OID: with values, it sends `normal` (the undo form `undo`), without them its
   // text.
-  CmdRegistration& keyword(std::string_view text, const CliMessageRow* table, uint32_t row,
-                           uint32_t oid, uint32_t normal = kCliNone, uint32_t undo = kCliNone) {
+  CmdRegistration& keyword(std::string_view text, CliHelpTable table, uint32_t row, uint32_t oid,
+                           uint32_t normal = kCliNone, uint32_t undo = kCliNone) {
     if (failed_) return *this;
     const uint32_t rule = normal == kCliNone ? kCliNone : kCmdSendAlways;
     return define(CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, rule,
                                        normal, undo, table, row, vectors_.elements()));
   }
-  CmdRegistration& parameter(std::string_view text, uint32_t oid, const CliMessageRow* table,
-                             uint32_t row, uint32_t multiple = kCliNone,
-                             CmdCheckCallback check = nullptr, CmdHelpCallback help = nullptr) {
+  CmdRegistration& parameter(std::string_view text, uint32_t oid, CliHelpTable table, uint32_t row,
+                             uint32_t multiple = kCliNone, CmdCheckCallback check = nullptr,
+                             CmdHelpCallback help = nullptr) {
     if (failed_) return *this;
     return define(CLI_DefineCmdElement(text, oid, multiple, kCliNone, check, help, kCliNone,
                                        kCliNone, kCliNone, table, row, vectors_.elements()));

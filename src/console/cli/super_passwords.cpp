@@ -237,12 +237,12 @@ uint32_t CLI_CheckSuperPassword(const char* word, CliVector* /*words*/, CmdCandi
 
 uint32_t CLI_HelpSuperPassword(const char* /*word*/, CliVector* /*words*/,
                                CmdCandidate* /*context*/, CliVector** help) {
-  return CLI_AddHelpItemById("STRING<1-16>/<24>", cli_own_texts().data(), 10, help);
+  return CLI_AddHelpItemById("STRING<1-16>/<24>", cli_own_texts(), 10, help);
 }
 
 uint32_t CLI_HelpSuperPasswordText(const char* word, CliVector* words, CmdCandidate* context,
                                    CliVector** help) {
-  const CliMessageRow* texts = cli_super_password_texts().data();
+  const CliHelpTable texts = cli_super_password_texts();
   if (std::string_view(word) != "?") return CLI_AddHelpItemById("TEXT<cr>", texts, 2, help);
   const char* form =
       words == nullptr ? nullptr : CLI_GetWordByOID(kOidSuperPasswordForm, *words, context);

@@ -242,7 +242,7 @@ uint32_t CLI_ShowCmdTemplates(std::string_view view_type, uint32_t terminal, uin
 
 void CLI_FreeUncompiled(CliVector& commands) {
   CLI_VectorForEach<CliVector>(commands, free_token_vector);
-  CLI_VectorReset(commands);
+  CLI_VectorClear(commands);
 }
 
 CliVector* CLI_ExpandCmdPaths(uint32_t start, uint32_t view_type) {

@@ -379,7 +379,7 @@ bool Installation::merge(uint32_t record) {
                       CLI_VectorSetIndex(*split->alternatives, 1, added) != kCliNoSlot &&
                       append(split);
     if (!made) {
-      if (split != nullptr && split->alternatives != nullptr) CLI_VectorReset(*split->alternatives);
+      if (split != nullptr && split->alternatives != nullptr) CLI_VectorClear(*split->alternatives);
       CLI_FreeCmdNode(split);
       VOS_Free_X(continued);
       VOS_Free_X(added);

@@ -91,7 +91,7 @@ void* CLI_VectorTake(CliVector& vector, size_t index) {
   return item;
 }
 
-void CLI_VectorReset(CliVector& vector) {
+void CLI_VectorClear(CliVector& vector) {
   VOS_Mem_Set_X(vector.slots, 0, vector.allocated * sizeof(void*));
   vector.used = 0;
 }

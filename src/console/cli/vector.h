@@ -44,8 +44,9 @@ uint32_t CLI_VectorSetIndex(CliVector& vector, size_t index, void* item);
 void CLI_VectorUnset(CliVector& vector, size_t index);
 // As CLI_VectorUnset, giving what the slot held. Null beyond the slot array.
 void* CLI_VectorTake(CliVector& vector, size_t index);
-// Clears every slot; the array keeps its size.
-void CLI_VectorReset(CliVector& vector);
+// Clears every slot and sets the used count to 0; the items are not freed and the array keeps its
+// size.
+void CLI_VectorClear(CliVector& vector);
 uint32_t CLI_VectorCount(const CliVector& vector);
 
 // The item of a slot, or null for a hole or a slot beyond the array.

@@ -122,10 +122,12 @@ CmdMode* CLI_GetGlobalCmdMode(std::string_view name) {
   CmdTemplet* every = CLI_FindCmdTemplet(kEveryViewType);
   if (every == nullptr) return nullptr;
   const MutexLock lock(command_line().mutex);
-  if (CmdMode* mode = CLI_FindCmdModeInTemplet(*every, name)) return mode;
-  std::string_view word = CLI_TrimmedView(name);
-  word = word.substr(0, std::min(word.find_first_of(" \t\r\n"), kViewNameMax));
-  return add_instance(*every, word, kCliNone);
+  // Found and made under the same form of the name, the whole trimmed one: a view whose name
+  // has several words ("E1 0/0") gets one namesake of its own, as deletion expects.
+  const std::string_view whole = CLI_TrimmedView(name).substr(0, kViewNameMax);
+  if (whole.empty()) return nullptr;
+  if (CmdMode* mode = CLI_FindCmdModeInTemplet(*every, whole)) return mode;
+  return add_instance(*every, whole, kCliNone);
 }
 
 UserAccessInfor* CLI_GetUserAccessInfor(std::string_view name, uint32_t terminal) {

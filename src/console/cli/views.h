@@ -88,13 +88,15 @@ uint32_t CLI_SetCmdTempletParent(std::string_view name, std::string_view parent)
 // Also creates the instance's configuration section, for a view type of a non-zero kind.
 uint32_t CLI_CreateCmdMode(std::string_view view_type, std::string_view name, uint32_t ifindex);
 uint32_t CLI_DeleteCmdMode(std::string_view view_type, std::string_view name);
-// The instance of "cli_8f" that carries the commands of every view into the named one, made on
-// demand with the name's first word. Null without "cli_8f" or memory.
+// The instance of "cli_8f" that carries the commands of every view into the named one, found and
+// made on demand under the whole trimmed name. Null without "cli_8f", for an empty name, or without
+// memory.
 CmdMode* CLI_GetGlobalCmdMode(std::string_view name);
 // The terminal's record in the named instance, or null.
 UserAccessInfor* CLI_GetUserAccessInfor(std::string_view name, uint32_t terminal);
 // Hands the previous view of a record of a deleted instance to the records of the same terminal
-// that named the deleted instance as theirs.
+// that named the deleted instance as theirs. The interface layer knows the same operation as
+// CLI_RelinkUserAccessInfor; it is this one.
 uint32_t CLI_RelinkAccessInfo(std::string_view deleted, const UserAccessInfor& record);
 
 using CliRecoverHook = uint32_t (*)();

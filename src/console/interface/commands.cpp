@@ -197,17 +197,17 @@ struct Command {
   bool extended = true;
 };
 
-const CliMessageRow* table_of(uint32_t help, uint32_t& row) {
+CliHelpTable table_of(uint32_t help, uint32_t& row) {
   if (help >= kIfHelp) {
     row = help - kIfHelp;
-    return IFC_IfHelpTable().data();
+    return IFC_IfHelpTable();
   }
   if (help >= kCommon) {
     row = help - kCommon;
-    return cli_common_texts().data();
+    return cli_common_texts();
   }
   row = help;
-  return kCmdMessages.data();
+  return kCmdMessages;
 }
 
 void define(std::span<const Word> words, std::span<const Extended> extended,
@@ -224,7 +224,7 @@ void define(std::span<const Word> words, std::span<const Extended> extended,
   }
   for (const Word& word : words) {
     uint32_t row = 0;
-    const CliMessageRow* table = table_of(word.help, row);
+    const CliHelpTable table = table_of(word.help, row);
     CLI_DefineCmdElement(word.text, word.oid, word.multiple, kCliNone, word.check,
                          word.help_callback, kCliNone, kCliNone, kCliNone, table, row, *elements);
   }
@@ -638,17 +638,17 @@ uint32_t IFC_SubIfTypeHelpFor(const IfcSubIfWords& line, const char* word, CliVe
   const std::span<const CliMessageRow> table = IFC_IfHelpTable();
   const std::string_view typed = word != nullptr ? word : "?";
   if (typed == "?") {
-    CLI_AddHelpItemById("p2p", table.data(), 184, help);
-    CLI_AddHelpItemById("p2mp", table.data(), 185, help);
+    CLI_AddHelpItemById("p2p", table, 184, help);
+    CLI_AddHelpItemById("p2mp", table, 185, help);
     return 0;
   }
   const bool p2p = begins("p2p", typed);
   const bool p2mp = begins("p2mp", typed);
-  if (p2p) CLI_AddHelpItemById("p2p", table.data(), 184, help);
-  if (p2mp) CLI_AddHelpItemById("p2mp", table.data(), 185, help);
+  if (p2p) CLI_AddHelpItemById("p2p", table, 184, help);
+  if (p2mp) CLI_AddHelpItemById("p2mp", table, 185, help);
   if (!p2p && !p2mp) {
-    CLI_AddHelpItemById(IF_Message(kIfMsgWrongParameters).english, table.data(),
-                        kIfMsgWrongParameters, help);
+    CLI_AddHelpItemById(IF_Message(kIfMsgWrongParameters).english, table, kIfMsgWrongParameters,
+                        help);
   }
   return 0;
 }
@@ -719,7 +719,7 @@ uint32_t IFC_MtuValueHelp(const char* word, CliVector* /*words*/, CmdCandidate* 
   }
   std::string keyword = "<";
   keyword.append(std::to_string(minimum)).append("-").append(std::to_string(maximum)).append(">");
-  CLI_AddHelpItemById(keyword, kCmdMessages.data(), kRowMtuValue, help);
+  CLI_AddHelpItemById(keyword, kCmdMessages, kRowMtuValue, help);
   return 0;
 }
 

@@ -455,7 +455,7 @@ uint32_t IFC_HelpNamePosition(const IFC_IF_FILTER_S& filter, std::string_view wo
     for (uint32_t row = 0; row < kIfTypeRows; ++row) {
       const IF_TYPE_INFO_S& info = if_type_table().pstTypeInfo[row];
       if (passes(filter, row)) {
-        CLI_AddHelpItemById(info.szFullName.data(), table.data(), info.ulTypeText, help);
+        CLI_AddHelpItemById(info.szFullName.data(), table, info.ulTypeText, help);
       }
     }
     return 0;
@@ -495,7 +495,7 @@ uint32_t IFC_HelpNamePosition(const IFC_IF_FILTER_S& filter, std::string_view wo
     return 0;
   }
   for (const IF_TYPE_INFO_S* info : matches) {
-    CLI_AddHelpItemById(info->szFullName.data(), table.data(), info->ulTypeText, help);
+    CLI_AddHelpItemById(info->szFullName.data(), table, info->ulTypeText, help);
   }
   return 0;
 }

@@ -191,7 +191,7 @@ uint32_t define_group(std::span<const Word> words, std::optional<Extended> exten
   uint32_t failures = 0;
   for (const Word& word : words) {
     const bool common = word.help >= kCommon;
-    const CliMessageRow* table = common ? cli_common_texts().data() : kHelp;
+    const CliHelpTable table = common ? CliHelpTable(cli_common_texts()) : CliHelpTable(kHelp);
     const uint32_t rule = word.normal == kCliNone ? kCliNone : kCmdSendAlways;
     failures += CLI_DefineCmdElement(word.text, word.oid, kCliNone, kCliNone, nullptr, nullptr,
                                      rule, word.normal, word.undo, table,

@@ -157,10 +157,10 @@ std::string folded(std::string_view command) {
   return text;
 }
 
-const CliMessageRow* common() { return cli_common_texts().data(); }
+CliHelpTable common() { return cli_common_texts(); }
 
-uint32_t define_keyword(std::string_view text, uint32_t oid, const CliMessageRow* table,
-                        uint32_t row, CliVector& elements) {
+uint32_t define_keyword(std::string_view text, uint32_t oid, CliHelpTable table, uint32_t row,
+                        CliVector& elements) {
   return CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, kCliNone, kCliNone,
                               kCliNone, table, row, elements);
 }

@@ -169,8 +169,8 @@ constexpr CliMessageRow kMaxVtyHelp[] = {
     {3, " Display maximum of vty users ", " 显示VTY用户的最大数目 ", " "},
 };
 
-const CliMessageRow* help() { return g_astLineCmdHelp.data(); }
-const CliMessageRow* common() { return cli_common_texts().data(); }
+CliHelpTable help() { return g_astLineCmdHelp; }
+CliHelpTable common() { return cli_common_texts(); }
 
 // The levels and flags of the tree.
 constexpr uint32_t kLevelVisit = 0;

@@ -129,7 +129,7 @@ void append_byte_name(std::string& text, uint8_t byte) {
 
 struct ElementRow {
   const char* text;
-  const CliMessageRow* table;
+  CliHelpTable table;
   uint32_t help;
   uint32_t oid = kCliNone;
   uint32_t value = kCliNone;
@@ -148,7 +148,7 @@ uint32_t VTY_DebugInit() {
 }
 
 uint32_t VTY_RegDebugCmd() {
-  const CliMessageRow* common = cli_common_texts().data();
+  const CliHelpTable common = cli_common_texts();
   const ElementRow rows[] = {
       {"undo", common, kCommonUndo},
       {"debugging", common, kCommonDebugging},

@@ -133,7 +133,7 @@ bool in_range(int64_t value, int64_t low, int64_t high) { return value >= low &&
 uint32_t add_range(int64_t low, int64_t high, uint32_t row, CliVector** help) {
   const std::string text =
       "INTEGER<" + std::to_string(low) + "-" + std::to_string(high < 0 ? 0 : high) + ">";
-  return CLI_AddHelpItemById(text, kLineHelp.data(), row, help) == 0 ? 0 : 1;
+  return CLI_AddHelpItemById(text, kLineHelp, row, help) == 0 ? 0 : 1;
 }
 
 // The number help of a first or single line, for the type word of `type_oid`.
@@ -215,7 +215,7 @@ uint32_t LINE_AddType(const char* name, const char* english, const char* chinese
   type->ulLast = last;
   type->ulFirst = first;
   type->ulKind = kind;
-  type->pstHelpTable = kLineHelp.data();
+  type->pstHelpTable = kLineHelp;
   type->ulHelpRow = kLineHelpUnknownType;
   for (const KnownType& known : kKnownTypes) {
     if (std::string_view(known.name) == type->szName) type->ulHelpRow = known.help;
@@ -401,7 +401,7 @@ uint32_t LINE_CheckPassword(const char* word, CliVector* /*words*/, CmdCandidate
 
 uint32_t LINE_HelpPassword(const char* /*word*/, CliVector* /*words*/, CmdCandidate* /*context*/,
                            CliVector** help) {
-  CLI_AddHelpItemById("STRING<1-16>/<24>", kLineHelp.data(), kLineHelpPassword, help);
+  CLI_AddHelpItemById("STRING<1-16>/<24>", kLineHelp, kLineHelpPassword, help);
   return 0;
 }
 
@@ -419,7 +419,7 @@ uint32_t LINE_HelpSpeed(const char* word, CliVector* /*words*/, CmdCandidate* /*
                         CliVector** help) {
   if (word == nullptr || std::string_view(word) != "?") return 1;
   for (const uint32_t speed : kSpeeds) {
-    CLI_AddHelpItemById(std::to_string(speed), kLineHelp.data(), kLineHelpSpeed, help);
+    CLI_AddHelpItemById(std::to_string(speed), kLineHelp, kLineHelpSpeed, help);
   }
   return 0;
 }
@@ -427,14 +427,14 @@ uint32_t LINE_HelpSpeed(const char* word, CliVector* /*words*/, CmdCandidate* /*
 uint32_t LINE_HelpAutoText(const char* word, CliVector* words, CmdCandidate* context,
                            CliVector** help) {
   if (word == nullptr || std::string_view(word) != "?") {
-    CLI_AddHelpItemById("TEXT <cr>", kLineHelp.data(), kLineHelpCr, help);
+    CLI_AddHelpItemById("TEXT <cr>", kLineHelp, kLineHelpCr, help);
     return 0;
   }
   const char* kind = word_of(kLineOidAutoText, words, context);
   const uint32_t row = kind == nullptr                 ? kLineHelpAutoPlain
                        : std::string_view(kind) == "7" ? kLineHelpAutoCipher
                                                        : kLineHelpAutoText;
-  CLI_AddHelpItemById("TEXT", kLineHelp.data(), row, help);
+  CLI_AddHelpItemById("TEXT", kLineHelp, row, help);
   return 0;
 }
 

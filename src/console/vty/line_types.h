@@ -55,7 +55,7 @@ struct LineTypeRecord {
   uint32_t ulLast;
   uint32_t ulFirst;
   uint32_t ulKind;  // LineType
-  const CliMessageRow* pstHelpTable;
+  CliHelpTable pstHelpTable;
   uint32_t ulHelpRow;
 };
 

@@ -121,6 +121,26 @@ TEST_F(Availability, SwitchesACommandOffInOneInstanceAndOnAgain) {
   CLI_EmptyCmdCaches(view_type());
 }
 
+// An instance whose name holds a blank, as a controller's does, switches the commands of every
+// view in a "cli_8f" instance of its whole name, once made and then found again; its neighbour
+// of the same first word keeps its own.
+TEST_F(Availability, SwitchesCommandsOfEveryViewInAnInstanceWhoseNameHasTwoWords) {
+  ASSERT_EQ(CLI_CreateCmdMode("avtest", "E1 0/0", kCliNone), kCliOk);
+  ASSERT_EQ(CLI_CreateCmdMode("avtest", "E1 0/1", kCliNone), kCliOk);
+  const CliVector& every = *CLI_FindCmdTemplet("cli_8f")->modes;
+  const uint32_t before = CLI_VectorCount(every);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(CLI_DisableCmdInMode("E1 0/0", "quit"), 0U) << i;
+  EXPECT_EQ(CLI_VectorCount(every), before + 1);
+  EXPECT_EQ(offered("E1 0/0", "quit"), 0);
+  EXPECT_EQ(offered("E1 0/1", "quit"), 1);
+  EXPECT_EQ(CLI_EnableCmdInMode("E1 0/0", "quit"), 0U);
+  EXPECT_EQ(offered("E1 0/0", "quit"), 1);
+  EXPECT_EQ(CLI_VectorCount(every), before + 1);
+  EXPECT_EQ(CLI_DeleteCmdMode("avtest", "E1 0/0"), kCliOk);
+  EXPECT_EQ(CLI_VectorCount(every), before);
+  CLI_EmptyCmdCaches(view_type());
+}
+
 TEST_F(Availability, RefusesWhatItCannotFindAndRemembersItAsBad) {
   const std::string long_text(kCliLineMax + 1, 'a');
   EXPECT_EQ(CLI_DisableCmdInMode("Serial9/9", "ima"), 1U);

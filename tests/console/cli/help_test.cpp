@@ -431,6 +431,20 @@ TEST_F(Help, NamesTheViewInTheHeaderOfABareQuestionMark) {
   EXPECT_EQ(must_run("iconv -f GBK -t UTF-8 " + directory / "gbk"), expected);
 }
 
+// A row beyond its table gives no text: two parameter items whose rows lie beyond it are equal,
+// as an item without texts is to them, while a row inside it gives an item of its own.
+TEST_F(Help, ReadsNoRowBeyondItsTable) {
+  const ExpectNoPoolLeak no_leak;
+  CliVector* list = nullptr;
+  EXPECT_EQ(CLI_AddHelpItemById("INTEGER<1-9>", kHelp, std::size(kHelp), &list), 0U);
+  EXPECT_EQ(CLI_AddHelpItemById("INTEGER<1-9>", kHelp, kCliNone, &list), 0U);
+  EXPECT_EQ(CLI_AddHelpItem("INTEGER<1-9>", nullptr, nullptr, &list), 0U);
+  EXPECT_EQ(CLI_AddHelpItemById("INTEGER<1-9>", kHelp, 1, &list), 0U);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(CLI_VectorCount(*list), 2U);
+  CLI_FreeHelpList(list);
+}
+
 TEST_F(Help, WritesNothingAndLeaksNothingOnALineWithoutSession) {
   const ExpectNoPoolLeak no_leak;
   CliVector* none = CLI_VectorInit(1);

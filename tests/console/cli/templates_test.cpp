@@ -207,7 +207,7 @@ TEST_F(Templates, WalkAlongEveryExpandedSequence) {
     CliVector* offers = CLI_VectorInit(1);
     bool ended = false;
     for (size_t i = 0; i <= sequence->used; ++i) {
-      CLI_VectorReset(*offers);
+      CLI_VectorClear(*offers);
       ASSERT_EQ(CLI_CollectNextElements(*path, view_type.index, *offers), 0U);
       bool offered = false;
       CLI_VectorForEach<CmdElement>(*offers, [&](CmdElement* offer) {
@@ -242,7 +242,7 @@ TEST_F(Templates, CountTheCommandsThatAcceptAPath) {
   CliVector* path = CLI_VectorInit(1);
   const auto count = [&](std::initializer_list<size_t> positions) {
     const ExpectNoPoolLeak no_leak;
-    CLI_VectorReset(*path);
+    CLI_VectorClear(*path);
     for (const size_t n : positions) CLI_VectorSetIndex(*path, path->used, element(n));
     return CLI_CountMatchingCmds(*path, view_type.index);
   };

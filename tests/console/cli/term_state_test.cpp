@@ -271,7 +271,7 @@ TEST_F(TermState, ShowsNoPromptOnceItIsSwitchedOff) {
   EXPECT_EQ(CLI_VectorCount(*command_line().notices), 1U);
   CLI_ShowPrompt(0);
   EXPECT_EQ(CLI_VectorCount(*command_line().notices), 1U);
-  CLI_VectorReset(*command_line().notices);
+  CLI_VectorClear(*command_line().notices);
 }
 
 TEST_F(TermState, SetsTheScreenLengthOfALine) {

@@ -119,11 +119,11 @@ TEST_F(TreeWalk, FindsNothingPastACompleteCommand) {
   CliVector* out = CLI_VectorInit(1);
   CLI_CollectNextElements(*path, system, *out);
   CLI_VectorSetIndex(*path, 0, out->slots[0]);
-  CLI_VectorReset(*out);
+  CLI_VectorClear(*out);
   CLI_CollectNextElements(*path, system, *out);
   CLI_VectorSetIndex(*path, 1, out->slots[0]);
   CLI_VectorSetIndex(*path, 2, out->slots[1]);
-  CLI_VectorReset(*out);
+  CLI_VectorClear(*out);
   CLI_CollectNextElements(*path, system, *out);
   EXPECT_EQ(out->used, 0U);
   CLI_VectorFree(out);

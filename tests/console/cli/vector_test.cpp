@@ -57,7 +57,7 @@ TEST_F(Vector, FillsTheLowestHoleAndShrinksOverTrailingHoles) {
   EXPECT_EQ(CLI_VectorTake(*vector, vector->allocated), nullptr);
   EXPECT_EQ(vector->used, 1U);
 
-  CLI_VectorReset(*vector);
+  CLI_VectorClear(*vector);
   EXPECT_EQ(vector->used, 0U);
   EXPECT_EQ(vector->allocated, 4U);
   EXPECT_EQ(CLI_VectorSet(*vector, item(0)), 0U);

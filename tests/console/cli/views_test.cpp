@@ -265,11 +265,12 @@ TEST_F(Views, InstallACommandIntoEveryViewTypeOfAKind) {
 TEST_F(Views, MakeTheEveryViewInstanceOfAViewOnDemand) {
   CmdMode* made = CLI_GetGlobalCmdMode(" System extra");
   ASSERT_NE(made, nullptr);
-  EXPECT_STREQ(made->name, "System");
+  EXPECT_STREQ(made->name, "System extra");
   EXPECT_EQ(made->view_type, CLI_FindCmdTemplet("cli_8f")->index);
   EXPECT_EQ(made->enable_map[0], 0xFF);
-  EXPECT_EQ(CLI_GetGlobalCmdMode("system"), made);
-  EXPECT_EQ(CLI_VectorCount(*CLI_FindCmdTemplet("cli_8f")->modes), 1U);
+  EXPECT_EQ(CLI_GetGlobalCmdMode("system EXTRA "), made);
+  EXPECT_NE(CLI_GetGlobalCmdMode("system"), made);
+  EXPECT_EQ(CLI_VectorCount(*CLI_FindCmdTemplet("cli_8f")->modes), 2U);
   // It is no view to stand in.
   EXPECT_NE(CLI_FindCmdMode("system"), made);
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/cli/command_line.h"
 #include "console/cli/device_settings.h"
+#include "console/cli/views.h"
 #include "console/terminal/cli_states.h"
 #include "console/typed_lines/typed_line_table.h"
 #include "session_fixture.h"
@@ -177,6 +179,41 @@ TEST_F(SessionCommandLine, QuestionMarkListsTheTablesHelpItemsAndSendsNothing) {
     EXPECT_EQ(caret_column(shown, before, row.help.result).has_value(), reported) << shown;
     EXPECT_TRUE(records().empty());
   }
+}
+
+// "all" of "_list antitypes all" has no help row: once the hidden commands are shown, "?" offers
+// it with no text, and the session goes on.
+TEST_F(SessionCommandLine, QuestionMarkOffersAnElementWithoutAHelpRowWithNoText) {
+  stand_in("hidecmd");
+  settle("_debugging cmdline visible-commands\r");
+  const std::string shown = settle("_list antitypes ?\x18");
+  settle("undo _debugging cmdline visible-commands\r");
+  const size_t at = shown.find("\n  all");
+  ASSERT_NE(at, std::string::npos) << shown;
+  const size_t end = shown.find("\r\n", at + 1);
+  ASSERT_NE(end, std::string::npos) << shown;
+  const std::string after_keyword = shown.substr(at + 6, end - at - 6);
+  EXPECT_EQ(after_keyword.find_first_not_of(' '), std::string::npos) << shown;
+  EXPECT_EQ(view(), "hidecmd");
+}
+
+// Every element that the console installs names a help row inside its table, or none.
+TEST_F(SessionCommandLine, EveryInstalledElementsHelpRowLiesInsideItsTable) {
+  size_t elements = 0;
+  size_t with_rows = 0;
+  CLI_VectorForEach<const CmdTemplet>(*command_line().view_types, [&](const CmdTemplet* type) {
+    CLI_VectorForEach<const CmdElement>(*type->nodes, [&](const CmdElement* node) {
+      if (!node->is_element() || node->descriptor == nullptr) return;
+      ++elements;
+      const CmdWordDesc& desc = *node->descriptor;
+      if (desc.help_table == nullptr) return;
+      ++with_rows;
+      EXPECT_LT(desc.help_index, desc.help_rows)
+          << type->name << ": " << desc.text << " names row " << desc.help_index;
+    });
+  });
+  EXPECT_GT(with_rows, 100U);
+  EXPECT_GT(elements, with_rows);  // "all" and the "<cr>" ends have none
 }
 
 TEST_F(SessionCommandLine, TabCompletesTheTablesLinesOnTheScreen) {
