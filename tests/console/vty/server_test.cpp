@@ -287,7 +287,8 @@ TEST_F(TelnetServer, KeysAtARealClientEditTheLineAndNoTypedPasswordGoesAnywhere)
   client.type("quit\r");
   EXPECT_TRUE(client.await_exit()) << client.screen();
   roads.take();
-  EXPECT_NE(roads.traced_bytes().find("sysname"), std::string::npos)
+  // The traces name the control bytes typed; the characters of a line they mask.
+  EXPECT_NE(roads.traced_bytes().find('\r'), std::string::npos)
       << "the switches were on: " << roads.traced_bytes();
   const Bytes sent = tap.stream(Way::kToKernel);
   const std::string transmitted(sent.begin(), sent.end());
