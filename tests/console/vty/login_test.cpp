@@ -27,6 +27,7 @@
 #include "console/terminal/session_access.h"
 #include "console/vty/debugging.h"
 #include "console/vty/server.h"
+#include "console_on_stack.h"
 #include "log/info_queues.h"
 #include "os/kernel/time.h"
 #include "os/memory/allocate.h"
@@ -47,43 +48,17 @@ constexpr const char* kLinePassword = "L0gin9pw";
 constexpr uint64_t kFailurePauseMs = 2000;
 
 // The console as the starter leaves it, its VTY lines asking for a password.
-class VtyLogin : public testing::Test {
+class VtyLogin : public ConsoleOnStack {
  protected:
-  VtyLogin() {
+  VtyLogin()
+      : ConsoleOnStack([](Line& line) {
+          line.ulLoginMode = kLoginPassword;
+          std::string(kLinePassword).copy(line.szPassword, sizeof line.szPassword - 1);
+          line.ulPasswordEncrypt = 0;
+        }) {
     EXPECT_TRUE(open_info_queues());
-    EXPECT_EQ(CFG_PlaneInit(), 0U);
-    EXPECT_EQ(CLI_CmdInit(), 0U);
-    EXPECT_EQ(start_console(), 0U);
-    const std::lock_guard lock(console_mutex());  // which the server takes before it starts a line
-    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
-      Line& line = *LINE_GetLine(index);
-      line.ulLoginMode = kLoginPassword;
-      std::string(kLinePassword).copy(line.szPassword, sizeof line.szPassword - 1);
-      line.ulPasswordEncrypt = 0;
-    }
-    EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
-    EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
   }
-  ~VtyLogin() override {
-    stop_console();
-    exec_stop_all_sessions();
-  }
-
-  static Fd connect() { return connect_tcp(kStackAddress, kTelnetPort); }
-
-  KernelPeer peer_;
 };
-
-// Reads until the text has come, or the stream ends.
-std::string receive_until(const Fd& socket, std::string_view text) {
-  std::string seen;
-  while (seen.find(text) == std::string::npos) {
-    const Bytes some = receive_up_to(socket, 1);
-    if (some.empty()) break;
-    seen.append(some.begin(), some.end());
-  }
-  return seen;
-}
 
 bool send_text(const Fd& socket, std::string_view text) {
   return send_all(socket, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});

@@ -21,6 +21,7 @@
 #include "console/terminal/session_access.h"
 #include "console/typed_lines/typed_line_table.h"
 #include "console/vty/debugging.h"
+#include "console_on_stack.h"
 #include "log/info_queues.h"
 #include "net/socket/calls.h"
 #include "net/socket/descriptors.h"
@@ -43,30 +44,10 @@
 namespace yrn::test {
 namespace {
 
-// The console as the starter leaves it, over a stack whose far side is the kernel.
-class TelnetServer : public testing::Test {
+// The console as the starter leaves it, its VTY lines open without login.
+class TelnetServer : public ConsoleOnStack {
  protected:
-  TelnetServer() {
-    // What the environment's start-up gives the console before the starter runs. The starter
-    // builds the line table; the test opens the VTY lines without login before anyone connects.
-    EXPECT_EQ(CFG_PlaneInit(), 0U);
-    EXPECT_EQ(CLI_CmdInit(), 0U);
-    EXPECT_EQ(start_console(), 0U);
-    const std::lock_guard lock(console_mutex());  // which the server takes before it starts a line
-    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
-      LINE_GetLine(index)->ulLoginMode = kLoginNone;
-    }
-    EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
-    EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
-  }
-  ~TelnetServer() override {
-    stop_console();
-    exec_stop_all_sessions();
-  }
-
-  static Fd connect() { return connect_tcp(kStackAddress, kTelnetPort); }
-
-  KernelPeer peer_;
+  TelnetServer() : ConsoleOnStack([](Line& line) { line.ulLoginMode = kLoginNone; }) {}
 };
 
 std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -97,17 +78,6 @@ class WireTap {
   std::vector<TelnetSegment> from_library_;  // under the global section
   std::vector<TelnetSegment> to_library_;
 };
-
-// Reads until the text has come, or the stream ends.
-std::string receive_until(const Fd& socket, std::string_view text) {
-  std::string seen;
-  while (seen.find(text) == std::string::npos) {
-    const Bytes some = receive_up_to(socket, 1);
-    if (some.empty()) break;
-    seen.append(some.begin(), some.end());
-  }
-  return seen;
-}
 
 uint32_t descriptor_tables() {
   const GlobalSection section;
