@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -345,6 +347,13 @@ TEST_F(VtyLogin, NoPasswordTypedAnywhereStaysInClear) {
   EXPECT_TRUE(std::ranges::any_of(traced, [](const std::string& text) { return text == "0x**"; }))
       << "the switches were on";
 
+  // The fsm trace names each data byte in an item of its own, as "0x%2x".
+  std::string spelled;
+  for (const std::string& text : traced) {
+    if (text.size() == 4 && text.starts_with("0x") && std::isxdigit(text[3]) != 0) {
+      spelled += static_cast<char>(std::strtoul(text.c_str() + 2, nullptr, 16));
+    }
+  }
   const std::string editor(session->szCmdBuf, sizeof session->szCmdBuf);
   const std::string clipboard(session->szClipboard, sizeof session->szClipboard);
   const std::string ring = text_of(session->aucInRing);
@@ -357,6 +366,7 @@ TEST_F(VtyLogin, NoPasswordTypedAnywhereStaysInClear) {
     EXPECT_EQ(clipboard.find(password), std::string::npos);
     EXPECT_EQ(ring.find(password), std::string::npos);
     EXPECT_EQ(received.find(password), std::string::npos);
+    EXPECT_EQ(spelled.find(password), std::string::npos);
     for (const std::string& text : traced)
       EXPECT_EQ(text.find(password), std::string::npos) << text;
   }
