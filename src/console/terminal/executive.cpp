@@ -43,7 +43,7 @@ constexpr size_t kTaskNameMax = 10;
 constexpr uint32_t kWaitStepMs = 200;
 constexpr uint32_t kRecoveryPollMs = 50;
 constexpr uint32_t kMainLoopPromptLimitS = 600;
-constexpr uint32_t kLoginLimitMs = 600'000;
+constexpr uint32_t kLoginIdleLimitMs = 600'000;
 constexpr uint32_t kPassesPerPause = 10;
 constexpr uint32_t kLoginTries = 3;
 constexpr uint32_t kLoginFailurePauseMs = 2000;
@@ -327,7 +327,7 @@ std::optional<uint64_t> idle_limit_ms(const ExecSession& session, uint32_t promp
       return (uint64_t{line->ulIdleMinutes} * 60 + line->ulIdleSeconds) * 1000;
     }
     default:
-      return kLoginLimitMs;
+      return kLoginIdleLimitMs;
   }
 }
 
