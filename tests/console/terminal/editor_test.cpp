@@ -76,5 +76,21 @@ TEST(ExecEditor, ClearingTheInputAndTakingBytesLeaveNothingBehind) {
                           [](uint8_t slot) { return slot == 0; }));
 }
 
+// The clipboard outlives the answer: nothing typed at a prompt that shows nothing goes into it,
+// while a command line's text does.
+TEST(ExecEditor, TheClipboardTakesNothingFromAPromptThatShowsNothing) {
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
+    ExecSession session;
+    session.ulInputState = hidden ? kInputPrompt : kInputCommand;
+    session.no_echo = hidden;
+    set_input(session, "Opal-77", 0);
+    for (const uint8_t key : {uint8_t{27}, uint8_t{'<'}}) EXEC_ControlKey(session, key);
+    session.ulCursor = 6;
+    for (const uint8_t key : {uint8_t{27}, uint8_t{'>'}}) EXEC_ControlKey(session, key);
+    EXPECT_STREQ(session.szClipboard, hidden ? "" : "Opal-77");
+  }
+}
+
 }  // namespace
 }  // namespace yrn::test
