@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/gbk.h"
 #include "console/cli/command_line.h"
@@ -13,6 +14,7 @@
 #include "console/cli/matching.h"
 #include "console/cli/password_words.h"
 #include "console/cli/prompt.h"
+#include "console/cli/text.h"
 #include "console/cli/text_values.h"
 #include "console/cli/view_changes.h"
 #include "console/cli/views.h"
@@ -104,10 +106,48 @@ bool retry_in_previous_views(const CliVector& words, CliTermState& state, CmdMat
   return false;
 }
 
+// Whether a typed word abbreviates one of the keywords before a password.
+bool names_password_keyword(std::string_view word) {
+  for (const std::string_view keyword : {"password", "simple", "cipher"}) {
+    if (!word.empty() && word.size() <= keyword.size() &&
+        CLI_EqualIgnoringCase(word, keyword.substr(0, word.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A line that matched no command, as the history keeps it: from the first word that may be a
+// password keyword on, every word but such keywords is masked, since no match tells which of them
+// is the password.
+std::string mask_unmatched_line(std::string_view line) {
+  std::string masked(line);
+  CliVector* typed = CLI_SplitLineWithPos(masked);
+  if (typed == nullptr) return std::string(kPasswordMask);
+  bool after_keyword = false;
+  std::vector<CliWordPos> hidden;
+  for (uint32_t i = 0; i < typed->used; ++i) {
+    const auto* word = CLI_VectorSlot<CliWordPos>(*typed, i);
+    if (word == nullptr) continue;
+    const std::string_view text(masked.data() + word->start, word->end - word->start);
+    if (names_password_keyword(text)) {
+      after_keyword = true;
+    } else if (after_keyword) {
+      hidden.push_back(*word);
+    }
+  }
+  CLI_FreeWordPosVec(typed);
+  for (auto word = hidden.rbegin(); word != hidden.rend(); ++word) {
+    masked.replace(word->start, word->end - word->start, kPasswordMask);
+  }
+  return masked;
+}
+
+// The history keeps every command line, its passwords masked as the command log masks them.
 void dispatch(const CmdMatch& match, CliTermState& state) {
   if (match.dispatch == 0) return;
-  if (!CLI_HasPasswordWord(match)) EXEC_AddHistory(state.terminal, state.input_line);
   const std::string logged = CLI_MaskPasswordWords(state.input_line, match);
+  EXEC_AddHistory(state.terminal, logged);
   CLI_DispatchCmd(match, state, logged);
 }
 
@@ -125,8 +165,7 @@ void run_command(const CliVector& words, CliTermState& state) {
     if (retry_in_previous_views(words, state, match)) return dispatch(match, state);
     return_to(state, saved);
   }
-  // The matcher found no command, so none of its words is known to be a password.
-  EXEC_AddHistory(state.terminal, state.input_line);
+  EXEC_AddHistory(state.terminal, mask_unmatched_line(state.input_line));
   CLI_ReportMatchError(result, error_index, state);
 }
 

@@ -1,6 +1,6 @@
 // The password words of a matched command, and the line with them masked. Whatever shows or keeps
-// a command line (the command log and its information item, reports, verbose output) takes the
-// masked line; a line with a password is kept in no history. Pure: runs in any task.
+// a command line (the command log and its information item, the history, reports, verbose
+// output) takes the masked line. Pure: runs in any task.
 
 #pragma once
 

@@ -251,8 +251,11 @@ uint32_t CFG_CreateReplyMsg(const CfgMsg* request, CfgMsg*& reply) {
 
 void CFG_FreeMsg(CfgMsg*& message) {
   if (!VOS_Assert_X(CFG_CheckMsg(message) == kCfgOk)) return;
-  // A second free of the same pointer then fails the check instead of freeing twice.
-  message->magic = 0;
+  // The pool keeps what a freed block held, and a request may carry a typed password: the bytes in
+  // use are wiped first, or, when the counts disagree, the first step that every message has. The
+  // cleared magic word makes a second free of the pointer fail the check.
+  const auto body = body_of(*message);
+  explicit_bzero(message, body ? body->size() : kCfgMsgStep);
   VOS_Free_X(message);
 }
 

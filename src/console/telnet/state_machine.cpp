@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/scope_exit.h"
 #include "console/telnet/transition_trace.h"
 #include "os/kernel/assert.h"
 
@@ -398,12 +399,9 @@ bool skip_data_byte(VTYDRV& driver, uint8_t& line_end, uint8_t byte) {
   return byte != line_end;
 }
 
-// The read as the negotiate switch shows it: a prompt that does not echo keeps its data bytes.
+// The read as the negotiate switch shows it: its telnet commands without the data bytes among
+// them, which may be a password typed on a command line.
 void trace_received(const VTYDRV& driver, TelnetHooks& hooks, ByteView chunk) {
-  if (!hooks.input_hidden()) {
-    hooks.trace_negotiation(VtyNegoDirection::kReceived, chunk);
-    return;
-  }
   std::array<uint8_t, kVtyRecvBufSize> shown{};
   size_t count = 0;
   uint32_t state = driver.ulState;
@@ -464,8 +462,10 @@ const VtyFsmRow& VTY_FsmSubRow(uint32_t state, uint8_t byte) {
 }
 
 uint32_t VTY_FsmProcess(VTYDRV& driver, TelnetHooks& hooks) {
-  const ByteView chunk =
-      ByteView(driver.ucRecvBuf).first(std::min<size_t>(driver.ulRecvLen, kVtyRecvBufSize));
+  const size_t length = std::min<size_t>(driver.ulRecvLen, kVtyRecvBufSize);
+  // The read may hold a typed password: once the machine has taken it, nothing of it stays.
+  const ScopeExit wipe([&] { std::memset(driver.ucRecvBuf, 0, length); });
+  const ByteView chunk = ByteView(driver.ucRecvBuf).first(length);
   if (hooks.negotiate_tracing()) trace_received(driver, hooks, chunk);
   if (drop_lone_line_end(driver, chunk)) return 0;
   DataBatch batch(hooks);

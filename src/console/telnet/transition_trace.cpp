@@ -1,11 +1,16 @@
 #include "console/telnet/transition_trace.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace yrn {
 namespace {
 
 constexpr const char* kIacText = "IAC ( Interrupt As Command )";
+// The characters that a line can hold, which the trace never names.
+constexpr uint8_t kFirstShown = 0x20;
+constexpr uint8_t kLastShown = 0x7E;
+constexpr std::string_view kShownMask = "0x**";
 
 }  // namespace
 
@@ -86,7 +91,11 @@ VtyFsmTrace trace_data(const VTYDRV& driver, uint8_t byte) {
   if (driver.ulState == TSIAC) {
     return make_fsm_trace(kVtyInfoNvtShort, {"TSIAC", "IAC ( Interrupt As Command)", "TSDATA"});
   }
-  return make_fsm_trace(kVtyInfoNvtShort, {"TSDATA", trace_hex_0x(byte), "TSDATA"});
+  return make_fsm_trace(kVtyInfoNvtShort, {"TSDATA", trace_data_byte(byte), "TSDATA"});
+}
+
+std::string trace_data_byte(uint8_t byte) {
+  return byte >= kFirstShown && byte <= kLastShown ? std::string(kShownMask) : trace_hex_0x(byte);
 }
 
 VtyFsmTrace trace_sub_neg(const VTYDRV& driver, uint8_t byte) {

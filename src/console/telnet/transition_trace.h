@@ -23,6 +23,9 @@ const char* trace_option_command(uint8_t command);
 
 // A byte that `VTY_FsmNoOp` passed over, in the main machine or in the sub-negotiation.
 VtyFsmTrace trace_no_op(const VTYDRV& driver, uint8_t byte);
+// A data byte as the trace names it: a character that a command line or an answer can hold is
+// masked, since it may belong to a password; a control byte is named by value.
+std::string trace_data_byte(uint8_t byte);
 // A byte that `VTY_FsmData` took as data.
 VtyFsmTrace trace_data(const VTYDRV& driver, uint8_t byte);
 // A byte of a sub-negotiation, after the sub-negotiation machine has taken it.

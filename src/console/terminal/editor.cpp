@@ -306,9 +306,10 @@ uint32_t EXEC_Redisplay(ExecSession& session) {
   return 0;
 }
 
+// Nothing typed at a prompt that shows nothing goes into the clipboard, which outlives the answer.
 uint32_t EXEC_ClipBegin(ExecSession& session) {
   const uint32_t length = exec_input_length(session);
-  if (length == 0 || session.ulCursor >= length) return 0;
+  if (length == 0 || session.ulCursor >= length || session.no_echo.load()) return 0;
   if (session.ulClipEnd == kExecClipUnset) {
     session.ulClipBegin = session.ulCursor;
   } else if (session.ulClipEnd >= session.ulCursor) {
@@ -322,7 +323,7 @@ uint32_t EXEC_ClipBegin(ExecSession& session) {
 
 uint32_t EXEC_ClipEnd(ExecSession& session) {
   const uint32_t length = exec_input_length(session);
-  if (length == 0) return 0;
+  if (length == 0 || session.no_echo.load()) return 0;
   if (session.ulClipBegin == kExecClipUnset) {
     session.ulClipEnd = session.ulCursor;
   } else if (session.ulClipBegin <= session.ulCursor) {
@@ -348,7 +349,11 @@ void end_session_key(ExecSession& session) {
   EXEC_Control(session.ulLineIndex, kExecStopCode);
 }
 
-// The keys below 32 that edit; a non-zero answer rings the bell.
+// The keys below 32 that edit; a non-zero answer rings the bell. Each key's wrapper and its worker
+// are one function here, since a session reference needs no null check: EXEC_KeyCtrlA is
+// EXEC_LineStart, EXEC_KeyCtrlD EXEC_DeleteChar, EXEC_KeyCtrlE EXEC_LineEnd, EXEC_KeyCtrlR
+// EXEC_Redisplay, EXEC_KeyCtrlV EXEC_Paste, EXEC_KeyCtrlW EXEC_DeleteWordLeft, EXEC_KeyCtrlX
+// EXEC_DeleteToStart and EXEC_KeyCtrlY EXEC_DeleteToEnd.
 uint32_t EXEC_CtrlKeyDispatch(ExecSession& session, uint8_t byte) {
   switch (byte) {
     case kCtrlA:
@@ -393,6 +398,9 @@ uint32_t EXEC_CtrlKeyDispatch(ExecSession& session, uint8_t byte) {
   }
 }
 
+// Likewise EXEC_KeyEscB is EXEC_WordBack, EXEC_KeyEscD EXEC_DeleteWordRight, EXEC_KeyEscF
+// EXEC_WordForward, EXEC_KeyEscN EXEC_CursorDown, EXEC_KeyEscP EXEC_CursorUp, EXEC_KeyEscLt
+// EXEC_ClipBegin and EXEC_KeyEscGt EXEC_ClipEnd.
 uint32_t EXEC_EscKeyDispatch(ExecSession& session, uint8_t byte) {
   switch (byte) {
     case 'b':
@@ -442,7 +450,7 @@ uint32_t exec_input_length(const ExecSession& session) {
 }
 
 void exec_clear_input(ExecSession& session) {
-  session.szCmdBuf[0] = '\0';
+  std::memset(session.szCmdBuf, 0, sizeof session.szCmdBuf);
   session.ulCursor = 0;
   EXEC_ClipReset(session);
 }
@@ -572,30 +580,39 @@ uint32_t EXEC_EditLine(ExecSession& session) {
   return 0;
 }
 
-uint32_t EXEC_EraseInputLine(ExecSession& session) {
+uint32_t EXEC_GetCoordinate(const ExecSession& session, ExecCoordinates& coordinate) {
+  const auto place = [&session](uint32_t position) {
+    const uint32_t at = position + session.ulPromptLen;
+    return ExecCoordinate{at / kExecScreenWidth, at % kExecScreenWidth};
+  };
   const uint32_t length = exec_input_length(session);
-  const uint32_t at = session.ulCursor + session.ulPromptLen;
-  const uint32_t row = at / kExecScreenWidth;
-  const uint32_t column = at % kExecScreenWidth;
+  coordinate.stCurrentCoorDinate = place(session.ulCursor);
+  coordinate.stMaxCoorDinate = place(length);
+  return session.ulCursor <= length ? 0 : 1;
+}
+
+namespace {
+
+// The moves from a place back to the first column of the input.
+std::string back_to_input_start(const ExecSession& session, ExecCoordinate from) {
   std::array<char, 48> move{};
-  if (row > 0) {
-    std::snprintf(move.data(), move.size(), "\x1b[%uD\x1b[%uA\x1b[%uC", column, row,
+  if (from.row > 0) {
+    std::snprintf(move.data(), move.size(), "\x1b[%uD\x1b[%uA\x1b[%uC", from.column, from.row,
                   session.ulPromptLen);
   } else {
-    std::snprintf(move.data(), move.size(), "\x1b[%uD\x1b[%uC", column, session.ulPromptLen);
+    std::snprintf(move.data(), move.size(), "\x1b[%uD\x1b[%uC", from.column, session.ulPromptLen);
   }
-  std::string out = move.data();
-  out.append(length, ' ');
-  const uint32_t end = length + session.ulPromptLen;
-  const uint32_t end_row = end / kExecScreenWidth;
-  const uint32_t end_column = end % kExecScreenWidth;
-  if (end_row > 0) {
-    std::snprintf(move.data(), move.size(), "\x1b[%uD\x1b[%uA\x1b[%uC", end_column, end_row,
-                  session.ulPromptLen);
-  } else {
-    std::snprintf(move.data(), move.size(), "\x1b[%uD\x1b[%uC", end_column, session.ulPromptLen);
-  }
-  out += move.data();
+  return move.data();
+}
+
+}  // namespace
+
+uint32_t EXEC_EraseInputLine(ExecSession& session) {
+  ExecCoordinates coordinate;
+  EXEC_GetCoordinate(session, coordinate);
+  std::string out = back_to_input_start(session, coordinate.stCurrentCoorDinate);
+  out.append(exec_input_length(session), ' ');
+  out += back_to_input_start(session, coordinate.stMaxCoorDinate);
   if (!session.no_echo.load()) EXEC_OutString(session.ulLineIndex, out);
   session.ulCursor = 0;
   return 0;

@@ -14,6 +14,7 @@
 #include <new>
 #include <optional>
 
+#include "base/scope_exit.h"
 #include "console/cli/input_line.h"
 #include "console/cli/prompt.h"
 #include "console/cli/term_state.h"
@@ -42,9 +43,10 @@ constexpr size_t kTaskNameMax = 10;
 constexpr uint32_t kWaitStepMs = 200;
 constexpr uint32_t kRecoveryPollMs = 50;
 constexpr uint32_t kMainLoopPromptLimitS = 600;
-constexpr uint32_t kLoginLimitMs = 600'000;
+constexpr uint32_t kLoginIdleLimitMs = 600'000;
 constexpr uint32_t kPassesPerPause = 10;
 constexpr uint32_t kLoginTries = 3;
+constexpr uint32_t kLoginFailurePauseMs = 2000;
 constexpr auto kJoinPatience = std::chrono::seconds(20);
 
 constexpr const char* kNoMemory = "Failed to allocate memory!\r\n";
@@ -210,13 +212,18 @@ void EXEC_WaitConfigRecovered(ExecSession& session) {
   }
 }
 
-// The login of a line with a password: three tries. False when the session must end.
+// The login of a line with a password: three tries within one limit, however slowly the answers
+// come. Each refusal is reported and costs a pause before anything else happens: a client that
+// hangs up meanwhile leaves its line taken until the pause is over. False when the session must
+// end.
 bool log_in(ExecSession& session, const Line& line) {
   if (line.ulLoginMode == kLoginNone) return true;
   if (line.ulLoginMode != kLoginPassword) {
     EXEC_OutString(session.ulLineIndex, kAaaRefused);
     return false;
   }
+  session.answer_deadline_ms = VOS_Tm_MsecSinceStart() + kExecLoginLimitMs;
+  const ScopeExit no_deadline([&session] { session.answer_deadline_ms = 0; });
   for (uint32_t tries = 0; tries < kLoginTries; ++tries) {
     const uint32_t result = EXEC_Login(session);
     if (result == kLoginAccepted) return true;
@@ -225,6 +232,8 @@ bool log_in(ExecSession& session, const Line& line) {
       return false;
     }
     if (result != kLoginRefused) return false;
+    EXEC_ReportLoginFailure(session);
+    sleep_for(std::chrono::milliseconds(kLoginFailurePauseMs));
   }
   return false;
 }
@@ -318,7 +327,7 @@ std::optional<uint64_t> idle_limit_ms(const ExecSession& session, uint32_t promp
       return (uint64_t{line->ulIdleMinutes} * 60 + line->ulIdleSeconds) * 1000;
     }
     default:
-      return kLoginLimitMs;
+      return kLoginIdleLimitMs;
   }
 }
 
@@ -394,6 +403,9 @@ bool exec_ring_take(ExecSession& session, uint8_t& byte) {
   if (session.ulInWrite.load(std::memory_order_acquire) == read) return false;
   const uint32_t next = (read + 1) % kExecRingSize;
   byte = session.aucInRing[next];
+  // Taken bytes leave nothing behind, a typed password least of all. The writer stores into this
+  // slot only once the release below has given it back.
+  session.aucInRing[next] = 0;
   session.ulInRead.store(next, std::memory_order_release);
   return true;
 }

@@ -1,5 +1,6 @@
 // The login dialogue of a session's start, the greetings and the SHELL reports. Runs in the
-// session's task; the typed password lives in the session only until the start has checked it.
+// session's task; the typed password lives in the session only until the start has checked it,
+// and the prompt leaves none of it in the editor, the input ring or the driver.
 
 #include "console/terminal/login.h"
 
@@ -73,13 +74,15 @@ std::string formatted(const ExecSession& session, LoginRow row, Args... args) {
   return {text.data(), static_cast<size_t>(length)};
 }
 
-constexpr std::array<InfoDesc, 4> kShellInfo = {{
+constexpr std::array<InfoDesc, 5> kShellInfo = {{
     {kInfoShellLogin, 5, "LOGIN", " [string] login from [string]", " [string] 从 [string] 登录"},
     {kInfoShellLogout, 5, "LOGOUT", " [string] logout from [string]", " [string] 从 [string] 退出"},
     {kInfoShellCli, 6, "CLI", "'[string]' from [string] by [string]",
      "'[string]' 来自 [string] 用户是 [string]"},
     {0x1419003, 5, "CMD", "task:[string] ip:[string] user:[string] command:[string]",
      "任务:[string] 地址:[string] 用户:[string] 命令:[string]"},
+    {kInfoShellLoginFailed, 4, "LOGINFAIL", " Login failed on [string] from [string]",
+     " [string] 登录失败, 来自 [string]"},
 }};
 
 constexpr std::array<const char*, 5> kKindNames = {"Console", "TTY", "TTY", "VTY", "MODEM"};
@@ -208,6 +211,13 @@ void EXEC_ReportLogin(ExecSession& session, uint32_t info_id) {
   if (info_id == kInfoShellLogout && users > 0) --users;
   EXEC_OutString(session.ulLineIndex,
                  formatted(session, kRowVtyNote, g_ulMaxVtyUser.load(), users));
+}
+
+void EXEC_ReportLoginFailure(const ExecSession& session) {
+  const Line* line = LINE_GetLine(session.ulLineIndex);
+  if (line == nullptr) return;
+  send_info(kInfoShellLoginFailed, {std::string(line->szLineName, strnlen(line->szLineName, 16)),
+                                    location_of(session, *line)});
 }
 
 void EXEC_ReportCommandLine(const ExecSession& session, std::string_view command,

@@ -19,6 +19,8 @@ struct CmdMatch;
 inline constexpr uint32_t kInfoShellLogin = 0x1411000;
 inline constexpr uint32_t kInfoShellLogout = 0x1411001;
 inline constexpr uint32_t kInfoShellCli = 0x1411002;
+// A refused login: the line and where from, never what was typed.
+inline constexpr uint32_t kInfoShellLoginFailed = 0x1411003;
 
 // Results of EXEC_Login.
 inline constexpr uint32_t kLoginAccepted = 0;
@@ -28,6 +30,9 @@ inline constexpr uint32_t kLoginBroken = 3;  // the session is ending, or Ctrl-C
 
 inline constexpr size_t kExecUserNameMax = 32;
 inline constexpr size_t kExecPasswordMax = 16;
+
+// The limit of a whole login, all its tries together, on the library's clock.
+inline constexpr uint32_t kExecLoginLimitMs = 60'000;
 
 // The telnet users connected, which the VTY server counts.
 extern std::atomic<uint32_t> g_ulTelnetUserNum;
@@ -62,6 +67,7 @@ uint32_t EXEC_IsBlank(const char* text);
 // 0, or 1 when the registration failed.
 uint32_t EXEC_RegInfoDesc();
 void EXEC_ReportLogin(ExecSession& session, uint32_t info_id);
+void EXEC_ReportLoginFailure(const ExecSession& session);
 // Reports a typed line with its password words masked.
 void EXEC_ReportCommandLine(const ExecSession& session, std::string_view command,
                             const CmdMatch& match);

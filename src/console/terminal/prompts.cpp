@@ -12,6 +12,7 @@
 #include "console/terminal/output.h"
 #include "console/terminal/session.h"
 #include "os/kernel/assert.h"
+#include "os/kernel/time.h"
 
 namespace yrn {
 namespace {
@@ -145,6 +146,8 @@ uint32_t EXEC_ProcessYesNo(ExecSession& session) {
 uint32_t read_answer(ExecSession& session, Reader reader, uint32_t timeout_seconds,
                      std::span<const char, kExecQuitCharacters> quit) {
   for (;;) {
+    const uint64_t deadline = session.answer_deadline_ms;
+    if (deadline != 0 && VOS_Tm_MsecSinceStart() >= deadline) return kExecPromptTimedOut;
     const uint32_t waited =
         reader == Reader::kYesNo ? EXEC_WaitInputYN(session) : EXEC_WaitInput(session);
     if (waited == 2) return kExecPromptBroken;

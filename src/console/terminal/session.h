@@ -108,6 +108,9 @@ struct ExecSession : std::enable_shared_from_this<ExecSession> {
   // Set while the session waits in a prompt that shows nothing typed: the VTY task then traces no
   // data byte of the connection.
   std::atomic<bool> no_echo{false};
+  // While not 0, the library's milliseconds at which a prompt's answer times out however the
+  // typing goes: the whole login has one limit.
+  uint64_t answer_deadline_ms = 0;
   // The task's thread, which the console's stop joins.
   std::atomic<uintptr_t> thread{0};
   // Each session's own count of the lines that a filtered display has shown.

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "console/telnet/transition_trace.h"
 #include "recording_hooks.h"
 
 namespace yrn::test {
@@ -297,10 +298,41 @@ TEST(TelnetTrace, NegotiateSwitchShowsReadsAndSends) {
   EXPECT_EQ(hooks.nego_traces[1].second, hooks.sends[1]);
 
   hooks.nego_traces.clear();
-  const Bytes read{'p', IAC, DO, 5, 'w'};
-  feed(driver, hooks, read);
+  feed(driver, hooks, {'p', IAC, DO, 5, 'w'});
   ASSERT_EQ(hooks.nego_traces.size(), 2u);
-  EXPECT_EQ(hooks.nego_traces[0], std::make_pair(VtyNegoDirection::kReceived, read));
+  EXPECT_EQ(hooks.nego_traces[0], std::make_pair(VtyNegoDirection::kReceived, Bytes{IAC, DO, 5}));
+}
+
+// A command line may carry a password: the traces count its characters and name none of them,
+// while its control bytes and the telnet commands among them keep their names.
+TEST(TelnetTrace, ACommandLineIsTracedWithoutItsCharacters) {
+  VTYDRV driver;
+  RecordingHooks hooks;
+  hooks.fsm = hooks.negotiate = true;
+  const std::string line = "super password level 3 simple Leak3dPw";
+  Bytes read(line.begin(), line.end());
+  read.insert(read.begin() + 6, {IAC, DO, 5});
+  read.push_back(CR);
+  feed(driver, hooks, read);
+  Bytes typed = text_bytes(line);
+  typed.push_back(CR);
+  EXPECT_EQ(hooks.received, typed);
+  ASSERT_FALSE(hooks.nego_traces.empty());
+  EXPECT_EQ(hooks.nego_traces[0].second, (Bytes{IAC, DO, 5}));
+  size_t masked = 0;
+  for (const VtyFsmTrace& trace : hooks.fsm_traces) {
+    if (trace.info_id == kVtyInfoNvtShort && trace.params[0] == "TSDATA") {
+      masked += trace.params[1] == "0x**" ? 1 : 0;
+    }
+    for (size_t i = 0; i < trace.count; ++i) {
+      for (const char character : line) {
+        if (character == ' ') continue;
+        EXPECT_NE(trace.params[i], trace_hex_0x(static_cast<uint8_t>(character)));
+      }
+    }
+  }
+  EXPECT_EQ(masked, line.size());
+  EXPECT_EQ(hooks.fsm_traces.back().params[1], "0x d") << "a control byte keeps its name";
 }
 
 // A prompt that does not echo: its keys reach the line and no trace.

@@ -21,6 +21,7 @@
 #include "console/terminal/session_access.h"
 #include "net/socket/calls.h"
 #include "os/task.h"
+#include "received_text.h"
 #include "support/descriptor.h"
 #include "support/library/os_fixture.h"
 #include "support/library/stack.h"
@@ -30,19 +31,6 @@
 #include "telnet_streams.h"
 
 namespace yrn::test {
-
-inline std::string text_of(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
-
-// Reads until the text has come, or the stream ends.
-inline std::string receive_until(const Fd& socket, std::string_view text) {
-  std::string seen;
-  while (seen.find(text) == std::string::npos) {
-    const Bytes some = receive_up_to(socket, 1);
-    if (some.empty()) break;
-    seen.append(some.begin(), some.end());
-  }
-  return seen;
-}
 
 // Where the clients come from: a telnet client's connection to the server, a listener on the
 // clients' side, and the address of that side for a connection of the stack's own.

@@ -28,6 +28,7 @@
 #include "console/terminal/session_access.h"
 #include "console/typed_lines/typed_line_table.h"
 #include "console/vty/debugging.h"
+#include "console_on_stack.h"
 #include "flood.h"
 #include "log/info_queues.h"
 #include "net/socket/buffer.h"
@@ -53,30 +54,10 @@
 namespace yrn::test {
 namespace {
 
-// The console as the starter leaves it, over a stack whose far side is the kernel.
-class TelnetServer : public testing::Test {
+// The console as the starter leaves it, its VTY lines open without login.
+class TelnetServer : public ConsoleOnStack {
  protected:
-  TelnetServer() {
-    // What the environment's start-up gives the console before the starter runs. The starter
-    // builds the line table; the test opens the VTY lines without login before anyone connects.
-    EXPECT_EQ(CFG_PlaneInit(), 0U);
-    EXPECT_EQ(CLI_CmdInit(), 0U);
-    EXPECT_EQ(start_console(), 0U);
-    const std::lock_guard lock(console_mutex());  // which the server takes before it starts a line
-    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
-      LINE_GetLine(index)->ulLoginMode = kLoginNone;
-    }
-    EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
-    EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
-  }
-  ~TelnetServer() override {
-    stop_console();
-    exec_stop_all_sessions();
-  }
-
-  static Fd connect() { return connect_tcp(kStackAddress, kTelnetPort); }
-
-  KernelPeer peer_;
+  TelnetServer() : ConsoleOnStack([](Line& line) { line.ulLoginMode = kLoginNone; }) {}
 };
 
 // The TCP segments of port 23 as the wire carried them, each way.
@@ -284,7 +265,8 @@ TEST_F(TelnetServer, KeysAtARealClientEditTheLineAndNoTypedPasswordGoesAnywhere)
   client.type("quit\r");
   EXPECT_TRUE(client.await_exit()) << client.screen();
   roads.take();
-  EXPECT_NE(roads.traced_bytes().find("sysname"), std::string::npos)
+  // The traces name the control bytes typed; the characters of a line they mask.
+  EXPECT_NE(roads.traced_bytes().find('\r'), std::string::npos)
       << "the switches were on: " << roads.traced_bytes();
   const Bytes sent = tap.stream(Way::kToKernel);
   const std::string transmitted(sent.begin(), sent.end());
