@@ -425,7 +425,9 @@ class DataBatch final : public TelnetHooks {
   DataBatch(const DataBatch&) = delete;
   DataBatch& operator=(const DataBatch&) = delete;
   ~DataBatch() override {
-    if (size_ > 0) hooks_.line_receive(ByteView(bytes_).first(size_));
+    if (size_ == 0) return;
+    hooks_.line_receive(ByteView(bytes_).first(size_));
+    explicit_bzero(bytes_.data(), size_);  // the bytes may be a typed password
   }
 
   void line_receive(ByteView bytes) override {
