@@ -233,12 +233,7 @@ std::vector<Row> rows_of(const Figures& f) {
       against_kernel("Gateway busy, 16 streams down", "%", f.many_down.gateway_load),
       against_kernel("Gateway busy, 16 streams up", "%", f.many_up.gateway_load),
       against_kernel("Gateway busy, short connections", "%", f.connections_gateway_load),
-      {"Command walk, 40 words, nested groups",
-       "ms",
-       f.walk_milliseconds,
-       "",
-       {},
-       {{kAtMost, 100}}},
+      {"Command walk, 40 words, nested", "ms", f.walk_milliseconds, "", {}, {{kAtMost, 100}}},
   };
 }
 
