@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -67,7 +68,18 @@ struct Figures {
   Samples crowded_round_trip, udp_round_trip, http;
   double peak_memory = 0;
   std::vector<double> memory_after_round;
+  double walk_milliseconds = 0;
 };
+
+// Of the command-tree walk, timed by the program beside this one.
+double walk_milliseconds() {
+  FILE* program = popen(YRN_BENCH_WALK, "r");
+  check(program != nullptr, "the walk's program did not start");
+  double milliseconds = -1;
+  const bool read = std::fscanf(program, "%lf", &milliseconds) == 1;
+  check(pclose(program) == 0 && read, "the walk's program failed");
+  return milliseconds;
+}
 
 std::promise<int32_t> g_login_result;
 
@@ -93,6 +105,7 @@ class Benchmark {
   explicit Benchmark(const Effort& effort) : effort_(effort), far_side_(effort.transfer_size) {}
 
   Figures run() {
+    figures_.walk_milliseconds = walk_milliseconds();
     const double memory_before = resident_memory();
     figures_.start_seconds =
         seconds_of([] { check(YRN_API_InitEnv() == 0, "the environment did not start"); });
@@ -220,6 +233,7 @@ std::vector<Row> rows_of(const Figures& f) {
       against_kernel("Gateway busy, 16 streams down", "%", f.many_down.gateway_load),
       against_kernel("Gateway busy, 16 streams up", "%", f.many_up.gateway_load),
       against_kernel("Gateway busy, short connections", "%", f.connections_gateway_load),
+      {"Command walk, 40 words, nested", "ms", f.walk_milliseconds, "", {}, {{kAtMost, 100}}},
   };
 }
 

@@ -1,13 +1,19 @@
-// The command-tree walk. A backtracking descent: every alternative of a branch starts at the word
-// where the branch started, a branch repeats as its counts allow, and an alternative that may not
-// come twice is left out of the later repetitions. Runs in the task that matches a line.
+// The command-tree walk. A descent that tries every alternative of a branch at the word where the
+// branch started, repeats a branch as its counts allow, and leaves an alternative that may not
+// come twice out of the later repetitions. What a sequence or a repetition does from a given word
+// is worked out once and kept for the rest of the pass, so that the many ways of sharing the
+// words among nested repetitions cost no more than the states they reach. Runs in the task that
+// matches a line.
 
 #include "console/cli/tree_walk.h"
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "console/cli/command_line.h"
@@ -21,9 +27,38 @@
 namespace yrn {
 namespace {
 
-// Called where a sequence ends, with the word position reached and the command record of the
-// last command branch alternative on the way.
-using Continue = std::function<void(size_t position, uint32_t record)>;
+// What a part of the tree does from one word on, in the order of the descent: an element offered
+// where the words ran out, or the end of the part reached at a word position with the command
+// record of the last command alternative on the way.
+struct Step {
+  const CmdElement* offer;  // null for an end
+  size_t reached;
+  uint32_t record;
+};
+using Steps = std::vector<Step>;
+
+// Drops what can change nothing: an offer made before, and an end met before unless it is the
+// last time it is met (the last complete command at the root names the record). What follows an
+// end depends only on the end, and offers are made once.
+Steps without_repeats(const Steps& steps) {
+  std::set<std::pair<size_t, uint32_t>> later;
+  std::vector<bool> last(steps.size(), false);
+  for (size_t i = steps.size(); i-- > 0;) {
+    if (steps[i].offer == nullptr) {
+      last[i] = later.emplace(steps[i].reached, steps[i].record).second;
+    }
+  }
+  std::set<const CmdElement*> offered;
+  std::set<std::pair<size_t, uint32_t>> ended;
+  Steps kept;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    const bool first = step.offer != nullptr ? offered.insert(step.offer).second
+                                             : ended.emplace(step.reached, step.record).second;
+    if (first || last[i]) kept.push_back(step);
+  }
+  return kept;
+}
 
 class Walk {
  public:
@@ -39,11 +74,14 @@ class Walk {
     uint32_t record = kCliNone;
     CLI_VectorForEach<CmdBranchRec>(*root.alternatives, [&](const CmdBranchRec* alternative) {
       bool full = false;
-      sequence(alternative->first, 0, alternative->record, [&](size_t position, uint32_t found) {
-        if (position != path_.used) return;
-        full = true;
-        record = found;
-      });
+      for (const Step& step : sequence(alternative->first, 0, alternative->record)) {
+        if (step.offer != nullptr) {
+          offer(*step.offer);
+        } else if (step.reached == path_.used) {
+          full = true;
+          record = step.record;
+        }
+      }
       complete += full ? 1 : 0;
     });
     if (complete > 1) return false;
@@ -52,47 +90,73 @@ class Walk {
   }
 
  private:
-  void sequence(uint32_t first, size_t position, uint32_t record, const Continue& next) {
-    const CmdElement* node = CLI_GetCmdNode(view_type_, first);
-    if (node == nullptr) return;
-    const Continue after = [&](size_t reached, uint32_t found) {
-      if (node->next == kCliNone) return next(reached, found);
-      sequence(node->next, reached, found, next);
-    };
-    if (node->is_element()) return element(*node, position, record, after);
-    repeat(*node, position, 1, std::vector<uint32_t>{}, record, after);
-  }
+  // A repetition of a branch, with what decides the rest of it: the repetition, or once the
+  // needed ones are done and the first is past, only how many more the words and the counts
+  // allow; and, in a branch whose alternatives may not come twice, those already taken.
+  using RepeatKey = std::tuple<uint32_t, size_t, uint32_t, uint32_t, std::vector<uint32_t>>;
+  static constexpr uint32_t kRoundsLeft = 1U << 31;
 
-  void element(const CmdElement& node, size_t position, uint32_t record, const Continue& next) {
-    if (position == path_.used) {
-      offer(node);
-      return;
-    }
-    const auto* typed = static_cast<const CmdElement*>(path_.slots[position]);
-    if (typed != nullptr && CLI_CompareNode(node, *typed) == kElementsSame) {
-      next(position + 1, record);
-    }
-  }
-
-  // One more repetition of a branch, `round` counting from 1.
-  void repeat(const CmdElement& branch, size_t position, uint32_t round,
-              const std::vector<uint32_t>& taken, uint32_t record, const Continue& next) {
-    CLI_VectorForEach<CmdBranchRec>(*branch.alternatives, [&](const CmdBranchRec* alternative) {
-      if (branch.repeats() == 0 &&
-          std::find(taken.begin(), taken.end(), alternative->index) != taken.end()) {
-        return;
-      }
-      const uint32_t own = alternative->record != kCliNone ? alternative->record : record;
-      sequence(alternative->first, position, own, [&](size_t reached, uint32_t found) {
-        if (round >= branch.fewest) next(reached, found);
-        if (round < branch.most && reached > position) {
-          std::vector<uint32_t> more = taken;
-          more.push_back(alternative->index);
-          repeat(branch, reached, round + 1, more, found, next);
+  // From `first` to the end of its sequence.
+  const Steps& sequence(uint32_t first, size_t position, uint32_t record) {
+    const auto key = std::make_tuple(first, position, record);
+    if (const auto kept = sequences_.find(key); kept != sequences_.end()) return kept->second;
+    Steps steps;
+    if (const CmdElement* node = CLI_GetCmdNode(view_type_, first); node != nullptr) {
+      const Steps own = node->is_element() ? element(*node, position, record) : Steps{};
+      const Steps& reached = node->is_element() ? own : repeat(*node, position, 1, {}, record);
+      for (const Step& step : reached) {
+        if (step.offer != nullptr || node->next == kCliNone) {
+          steps.push_back(step);
+        } else {
+          const Steps& rest = sequence(node->next, step.reached, step.record);
+          steps.insert(steps.end(), rest.begin(), rest.end());
         }
-      });
+      }
+    }
+    return sequences_.emplace(key, without_repeats(steps)).first->second;
+  }
+
+  Steps element(const CmdElement& node, size_t position, uint32_t record) const {
+    if (position == path_.used) return {{.offer = &node, .reached = position, .record = record}};
+    const auto* typed = static_cast<const CmdElement*>(path_.slots[position]);
+    if (typed == nullptr || CLI_CompareNode(node, *typed) != kElementsSame) return {};
+    return {{.offer = nullptr, .reached = position + 1, .record = record}};
+  }
+
+  // Repetition `round` of a branch, counting from 1, and those that may follow it.
+  const Steps& repeat(const CmdElement& branch, size_t position, uint32_t round,
+                      std::vector<uint32_t> taken, uint32_t record) {
+    std::ranges::sort(taken);
+    const uint32_t settled = std::max(branch.fewest, 2U);
+    const size_t rounds_left =
+        std::min<size_t>(branch.most > round ? branch.most - round : 0, path_.used - position + 1);
+    const uint32_t state =
+        round < settled ? round : kRoundsLeft | static_cast<uint32_t>(rounds_left);
+    RepeatKey key{branch.index, position, state, record, taken};
+    if (const auto kept = repeats_.find(key); kept != repeats_.end()) return kept->second;
+    Steps steps;
+    CLI_VectorForEach<CmdBranchRec>(*branch.alternatives, [&](const CmdBranchRec* alternative) {
+      if (branch.repeats() == 0 && std::ranges::binary_search(taken, alternative->index)) return;
+      const uint32_t own = alternative->record != kCliNone ? alternative->record : record;
+      for (const Step& step : sequence(alternative->first, position, own)) {
+        if (step.offer != nullptr) {
+          steps.push_back(step);
+          continue;
+        }
+        if (round >= branch.fewest) steps.push_back(step);
+        if (round < branch.most && step.reached > position) {
+          std::vector<uint32_t> more = taken;
+          if (branch.repeats() == 0) more.push_back(alternative->index);
+          const Steps& further =
+              repeat(branch, step.reached, round + 1, std::move(more), step.record);
+          steps.insert(steps.end(), further.begin(), further.end());
+        }
+      }
     });
-    if (round == 1 && (branch.optional != 0 || branch.fewest == 0)) next(position, record);
+    if (round == 1 && (branch.optional != 0 || branch.fewest == 0)) {
+      steps.push_back({.offer = nullptr, .reached = position, .record = record});
+    }
+    return repeats_.emplace(std::move(key), without_repeats(steps)).first->second;
   }
 
   void offer(const CmdElement& node) {
@@ -130,6 +194,10 @@ class Walk {
   const CmdTemplet& view_type_;
   const CliVector& path_;
   CliVector& out_;
+  // What was worked out in this pass. The steps are read while the tables grow: a map's entries
+  // stay where they are.
+  std::map<std::tuple<uint32_t, size_t, uint32_t>, Steps> sequences_;
+  std::map<RepeatKey, Steps> repeats_;
 };
 
 const CmdTemplet* every_view_type() {

@@ -111,6 +111,47 @@ TEST_F(TreeWalk, RepeatsAGroupAsItsCountsAllow) {
   EXPECT_EQ(offers_after({"all", "brief", "brief", "verbose"}), (Offers{"<cr>#1"}));
 }
 
+TEST_F(TreeWalk, SharesTheWordsAmongNestedRepetitionsAsTheirCountsAllow) {
+  install("system", "$1 { { $2 } &<1-3> } &<1-2>");
+  install("system", "$9 { { $2 } &<2-3> } &<2-2> $3");
+  const auto line = [](const char* first, size_t ips, std::vector<std::string> tail = {}) {
+    std::vector<std::string> words{first};
+    words.insert(words.end(), ips, "ip");
+    words.insert(words.end(), tail.begin(), tail.end());
+    return words;
+  };
+  struct Case {
+    std::vector<std::string> words;
+    Offers offers;
+  };
+  const Case cases[] = {
+      {line("display", 0), {"ip"}},
+      {line("display", 1), {"ip", "<cr>#0"}},
+      {line("display", 5), {"ip", "<cr>#0"}},
+      {line("display", 6), {"<cr>#0"}},
+      {line("undo", 3), {"ip"}},
+      {line("undo", 4), {"version", "ip"}},
+      {line("undo", 5), {"version", "ip"}},
+      {line("undo", 6), {"version"}},
+      {line("undo", 5, {"version"}), {"<cr>#1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(offers_after(c.words), c.offers) << c.words.size();
+}
+
+TEST_F(TreeWalk, FollowsALongLineThroughNestedRepetitions) {
+  install("system", "$1 { { $2 } &<1-40> } &<1-40>");
+  install("system", "$4 { { $2 } &<1-40> $3 } &<1-40>");
+  std::vector<std::string> words{"display"};
+  words.insert(words.end(), 39, "ip");
+  EXPECT_EQ(offers_after(words), (Offers{"ip", "<cr>#0"}));
+
+  words = {"interface"};
+  for (int group = 0; group < 13; ++group) words.insert(words.end(), {"ip", "ip", "version"});
+  EXPECT_EQ(offers_after(words), (Offers{"ip", "<cr>#1"}));
+  words.back() = "ip";
+  EXPECT_EQ(offers_after(words), (Offers{"version", "ip"}));
+}
+
 TEST_F(TreeWalk, FindsNothingPastACompleteCommand) {
   install("system", "$1 $2");
   install("system", "$1 $8");

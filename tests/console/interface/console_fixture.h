@@ -1,5 +1,8 @@
 // The console started as the library's starter starts it, with the interface layer that it
 // brings up, and port records of a board whose driver accepts every interface.
+//
+// One test a process, as for the session fixture (see session_fixture.h): CTest runs each test in
+// a process of its own.
 
 #pragma once
 

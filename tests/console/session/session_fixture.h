@@ -1,4 +1,9 @@
 // The running environment with the console started, for sessions on recording lines.
+//
+// One test a process: the environment starts once in a process, and the console's tables (the
+// line types among them) outlive YRN_API_CleanEnv with blocks of the pool that it took down, so a
+// second fixture fails to start and crashes in LINE_InitTypeVector. CTest runs every test in a
+// process of its own.
 
 #pragma once
 

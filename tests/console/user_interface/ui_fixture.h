@@ -30,7 +30,9 @@ using Outcome = HandlerOutcome;
 class UserInterface : public SessionTest {
  protected:
   UserInterface() {
-    // The standard table's types: 1 console, 32 TTY, 1 AUX and 15 VTY lines.
+    // The standard table's types: 1 console, 32 TTY, 1 AUX and 15 VTY lines. Made anew over the
+    // types of this process's console: a second fixture in the process would free the first
+    // one's, whose pool is gone (see session_fixture.h).
     LINE_InitTypeVector();
     for (const auto& [kind, count] :
          {std::pair{kLineCon, 1}, {kLineTty, 32}, {kLineAux, 1}, {kLineVty, 15}}) {

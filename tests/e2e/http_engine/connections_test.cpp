@@ -3,6 +3,7 @@
 #include <yrn/socket.h>
 
 #include "e2e/http_engine/fixture.h"
+#include "support/temp_dir.h"
 
 namespace yrn {
 namespace {
@@ -34,8 +35,14 @@ TEST_F(Connections, AreReusedAndReportTheTunnelsAddresses) {
   EXPECT_EQ(gateway.count(Msg::kName), 2U);
 }
 
-// libcurl then meets streams with abstract names, which it cannot tell apart.
+// libcurl then meets streams with abstract names, which it cannot tell apart. The build folder,
+// and with it the CA's file, may lie under /tmp: the CA is handed over in memory.
 TEST_F(Connections, WorkWithoutAWritableTemporaryFolderButAreNotReused) {
+  std::string ca = read_file(test_ca_file());
+  ASSERT_FALSE(ca.empty());
+  curl_blob ca_blob{.data = ca.data(), .len = ca.size(), .flags = CURL_BLOB_COPY};
+  easy.set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+  easy.set(CURLOPT_CAINFO_BLOB, &ca_blob);
   ASSERT_EQ(unshare(CLONE_NEWNS), 0);
   ASSERT_EQ(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
   for (const char* folder : {"/dev/shm", "/tmp"}) {

@@ -142,12 +142,16 @@ class Gateway::Server {
     return action();
   }
 
-  // The readers then heed what the action changed; what it wrote leaves by itself.
+  // The readers heed what the action changed in every receive that follows; what it wrote leaves
+  // by itself. A receive under way is let finish first: what it takes was there before.
   void act(const std::function<void()>& action) {
     const std::lock_guard lock(mutex_);
     action();
     ++script_changes_;
-    for (const Link& link : links_) ring(link.bell);
+    for (Link& link : links_) {
+      ring(link.bell);
+      const std::lock_guard passed(link.receiving);
+    }
   }
   void on_each_stream(const std::function<void(RecordStream&)>& action) {
     act([&] {
@@ -191,6 +195,9 @@ class Gateway::Server {
 
     RecordStream stream;
     const Fd bell = new_bell();  // the reader's
+    // Held by the reader from its last look at the script to the end of a receive. Taken inside
+    // the lock, never the other way round.
+    std::mutex receiving;
     std::atomic<bool> stop = false;
     std::atomic<bool> finished = false;  // the stream has ended and its sender with it
     bool retired = false;                // no session knows it any more; under the lock
@@ -282,8 +289,12 @@ class Gateway::Server {
     PacketBatch to_kernel;
     Licence licence;
     bool more = true;
-    while (more && wait_to_read(link, licence, stream.received() > 0)) {
-      more = stream.receive();
+    for (;;) {
+      {
+        std::unique_lock receiving(link.receiving, std::defer_lock);
+        if (!more || !wait_to_read(link, licence, stream.received() > 0, receiving)) return;
+        more = stream.receive();
+      }
       if (more && stream.received() == 0) continue;  // nothing new for TLS
       records.clear();
       {
@@ -347,9 +358,12 @@ class Gateway::Server {
   };
 
   // Until the connection has bytes that the script lets it read, or may have them when `busy`;
-  // false once it is to stop. A busy reader then tries the socket before it polls, and the script
-  // is read again only once it or the stream's handshake has changed: so a burst costs few calls.
-  bool wait_to_read(Link& link, Licence& licence, bool busy) {
+  // false once it is to stop. True with `receiving` held, the script unchanged since the licence
+  // was read. A busy reader then tries the socket before it polls, and the script is read again
+  // only once it or the stream's handshake has changed: so a burst costs few calls.
+  bool wait_to_read(Link& link, Licence& licence, bool busy,
+                    std::unique_lock<std::mutex>& receiving) {
+    bool ready = busy;
     for (;;) {
       if (link.stop) return false;
       const bool established = link.stream.established();
@@ -358,12 +372,17 @@ class Gateway::Server {
         if (link.retired) return false;
         licence = {is_read(link.stream), established, script_changes_};
       }
-      if (licence.reading && std::exchange(busy, false)) return true;
+      if (licence.reading && ready) {
+        receiving.lock();
+        if (licence.script_changes == script_changes_) return true;
+        receiving.unlock();
+        continue;
+      }
       pollfd watched[] = {{link.bell.get(), POLLIN},
                           {licence.reading ? link.stream.descriptor() : -1, POLLIN}};
       poll(watched, std::size(watched), -1);
       if (watched[0].revents) silence(link.bell);
-      if (watched[1].revents) return true;
+      ready = watched[1].revents != 0;
     }
   }
 
