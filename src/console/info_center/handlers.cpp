@@ -42,7 +42,8 @@ struct Para {
 };
 
 // One request, its parameters collected by OID (the last of an OID counts), and its reply. The
-// request is freed when this goes.
+// request is freed when this goes. It is the frame that every group's handler (IC_LogHostCfgProc
+// and the others below) shares: each gets the collected request in place of (request, &reply).
 class Command {
  public:
   Command(CfgMsg* request, CfgMsg*& reply) : request_(request), reply_(reply) {
