@@ -914,6 +914,7 @@ std::vector<const char*> ic_chinese_help_texts() {
   std::vector<const char*> texts;
   for (const CliMessageRow& row : kHelp) texts.push_back(row.chinese);
   texts.push_back(kDebugAllQuestion.chinese);
+  texts.push_back(kDebugIfKeywordHelp.chinese);
   return texts;
 }
 
