@@ -416,13 +416,21 @@ std::vector<std::string> every_module_settings(uint32_t seed) {
                                                   "." + number(1, 254)};
       },
       [&] {
-        return std::vector<std::string>{"interface loopback" + number(0, 3),
-                                        "description " + word() + " " + word(), "quit"};
+        return std::vector<std::string>{
+            "interface loopback" + number(0, 3),
+            pick(0, 1) ? "description " + word() + " " + word() : "timer hold " + number(0, 32767),
+            "quit"};
       },
       [&] {
         return std::vector<std::string>{"user-interface vty 0 4",
                                         "history-command max-size " + number(0, 256),
-                                        "screen-length " + number(0, 512), "quit"};
+                                        "screen-length " + number(0, 512),
+                                        "idle-timeout " + number(0, 35791) + " " + number(0, 59),
+                                        "user privilege level " + number(0, 3),
+                                        pick(0, 1)
+                                            ? "set authentication password simple " + word()
+                                            : std::string("undo set authentication password"),
+                                        "quit"};
       },
   };
   std::vector<std::string> lines;
