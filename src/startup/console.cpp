@@ -46,6 +46,8 @@ uint32_t register_modules() {
   failed |= CFM_RegCmd() != 0 ? 1 : 0;
   failed |= CFM_RegInfo();
   failed |= IC_RegCmd();
+  // Ahead of the command line's rows of the section: the banners' row stays second to last.
+  failed |= CFM_RegBuildRun(kPostSystem, kIcBuildRunId, IC_BuildRun) != 0 ? 1 : 0;
   failed |= CLI_RegBuildRuns() != 0 ? 1 : 0;
   failed |= CFM_RegBuildRun(kPostSystem, kBuildRunCmdPrivilege, CLI_BdnCmdPrivilege) != 0 ? 1 : 0;
   return failed;
@@ -55,7 +57,8 @@ uint32_t register_modules() {
 uint32_t register_hotkeys_and_reboot() {
   HOTKEY_Init();
   HOTKEY_RegisterCmds();
-  uint32_t failed = CLI_RebootInit();
+  uint32_t failed = CFM_RegBuildRun("system", kHotkeyBuildRunId, HOTKEY_BuildRun) != 0 ? 1 : 0;
+  failed |= CLI_RebootInit();
   failed |= CLI_RegScheduleRebootCmd();
   failed |= CLI_RegDisplayRebootCmd();
   failed |= CLI_RegRebootCmd();

@@ -15,8 +15,10 @@
 #include "console/cli/system_settings.h"
 #include "console/cli/templates.h"
 #include "console/config_file/build_run.h"
+#include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
 #include "console/config_file/task.h"
+#include "console/info_center/info_center.h"
 #include "console/stack/commands.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/hotkeys.h"
@@ -77,9 +79,9 @@ TEST(ConsoleStarter, RegistersTheTypesAndCommandsAndEndsWithTheEnvironment) {
   }
   EXPECT_EQ(build_run_ids("system"),
             (std::vector<uint32_t>{kBuildRunSysname, kBuildRunSuperPassword, kBuildRunParserCache,
-                                   kBuildRunTcp, kBuildRunHosts}));
+                                   kHotkeyBuildRunId, kBuildRunTcp, kBuildRunHosts}));
   EXPECT_EQ(build_run_ids(kPostSystem),
-            (std::vector<uint32_t>{kBuildRunHeader, kBuildRunCmdPrivilege}));
+            (std::vector<uint32_t>{kIcBuildRunId, kBuildRunHeader, kBuildRunCmdPrivilege}));
 
   // A line typed on 999's state reaches the command line's own handler.
   run_in_task([] { cfm_run_line(*EXEC_GetCliState(kCfgFileTerminal), "sysname typed"); });
@@ -93,6 +95,18 @@ TEST(ConsoleStarter, SetsUpTheHotkeysAndTheScheduledReboot) {
   run_in_task(
       [] { cfm_run_line(*EXEC_GetCliState(kCfgFileTerminal), "hotkey CTRL_T display users"); });
   EXPECT_EQ(HOTKEY_CommandOf(20), "display users");
+  // The hotkeys have their lines in the system section, the information center in the one after
+  // the interfaces.
+  run_in_task(
+      [] { cfm_run_line(*EXEC_GetCliState(kCfgFileTerminal), "info-center timestamp log boot"); });
+  std::string text(kCfgTextLimit, '\0');
+  CfmText buffer{text.data(), 0, kCfgTextLimit};
+  run_in_task([&] { EXPECT_EQ(CFM_BuildCfgText(buffer), 0U); });
+  text.resize(buffer.length);
+  const size_t hotkey = text.find("\r\n#\r\n hotkey CTRL_T display users\r\n#");
+  EXPECT_NE(hotkey, std::string::npos) << text;
+  EXPECT_NE(text.find("\r\n#\r\n info-center timestamp log boot\r\n#", hotkey), std::string::npos)
+      << text;
   const std::optional<InfoModule> reboot_items = IC_FindModule(0x1500000);
   ASSERT_TRUE(reboot_items.has_value());
   EXPECT_STREQ(reboot_items->name.data(), "CMD");

@@ -1,10 +1,16 @@
 // The information center's lines of the current configuration: what differs from the defaults,
 // in lines that replay to the same settings. Runs in the task that builds the configuration.
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/format.h"
 #include "base/numbers.h"
+#include "base/strings.h"
 #include "console/info_center/info_center.h"
 #include "console/interface/info_center_interfaces.h"
 #include "log/channels.h"
@@ -15,6 +21,7 @@
 #include "log/log_hosts.h"
 #include "log/terminal_records.h"
 #include "os/kernel/assert.h"
+#include "os/memory/allocate.h"
 
 namespace yrn {
 namespace {
@@ -65,14 +72,59 @@ const char* timestamp_form_name(TimestampForm form) {
   return "boot";
 }
 
+// A replay starts from the default names and renames one channel per line, and a line is refused
+// while another channel has the name (in any case) and ignored when it is the channel's own name
+// in another case. So the lines come in an order in which each name is free when its line runs,
+// and a channel that stands in a cycle of names (a swap), or that only changes the case of its
+// name, first takes a spare name that no channel has or will have.
 uint32_t IC_ChannelNameBuildRun(std::string& text) {
+  std::array<std::string, kIcChannels> wanted;
+  std::array<std::string, kIcChannels> replayed;
   for (uint32_t channel = 0; channel < kIcChannels; ++channel) {
-    const std::string name = IC_ChannelNoToName(channel);
-    if (name != IC_DefaultChannelName(channel)) {
-      text += format_text("\r\n info-center channel %u name %s ", channel, name.c_str());
+    wanted[channel] = IC_ChannelNoToName(channel);
+    replayed[channel] = IC_DefaultChannelName(channel);
+  }
+  // A table whose names are not all distinct (one never filled) has nothing that a replay makes.
+  for (uint32_t channel = 0; channel < kIcChannels; ++channel) {
+    if (wanted[channel].empty()) return 0;
+    for (uint32_t other = channel + 1; other < kIcChannels; ++other) {
+      if (compare_case_blind(wanted[channel], wanted[other]) == 0) return 0;
     }
   }
-  return 0;
+  const auto held = [&](std::string_view name, uint32_t except) {
+    for (uint32_t other = 0; other < kIcChannels; ++other) {
+      if (other != except && compare_case_blind(replayed[other], name) == 0) return true;
+    }
+    return false;
+  };
+  const auto rename = [&](uint32_t channel, const std::string& name) {
+    text += format_text("\r\n info-center channel %u name %s ", channel, name.c_str());
+    replayed[channel] = name;
+  };
+  uint32_t spare = 0;
+  for (;;) {
+    bool renamed = false;
+    std::optional<uint32_t> stuck;
+    for (uint32_t channel = 0; channel < kIcChannels; ++channel) {
+      if (replayed[channel] == wanted[channel]) continue;
+      if (held(wanted[channel], channel) ||
+          compare_case_blind(replayed[channel], wanted[channel]) == 0) {
+        if (!stuck) stuck = channel;
+        continue;
+      }
+      rename(channel, wanted[channel]);
+      renamed = true;
+    }
+    if (!stuck) return 0;
+    if (renamed) continue;
+    std::string name;
+    do {
+      name = format_text("spare%u", spare++);
+    } while (held(name, kIcChannels) || std::ranges::any_of(wanted, [&](const std::string& other) {
+               return compare_case_blind(other, name) == 0;
+             }));
+    rename(*stuck, name);
+  }
 }
 
 uint32_t IC_MaskBuildRun(std::string& text) {
@@ -183,6 +235,18 @@ uint32_t IC_BuildRun(uint32_t /*context*/, std::string& text) {
         IC_TrapBufBuildRun, IC_InfoCenterBuildRun, IC_OutBuildRun}) {
     if (!VOS_Assert_X(contributor(text) == 0)) return 1;
   }
+  return 0;
+}
+
+uint32_t IC_BuildRun(std::string_view /*section*/, char*& text) {
+  text = nullptr;
+  std::string lines;
+  if (IC_BuildRun(0, lines) != 0) return 1;
+  if (lines.empty()) return 0;
+  auto* copy = static_cast<char*>(VOS_Malloc_X(kIcMemBuildRun, lines.size() + 1));
+  if (copy == nullptr) return 1;
+  std::memcpy(copy, lines.c_str(), lines.size() + 1);
+  text = copy;
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "console/cli/help.h"
 #include "console/cli/registration.h"
 #include "console/cli/templates.h"
+#include "console/cli/tree_walk.h"
 #include "console/info_center/info_center.h"
 #include "console/info_center/oids.h"
 #include "console/info_center/texts.h"
@@ -303,7 +304,8 @@ std::vector<std::string> debug_module_names() {
 }
 
 // One registered debugging module by its exact name first, else by a prefix of exactly one.
-uint32_t check_debug_module(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+uint32_t IC_CheckDebugModuleName(const char* word, CliVector* /*words*/,
+                                 CmdCandidate* /*context*/) {
   const std::string_view text = bare(word);
   if (word == nullptr || text.empty() || text.size() > 8 || !alphanumeric(text)) return 1;
   const NameMatches matches = match_names(text, debug_module_names());
@@ -312,7 +314,7 @@ uint32_t check_debug_module(const char* word, CliVector* /*words*/, CmdCandidate
   return matches.begun == 1 ? 0 : 2;
 }
 
-uint32_t check_output_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
+uint32_t IC_CheckOutputName(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/) {
   constexpr size_t kLongest = 30;
   const std::string_view text = bare(word);
   if (word == nullptr || text.empty() || text.size() > kLongest || !alphanumeric(text)) return 1;
@@ -380,10 +382,53 @@ uint32_t help_debug_if_name(const char* word, CliVector* words, CmdCandidate* co
   return debug_interface_op(kIfParaNothing, word, nullptr, words, context, help);
 }
 
+// What the module word typed before "interface" says of interface debugging.
+enum class ModuleInterfaces : uint8_t { kNoModuleWord, kUnknownModule, kWithout, kWith };
+
+ModuleInterfaces typed_module_interfaces(CliVector* words, CmdCandidate* context) {
+  const char* module = words != nullptr ? CLI_GetWordByOID(kDebugModule, *words, context) : nullptr;
+  if (module == nullptr) return ModuleInterfaces::kNoModuleWord;
+  const uint32_t id = IC_DebugModuleNameToId(module);
+  for (const IcDebugSwitch& record : debug_switches()) {
+    if (id != 0 && record.module_id == id) {
+      return record.if_flag != 0 ? ModuleInterfaces::kWith : ModuleInterfaces::kWithout;
+    }
+  }
+  return ModuleInterfaces::kUnknownModule;
+}
+
+// "interface" of "display debugging": refused after a module word that names no module with
+// interface debugging.
+uint32_t IC_CheckDebugIfKeyword(const char* /*word*/, CliVector* words, CmdCandidate* context) {
+  const ModuleInterfaces module = typed_module_interfaces(words, context);
+  return module == ModuleInterfaces::kNoModuleWord || module == ModuleInterfaces::kWith ? 0 : 1;
+}
+
+constexpr Twin kDebugIfKeywordHelp = {
+    "Display current setting of debugging switch of interface information",
+    "显示接口信息的调试开关的当前设置"};
+
+uint32_t IC_DebugIfKeywordHelp(const char* word, CliVector* words, CmdCandidate* context,
+                               CliVector** help) {
+  const ModuleInterfaces module = typed_module_interfaces(words, context);
+  if (module == ModuleInterfaces::kUnknownModule) return 1;
+  const std::string_view typed = word != nullptr ? word : "";
+  if (typed != "?" && !starts_case_blind("interface", typed)) return 1;
+  uint32_t failed = 0;
+  if (module != ModuleInterfaces::kWithout) {
+    failed |= CLI_AddHelpItem("interface", kDebugIfKeywordHelp.english, kDebugIfKeywordHelp.chinese,
+                              help);
+  }
+  if (module != ModuleInterfaces::kNoModuleWord) {
+    failed |= CLI_AddHelpItem(kCmdEndWord, nullptr, nullptr, help);
+  }
+  return failed;
+}
+
 // --- Word help ---
 
-uint32_t help_channel_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
-                           CliVector** help) {
+uint32_t IC_ChannelNameHelp(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                            CliVector** help) {
   const std::string_view text = bare(word);
   std::vector<uint32_t> channels;
   for (uint32_t channel = 0; channel < kIcChannels; ++channel) {
@@ -414,11 +459,11 @@ uint32_t help_module_name(const char* word, CliVector* /*words*/, CmdCandidate* 
   return failed;
 }
 
-uint32_t help_debug_module(const char* word, CliVector* words, CmdCandidate* context,
-                           CliVector** help) {
+uint32_t IC_DebugModuleHelp(const char* word, CliVector* words, CmdCandidate* context,
+                            CliVector** help) {
   const std::string_view text = bare(word);
   if (std::string_view(word != nullptr ? word : "") != "?") {
-    const uint32_t verdict = check_debug_module(word, words, context);
+    const uint32_t verdict = IC_CheckDebugModuleName(word, words, context);
     if (verdict == 1 || verdict == kIcBadDebugModule) return 1;
   }
   std::vector<IcDebugSwitch> records = debug_switches();
@@ -437,8 +482,8 @@ uint32_t help_debug_module(const char* word, CliVector* words, CmdCandidate* con
   return failed;
 }
 
-uint32_t help_output_name(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
-                          CliVector** help) {
+uint32_t IC_OutputNameHelp(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
+                           CliVector** help) {
   const std::string_view text = bare(word);
   std::vector<IcOutput> outputs = registered_outputs();
   const bool any = std::ranges::any_of(
@@ -460,7 +505,7 @@ constexpr Twin kDebugAllQuestion = {
     "\r\nThis may severely impact network performance. Continue?[Y/N]",
     "\r\n这可能会严重影响网络性能。继续吗?[Y/N]"};
 
-uint32_t confirm_debugging_all(CliVector** /*words*/, uint32_t terminal) {
+uint32_t IC_DebugAllConfirm(CliVector** /*words*/, uint32_t terminal) {
   const uint32_t language = EXEC_GetLanguage(terminal);
   const char* question = language == kExecChinese ? exec_gbk_text(kDebugAllQuestion.chinese)
                                                   : kDebugAllQuestion.english;
@@ -479,6 +524,12 @@ class Registration {
   Registration& word(std::string_view text, uint32_t help, uint32_t oid = kCliNone,
                      uint32_t normal = kCliNone, uint32_t undo = kCliNone) {
     chain_.keyword(text, kHelp, help, oid, normal, undo);
+    return *this;
+  }
+  // A keyword that sends nothing, with a check and a help of its own.
+  Registration& checked_word(std::string_view text, uint32_t help, CmdCheckCallback check,
+                             CmdHelpCallback helper) {
+    chain_.parameter(text, kCliNone, kHelp, help, kCliNone, check, helper);
     return *this;
   }
   Registration& parameter(std::string_view text, uint32_t oid, uint32_t help,
@@ -504,7 +555,7 @@ class Registration {
   CmdRegistration chain_;
 };
 
-uint32_t info_center_commands() {
+uint32_t IC_InfoCenterRegCmd() {
   Registration enable;
   enable.word("undo", kHelpUndo)
       .word("info-center", kHelpInfoCenterOutput)
@@ -533,7 +584,7 @@ uint32_t info_center_commands() {
   return enable.result() | timestamp.result() | display.result();
 }
 
-uint32_t statistics_commands() {
+uint32_t IC_StatisticsRegCmd() {
   Registration display;
   display.word("display", kHelpDisplay)
       .word("info-center", kHelpShowInfoCenter)
@@ -576,7 +627,7 @@ std::string define_kind(Registration& r, uint32_t kind, uint32_t first) {
          " | $" + std::to_string(first + 3) + " } [" + after_state + " ] |" + alone + " }";
 }
 
-uint32_t mask_commands() {
+uint32_t IC_MaskRegCmd() {
   Registration name;
   name.word("info-center", kHelpInfoCenter)
       .word("channel", kHelpChannel)
@@ -597,7 +648,7 @@ uint32_t mask_commands() {
       .word("channel", kHelpChannel)
       .parameter("INTEGER<0-9>", kSourceChannelNumber, kHelpChannelNumber)
       .parameter("STRING<1-30>", kSourceChannelName, kHelpChannelName, check_channel_name,
-                 help_channel_name)
+                 IC_ChannelNameHelp)
       .fixed(kSourceForm, 1, 0);
   constexpr uint32_t kFirstKindElement = 9;
   constexpr uint32_t kElementsPerKind = 22;
@@ -615,13 +666,13 @@ uint32_t mask_commands() {
       .word("channel", kHelpDisplayChannel)
       .parameter("INTEGER<0-9>", kDisplayChannelNumber, kHelpChannelNumber)
       .parameter("STRING<1-30>", kDisplayChannelName, kHelpChannelName, check_channel_name,
-                 help_channel_name)
+                 IC_ChannelNameHelp)
       .fixed(kDisplayChannel, 1, 1)
       .install("cli_8f", " $1 $2 [ $3 | $4 ] ", kLevelMonitor);
   return name.result() | source.result() | display.result();
 }
 
-uint32_t terminal_commands() {
+uint32_t IC_TermRegCmd() {
   uint32_t failed = 0;
   const struct {
     const char* word;
@@ -636,7 +687,7 @@ uint32_t terminal_commands() {
         .word("channel", channel.channel_help)
         .parameter("INTEGER<0-9>", channel.number, kHelpChannelNumber)
         .parameter("STRING<1-30>", channel.name, kHelpChannelName, check_channel_name,
-                   help_channel_name)
+                   IC_ChannelNameHelp)
         .word("info-center", kHelpInfoCenter)
         .word("undo", kHelpUndo)
         .fixed(channel.form, 1, 0)
@@ -676,7 +727,7 @@ uint32_t terminal_commands() {
   return failed;
 }
 
-uint32_t debugging_commands() {
+uint32_t IC_DebugRegCmd() {
   Registration all;
   all.word("undo", kHelpUndo)
       .word("debugging", kHelpDebugging)
@@ -684,24 +735,24 @@ uint32_t debugging_commands() {
       .word("timeout", kHelpTimeout)
       .parameter("INTEGER<1-1440>", kDebugTimeout, kHelpTimeoutNumber)
       .fixed(kDebugAll, 1, 0)
-      .install("shell", " $2 $3 [ $4 $5 ] ", kLevelMonitor, confirm_debugging_all)
+      .install("shell", " $2 $3 [ $4 $5 ] ", kLevelMonitor, IC_DebugAllConfirm)
       .install("shell", " $1 $2 $3 ", kLevelMonitor);
   Registration display;
   display.word("display", kHelpDisplay)
       .word("debugging", kHelpDisplayDebugging)
-      .word("interface", kHelpDebugInterface)
+      .checked_word("interface", kHelpDebugInterface, IC_CheckDebugIfKeyword, IC_DebugIfKeywordHelp)
       .parameter("STRING", kDebugIfType, kHelpIfType, check_debug_if_type, help_debug_if_type)
       .parameter("STRING", kDebugIfNumber, kHelpIfNumber, check_debug_if_number,
                  help_debug_if_number)
       .parameter("STRING", kDebugIfName, kHelpIfName, check_debug_if_name, help_debug_if_name)
-      .parameter("STRING<1-8>", kDebugModule, kHelpDebugModule, check_debug_module,
-                 help_debug_module)
+      .parameter("STRING<1-8>", kDebugModule, kHelpDebugModule, IC_CheckDebugModuleName,
+                 IC_DebugModuleHelp)
       .fixed(kDebugDisplay, 1, 1)
       .install("cli_8f", " $1 $2 [ $3 { $4 $5 | $6 } | $7 ] * ", kLevelMonitor);
   return all.result() | display.result();
 }
 
-uint32_t log_host_commands() {
+uint32_t IC_LogHostRegCmd() {
   Registration host;
   host.word("undo", kHelpUndo)
       .word("info-center", kHelpInfoCenter)
@@ -710,7 +761,7 @@ uint32_t log_host_commands() {
       .word("channel", kHelpHostChannel)
       .parameter("INTEGER<0-9>", kHostChannelNumber, kHelpMaskNumber)
       .parameter("STRING<1-30>", kHostChannelName, kHelpMaskName, check_channel_name,
-                 help_channel_name)
+                 IC_ChannelNameHelp)
       .word("language", kHelpLanguage)
       .word("english", kHelpEnglish, kHostLanguage, 2, 2)
       .word("chinese", kHelpChinese, kHostLanguage, 1, 1)
@@ -781,7 +832,7 @@ uint32_t buffer_commands(const BufferWords& buffer) {
       .word("channel", buffer.channel_help, buffer.oid(kBufChannel))
       .parameter("INTEGER<0-9>", buffer.oid(kBufChannelNumber), kHelpBufNumber)
       .parameter("STRING<1-30>", buffer.oid(kBufChannelName), kHelpBufName, check_channel_name,
-                 help_channel_name)
+                 IC_ChannelNameHelp)
       .word("size", buffer.size_help, buffer.oid(kBufSize))
       .parameter("INTEGER<0-1024>", buffer.oid(kBufSizeNumber), buffer.size_number_help)
       .fixed(buffer.oid(kBufForm), 1, 0)
@@ -790,7 +841,7 @@ uint32_t buffer_commands(const BufferWords& buffer) {
   return reset.result() | setting.result();
 }
 
-uint32_t log_buffer_commands() {
+uint32_t IC_LogBufRegCmd() {
   uint32_t failed = buffer_commands({"logbuffer", log_buffer, kHelpLogBufReset, kHelpLogBuf,
                                      kHelpLogBufChannel, kHelpLogBufSize, kHelpLogBufSizeNumber});
   Registration display;
@@ -818,7 +869,7 @@ uint32_t log_buffer_commands() {
   return failed;
 }
 
-uint32_t trap_buffer_commands() {
+uint32_t IC_TrapBufRegCmd() {
   uint32_t failed =
       buffer_commands({"trapbuffer", trap_buffer, kHelpTrapBufReset, kHelpTrapBuf,
                        kHelpTrapBufChannel, kHelpTrapBufSize, kHelpTrapBufSizeNumber});
@@ -831,14 +882,15 @@ uint32_t trap_buffer_commands() {
   return failed | display.result();
 }
 
-uint32_t output_commands() {
+uint32_t IC_OutRegCmd() {
   Registration r;
   r.word("info-center", kHelpInfoCenter)
-      .parameter("STRING<1-20>", kOutputName, kHelpOutputName, check_output_name, help_output_name)
+      .parameter("STRING<1-20>", kOutputName, kHelpOutputName, IC_CheckOutputName,
+                 IC_OutputNameHelp)
       .word("channel", kHelpOutputChannel)
       .parameter("INTEGER<0-9>", kOutputChannelNumber, kHelpChannelNumber)
       .parameter("STRING<1-30>", kOutputChannelName, kHelpChannelName, check_channel_name,
-                 help_channel_name)
+                 IC_ChannelNameHelp)
       .word("undo", kHelpUndo)
       .fixed(kOutputForm, 1, 0)
       .install("system", " $1 $2 $3 { $4 | $5 } ", kLevelSystem)
@@ -850,9 +902,9 @@ uint32_t output_commands() {
 
 uint32_t IC_RegCmd() {
   uint32_t failed = 0;
-  for (uint32_t (*installer)() : {info_center_commands, statistics_commands, mask_commands,
-                                  terminal_commands, debugging_commands, log_host_commands,
-                                  log_buffer_commands, trap_buffer_commands, output_commands}) {
+  for (uint32_t (*installer)() :
+       {IC_InfoCenterRegCmd, IC_StatisticsRegCmd, IC_MaskRegCmd, IC_TermRegCmd, IC_DebugRegCmd,
+        IC_LogHostRegCmd, IC_LogBufRegCmd, IC_TrapBufRegCmd, IC_OutRegCmd}) {
     failed |= installer();
   }
   return failed == 0 ? 0 : 1;
@@ -862,6 +914,7 @@ std::vector<const char*> ic_chinese_help_texts() {
   std::vector<const char*> texts;
   for (const CliMessageRow& row : kHelp) texts.push_back(row.chinese);
   texts.push_back(kDebugAllQuestion.chinese);
+  texts.push_back(kDebugIfKeywordHelp.chinese);
   return texts;
 }
 

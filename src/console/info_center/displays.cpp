@@ -14,6 +14,7 @@
 #include "base/numbers.h"
 #include "console/info_center/info_center.h"
 #include "console/info_center/texts.h"
+#include "console/interface/info_center_interfaces.h"
 #include "console/terminal/output.h"
 #include "console/terminal/paging.h"
 #include "console/terminal/session_access.h"
@@ -101,6 +102,7 @@ uint32_t write_more(uint32_t terminal, const Texts& texts) {
   return write_more(terminal, texts, lines, screen_length);
 }
 
+// The paragraphs of "display info-center": IC_LogBufSummaryLine's and IC_TrapBufSummaryLine's.
 std::string buffer_paragraph(const IcBufferState& state, uint8_t language, bool trap) {
   const Twin enabled = {"\tenabled,", "\t使能,"};
   const Twin disabled = {"\tdisabled,", "\t禁止,"};
@@ -132,12 +134,18 @@ std::vector<IcBufEntry> copy_entries(bool trap) {
   return entries;
 }
 
-Texts log_host_lines(uint8_t language) {
+Texts IC_LogHostShowLines(uint8_t language) {
   const Twin host = {
       "\t%s, channel number %u, channel name %s,\r\n\t\t\t\t\tlanguage %s , host facility "
       "local%u\r\n",
       "\t%s, 通道号 %u, 通道名 %s,\r\n\t\t\t\t\t语言 %s , 主机设施 local%u\r\n"};
   Texts texts;
+  const std::string source = IC_GetLogHostSource();
+  if (!source.empty()) {
+    const Twin source_line = {"\tthe interface name of the source address:%s\r\n",
+                              "\t源地址的接口名:%s\r\n"};
+    texts.push_back(format_runtime(source_line.in(language), source.c_str()));
+  }
   for (const IcLogHost& record : log_hosts()) {
     if (!record.in_use) continue;
     texts.push_back(format_runtime(host.in(language), VOS_IpAddrToStr(record.address).c_str(),
@@ -148,7 +156,7 @@ Texts log_host_lines(uint8_t language) {
   return texts;
 }
 
-Texts output_lines(uint8_t language) {
+Texts IC_DisplayOutputs(uint8_t language) {
   const Twin line = {"%s:\r\n\tchannel number : %u, channel name : %s, language : %s \r\n",
                      "%s:\r\n\t通道号 : %u, 通道名 : %s, 语言 : %s \r\n"};
   Texts texts;
@@ -185,10 +193,14 @@ std::vector<std::string> channel_display(uint32_t channel, uint8_t language) {
   return texts;
 }
 
+uint32_t IC_DisplayChannel(uint32_t terminal, uint32_t channel, uint8_t language) {
+  return write_to_log(terminal, channel_display(channel, language));
+}
+
 void IC_DisplayChannels(uint32_t terminal, bool one, uint32_t channel) {
   const uint8_t language = ic_terminal_language(terminal);
   for (uint32_t number = one ? channel : 0; number < (one ? channel + 1 : kIcChannels); ++number) {
-    if (write_to_log(terminal, channel_display(number, language)) != kExecGoOn) return;
+    if (IC_DisplayChannel(terminal, number, language) != kExecGoOn) return;
   }
 }
 
@@ -350,7 +362,7 @@ std::vector<std::string> info_center_display(uint8_t language) {
           ? Twin{"\r\nInformation Center:enabled\r\n", "\r\n信息中心:使能\r\n"}.in(language)
           : Twin{"\r\nInformation Center:disabled\r\n", "\r\n信息中心:禁止\r\n"}.in(language));
   texts.emplace_back(Twin{"Log host:\r\n", "日志主机:\r\n"}.in(language));
-  std::ranges::move(log_host_lines(language), std::back_inserter(texts));
+  std::ranges::move(IC_LogHostShowLines(language), std::back_inserter(texts));
   texts.emplace_back(Twin{"Console:\r\n", "控制台:\r\n"}.in(language));
   texts.push_back(format_runtime(channel.in(language), console_channel(),
                                  IC_ChannelNoToName(console_channel()).c_str()));
@@ -361,7 +373,7 @@ std::vector<std::string> info_center_display(uint8_t language) {
   texts.push_back(buffer_paragraph(log_buffer_state(), language, false));
   texts.emplace_back(Twin{"Trap buffer:\r\n", "告警缓冲区:\r\n"}.in(language));
   texts.push_back(buffer_paragraph(trap_buffer_state(), language, true));
-  std::ranges::move(output_lines(language), std::back_inserter(texts));
+  std::ranges::move(IC_DisplayOutputs(language), std::back_inserter(texts));
   texts.emplace_back(
       Twin{"Information timestamp setting:\r\n", "信息时间戳设置:\r\n"}.in(language));
   // The forms keep the words that the timestamp command takes.
@@ -429,7 +441,7 @@ std::vector<std::string> module_debugging_display(uint32_t module_id) {
   return texts;
 }
 
-uint32_t IC_DisplayDebugging(uint32_t terminal, uint32_t module_id) {
+uint32_t IC_DisplayModuleDebugging(uint32_t terminal, uint32_t module_id) {
   return write_to_log(terminal, module_debugging_display(module_id));
 }
 

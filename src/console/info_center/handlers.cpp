@@ -42,7 +42,8 @@ struct Para {
 };
 
 // One request, its parameters collected by OID (the last of an OID counts), and its reply. The
-// request is freed when this goes.
+// request is freed when this goes. It is the frame that every group's handler (IC_LogHostCfgProc
+// and the others below) shares: each gets the collected request in place of (request, &reply).
 class Command {
  public:
   Command(CfgMsg* request, CfgMsg*& reply) : request_(request), reply_(reply) {
@@ -132,7 +133,7 @@ bool valid_host(uint32_t address) {
   return !IP_IsInvalidHostAddr(address) && address != 0xFFFFFFFF && (address >> 24) != kLoopbackNet;
 }
 
-void log_host_command(const Command& command) {
+void IC_LogHostCfgProc(const Command& command) {
   using namespace ic_oid;
   if (command.has(kHostAddress) && !valid_host(command.value(kHostAddress))) {
     command.say(kIcTextInvalidAddress);
@@ -220,9 +221,12 @@ void buffer_command(const Command& command, const BufferCalls& buffer) {
   }
 }
 
+void IC_LogBufCfgProc(const Command& command) { buffer_command(command, kLogBuffer); }
+void IC_TrapBufCfgProc(const Command& command) { buffer_command(command, kTrapBuffer); }
+
 // --- Terminals (group 5) ---
 
-void terminal_command(const Command& command) {
+void IC_TermCfgProc(const Command& command) {
   using namespace ic_oid;
   VOS_Assert_X(command.op() == kOpShow || command.op() == kOpSet);
   if (command.op() != kOpSet) return;
@@ -274,7 +278,17 @@ void say_in_language(uint32_t terminal, const Twin& text) {
   if (language == kExecChinese) EXEC_OutString(terminal, exec_gbk_text(text.chinese));
 }
 
-void debugging_command(const Command& command) {
+// One interface alone; for every interface the module level first, then, when that was written
+// whole, the interface level.
+void IC_DisplayDebugging(uint32_t terminal, uint32_t if_index, uint32_t module_id) {
+  if (if_index != kIcEveryInterface) {
+    IC_DisplayIfDebugging(module_id, if_index, terminal);
+  } else if (IC_DisplayModuleDebugging(terminal, module_id) == kExecGoOn) {
+    IC_DisplayIfDebugging(module_id, kIcEveryInterface, terminal);
+  }
+}
+
+void IC_DebugCfgProc(const Command& command) {
   using namespace ic_oid;
   if (command.op() != kOpSet) return;
   if (command.has(kDebugDisplay)) {
@@ -294,11 +308,7 @@ void debugging_command(const Command& command) {
       command.refuse_at(kDebugModule);
       return;
     }
-    if (*if_index != kIcEveryInterface) {
-      IC_DisplayIfDebugging(module, *if_index, command.terminal());
-    } else if (IC_DisplayDebugging(command.terminal(), module) == kExecGoOn) {
-      IC_DisplayIfDebugging(module, kIcEveryInterface, command.terminal());
-    }
+    IC_DisplayDebugging(command.terminal(), *if_index, module);
     return;
   }
   if (command.value(kDebugAll) == 1) {
@@ -316,7 +326,7 @@ void debugging_command(const Command& command) {
 
 // --- Sources of a channel (group 7) ---
 
-void source_command(const Command& command) {
+void IC_SourceCfgProc(const Command& command) {
   using namespace ic_oid;
   if (command.op() != kOpSet) return;
   if (command.has(kDisplayChannel)) {
@@ -365,7 +375,17 @@ void source_command(const Command& command) {
 
 // --- The information center's own (group 8) ---
 
-void info_center_command(const Command& command) {
+// The undo restores the default form of that timestamp. False for a "which" other than 1 to 3.
+bool IC_SetTimestamp(uint32_t which, uint32_t form, bool undo) {
+  if (!VOS_Assert_X(which >= 1 && which <= kInfoKinds)) return false;
+  const auto kind = static_cast<InfoKind>(which);
+  const TimestampForm fallback =
+      kind == InfoKind::kDebug ? TimestampForm::kBoot : TimestampForm::kDate;
+  set_timestamp_form(kind, undo ? fallback : static_cast<TimestampForm>(form));
+  return true;
+}
+
+void IC_InfoCenterCfgProc(const Command& command) {
   using namespace ic_oid;
   VOS_Assert_X(command.op() == kOpShow || command.op() == kOpSet);
   // These two act whatever the operation.
@@ -379,16 +399,9 @@ void info_center_command(const Command& command) {
     } else if (!command.has(kTimestampForm)) {
       command.refuse(kIcMissingForm, command.index_of(kTimestampWhich));
     } else {
-      const uint32_t which = command.value(kTimestampWhich);
-      if (!VOS_Assert_X(which >= 1 && which <= kInfoKinds)) {
+      if (!IC_SetTimestamp(command.value(kTimestampWhich), command.value(kTimestampForm),
+                           command.value(kTimestamp) == 1)) {
         command.refuse_at(kTimestampWhich);
-      } else {
-        const auto kind = static_cast<InfoKind>(which);
-        const TimestampForm fallback =
-            kind == InfoKind::kDebug ? TimestampForm::kBoot : TimestampForm::kDate;
-        const uint32_t form = command.value(kTimestampForm);
-        set_timestamp_form(
-            kind, command.value(kTimestamp) == 1 ? fallback : static_cast<TimestampForm>(form));
       }
     }
   }
@@ -401,7 +414,7 @@ void info_center_command(const Command& command) {
 
 // --- Outputs (group 10) ---
 
-void output_command(const Command& command) {
+void IC_OutCfgProc(const Command& command) {
   using namespace ic_oid;
   if (command.op() != kOpSet) return;
   const std::optional<IcOutput> output = IC_FindOutput(command.text(kOutputName));
@@ -421,7 +434,7 @@ void output_command(const Command& command) {
 
 // --- Log-buffer displays (groups 11 and 12) and the trap buffer's (13) ---
 
-void log_buffer_display(const Command& command) {
+void IC_LogBufDisplayProc(const Command& command) {
   using namespace ic_oid;
   if (command.op() != kOpSet) return;
   const LogBufSelection selection{.size_given = command.has(kLogBufDisplaySize),
@@ -434,14 +447,14 @@ void log_buffer_display(const Command& command) {
                    command.text(kLogBufFilterText));
 }
 
-void log_buffer_summary_command(const Command& command) {
+void IC_LogBufSummaryProc(const Command& command) {
   using namespace ic_oid;
   if (command.op() != kOpSet || !command.has(kLogBufSummary)) return;
   IC_DisplayLogBufSummary(command.terminal(), command.has(kLogBufSummaryLevel),
                           command.value(kLogBufSummaryLevel));
 }
 
-void trap_buffer_display(const Command& command) {
+void IC_TrapBufDisplayProc(const Command& command) {
   using namespace ic_oid;
   if (command.op() != kOpSet || !command.has(kTrapBufDisplay)) return;
   IC_DisplayTrapBuf(command.terminal(), command.has(kTrapBufDisplaySize),
@@ -450,7 +463,7 @@ void trap_buffer_display(const Command& command) {
 
 // --- The log hosts' source interface (group 14) ---
 
-void log_host_source_command(const Command& command) {
+void IC_LogHostSourceProc(const Command& command) {
   using namespace ic_oid;
   const std::string type = command.text(kHostSourceType);
   const std::string number = command.text(kHostSourceNumber);
@@ -464,7 +477,7 @@ void log_host_source_command(const Command& command) {
 
 // --- Channel names (group 15) ---
 
-void channel_name_command(const Command& command) {
+void IC_ChannelNameCfgProc(const Command& command) {
   using namespace ic_oid;
   if (command.op() != kOpSet) return;
   const uint32_t channel = command.value(kChannelNumber);
@@ -487,19 +500,19 @@ struct GroupRow {
 };
 
 constexpr GroupRow kGroups[] = {
-    {kIcGroupLogHost, log_host_command},
-    {kIcGroupLogBuf, [](const Command& command) { buffer_command(command, kLogBuffer); }},
-    {kIcGroupTrapBuf, [](const Command& command) { buffer_command(command, kTrapBuffer); }},
-    {kIcGroupTerminal, terminal_command},
-    {kIcGroupDebugging, debugging_command},
-    {kIcGroupSource, source_command},
-    {kIcGroupInfoCenter, info_center_command},
-    {kIcGroupOutput, output_command},
-    {kIcGroupLogBufDisplay, log_buffer_display},
-    {kIcGroupLogBufSummary, log_buffer_summary_command},
-    {kIcGroupTrapBufDisplay, trap_buffer_display},
-    {kIcGroupLogHostSource, log_host_source_command},
-    {kIcGroupChannelName, channel_name_command},
+    {kIcGroupLogHost, IC_LogHostCfgProc},
+    {kIcGroupLogBuf, IC_LogBufCfgProc},
+    {kIcGroupTrapBuf, IC_TrapBufCfgProc},
+    {kIcGroupTerminal, IC_TermCfgProc},
+    {kIcGroupDebugging, IC_DebugCfgProc},
+    {kIcGroupSource, IC_SourceCfgProc},
+    {kIcGroupInfoCenter, IC_InfoCenterCfgProc},
+    {kIcGroupOutput, IC_OutCfgProc},
+    {kIcGroupLogBufDisplay, IC_LogBufDisplayProc},
+    {kIcGroupLogBufSummary, IC_LogBufSummaryProc},
+    {kIcGroupTrapBufDisplay, IC_TrapBufDisplayProc},
+    {kIcGroupLogHostSource, IC_LogHostSourceProc},
+    {kIcGroupChannelName, IC_ChannelNameCfgProc},
 };
 
 }  // namespace

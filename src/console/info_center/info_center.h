@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/plane/message.h"
@@ -50,8 +51,16 @@ uint32_t IC_RegCmd();
 // The Chinese help texts and questions, in UTF-8.
 std::vector<const char*> ic_chinese_help_texts();
 
+// The row of the "post-system" section's type under which the lines below stand: they replay after
+// the interface sections, so that the log hosts' source interface is there when its line runs.
+inline constexpr uint32_t kIcBuildRunId = 0x1750001;
+inline constexpr uint32_t kIcMemBuildRun = 0x1750001;
+
 // The lines of the current configuration, appended to `text`: 0, or 1.
 uint32_t IC_BuildRun(uint32_t context, std::string& text);
+// The same lines as the configuration file takes them, in a new pool block (null for none): 0, or
+// 1 when they cannot be built or stored.
+uint32_t IC_BuildRun(std::string_view section, char*& text);
 
 // "none", "date" or "boot", as the commands name the forms.
 const char* timestamp_form_name(TimestampForm form);
@@ -94,6 +103,8 @@ std::string info_counts_line(uint8_t language);  // after a whole "display info-
 std::vector<std::string> statistics_display(uint32_t terminal);
 std::vector<std::string> module_debugging_display(uint32_t module_id);
 
+// One channel, as the texts of channel_display: kExecGoOn, or the failed write's result.
+uint32_t IC_DisplayChannel(uint32_t terminal, uint32_t channel, uint8_t language);
 void IC_DisplayChannels(uint32_t terminal, bool one, uint32_t channel);
 void IC_DisplayLogBuf(uint32_t terminal, const LogBufSelection& selection, uint32_t filter_kind,
                       const std::string& filter_text);
@@ -103,7 +114,7 @@ void IC_DisplayTrapBuf(uint32_t terminal, bool size_given, uint32_t size);
 void IC_DisplayInfoCenter(uint32_t terminal);
 void IC_DisplayStatistics(uint32_t terminal);
 // The module-level display of one module, or of all for 0: the first failed write's result, or 0.
-uint32_t IC_DisplayDebugging(uint32_t terminal, uint32_t module_id);
+uint32_t IC_DisplayModuleDebugging(uint32_t terminal, uint32_t module_id);
 
 // --- Log hosts ---
 

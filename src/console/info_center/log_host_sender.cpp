@@ -29,6 +29,8 @@ namespace {
 constexpr uint32_t kRestartFacilitySeverity = 6;  // informational
 constexpr uint8_t kRestartLevel = 7;
 constexpr size_t kDatagramText = 1600;
+constexpr uint8_t kLowestLevel = 1;
+constexpr uint8_t kHighestLevel = 8;
 
 std::atomic<uint32_t> g_restarts_sent{0};
 
@@ -37,25 +39,34 @@ bool restart_pending() {
   return since < kIcRestartPeriodMs && g_restarts_sent == 0;
 }
 
-// An unbuilt table routes nothing, yet the stack sends without it: count that as a route.
-uint32_t route_class(const IcLogHost& host) {
+// The route class of the host: an unbuilt table routes nothing, yet the stack sends without it,
+// so that counts as a route.
+uint32_t IC_LogHostRouteCheck(const IcLogHost& host) {
   if (!RT_IsBuilt()) return kRtClassNormal;
   RT_QUERY_S query;
   query.destination = inet_address(swap32(host.address), 0);
   return RT_LookupClass(query);
 }
 
-// 0 sent whole, else 1.
-uint32_t send_datagram(const IcLogHost& host, std::string text) {
-  if (!host.in_use) return 1;
+// A datagram socket of the calling task, from the source interface's first address when there is
+// one: the descriptor, or a negative result.
+int32_t IC_LogHostOpenSocket() {
   const int32_t socket = SOCK_Socket(kAfInet, kSockDgram, 0);
-  if (socket < 0) return 1;
-  // The source interface's first address goes to the stack's source-address option, which this
-  // stack refuses for any address but 0; the datagram leaves all the same.
+  if (socket < 0) return socket;
+  // The address goes to the stack's source-address option, which this stack refuses for any
+  // address but 0; the datagram leaves all the same.
   if (const std::optional<uint32_t> source = IC_LogHostSourceAddress()) {
     const uint32_t address = *source;
     SOCK_SetSockOpt(socket, kSolSocket, kSoSetSrcAddr, &address, sizeof address);
   }
+  return socket;
+}
+
+// One datagram: 0 sent whole, else 1.
+uint32_t IC_LogHostSend(const IcLogHost& host, std::string text) {
+  if (!host.in_use) return 1;
+  const int32_t socket = IC_LogHostOpenSocket();
+  if (socket < 0) return 1;
   if (log_host_type() != LogHostType::kWindows) IC_LogHostFixLineEnds(text);
   const SockAddrIn destination = inet_address(swap32(host.address), swap16(kSyslogPort));
   const auto length = static_cast<int32_t>(text.size());
@@ -81,24 +92,24 @@ std::string header(uint32_t priority, const std::string& stamp, const char* modu
   return text;
 }
 
-uint32_t send_restart(const IcLogHost& host) {
+uint32_t IC_LogHostSendRestart(const IcLogHost& host) {
   const RestartInfo& restart = restart_info();
   std::string line = header(host.facility | kRestartFacilitySeverity,
                             date_stamp(restart.date, restart.time, kIcEnglish), "IC", kRestartLevel,
                             "SYS_RESTART");
   line += restart.text;
-  return send_datagram(host, std::move(line));
+  return IC_LogHostSend(host, std::move(line));
 }
 
 // Gives false when the host is to get nothing this time.
 bool announce_restart(const IcLogHost& host) {
-  if (route_class(host) != kRtClassNormal) {
-    send_restart(host);
-    if (route_class(host) != kRtClassNormal) return false;
+  if (IC_LogHostRouteCheck(host) != kRtClassNormal) {
+    IC_LogHostSendRestart(host);
+    if (IC_LogHostRouteCheck(host) != kRtClassNormal) return false;
   }
-  send_restart(host);
+  IC_LogHostSendRestart(host);
   VOS_T_Delay(kIcRestartLinePauseMs);
-  if (send_restart(host) == 0) ++g_restarts_sent;
+  if (IC_LogHostSendRestart(host) == 0) ++g_restarts_sent;
   return true;
 }
 
@@ -115,6 +126,8 @@ uint32_t log_host_restarts_sent() { return g_restarts_sent; }
 void IC_SendToLogHosts(uint32_t info_id, const char* module_name, uint32_t slot, uint8_t level,
                        const char* mnemonic, const char* chinese_text, const char* english_text) {
   if (module_name == nullptr || mnemonic == nullptr) return;
+  // Only levels 1 to 8 make a syslog priority; any other would wrap below the facility.
+  if (level < kLowestLevel || level > kHighestLevel) return;
   const bool restart = restart_pending();
   for (const IcLogHost& host : log_hosts()) {
     if (!host.in_use) continue;
@@ -128,7 +141,7 @@ void IC_SendToLogHosts(uint32_t info_id, const char* module_name, uint32_t slot,
     if (slot != VOS_GetSelfSlot()) line += format_text("Slot=%u;", slot);
     const char* text = host.language == kIcChinese ? chinese_text : english_text;
     if (text != nullptr) line.append(text, strnlen(text, kDatagramText));
-    send_datagram(host, std::move(line));
+    IC_LogHostSend(host, std::move(line));
   }
 }
 

@@ -110,7 +110,8 @@ std::string IC_LogHostSourceText() {
   if (name.empty()) return {};
   {
     const GlobalSection section;
-    if (IF_GetIfByName(name) == nullptr) return {};
+    const IFNET_S* ifnet = IF_GetIfByName(name);
+    if (ifnet == nullptr || IF_IsTempIf(ifnet->if_ulIfIndex)) return {};
   }
   std::string text = "\r\n info-center loghost source ";
   text.append(name);

@@ -33,7 +33,7 @@ std::string IC_GetLogHostSource();
 // The address the datagrams leave from: the first of the source interface, if it still exists
 // and is not Temporary.
 std::optional<uint32_t> IC_LogHostSourceAddress();
-// The configuration line, while the interface exists.
+// The configuration line, while the interface exists and is not Temporary.
 std::string IC_LogHostSourceText();
 
 // The sub-interface link type after the source's name ("p2p" or "p2mp"), as "interface" takes it.

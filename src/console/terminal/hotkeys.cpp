@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "base/strings.h"
@@ -16,7 +17,9 @@
 #include "console/cli/help.h"
 #include "console/cli/templates.h"
 #include "console/plane/registry.h"
+#include "console/terminal/lines.h"
 #include "console/terminal/output.h"
+#include "console/terminal/session.h"
 #include "host/immortal.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
@@ -203,16 +206,16 @@ uint32_t HOTKEY_RegisterSetCmds() {
   return kCliOk;
 }
 
-uint32_t show(const CommandRecords& records) {
+uint32_t HOTKEY_CfgDisplay(const CommandRecords& records) {
   records.report_strays({kOidHotkeyDisplay, kOidClipboardDisplay});
   for (uint32_t index = 0; index < records.count(); ++index) {
-    // The clipboard belongs to the session, whose executive shows it.
     if (records.oid(index) == kOidHotkeyDisplay) HOTKEY_ShowHotkeys(records.terminal());
+    if (records.oid(index) == kOidClipboardDisplay) HOTKEY_ShowClipboard(records.terminal());
   }
   return 0U;
 }
 
-uint32_t set(const CommandRecords& records, CfgMsg* reply) {
+uint32_t HOTKEY_CfgSet(const CommandRecords& records, CfgMsg* reply) {
   records.report_strays({kOidHotkeyName, kOidHotkeyCommand, kOidHotkeyUndo});
   std::string name;
   std::string command;
@@ -277,10 +280,11 @@ std::array<Hotkey, kHotkeyCount> HOTKEY_Table() {
 uint32_t HOTKEY_CfgMsgProc(CfgMsg* request, CfgMsg*& reply) {
   switch ((CFG_GetLastParaOID(request) >> 8) & 0xFF) {
     case kCommandDisplay:
-      return CLI_HandleCommand(
-          request, reply, [](const CommandRecords& records, CfgMsg*) { return show(records); });
+      return CLI_HandleCommand(request, reply, [](const CommandRecords& records, CfgMsg*) {
+        return HOTKEY_CfgDisplay(records);
+      });
     case kCommandSet:
-      return CLI_HandleCommand(request, reply, set);
+      return CLI_HandleCommand(request, reply, HOTKEY_CfgSet);
     default:
       CFG_SetMsgError(request, kUnknownCommand, kCfgWholeRequest);
       reply = request;
@@ -351,7 +355,11 @@ void HOTKEY_ShowHotkeys(uint32_t terminal) {
   block({kRowSystem, kRowFunctionHead}, system);
 }
 
-void HOTKEY_ShowClipboard(uint32_t terminal, std::string_view clipboard) {
+void HOTKEY_ShowClipboard(uint32_t terminal) {
+  const std::shared_ptr<ExecSession> session = line_session(terminal);
+  if (!session) return;
+  const std::string clipboard(session->szClipboard,
+                              strnlen(session->szClipboard, sizeof session->szClipboard));
   if (clipboard.empty()) return;
   EXEC_OutText(terminal, &kDisplayTexts[kRowClipboardHead]);
   EXEC_OutString(terminal, clipboard);

@@ -23,6 +23,8 @@ struct CmdCandidate;
 
 inline constexpr uint32_t kHotkeyModuleId = 0x1840000;
 inline constexpr uint32_t kHotkeyMemBuildRun = 0x1840001;
+// The row of the "system" section's type under which the hotkey lines stand.
+inline constexpr uint32_t kHotkeyBuildRunId = 0x1840001;
 
 inline constexpr uint32_t kOidHotkeyDisplay = 0x1840101;
 inline constexpr uint32_t kOidClipboardDisplay = 0x1840102;
@@ -72,8 +74,9 @@ uint32_t HOTKEY_Set(uint32_t terminal, const char* name, const char* command);
 
 // "display hotkey": the defined, the undefined and the system keys, as display output.
 void HOTKEY_ShowHotkeys(uint32_t terminal);
-// "display clipboard" for a session whose clipboard holds the text.
-void HOTKEY_ShowClipboard(uint32_t terminal, std::string_view clipboard);
+// "display clipboard": the session's clipboard, when it holds text. Runs in the session's own
+// task, which alone writes the clipboard.
+void HOTKEY_ShowClipboard(uint32_t terminal);
 
 // The "system" section's hotkey lines, which differ from the defaults, in a new pool block
 // (null for none). 0, or 1 when they would be 2560 characters or more or memory ran out.

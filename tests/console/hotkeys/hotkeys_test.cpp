@@ -13,6 +13,7 @@
 
 #include "../cli/gbk_round_trip.h"
 #include "../cli/typed_terminal.h"
+#include "../session/session_fixture.h"
 #include "console/cli/help.h"
 #include "os/memory/allocate.h"
 #include "support/library/debug_sink.h"
@@ -228,6 +229,28 @@ TEST_F(TypedHotkeys, AnOverlongValueInAMessageIsRefusedAndChangesNothing) {
   CFG_GetMsgError(reply, error, index);
   EXPECT_EQ(error, 5U);
   CFG_FreeMsg(reply);
+}
+
+// The clipboard that ESC < and ESC > mark on a session's line is what "display clipboard" shows.
+TEST_F(SessionTest, DisplayClipboardShowsWhatTheSessionMarked) {
+  LINE_GetLine(1)->ulPrivilege = 3;
+  RecordingLine line(1);
+  open(line);
+  const auto shown_by = [&](std::string_view typed) {
+    const size_t before = line.screen().size();
+    run(line, typed);
+    return line.screen().substr(before);
+  };
+  EXPECT_EQ(shown_by("display clipboard\r").find("CLIPBOARD"), std::string::npos);  // none yet
+  // The word "version" marked from its start to its end, and the line run.
+  shown_by(
+      "display version\x1b"
+      "b\x1b<\x1b"
+      "f\x1b>\r");
+  const std::string shown = shown_by("display clipboard\r");
+  EXPECT_NE(shown.find("\r\n---------------- CLIPBOARD-----------------\r\nversion"),
+            std::string::npos)
+      << shown;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <yrn/environment.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,9 @@
 #include "log/info_task.h"
 #include "log/log_hosts.h"
 #include "log/terminal_records.h"
+#include "net/iface/interface.h"
+#include "net/iface/lists.h"
+#include "os/global_section.h"
 #include "startup/console.h"
 #include "support/library/debug_sink.h"
 #include "support/library/os_fixture.h"
@@ -308,6 +312,73 @@ TEST(InfoCenterCommands, WordsAreHelpedByWhatTheyMayName) {
   const Words refused = sink.taken();
   ASSERT_EQ(refused.size(), 2U);
   EXPECT_EQ(refused[1], "\r\n % Wrong parameter found at '^' position.");
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+// "display info-center" as its texts: 999 stops at the first paged write.
+std::string info_center_shown() {
+  std::string shown;
+  for (const std::string& text : info_center_display(kIcEnglish)) shown += text;
+  return shown;
+}
+
+// The source interface stands in "display info-center" while it is set, and in the saved text
+// while its interface is there and not Temporary.
+TEST(InfoCenterCommands, TheLogHostSourceIsShownAndSavedWhileItsInterfaceIsConfirmed) {
+  start_console_on_999();
+  type("interface loopback5");
+  type("quit");
+  type("info-center loghost 10.1.1.1");
+  EXPECT_EQ(info_center_shown().find("source address"), std::string::npos);
+  type("info-center loghost source LoopBack5");
+  constexpr std::string_view kShownSource =
+      "Log host:\r\n\tthe interface name of the source address:LoopBack5\r\n\t10.1.1.1, "
+      "channel number 2";
+  EXPECT_NE(info_center_shown().find(kShownSource), std::string::npos) << info_center_shown();
+  EXPECT_NE(build_run().find("\r\n info-center loghost source LoopBack5"), std::string::npos);
+  const auto set_temporary = [](bool temporary) {
+    const GlobalSection section;
+    IFNET_S* ifnet = IF_GetIfByName("LoopBack5");
+    ASSERT_NE(ifnet, nullptr);
+    ifnet->ulProperty =
+        temporary ? ifnet->ulProperty | kIfTemporary : ifnet->ulProperty & ~kIfTemporary;
+  };
+  set_temporary(true);
+  EXPECT_EQ(build_run().find("source"), std::string::npos) << build_run();
+  EXPECT_NE(info_center_shown().find(kShownSource), std::string::npos);
+  set_temporary(false);
+  EXPECT_NE(build_run().find("\r\n info-center loghost source LoopBack5"), std::string::npos);
+  type("undo info-center loghost source");
+  EXPECT_EQ(info_center_shown().find("source address"), std::string::npos);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+}
+
+void show_interface(std::string& text, uint32_t, uint32_t if_index, uintptr_t&, uint32_t if_flag) {
+  if (if_flag != 0 && if_index != 0) text += "\r\n  interface switch is on";
+}
+
+// "interface" of "display debugging" follows no module word, or one that debugs interfaces.
+TEST(InfoCenterCommands, TheInterfaceWordFollowsOnlyAModuleWithInterfaceDebugging) {
+  start_console_on_999();
+  type("interface loopback5");
+  type("quit");
+  IF_SELECT_TYPE_S selection;
+  selection.ulMode = 0x40;
+  ASSERT_EQ(IC_RegDebugSwitch(0x3990000, "IFDBG", &selection, no_switch, no_switch, show_interface),
+            0U);
+  ASSERT_EQ(IC_RegDebugSwitch(0x3980000, "PLAIN", nullptr, no_switch, no_switch, sock_display), 0U);
+  using Words = std::vector<std::string>;
+  // Without a module word the keyword is offered for what begins it, and for nothing else.
+  EXPECT_EQ(offered("cli_8f", "display debugging", "int"), Words{"interface"});
+  EXPECT_EQ(offered("cli_8f", "display debugging", "ifd"), Words{"ifdbg"});
+
+  const DebugSinkRecorder sink;
+  type("display debugging ifdbg interface LoopBack5");
+  EXPECT_EQ(sink.taken(), Words{"\r\n  interface switch is on"});
+  type("display debugging plain interface LoopBack5");
+  const Words refused = sink.taken();
+  ASSERT_FALSE(refused.empty());
+  EXPECT_NE(refused.back().find("found at '^' position"), std::string::npos) << refused.back();
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 }
 

@@ -110,6 +110,24 @@ TEST_F(LogHosts, AfterThreeMinutesNoRestartLineAndTheChannelFilters) {
   EXPECT_TRUE(other[0].ends_with(" Brennix SOCKET/4/SOCKERR:Slot=3;slot")) << other[0];
 }
 
+// Level 0 passes every channel's filter but makes no syslog priority: such items send nothing,
+// not even the restart lines.
+TEST_F(LogHosts, AnItemOfALevelOutsideOneToEightSendsNothing) {
+  ASSERT_EQ(IC_AddLogHost(kPeerAddress, false, 0, false, 0, false, 0), 0U);
+  for (const uint8_t level : {0, 9, 255}) {
+    run_in_task([level] { IC_SendToLogHosts(kErrorItem, "SOCKET", 0, level, "SOCKERR", "", "x"); });
+  }
+  EXPECT_TRUE(quiet(collector));
+  EXPECT_EQ(log_host_restarts_sent(), 0U);
+  advance_clock(3min);
+  run_in_task([] { IC_SendToLogHosts(kErrorItem, "SOCKET", 0, 0, "SOCKERR", "", "zero"); });
+  send_item("one");
+  const std::vector<std::string> sent = receive(collector, 1);
+  ASSERT_EQ(sent.size(), 1U);
+  EXPECT_TRUE(sent[0].starts_with("<187>")) << sent[0];
+  EXPECT_TRUE(quiet(collector));
+}
+
 TEST_F(LogHosts, ABuiltTableWithoutRouteGetsOneRestartLineAndNoItem) {
   ASSERT_EQ(RT_Init(), 0);
   ASSERT_EQ(IC_AddLogHost(kPeerAddress, false, 0, false, 0, false, 0), 0U);

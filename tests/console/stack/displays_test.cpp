@@ -186,7 +186,7 @@ TEST(StackDisplays, DebuggingAllShowsTheStacksSwitchesThroughTheInformationCente
   ASSERT_EQ(YRN_API_InitEnv(), 0U);
   const auto shown = [] {
     const DisplayOutput display;
-    IC_DisplayDebugging(kTerminal, 0);
+    IC_DisplayModuleDebugging(kTerminal, 0);
     return display.take();
   };
   IC_DebugAllOn();

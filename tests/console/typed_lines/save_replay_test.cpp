@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -245,6 +248,231 @@ TEST(SaveAndReplay, RandomSettingsComeBackTheSameFromAFreshProcess) {
   }
   const Replayed replayed = replay_in_fresh_process(directory, device);
   EXPECT_EQ(replayed.built, built);
+}
+
+// Settings of every module whose commands the starter installs, drawn at random: the command
+// line's, the information center's with every part of its text (channel names, sources, log hosts
+// and their source, buffers, switches, outputs), the hotkeys', the stack's, the interfaces' and
+// the user interface's. Lines that a module refuses are part of the mix.
+// One line or more of each module first, which the text then holds, among them a channel named as
+// another's default and two channels that swap their names.
+const char* const kEveryModule[] = {
+    "info-center channel 6 name spare",
+    "info-center channel 0 name channel6",
+    "info-center channel 1 name x",
+    "info-center channel 2 name monitor",
+    "info-center channel 1 name loghost",
+    "interface loopback1",
+    "description uplink to core",
+    "quit",
+    "info-center loghost source LoopBack1",
+    "info-center loghost 10.1.1.1 channel 6",
+    "hotkey CTRL_T display users",
+    "sysname edge",
+    "tcp window 16",
+    "ip host gateway 192.168.1.1",
+    "user-interface vty 0 4",
+    "screen-length 40",
+    "quit",
+};
+
+std::vector<std::string> every_module_settings(uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const auto number = [&](int low, int high) { return std::to_string(pick(low, high)); };
+  const auto one_of = [&](std::initializer_list<const char*> words) {
+    return std::string(*(words.begin() + pick(0, static_cast<int>(words.size()) - 1)));
+  };
+  const auto channel = [&] {
+    return pick(0, 3) == 0 ? one_of({"console", "logb", "spare", "channel6", "monitor"})
+                           : number(0, 9);
+  };
+  const auto severity = [&] {
+    return one_of({"emergencies", "alerts", "critical", "errors", "warnings", "notifications",
+                   "informational", "debugging"});
+  };
+  const auto kinds = [&] {
+    std::string parts;
+    for (const char* kind : {"log", "trap", "debug"}) {
+      switch (pick(0, 3)) {
+        case 0:
+          parts += std::string(" ") + kind + " state " + one_of({"on", "off"});
+          break;
+        case 1:
+          parts += std::string(" ") + kind + " level " + severity();
+          break;
+        case 2:
+          parts +=
+              std::string(" ") + kind + " state " + one_of({"on", "off"}) + " level " + severity();
+          break;
+        default:
+          break;
+      }
+    }
+    return parts;
+  };
+  const auto host = [&] { return "10.1." + number(1, 3) + "." + number(1, 3); };
+  const auto buffer = [&] { return one_of({"logbuffer", "trapbuffer"}); };
+  const auto word = [&] {
+    std::string drawn;
+    for (int n = pick(1, 12); n > 0; --n) drawn += static_cast<char>('a' + pick(0, 25));
+    return drawn;
+  };
+  using Draw = std::function<std::vector<std::string>()>;
+  const std::vector<Draw> draws = {
+      [&] {
+        return std::vector<std::string>{"info-center channel " + number(0, 9) + " name " +
+                                        one_of({"spare", "console", "channel6", "loghost",
+                                                "Monitor", "alpha", "CHANNEL9", "x1"})};
+      },
+      [&] { return std::vector<std::string>{"undo info-center channel " + number(0, 9)}; },
+      [&] {
+        return std::vector<std::string>{"info-center source " +
+                                        one_of({"default", "SOCKET", "CFM", "IC", "CMD"}) +
+                                        " channel " + channel() + kinds()};
+      },
+      [&] {
+        return std::vector<std::string>{"undo info-center source " +
+                                        one_of({"default", "SOCKET", "CFM"}) + " channel " +
+                                        channel()};
+      },
+      [&] {
+        std::string line = "info-center loghost " + host();
+        if (pick(0, 1)) line += " channel " + channel();
+        if (pick(0, 1)) line += " language " + one_of({"english", "chinese"});
+        if (pick(0, 1)) line += " facility local" + number(0, 7);
+        return std::vector<std::string>{line};
+      },
+      [&] { return std::vector<std::string>{"undo info-center loghost " + host()}; },
+      [&] {
+        return std::vector<std::string>{pick(0, 3) == 0
+                                            ? std::string("undo info-center loghost type")
+                                            : "info-center loghost type " +
+                                                  one_of({"windows", "linux", "unix", "other"})};
+      },
+      [&] {
+        return std::vector<std::string>{pick(0, 2) == 0
+                                            ? std::string("undo info-center loghost source")
+                                            : "info-center loghost source LoopBack" + number(0, 3)};
+      },
+      [&] {
+        std::string line = "info-center " + buffer();
+        if (pick(0, 1)) line += " channel " + channel();
+        if (pick(0, 1)) line += " size " + number(0, 1024);
+        return std::vector<std::string>{line};
+      },
+      [&] {
+        return std::vector<std::string>{"undo info-center " + buffer() +
+                                        one_of({"", " channel", " size"})};
+      },
+      [&] {
+        const std::string which = one_of({"log", "trap", "debugging"});
+        return std::vector<std::string>{pick(0, 2) == 0 ? "undo info-center timestamp " + which
+                                                        : "info-center timestamp " + which + " " +
+                                                              one_of({"none", "date", "boot"})};
+      },
+      [&] {
+        const std::string terminal = one_of({"console", "monitor"});
+        return std::vector<std::string>{pick(0, 2) == 0
+                                            ? "undo info-center " + terminal + " channel"
+                                            : "info-center " + terminal + " channel " + channel()};
+      },
+      [&] {
+        return std::vector<std::string>{pick(0, 1) ? "info-center enable"
+                                                   : "undo info-center enable"};
+      },
+      [&] {
+        const std::string key = one_of({"CTRL_G", "ctrl_l", "CTRL_O", "CTRL_T", "Ctrl_U"});
+        return std::vector<std::string>{
+            pick(0, 2) == 0 ? "undo hotkey " + key
+                            : "hotkey " + key + " " +
+                                  one_of({"display users", "display clock", "display version",
+                                          "undo debug all", "display current-configuration"})};
+      },
+      [&] { return std::vector<std::string>{"sysname " + word()}; },
+      [&] {
+        return std::vector<std::string>{"super password level " + number(1, 3) + " simple " +
+                                        word() + number(0, 99)};
+      },
+      [&] {
+        return std::vector<std::string>{"command-privilege level " + number(0, 3) +
+                                        " view system " + one_of({"sysname", "hotkey"})};
+      },
+      [&] { return std::vector<std::string>{pick(0, 1) ? "parser cache" : "undo parser cache"}; },
+      [&] {
+        return std::vector<std::string>{pick(0, 2) == 0 ? std::string("undo tcp window")
+                                                        : "tcp window " + number(1, 32)};
+      },
+      [&] {
+        return std::vector<std::string>{pick(0, 1) ? "tcp timer syn-timeout " + number(2, 600)
+                                                   : "tcp timer fin-timeout " + number(76, 3600)};
+      },
+      [&] {
+        return std::vector<std::string>{pick(0, 2) == 0
+                                            ? "undo ip host " + word()
+                                            : "ip host " + word() + " 192.168." + number(0, 255) +
+                                                  "." + number(1, 254)};
+      },
+      [&] {
+        return std::vector<std::string>{
+            "interface loopback" + number(0, 3),
+            pick(0, 1) ? "description " + word() + " " + word() : "timer hold " + number(0, 32767),
+            "quit"};
+      },
+      [&] {
+        return std::vector<std::string>{"user-interface vty 0 4",
+                                        "history-command max-size " + number(0, 256),
+                                        "screen-length " + number(0, 512),
+                                        "idle-timeout " + number(0, 35791) + " " + number(0, 59),
+                                        "user privilege level " + number(0, 3),
+                                        pick(0, 1)
+                                            ? "set authentication password simple " + word()
+                                            : std::string("undo set authentication password"),
+                                        "quit"};
+      },
+  };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 80; ++i) {
+    for (std::string& line :
+         draws[static_cast<size_t>(pick(0, static_cast<int>(draws.size()) - 1))]()) {
+      lines.push_back(std::move(line));
+    }
+  }
+  return lines;
+}
+
+TEST(SaveAndReplay, EveryInstalledModulesSettingsComeBackTheSameFromAFreshProcess) {
+  if (replayed_here()) return;
+  const char* given = std::getenv("YRN_TEST_SEED");
+  const uint32_t seed = given != nullptr ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10))
+                                         : std::random_device{}();
+  std::cout << "seed " << seed << " (YRN_TEST_SEED=" << seed << " draws the same lines)\n";
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  const TempDir directory;
+  const std::string device = directory / "device";
+  std::string built;
+  {
+    RecordingTerminal terminal(device);
+    for (const char* line : kEveryModule) terminal.type(line);
+    const std::string first = terminal.current_configuration();
+    for (const char* line :
+         {"\r\n info-center channel 6 name spare \r\n info-center channel 0 name channel6 ",
+          "\r\n info-center loghost source LoopBack1", "\r\n hotkey CTRL_T display users",
+          "\r\n sysname edge", "\r\n tcp window 16", "\r\n ip host gateway 192.168.1.1",
+          "\r\ninterface LoopBack1\r\n description uplink to core",
+          "\r\nuser-interface vty 0 4\r\n user privilege level 0\r\n screen-length 40"}) {
+      EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
+    }
+    for (const std::string& line : every_module_settings(seed)) terminal.type(line);
+    EXPECT_EQ(terminal.view(), "system");
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+    built = terminal.current_configuration();
+  }
+  const Replayed replayed = replay_in_fresh_process(directory, device);
+  EXPECT_EQ(replayed.built, built);
+  EXPECT_EQ(replayed.display.find("fails to recover"), std::string::npos) << replayed.display;
 }
 
 TEST(SaveAndReplay, ASavedLineTooLongForTheCommandLineIsReportedAndNotRun) {
