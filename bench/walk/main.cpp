@@ -53,7 +53,7 @@ CliVector* long_line(uint32_t view_type, size_t words) {
   CLI_CollectNextElements(*path, view_type, *offers);
   check(offers->used == 1, "the line cannot begin");
   CLI_VectorSetIndex(*path, path->used, offers->slots[0]);
-  CLI_VectorReset(*offers);
+  CLI_VectorClear(*offers);
   CLI_CollectNextElements(*path, view_type, *offers);
   check(texts_of(*offers) == std::vector<std::string>{"ip"}, "the line cannot go on");
   while (path->used < words) CLI_VectorSetIndex(*path, path->used, offers->slots[0]);
