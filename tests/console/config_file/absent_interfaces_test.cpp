@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +15,7 @@
 #include "net/iface/creators.h"
 #include "net/iface/lists.h"
 #include "os/global_section.h"
+#include "support/library/board_ports.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -25,39 +24,13 @@
 namespace yrn::test {
 namespace {
 
-constexpr const char* kDeviceVariable = "YRN_TEST_SAVED_DEVICE";
-constexpr const char* kBuiltVariable = "YRN_TEST_BUILT_TEXT";
 constexpr const char* kPortsVariable = "YRN_TEST_PORTS";  // "start", "late" or unset
 
 constexpr std::string_view kEthernet =
     "\r\ninterface Ethernet0/1\r\n mtu 1200\r\n description uplink\r\n shutdown";
 constexpr std::string_view kSerial = "\r\ninterface Serial0/2\r\n mtu 1000";
 
-// The port records of board 0, as its driver supplies them, whose driver accepts every interface.
-class BoardPorts {
- public:
-  BoardPorts() {
-    constexpr std::array<std::string_view, 2> kNames = {"Ethernet0/1", "Serial0/2"};
-    for (size_t i = 0; i < kNames.size(); ++i) {
-      kNames[i].copy(ports_[i].szName.data(), ports_[i].szName.size() - 1);
-      ports_[i].usPort = static_cast<uint16_t>(i + 1);
-      ports_[i].pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
-      if (i + 1 < kNames.size()) ports_[i].pNext = &ports_[i + 1];
-    }
-    IF_SetBoardPortList(0, ports_.data());
-  }
-  BoardPorts(const BoardPorts&) = delete;
-  BoardPorts& operator=(const BoardPorts&) = delete;
-  ~BoardPorts() { IF_SetBoardPortList(0, nullptr); }
-
-  // The board arrives in a running system: its driver registers each port.
-  void arrive() {
-    for (IF_PORT_S& port : ports_) EXPECT_NE(IF_RegByPort(port), nullptr) << port.szName.data();
-  }
-
- private:
-  std::array<IF_PORT_S, 2> ports_;
-};
+constexpr std::string_view kPorts[] = {"Ethernet0/1", "Serial0/2"};
 
 uint32_t mtu_of(std::string_view name) {
   const GlobalSection hold;
@@ -69,36 +42,23 @@ uint32_t mtu_of(std::string_view name) {
 // the variable says, saves when it replayed without them, and writes down the current
 // configuration; it answers true there.
 bool replayed_here() {
-  const char* device = std::getenv(kDeviceVariable);
+  const char* device = std::getenv(kReplayDeviceVariable);
   if (device == nullptr) return false;
   const std::string ports = std::getenv(kPortsVariable) ? std::getenv(kPortsVariable) : "";
   std::optional<BoardPorts> board;
-  if (ports == "start") board.emplace();
+  if (ports == "start") board.emplace(kPorts);
   RecordingTerminal terminal(device);
   if (ports.empty()) terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
   if (ports == "late") {
-    board.emplace().arrive();
+    board.emplace(kPorts).arrive();
     EXPECT_TRUE(eventually([&] { return mtu_of("Ethernet0/1") == 1200; }));
     EXPECT_TRUE(eventually([&] {
       const std::string text = terminal.current_configuration();
       return text.find(kEthernet) != std::string::npos && text.find(kSerial) != std::string::npos;
     }));
   }
-  write_file(std::getenv(kBuiltVariable), terminal.current_configuration());
+  write_file(std::getenv(kReplayBuiltVariable), terminal.current_configuration());
   return true;
-}
-
-// What a fresh process builds from the device.
-std::string replayed_in_fresh_process(const TempDir& directory, const std::string& device,
-                                      const char* ports) {
-  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
-  const std::string replayed = directory / "built";
-  std::string command = std::string(kDeviceVariable) + "='" + device + "' ";
-  command += std::string(kBuiltVariable) + "='" + replayed + "' ";
-  if (ports != nullptr) command += std::string(kPortsVariable) + "=" + ports + " ";
-  command += "'" + program + "' --gtest_filter=" + current_test_name();
-  must_run(command);
-  return read_file(replayed);
 }
 
 TEST(AbsentInterfaces, ASectionWhosePortIsAbsentIsSavedAgainAndTakesEffectWhenThePortArrives) {
@@ -107,7 +67,7 @@ TEST(AbsentInterfaces, ASectionWhosePortIsAbsentIsSavedAgainAndTakesEffectWhenTh
   const std::string device = directory / "device";
   std::string built;
   {
-    const BoardPorts ports;
+    const BoardPorts ports(kPorts);
     RecordingTerminal terminal(device);
     for (const char* line : {"interface ethernet0/1", "mtu 1200", "description uplink", "shutdown",
                              "quit", "interface serial0/2", "mtu 1000", "quit",
@@ -122,7 +82,7 @@ TEST(AbsentInterfaces, ASectionWhosePortIsAbsentIsSavedAgainAndTakesEffectWhenTh
   }
 
   // Replayed without the board and saved again, the device still holds both sections.
-  replayed_in_fresh_process(directory, device, nullptr);
+  built_in_fresh_process(device, directory / "built");
   const std::string bytes = read_file(device);
   uint32_t length = 0;
   ASSERT_GE(bytes.size(), sizeof length);
@@ -134,8 +94,12 @@ TEST(AbsentInterfaces, ASectionWhosePortIsAbsentIsSavedAgainAndTakesEffectWhenTh
   }
 
   // With the board at the start, or arriving after the replay, the settings are those typed.
-  EXPECT_EQ(replayed_in_fresh_process(directory, device, "start"), built);
-  EXPECT_EQ(replayed_in_fresh_process(directory, device, "late"), built);
+  EXPECT_EQ(
+      built_in_fresh_process(device, directory / "built", std::string(kPortsVariable) + "=start"),
+      built);
+  EXPECT_EQ(
+      built_in_fresh_process(device, directory / "built", std::string(kPortsVariable) + "=late"),
+      built);
 }
 
 }  // namespace

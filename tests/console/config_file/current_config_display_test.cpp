@@ -4,12 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "console/session/session_fixture.h"
-#include "net/iface/creators.h"
+#include "support/library/board_ports.h"
 
 namespace yrn::test {
 namespace {
@@ -26,13 +25,7 @@ class CurrentCfgDisplay : public SessionTest {
  protected:
   CurrentCfgDisplay() {
     LINE_GetLine(1)->ulPrivilege = 3;
-    for (const char* name : {"Ethernet0/1", "E1 0/0"}) {
-      IF_PORT_S& port = ports_.emplace_back();
-      std::string_view(name).copy(port.szName.data(), port.szName.size() - 1);
-      port.usPort = static_cast<uint16_t>(ports_.size());
-      port.pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
-      EXPECT_NE(IF_RegByPort(port), nullptr) << name;
-    }
+    ports_.arrive();
     open(line);
     run(line, "system-view\r", kSystemPrompt);
     for (const char* typed :
@@ -53,7 +46,8 @@ class CurrentCfgDisplay : public SessionTest {
     return line.screen().substr(before);
   }
 
-  std::deque<IF_PORT_S> ports_;
+  static constexpr std::string_view kPorts[] = {"Ethernet0/1", "E1 0/0"};
+  BoardPorts ports_{kPorts};
   RecordingLine line{1};
 };
 
