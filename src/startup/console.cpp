@@ -100,6 +100,7 @@ void start_interfaces() {
   hooks.get_lang_id.set(EXEC_GetLangId);
   hooks.get_self_line.set(EXEC_GetSelfLine);
   hooks.hot_plug_line.set(LINE_HotPlug);
+  hooks.take_over_section.set(cfm_take_over_section);
   IFNET_Init();
   IFC_RegCmd();
   IFC_RegSectionHeads();

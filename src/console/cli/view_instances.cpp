@@ -19,10 +19,12 @@
 namespace yrn {
 namespace {
 
+// The section of a temporary interface, whose board is absent, stays stored: the commands that
+// the replay keeps for it are its configuration until the board arrives.
 void set_section_state(std::string_view name, uint32_t ifindex) {
   if (ifindex == kCliNone) return CFM_SetSectionState(name, kSectionLive);
   const GlobalSection section;
-  if (IF_IsTempIf(ifindex)) return CFM_SetSectionState(name, kSectionInvisible);
+  if (IF_IsTempIf(ifindex)) return;
   if (IF_GetSlotByIfIndex(ifindex) == VOS_GetMainSlot()) {
     CFM_SetSectionState(name, kSectionLive);
   }

@@ -14,6 +14,7 @@
 #include "console/plane/vector.h"
 #include "console/terminal/output.h"
 #include "os/global_section.h"
+#include "os/host_services.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
 
@@ -176,6 +177,34 @@ uint32_t add_to_last_row(const Place& place, uint32_t module_id, std::string_vie
   return CFM_TextAppend(*last, line);
 }
 
+// Inside the global section: the stored texts of the rows that the replay takes, joined into the
+// first of them, the others emptied. False when there is nothing to replay or memory is short.
+bool join_stored_texts(CfmSection& section) {
+  const auto replayed = [&section](uint32_t row) {
+    const bool skipped =
+        row < section.module_states.allocated && section.module_states.slots[row] == kModuleSkipped;
+    return !skipped && section.module_texts.slots[row] != nullptr;
+  };
+  char* joined = nullptr;
+  std::optional<uint32_t> first;
+  for (uint32_t row = 0; row < section.module_texts.allocated; ++row) {
+    if (!replayed(row)) continue;
+    if (CFM_TextAppend(joined, section.module_texts.slots[row]) != 0) {
+      free_text(joined);
+      return false;
+    }
+    if (!first) first = row;
+  }
+  if (!first) return false;
+  for (uint32_t row = *first; row < section.module_texts.allocated; ++row) {
+    if (replayed(row)) free_text(section.module_texts.slots[row]);
+  }
+  section.module_texts.slots[*first] = joined;
+  return true;
+}
+
+void free_post(CfmPostRecord* record, uint32_t /*result*/) { VOS_Free_X(record); }
+
 char* copy_of(std::string_view text) {
   auto* copy = static_cast<char*>(VOS_Malloc_X(kMemStoredText, text.size() + 1));
   if (copy == nullptr) return nullptr;
@@ -282,6 +311,26 @@ uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id, std::
   }
   report_add_failure(missing, section, module_id, shown);
   return result;
+}
+
+void cfm_take_over_section(std::string_view section) {
+  if (section.size() >= kSectionNameSize) return;
+  bool joined = false;
+  {
+    const GlobalSection hold;
+    if (const auto place = locate(section)) {
+      joined = join_stored_texts(place->section);
+      place->section.state = kSectionLive;
+    }
+  }
+  if (!joined) return;
+  auto* record = static_cast<CfmPostRecord*>(VOS_Malloc_X(kMemTakeOverPost, sizeof(CfmPostRecord)));
+  if (record == nullptr) return;
+  *record = CfmPostRecord{};
+  section.copy(record->section.data(), section.size());
+  record->owner = VOS_GetMainSlot();
+  record->done = free_post;
+  if (CFM_PostMsg(kReplayAllModules, record) != 0) VOS_Free_X(record);
 }
 
 uint32_t CFM_TextAppend(char*& text, std::string_view addition) {

@@ -63,6 +63,13 @@ uint32_t CFM_IsBlankText(const char* text);
 uint32_t CFM_PackBuildRun(const CfmSectionType& type, const CfmSection& section,
                           std::string_view text, uint32_t row);
 
+inline constexpr uint32_t kMemTakeOverPost = 0x1710003;
+
+// A stored section whose object has arrived: its texts, joined in row order, are replayed as one,
+// so that no command's rebuild of a row overwrites commands not run yet, and the section is live
+// from then on. Nothing for a section that does not exist or holds no text.
+void cfm_take_over_section(std::string_view section);
+
 // The row at an index of a type, or null.
 CfmBuildRun* build_run_at(const CfmSectionType& type, uint32_t row);
 

@@ -494,6 +494,8 @@ uint32_t CFM_DisplaySavedCfg(uint32_t terminal) {
     EXEC_OutText(terminal, &kNoFreeMemory);
     return 1;
   }
+  // A device that holds less than its length word names leaves the rest as the pool had it.
+  std::memset(text, 0, length + 1);
   const uint32_t read =
       CFM_ReadDevice(length, header.text_offset, reinterpret_cast<uint8_t*>(text));
   if (read != kDeviceOk) {
@@ -501,8 +503,8 @@ uint32_t CFM_DisplaySavedCfg(uint32_t terminal) {
     VOS_Free_X(text);
     return read;
   }
-  text[length] = '\0';
-  cfm_restore_post_system_bytes(text, length);
+  const auto shown = static_cast<uint32_t>(strnlen(text, length));
+  cfm_restore_post_system_bytes(text, shown);
   EXEC_OutStringToLog(terminal, text);
   VOS_Free_X(text);
   return 0;

@@ -13,6 +13,8 @@
 #include "console/plane/vector.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
+#include "net/iface/names.h"
+#include "net/iface/types.h"
 #include "os/global_section.h"
 #include "os/kernel/assert.h"
 #include "os/kernel/wait_lists.h"
@@ -372,9 +374,15 @@ uint32_t CFM_CalcCfgLen() {
   return static_cast<uint32_t>(std::min<uint64_t>(measure.total(), kCfgLengthUnknown - 1));
 }
 
+uint32_t cfm_interface_kind(const CfmSectionType& type) {
+  const uint32_t attributes = IF_GetTypeWordAttr(type.name.data());
+  if ((attributes & kIfTypeInterface) != 0) return kIfTypeInterface;
+  return attributes & kIfTypeController;
+}
+
 uint32_t CFM_IsCfgTypeEmpty(uint32_t index) {
   const CfmSectionType* type = CFM_GetSectionType(index);
-  if (type == nullptr) return 1;
+  if (type == nullptr || cfm_interface_kind(*type) != 0) return 1;
   SectionCursor cursor;
   if (!VOS_Assert_X(static_cast<bool>(cursor))) return kCfgWalkFailed;
   const uint32_t result = walk_sections(*type, cursor, [](const Visit& seen) {

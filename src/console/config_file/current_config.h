@@ -80,8 +80,12 @@ uint32_t CFM_BuildCfgText(CfmText& buffer);
 uint32_t CFM_CalcCfgLen();
 
 // Whether a section type has configuration to show: 0 when it has, 1 when not, or the error of a
-// build-run function.
+// build-run function. An interface or controller type answers 1: "configuration" leaves it out.
 uint32_t CFM_IsCfgTypeEmpty(uint32_t index);
+
+// What a section type is named after: an interface type (kIfTypeInterface), a controller type
+// (kIfTypeController), or neither (0), as the interface code's type table tells.
+uint32_t cfm_interface_kind(const CfmSectionType& type);
 
 inline constexpr int32_t kNoCfgType = -1;
 // A section type for "display current-configuration configuration WORD". By prefix: the one type

@@ -18,11 +18,14 @@
 #include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
 #include "console/interface/displays.h"
+#include "console/interface/name_parameters.h"
 #include "console/terminal/output.h"
 #include "console/terminal/paging.h"
 #include "console/terminal/text_tables.h"
 #include "net/iface/index_table.h"
+#include "net/iface/lists.h"
 #include "net/iface/names.h"
+#include "net/iface/types.h"
 #include "os/global_section.h"
 #include "os/kernel/wait_lists.h"
 #include "os/memory/allocate.h"
@@ -175,20 +178,51 @@ std::optional<CurrentCfgOptions> read_options(const CommandRecords& records) {
   return options;
 }
 
-// Whether a section type holds interfaces or controllers is the interface code's knowledge, which
-// it gives through its name parameter types. Until it does, no type name is an interface's or a
-// controller's, and the types of those two modes are none.
-bool shown_in_mode(const CfmSectionType& /*type*/, uint32_t mode) {
-  return mode == kModeAll || mode == kModeConfiguration;
+bool shown_in_mode(const CfmSectionType& type, uint32_t mode) {
+  switch (mode) {
+    case kModeInterface:
+      return cfm_interface_kind(type) == kIfTypeInterface;
+    case kModeController:
+      return cfm_interface_kind(type) == kIfTypeController;
+    case kModeConfiguration:
+      return cfm_interface_kind(type) == 0;
+    default:
+      return true;
+  }
+}
+
+// A typed type word or name as the mode's parameter type expands it ("eth0/1" to
+// "Ethernet0/1"); as typed when it does not expand.
+std::string normalised(uint32_t mode, IfParaOp op, const std::string& typed) {
+  if (typed.empty()) return typed;
+  std::array<char, kFullNameSize> out{};
+  IfParaCall call{{}, typed, &out};
+  const uint32_t result =
+      mode == kModeController ? IFC_ControllerParaType(op, call) : IFC_IfNameParaType(op, call);
+  return result == 0 && out[0] != '\0' ? std::string(out.data()) : typed;
+}
+
+// The name of the interface that the name denotes, as the interface has it; as given when there
+// is none.
+std::string own_name_of(const std::string& name) {
+  const GlobalSection hold;
+  const IFNET_S* ifnet = IF_GetIfByName(name);
+  return ifnet != nullptr ? std::string(ifnet->if_szIfName.data()) : name;
 }
 
 // The choice of "display current-configuration": the one type that the options select, if they
 // select one, in the mode's kind, and with a full name that section alone.
 CfgWalkChoice current_cfg_choice(CurrentCfgOptions& options) {
+  const uint32_t mode = options.mode;
+  if (mode == kModeInterface || mode == kModeController) {
+    options.type_word = normalised(mode, kIfParaExpandTypeWord, options.type_word);
+    options.full_name = normalised(mode, kIfParaExpandName, options.full_name);
+  }
   if (!options.type_word.empty() && !options.number.empty()) {
     options.full_name = options.type_word;
     options.full_name += options.number;
   }
+  if (!options.full_name.empty()) options.full_name = own_name_of(options.full_name);
   std::string type_word = options.type_word;
   if (!options.full_name.empty()) {
     std::array<char, kTypeWordMax + 1> word{};
@@ -210,7 +244,6 @@ CfgWalkChoice current_cfg_choice(CurrentCfgOptions& options) {
   CfgWalkChoice choice;
   choice.post_system = CfgWalkChoice::kShortTexts;
   choice.paced = true;
-  const uint32_t mode = options.mode;
   choice.type = [mode, selected, chosen](const CfmSectionType& type) {
     if (selected && &type != chosen) return false;
     return shown_in_mode(type, mode);

@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <utility>
 
+#include "console/config_file/commands.h"
 #include "console/config_file/sections.h"
 #include "console/config_file/storage.h"
+#include "os/debug_log.h"
 #include "os/kernel/assert.h"
 #include "os/memory/allocate.h"
 #include "os/system_time.h"
@@ -52,6 +55,24 @@ void free_buffer() {
 // A device whose first byte is '#', CR or LF holds plain text from offset 0.
 bool is_headerless(uint8_t first) { return first == '#' || first == '\r' || first == '\n'; }
 
+// A text that stops short of its length word was cut while it was saved: its last line, unless
+// the cut fell at a line's end, is reported and left out, so that no part of a command runs as
+// another. The line's text is not shown, as it may hold a password. Gives the length kept.
+uint32_t drop_cut_line(char* text, uint32_t read) {
+  const std::string_view whole(text, read);
+  const size_t last_break = whole.rfind("\r\n");
+  const size_t kept = last_break == std::string_view::npos ? 0 : last_break;
+  const std::string_view tail = whole.substr(last_break == std::string_view::npos ? 0 : kept + 2);
+  if (tail.find_first_not_of(" \t\r\n") == std::string_view::npos) return read;
+  const std::string report = "\r\nA saved line of " + std::to_string(tail.size()) +
+                             " characters fails to recover configuration: the device ends inside "
+                             "it.";
+  CFM_LogInfo(report);
+  VOS_DebugLog_X("%s", report.c_str());
+  text[kept] = '\0';
+  return static_cast<uint32_t>(kept);
+}
+
 uint32_t open_buffer() {
   SavedHeader header{};
   uint32_t result = cfm_read_saved_header(header);
@@ -74,7 +95,9 @@ uint32_t open_buffer() {
   }
   text[length] = '\0';
   // A shorter text than its length word is read as far as it goes.
-  g_reader = CfgReader{text, static_cast<uint32_t>(std::strlen(text)), 0, 0, 1, false};
+  auto read = static_cast<uint32_t>(std::strlen(text));
+  if (offset != 0 && read < length) read = drop_cut_line(text, read);
+  g_reader = CfgReader{text, read, 0, 0, 1, false};
   g_reader.cut = g_reader.length;
   return kReadLineOk;
 }

@@ -58,6 +58,38 @@ std::optional<Block> find_block(const CfgMsg& message, uint32_t block) {
   }
 }
 
+// Whether the records from `at` fill the `length` bytes exactly; their number goes to `count`.
+bool records_fill(const uint8_t* at, uint32_t length, uint32_t& count) {
+  count = 0;
+  while (length != 0) {
+    if (length < kCfgRecordHead) return false;
+    const uint32_t value_length = load<uint32_t>(at + 8);
+    if (value_length > length - kCfgRecordHead) return false;
+    at += kCfgRecordHead + value_length;
+    length -= kCfgRecordHead + value_length;
+    ++count;
+  }
+  return true;
+}
+
+// Whether the words agree: the blocks fill the bytes in use exactly, the records fill each block
+// exactly, and block 0 holds as many as the header counts. Only such a message is written to.
+bool is_whole(const CfgMsg& message) {
+  const auto body = body_of(message);
+  if (!body) return false;
+  uint32_t at = kFirstBlock;
+  for (uint32_t index = 0; index < message.block_count; ++index) {
+    if (body->size() - at < kBlockHead) return false;
+    const auto length = load<uint32_t>(body->data() + at);
+    if (length < kBlockHead || length > body->size() - at) return false;
+    uint32_t count = 0;
+    if (!records_fill(body->data() + at + kBlockHead, length - kBlockHead, count)) return false;
+    if (index == 0 && count != message.para_count) return false;
+    at += length;
+  }
+  return at == body->size() && (message.block_count != 0 || message.para_count == 0);
+}
+
 // The records of one block in order, ending early at one that would run past the block.
 class Records {
  public:
@@ -183,9 +215,8 @@ bool make_room(CfgMsg*& message, uint64_t need) {
 uint32_t add_record(CfgMsg*& message, uint32_t block, uint32_t oid, uint32_t type,
                     const void* value, uint32_t value_length) {
   if (!is_good(message)) return kCfgBadArgument;
-  if (!VOS_Assert_X(message->size >= message->used && body_of(*message))) return kCfgBadArgument;
+  if (!VOS_Assert_X(is_whole(*message))) return kCfgBadArgument;
   const uint32_t count = message->block_count;
-  if (count != 0 && !find_block(*message, count - 1)) return kCfgBadArgument;
   const uint64_t record_bytes = uint64_t{kCfgRecordHead} + value_length;
   const uint64_t new_blocks = block >= count ? uint64_t{block} - count + 1 : 0;
   if (!make_room(message, record_bytes + new_blocks * kBlockHead)) return kCfgNoMemory;
@@ -195,7 +226,10 @@ uint32_t add_record(CfgMsg*& message, uint32_t block, uint32_t oid, uint32_t typ
     store<uint32_t>(bytes + message->used, kBlockHead);
     message->used += kBlockHead;
   }
-  const Block target = *find_block(*message, block);
+  // The blocks fill the bytes in use, so the new ones follow the last, and the walk finds each.
+  const std::optional<Block> found = find_block(*message, block);
+  if (!VOS_Assert_X(found.has_value())) return kCfgBadArgument;
+  const Block target = *found;
   const uint32_t insert_at = target.end();
   const auto taken = static_cast<uint32_t>(record_bytes);
   std::memmove(bytes + insert_at + taken, bytes + insert_at, message->used - insert_at);

@@ -79,8 +79,9 @@ uint32_t CFG_CheckMsg(const CfgMsg* message);
 uint32_t CFG_CheckMsgLen(const CfgMsg* message);
 
 // Appends a record of a by-value type (0 to 4) with `length` 4, or 0 for none, to the block,
-// making the blocks up to it. The message may move. 0, 1 for a bad message or type, 21 when
-// memory is short (the message stays as it was).
+// making the blocks up to it. The message may move. 0; 1 for a bad type or a bad message, whose
+// blocks do not fill the bytes in use or whose records do not fill their blocks and the count;
+// 21 when memory is short. The message stays as it was unless the result is 0.
 uint32_t CFG_AddMsgPara(CfgMsg*& message, uint32_t block, uint32_t oid, uint32_t type,
                         uint32_t value, uint32_t length);
 // The same for the types 5 to 8, which copy the bytes.

@@ -350,6 +350,8 @@ uint32_t IF_CreateByName(IFNET_S*& out, IF_PORT_S* port, const IFNAME_S& name, u
       IF_FreeIf(*existing);
       return kIfCreateFailed;
     }
+    // With its port here, it is an interface like any other.
+    if (port != nullptr) existing->ulProperty &= ~kIfTemporary;
     out = existing;
     return kIfCreated;
   }
@@ -399,9 +401,19 @@ struct RegSteps {
   bool delete_on_ip_failure = false;
 };
 
+// A temporary namesake that the replay made while the port's board was absent, which the
+// registration of the port takes over.
+bool takes_over_temporary(const IF_PORT_S* port, const IFNAME_S& name) {
+  if (port == nullptr || cfg_state() != kCfgStateTakeOver) return false;
+  const GlobalSection section;
+  const IFNET_S* existing = IF_GetIfByName(name.szIfName.data());
+  return existing != nullptr && (existing->ulProperty & kIfTemporary) != 0;
+}
+
 // The registration pattern: the record, its section head, IP, the driver's consent.
 IFNET_S* register_interface(IF_PORT_S* port, const IFNAME_S& name, uint32_t given,
                             const RegSteps& steps, void (*after_port)(IFNET_S&) = nullptr) {
+  const bool taking_over = takes_over_temporary(port, name);
   IFNET_S* ifnet = nullptr;
   const uint32_t created = IF_CreateByName(ifnet, port, name, given);
   if (created == kIfCreateFailed) return nullptr;
@@ -420,6 +432,8 @@ IFNET_S* register_interface(IF_PORT_S* port, const IFNAME_S& name, uint32_t give
   if (after_port != nullptr) after_port(*ifnet);
   IF_RestoreFuncs(*ifnet);
   if (steps.send_queue) IF_InitSendQueue(*ifnet);
+  // The settings that its section kept while the board was absent take effect now.
+  if (taking_over) if_console_hooks.take_over_section(ifnet->if_szIfName.data());
   return ifnet;
 }
 

@@ -204,6 +204,22 @@ TEST_F(CfgFileCommands, TheDisplayReadsBothLayoutsAndShowsNothingForNoText) {
   }
 }
 
+// A save cut short: the length word names more than the device holds. The display shows what was
+// read, not what the pool's block held before.
+TEST_F(CfgFileCommands, TheDisplayOfADeviceCutShortShowsOnlyWhatWasRead) {
+  constexpr uint32_t kNamed = 300;
+  const std::string held = "\r\nsysname Kept\r\ninterface LoopBack1";
+  for (int round = 0; round < 3; ++round) {
+    auto* earlier = static_cast<char*>(VOS_Malloc_X(kMemSaveBuffer, kNamed + 1));
+    ASSERT_NE(earlier, nullptr);
+    std::memset(earlier, 'L', kNamed);
+    earlier[kNamed] = '\0';
+    VOS_Free_X(earlier);
+    device.fill(header(kNamed, 0).substr(0, kSavedLengthBytes) + held);
+    EXPECT_EQ(displayed(), held);
+  }
+}
+
 CfgMsg* request_of(std::initializer_list<uint32_t> oids) {
   CfgMsg* request = nullptr;
   EXPECT_EQ(CFG_CreateMsg(kCfgModuleCommandLine, 0, request), 0U);

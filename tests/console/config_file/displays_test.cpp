@@ -201,8 +201,8 @@ TEST_F(CfgDisplays, TheTypeHelpListsTheTypesWithConfigurationThatTheWordBegins) 
     std::vector<std::string> keywords;
   };
   const Row rows[] = {
-      {"?", {"system", "ethernet", "atm", "post-system"}},
-      {"E", {"ethernet"}},
+      {"?", {"system", "post-system"}},
+      {"E", {}},  // interface types are not configuration types
       {"post", {"post-system"}},
       {"vlan", {}},
   };

@@ -190,6 +190,41 @@ TEST_F(CfgFileTask, ReplaysInterfacesFirstThenEveryLineAndRunsNoLongLine) {
   EXPECT_EQ(CFM_IsCfgRunOwner(kCfgNoOwner), 0U);
 }
 
+// A save cut short: the length word names more than the device holds. The cut line is reported
+// and not run; a plain text without header holds no length word, and its last line runs.
+TEST_F(CfgFileTask, ADeviceThatEndsInsideALineRunsTheLinesBeforeItAndReportsTheCutOne) {
+  struct Row {
+    std::string bytes;
+    std::vector<std::string> run;
+    bool reported;
+  };
+  const std::string text = "\r\ninterface Eth0\r\n probe one\r\n probe uplink-to-core";
+  std::string named = FileDevice::saved(text + "-router\r\n#\r\nreturn");
+  named.resize(kSavedLengthBytes + text.size());
+  const Row rows[] = {
+      {named, {"Eth0", "Eth0", "one"}, true},
+      {named.substr(0, named.size() - 1), {"Eth0", "Eth0", "one"}, true},
+      {named.substr(0, kSavedLengthBytes + 10), {}, true},
+      {FileDevice::saved(text), {"Eth0", "Eth0", "one", "uplink-to-core"}, false},
+      {text, {"Eth0", "Eth0", "one", "uplink-to-core"}, false},
+  };
+  for (const Row& row : rows) {
+    device.fill(row.bytes);
+    const DebugSinkRecorder sink;
+    start_and_recover();
+    EXPECT_EQ(taken_lines(), row.run);
+    std::string all;
+    for (const std::string& piece : sink.taken()) all += piece;
+    EXPECT_EQ(
+        all.find("fails to recover configuration: the device ends inside it") != std::string::npos,
+        row.reported)
+        << all;
+    EXPECT_EQ(all.find("uplink"), std::string::npos);
+    cfm_stop_task();
+    CFM_SetCfgState(kCfgStateReady);
+  }
+}
+
 TEST_F(CfgFileTask, ALineOfTheLongestLengthIsRun) {
   const std::string line = "probe " + std::string(250, 'z');
   ASSERT_EQ(line.size(), kCfmReplayLineMax);

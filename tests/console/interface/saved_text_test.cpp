@@ -13,6 +13,7 @@
 #include "console/config_file/commands.h"
 #include "console/terminal/lines.h"
 #include "net/iface/creators.h"
+#include "support/library/board_ports.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -20,55 +21,20 @@
 namespace yrn::test {
 namespace {
 
-constexpr const char* kDeviceVariable = "YRN_TEST_SAVED_DEVICE";
-constexpr const char* kBuiltVariable = "YRN_TEST_BUILT_TEXT";
 constexpr const char* kPortsVariable = "YRN_TEST_WITH_PORTS";
-
-// The port records of board 0, as its driver would supply them before the interface layer starts:
-// an Ethernet, a Serial and an E1 port, whose driver accepts every interface.
-class BoardPorts {
- public:
-  BoardPorts() {
-    constexpr std::array<std::string_view, 3> kNames = {"Ethernet0/1", "Serial0/2", "E1 0/0"};
-    for (size_t i = 0; i < kNames.size(); ++i) {
-      kNames[i].copy(ports_[i].szName.data(), ports_[i].szName.size() - 1);
-      ports_[i].usPort = static_cast<uint16_t>(i + 1);
-      ports_[i].pfRegister = [](IF_PORT_S&, uint32_t&, const uint32_t*, uint32_t) { return 0U; };
-      if (i + 1 < kNames.size()) ports_[i].pNext = &ports_[i + 1];
-    }
-    IF_SetBoardPortList(0, ports_.data());
-  }
-  BoardPorts(const BoardPorts&) = delete;
-  BoardPorts& operator=(const BoardPorts&) = delete;
-  ~BoardPorts() { IF_SetBoardPortList(0, nullptr); }
-
- private:
-  std::array<IF_PORT_S, 3> ports_;
-};
+// An Ethernet, a Serial and an E1 port.
+constexpr std::string_view kPorts[] = {"Ethernet0/1", "Serial0/2", "E1 0/0"};
 
 // In the fresh process that a test starts, the same test only replays the device and writes
 // down what that built; it answers true there.
 bool replayed_here() {
-  const char* device = std::getenv(kDeviceVariable);
+  const char* device = std::getenv(kReplayDeviceVariable);
   if (device == nullptr) return false;
   std::optional<BoardPorts> ports;
-  if (std::getenv(kPortsVariable) != nullptr) ports.emplace();
+  if (std::getenv(kPortsVariable) != nullptr) ports.emplace(kPorts);
   RecordingTerminal terminal(device);
-  write_file(std::getenv(kBuiltVariable), terminal.current_configuration());
+  write_file(std::getenv(kReplayBuiltVariable), terminal.current_configuration());
   return true;
-}
-
-// What a fresh process builds from the device.
-std::string replayed_in_fresh_process(const TempDir& directory, const std::string& device,
-                                      bool with_ports) {
-  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
-  const std::string replayed = directory / "built";
-  std::string command = std::string(kDeviceVariable) + "='" + device + "' ";
-  command += std::string(kBuiltVariable) + "='" + replayed + "' ";
-  if (with_ports) command += std::string(kPortsVariable) + "=1 ";
-  command += "'" + program + "' --gtest_filter=" + current_test_name();
-  must_run(command);
-  return read_file(replayed);
 }
 
 TEST(SavedInterfaces, AFreshProcessReplaysTheInterfaceSectionsToTheSameText) {
@@ -96,7 +62,7 @@ TEST(SavedInterfaces, AFreshProcessReplaysTheInterfaceSectionsToTheSameText) {
         "\r\ninterface NULL0\r\n description sink"}) {
     EXPECT_NE(built.find(expected), std::string::npos) << expected << "\n" << built;
   }
-  EXPECT_EQ(replayed_in_fresh_process(directory, device, false), built);
+  EXPECT_EQ(built_in_fresh_process(device, directory / "built"), built);
 }
 
 TEST(SavedInterfaces, TheSettingsOfPortInterfacesAndChannelSetsReplayToTheSameText) {
@@ -105,7 +71,7 @@ TEST(SavedInterfaces, TheSettingsOfPortInterfacesAndChannelSetsReplayToTheSameTe
   const std::string device = directory / "device";
   std::string built;
   {
-    const BoardPorts ports;
+    const BoardPorts ports(kPorts);
     RecordingTerminal terminal(device);
     for (const char* line :
          {"interface ethernet0/1", "mtu 1200", "description uplink", "shutdown", "quit",
@@ -127,7 +93,8 @@ TEST(SavedInterfaces, TheSettingsOfPortInterfacesAndChannelSetsReplayToTheSameTe
         "\r\ninterface Serial0/0:1\r\n mtu 900\r\n description first set"}) {
     EXPECT_NE(built.find(expected), std::string::npos) << expected << "\n" << built;
   }
-  EXPECT_EQ(replayed_in_fresh_process(directory, device, true), built);
+  EXPECT_EQ(built_in_fresh_process(device, directory / "built", std::string(kPortsVariable) + "=1"),
+            built);
 }
 
 }  // namespace

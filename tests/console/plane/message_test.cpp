@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,39 @@ TEST_F(Message, ADamagedLengthWordEndsTheWalkInsideTheMessage) {
   message_->para_count = 40;  // more than block 0 holds
   EXPECT_EQ(CFG_GetLastParaOID(message_), oid(0, 1));
   EXPECT_EQ(CFG_GetParaAddr(message_, 0, 1), nullptr);
+}
+
+// Words that disagree with each other: the adder refuses the message and leaves it as it was.
+TEST_F(Message, AMessageWhoseWordsDisagreeGetsNoRecord) {
+  add_text(0, oid(0, 1), "first");
+  add_text(1, oid(1, 1), "second");
+  const CfgMsg kept = *message_;
+  auto* bytes = reinterpret_cast<uint8_t*>(message_);
+  const auto damage = [&](const char* what, auto change) {
+    SCOPED_TRACE(what);
+    const std::vector<uint8_t> before(bytes, bytes + message_->size);
+    change();
+    const std::vector<uint8_t> damaged(bytes, bytes + message_->size);
+    EXPECT_EQ(CFG_AddMsgPara(message_, 3, oid(3, 1), kCfgParaU32, 1, 4), 1U);
+    EXPECT_EQ(CFG_AddMsgPara(message_, 0, oid(0, 2), kCfgParaU32, 1, 4), 1U);
+    EXPECT_EQ(CFG_AddMsgPara(message_, 1, oid(1, 2), kCfgParaString, bytes_of_text("x")), 1U);
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + message_->size), damaged);
+    std::copy(before.begin(), before.end(), bytes);
+  };
+  damage("used runs past the blocks", [&] {
+    store<uint32_t>(bytes + message_->used, 0);
+    message_->used += 8;
+  });
+  damage("used ends inside the last block", [&] { message_->used -= 3; });
+  damage("one block too many", [&] { ++message_->block_count; });
+  damage("one block too few", [&] { --message_->block_count; });
+  damage("no block at all", [&] { message_->block_count = 0; });
+  damage("more records counted than block 0 holds", [&] { ++message_->para_count; });
+  damage("fewer records counted than block 0 holds", [&] { --message_->para_count; });
+  damage("a record shorter than its block", [&] { store<uint32_t>(bytes + 56 + 4 + 8, 2); });
+  damage("used beyond the size", [&] { message_->used = message_->size + 4; });
+  EXPECT_EQ(std::memcmp(message_, &kept, sizeof kept), 0);
+  EXPECT_EQ(text_at(1, 0), "second");
 }
 
 TEST_F(Message, ABadMessageIsRefusedAndNeverFreed) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <semaphore>
@@ -21,6 +22,7 @@
 #include "os/kernel/queues.h"
 #include "startup/console.h"
 #include "support/library/os_fixture.h"
+#include "support/process.h"
 #include "support/wait.h"
 
 namespace yrn::test {
@@ -236,6 +238,14 @@ std::string RecordingTerminal::current_configuration() {
   run([&] { EXPECT_EQ(CFM_BuildCfgText(buffer), 0U); });
   text.resize(buffer.length);
   return text;
+}
+
+std::string built_in_fresh_process(const std::string& device, const std::string& built,
+                                   const std::string& more) {
+  const std::string program = std::filesystem::canonical("/proc/self/exe").string();
+  must_run(std::string(kReplayDeviceVariable) + "='" + device + "' " + kReplayBuiltVariable + "='" +
+           built + "' " + more + " '" + program + "' --gtest_filter=" + current_test_name());
+  return read_file(built);
 }
 
 }  // namespace yrn::test

@@ -34,6 +34,15 @@ inline std::string current_test_name() {
   return std::string(info->test_suite_name()) + "." + info->name();
 }
 
+// The environment of the running test started again in a fresh process: the device to replay,
+// and the file in which to write down the text that the replay built.
+inline constexpr const char* kReplayDeviceVariable = "YRN_TEST_SAVED_DEVICE";
+inline constexpr const char* kReplayBuiltVariable = "YRN_TEST_BUILT_TEXT";
+// Runs the running test again, alone, in a fresh process with those two variables and the words
+// of NAME=value in `more`, and gives the text written down; throws when the process fails.
+std::string built_in_fresh_process(const std::string& device, const std::string& built,
+                                   const std::string& more = {});
+
 // A record of a request: a by-value type (0 to 4) in decimal, the others as their bytes.
 struct PlaneRecord {
   uint32_t oid;
