@@ -26,6 +26,8 @@ namespace {
 
 constexpr size_t kRightMargin = 79;
 
+void store_text(char (&field)[kCliLineMax + 1], std::string_view text);
+
 void copy_text(char* field, size_t room, const char* text) {
   if (text == nullptr) return;
   const size_t length = std::min(std::strlen(text), room);
@@ -126,6 +128,45 @@ std::string raw_rest(const CliTermState& state, uint32_t word) {
   while (!rest.empty() && CLI_IsBlank(rest.back())) rest.remove_suffix(1);
   return std::string(rest);
 }
+
+// The parameter checks of a walk, and the rest that a TEXT offers, read the words from the
+// terminal's input line, as the matcher does for the words' own case. A typed "?" leaves there the
+// words helped on; a caller that helps on other words has them stand in the line for the walk,
+// followed by what is asked about, and the line is given back afterwards.
+class LineOfWords {
+ public:
+  LineOfWords(const CliVector& words, std::string_view asked, CliTermState& state) : state_(state) {
+    if (holds_words(words)) return;
+    std::memcpy(saved_, state.input_line, sizeof saved_);
+    std::string line;
+    CLI_VectorForEach<const char>(words, [&](const char* word) { line.append(word).append(" "); });
+    line.append(asked);
+    store_text(state.input_line, line);
+    replaced_ = true;
+  }
+  LineOfWords(const LineOfWords&) = delete;
+  LineOfWords& operator=(const LineOfWords&) = delete;
+  ~LineOfWords() {
+    if (replaced_) std::memcpy(state_.input_line, saved_, sizeof saved_);
+  }
+
+ private:
+  bool holds_words(const CliVector& words) const {
+    CliVector* typed = CLI_SplitLine(state_.input_line);
+    bool same = typed != nullptr && typed->used >= words.used;
+    for (size_t i = 0; same && i < words.used; ++i) {
+      const char* word = CLI_VectorSlot<const char>(words, i);
+      const char* in_line = CLI_VectorSlot<const char>(*typed, i);
+      same = word != nullptr && in_line != nullptr && CLI_EqualIgnoringCase(word, in_line);
+    }
+    CLI_FreeWordVec(typed);
+    return same;
+  }
+
+  CliTermState& state_;
+  char saved_[kCliLineMax + 1] = {};
+  bool replaced_ = false;
+};
 
 // The candidates after the typed words, as the matcher leaves them: each path holds one element
 // per word and the element that may come next.
@@ -330,6 +371,7 @@ void CLI_FreeHelpList(CliVector*& help) {
 
 uint32_t CLI_HelpNextWords(const CliVector& words, uint32_t view_type, CliVector** help,
                            CliTermState& state, uint32_t& error_index) {
+  const LineOfWords line(words, "?", state);
   HelpWalk walk;
   if (!walk.run(words, view_type, state, error_index)) return walk.failure;
   uint32_t complete = 0;
@@ -361,6 +403,7 @@ uint32_t CLI_HelpNextWords(const CliVector& words, uint32_t view_type, CliVector
 
 uint32_t CLI_HelpPartialWord(const CliVector& words, uint32_t view_type, std::string_view partial,
                              CliVector** help, CliTermState& state, uint32_t& error_index) {
+  const LineOfWords line(words, std::string(partial) + "?", state);
   HelpWalk walk;
   if (!walk.run(words, view_type, state, error_index)) return walk.failure;
   const std::string word(partial);

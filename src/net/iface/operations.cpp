@@ -159,6 +159,10 @@ uint32_t IF_FreeIf(IFNET_S& ifnet) {
   VOS_WaitListDelFromList(kIfWalkWaitType, reinterpret_cast<uintptr_t>(&ifnet));
   if (!IF_IsRecovering()) {
     if (const uint32_t failure = IF_DetachUpper(ifnet)) return failure;
+  } else if (ifnet.if_pstIpCtl != nullptr) {
+    // A replay leaves the link and the driver alone, but the IP control block and its addresses
+    // go with the record: nothing else frees them, and the address tree must not keep them.
+    IP_DetachIf(&ifnet);
   }
   const char* view = nullptr;
   if (IF_IsConfigurable(ifnet) && IF_GetIfViewName(ifnet.if_szIfName.data(), view) != 0 &&

@@ -19,6 +19,7 @@
 #include "net/iface/name_tree.h"
 #include "net/iface/operations.h"
 #include "os/global_section.h"
+#include "os/memory/statistics.h"
 #include "packet/queues.h"
 #include "support/library/logged_info.h"
 #include "support/library/os_fixture.h"
@@ -247,6 +248,30 @@ TEST_F(Interfaces, FreeingAMainInterfaceFreesItsChildrenFirst) {
   EXPECT_EQ(IF_GetIfByIndex(sub_index), nullptr);
   EXPECT_EQ(IF_GetIfByName("Ethernet0/0"), nullptr);
   EXPECT_EQ(IF_GetIfListHead(), nullptr);
+}
+
+// A replay does not detach the upper layers of an interface that it frees, but the record's IP
+// control block goes with it: the address tree keeps no pointer into it and no block is lost.
+TEST_F(Interfaces, FreeingDuringAReplayFreesTheIpControlBlock) {
+  // The control block's and its addresses' slices.
+  const auto ip_slices = [] {
+    uint32_t count = 0;
+    for (const uint32_t filter : {0x1180000U, 0x1190000U}) {
+      for (const uint32_t in_class : count_matching_slices(filter)) count += in_class;
+    }
+    return count;
+  };
+  if_console_hooks.is_recovering.set([]() -> uint32_t { return 1; });
+  const uint32_t before = ip_slices();
+  for (int round = 0; round < 3; ++round) {
+    IFNET_S* loopback = IF_CreateLoopBack(parse("LoopBack9"), 0);
+    ASSERT_NE(loopback, nullptr);
+    ASSERT_NE(loopback->if_pstIpCtl, nullptr);
+    EXPECT_EQ(IF_FreeIf(*loopback), 0U);
+  }
+  const uint32_t after = ip_slices();
+  if_console_hooks.is_recovering.set(nullptr);
+  EXPECT_EQ(after, before);
 }
 
 // Records in the walk order: mains with their sub-interfaces, then channels.
