@@ -12,6 +12,7 @@
 #include "console/cli/views.h"
 #include "console/cli/words.h"
 #include "log/debug_switches.h"
+#include "log/interface_selection.h"
 #include "support/library/recording_terminal.h"
 
 namespace yrn::test {
@@ -56,19 +57,27 @@ Asked ask(RecordingTerminal& terminal, const std::string& line, const std::strin
 
 TEST(ModuleWordHelp, OffersWhatMayFollowAModuleWhateverTheInputLineHolds) {
   RecordingTerminal terminal;
-  ASSERT_EQ(IC_RegDebugSwitch(0x3920000, "SOCKET", nullptr, no_switch, no_switch, no_display), 0U);
+  IF_SELECT_TYPE_S selection{};
+  ASSERT_EQ(IF_InitSelectType(&selection), 0U);
+  ASSERT_EQ(IC_RegDebugSwitch(0x3920000, "SOCKET", &selection, no_switch, no_switch, no_display),
+            0U);
+  ASSERT_EQ(IC_RegDebugSwitch(0x3930000, "PLAIN", nullptr, no_switch, no_switch, no_display), 0U);
   using Words = std::vector<std::string>;
-  const Words after_module{"interface", "<cr>"};
   // The typed form, and the same words while the line holds another command or nothing.
   for (const std::string line :
        {"display debugging socket ?", "display debugging", "", "interface loopback1"}) {
     SCOPED_TRACE(line);
     const Asked next = ask(terminal, line, "display debugging socket");
     EXPECT_EQ(next.result, 15U);
-    EXPECT_EQ(next.keywords, after_module);
+    EXPECT_EQ(next.keywords, (Words{"interface", "<cr>"}));
+    // The module's items, whichever beginning of "interface" is asked.
     const Asked partial = ask(terminal, line, "display debugging socket", "i");
-    EXPECT_EQ(partial.keywords, Words{"interface"});
+    EXPECT_EQ(partial.keywords, (Words{"interface", "<cr>"}));
     EXPECT_NE(partial.result, 2U);
+    // A module without interface debugging is followed by the end of the line alone.
+    const Asked plain = ask(terminal, line, "display debugging plain");
+    EXPECT_EQ(plain.result, 15U);
+    EXPECT_EQ(plain.keywords, Words{"<cr>"});
   }
   // A word that names no module is still refused at its place.
   const Asked unknown = ask(terminal, "", "display debugging nosuch");
