@@ -35,13 +35,20 @@ struct Case {
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
 
-class DeletedMeanwhile : public SessionTest, public testing::WithParamInterface<Case> {
+// A session on line 1 in the system view, at a level that configures interfaces.
+class InSystemView : public SessionTest {
  protected:
-  DeletedMeanwhile() {
+  InSystemView() {
     LINE_GetLine(1)->ulPrivilege = 3;
     open(line);
     run(line, "system-view\r", kSystemPrompt);
   }
+
+  RecordingLine line{1};
+};
+
+class DeletedMeanwhile : public InSystemView, public testing::WithParamInterface<Case> {
+ protected:
   ~DeletedMeanwhile() override {
     ifc_record_use_probe.set(nullptr);
     if (deleter.joinable()) deleter.join();
@@ -85,7 +92,6 @@ class DeletedMeanwhile : public SessionTest, public testing::WithParamInterface<
   }
 
   static inline DeletedMeanwhile* running = nullptr;
-  RecordingLine line{1};
   std::deque<IF_PORT_S> ports;
   std::thread deleter;
   std::atomic<uint32_t> probed{0};
@@ -136,13 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The view goes while a command typed in it is answered, just before its terminal reads its state
 // again. The terminal waits for the deletion on a flag that orders nothing, so that a write of
 // the deleting task into the terminal's state would show as a race.
-class ViewDeletedMeanwhile : public SessionTest {
+class ViewDeletedMeanwhile : public InSystemView {
  protected:
-  ViewDeletedMeanwhile() {
-    LINE_GetLine(1)->ulPrivilege = 3;
-    open(line);
-    run(line, "system-view\r", kSystemPrompt);
-  }
   ~ViewDeletedMeanwhile() override {
     cli_command_answered_probe.set(nullptr);
     if (deleter.joinable()) deleter.join();
@@ -162,7 +163,6 @@ class ViewDeletedMeanwhile : public SessionTest {
   }
 
   static inline ViewDeletedMeanwhile* running = nullptr;
-  RecordingLine line{1};
   std::thread deleter;
   std::atomic<bool> deleted{false};
 };
