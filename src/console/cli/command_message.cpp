@@ -14,6 +14,7 @@
 #include "console/cli/password_words.h"
 #include "console/cli/text.h"
 #include "console/cli/text_values.h"
+#include "console/cli/view_changes.h"
 #include "console/cli/views.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
@@ -391,6 +392,7 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
   CfgMsg* reply = nullptr;
   uint32_t error_index = 0;
   result = CFG_SendMsg(request, record.wait, reply, error_index, record.reply);
+  cli_command_answered_probe();
   if (result != 0 && CFM_IsCfgBusy() != 0) {
     // The line as the command log has it: a password stays masked.
     std::string report = "\r\nCommand ";
@@ -398,7 +400,9 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
     CFM_LogInfo(report);
   }
   uint32_t module = 0;
-  if (result == 0 && has_section(state.view) && command_module(match, record, module) == 0) {
+  // A view deleted while the command ran has taken its section with it.
+  if (result == 0 && has_section(state.view) && !CLI_IsInDeletedView(state) &&
+      command_module(match, record, module) == 0) {
     CFM_RunSectionModule(state.view->name, module);
   }
   free_value_buffers(state);
@@ -422,15 +426,15 @@ uint32_t CLI_DispatchCmd(const CmdMatch& match, CliTermState& state, std::string
     case kRecoverySkip:
       return 0;
     case kRecoveryStore:
-      if (owned && state.view != nullptr) {
+      if (owned && state.view != nullptr && !CLI_IsInDeletedView(state)) {
         CFM_AddCmdToSection(state.view->name, module, state.input_line, logged);
       }
       return 0;
     case kRecoverySend: {
       const uint32_t result = CLI_SendCmdMsg(match, *match.record, state, logged);
-      if (owned && state.view != nullptr && state.view->ifindex != kCliNone &&
-          CFM_GetCfgState() == kCfgStateFirstPass && !CLI_HeldCmdText().empty() &&
-          temporary_interface(state.view->ifindex)) {
+      if (owned && state.view != nullptr && !CLI_IsInDeletedView(state) &&
+          state.view->ifindex != kCliNone && CFM_GetCfgState() == kCfgStateFirstPass &&
+          !CLI_HeldCmdText().empty() && temporary_interface(state.view->ifindex)) {
         CFM_AddCmdToSection(state.view->name, module, CLI_HeldCmdText(), logged);
         CLI_ClearHeldCmdText();
       }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/slot.h"
 #include "console/cli/elements.h"
 #include "console/cli/matching.h"
 #include "console/cli/term_state.h"
@@ -19,6 +20,10 @@ inline constexpr uint32_t kCliMemParaWord = 0x01500259;
 inline constexpr uint32_t kCliMemValueBuffer = 0x01500002;
 inline constexpr uint32_t kCliSender = 0x01500000;
 inline constexpr size_t kParaWordTextSize = 260;
+
+// A hand for tests once a sent command is answered, before its terminal's state is read again.
+// The library leaves it empty; calling it then costs one load.
+inline constinit Slot<void()> cli_command_answered_probe;
 
 // One word of the line that becomes a record, with the element that took it.
 struct CmdParaWord {

@@ -66,10 +66,11 @@ void return_to(CliTermState& state, const StartingView& saved) {
   const MutexLock lock(command_line().mutex);
   if (state.view == saved.view || CLI_FindCmdMode(saved.instance) != saved.view) return;
   ++saved.view->terminals;
-  if (state.view != nullptr && VOS_Assert_X(state.view->terminals > 0)) --state.view->terminals;
+  CmdMode* left = state.view;
   state.view = saved.view;
   std::memcpy(state.view_name, saved.view_name, sizeof state.view_name);
   state.prompt_name_mode = saved.prompt_name_mode;
+  if (left != nullptr) CLI_CountOutOfMode(*left);
 }
 
 uint32_t view_kind(const CliTermState& state) {
@@ -200,6 +201,7 @@ void count_parse(const CliTermState& state) {
 
 void CLI_ExecCmdLine(CliTermState& state, uint32_t& exec_type) {
   exec_type = kExecCommand;
+  CLI_LeaveDeletedView(state);
   if (state.view == nullptr || CLI_GetCmdTemplet(state.view->view_type) == nullptr) return;
   state.language = EXEC_GetLanguage(state.terminal);
   char lowered[kCliLineMax + 1];
@@ -234,6 +236,7 @@ void CLI_ExecCmdLine(CliTermState& state, uint32_t& exec_type) {
 
 void CLI_ProcessInputLine(CliTermState& state) {
   const uint32_t terminal = state.terminal;
+  CLI_LeaveDeletedView(state);
   const size_t length = std::strlen(state.input_line);
   if (length == 0) {
     CLI_ShowPrompt(terminal);

@@ -8,6 +8,7 @@
 
 #include "console/cli/command_line.h"
 #include "console/cli/device_settings.h"
+#include "console/cli/view_changes.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
@@ -70,6 +71,7 @@ void CLI_ShowPrompt(uint32_t terminal) {
   }
   if (terminal != kCfgFileTerminal) write_notices(terminal);
   state->privilege = EXEC_GetUserLevel(terminal);
+  CLI_LeaveDeletedView(*state);
 
   char prompt[kCliPromptSize] = "";
   const CmdTemplet* view_type =

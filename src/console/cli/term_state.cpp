@@ -81,10 +81,7 @@ uint32_t CLI_DeleteTermState(CliTermState* state) {
   if (state == nullptr) return 0;
   if (CFG_DeleteReplyQueue(state->reply_queue) != 0) return 1;
   CLI_RemoveTermAccessInfo(state);
-  if (state->view != nullptr) {
-    const MutexLock lock(command_line().mutex);
-    if (VOS_Assert_X(state->view->terminals > 0)) --state->view->terminals;
-  }
+  if (state->view != nullptr) CLI_CountOutOfMode(*state->view);
   CLI_VectorForEach<uint8_t>(*state->value_buffers, [](uint8_t* buffer) { VOS_Free_X(buffer); });
   CLI_VectorFree(state->value_buffers);
   VOS_Free_X(state);

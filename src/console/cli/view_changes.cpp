@@ -113,10 +113,11 @@ uint32_t CLI_EnterCmdMode(uint32_t terminal, std::string_view name) {
 
   if (type->depth != 0 && !note_entry(*state, *target, *type, current_type)) return kCliRefused;
   ++target->terminals;
-  if (current != nullptr && VOS_Assert_X(current->terminals > 0)) --current->terminals;
   state->view = target;
   std::memcpy(state->view_name, target->name, sizeof state->view_name);
   if (type->depth != 0) state->prompt_name_mode = kPromptInstanceName;
+  // Last: a deleted instance may go with its records, one of which note_entry has copied.
+  if (current != nullptr) CLI_CountOutOfMode(*current);
   return kCliOk;
 }
 
@@ -170,19 +171,21 @@ void CLI_LeaveCmdModeForAll(std::string_view name) {
   leave(kCfgFileTerminal);
 }
 
-void CLI_MoveTerminalsOut(const CmdMode& mode) {
+void CLI_LeaveDeletedView(CliTermState& state) {
   const MutexLock lock(command_line().mutex);
-  if (mode.terminals == 0) return;
-  const auto move = [&](uint32_t terminal) {
-    const CliTermState* state = EXEC_GetCliState(terminal);
-    if (state == nullptr || state->view != &mode) return;
-    if (CLI_EnterPreviousView(terminal, record_in(mode, terminal)) != kCliOk ||
-        state->view == &mode) {
-      CLI_EnterCmdMode(terminal, "system");
-    }
-  };
-  for (uint32_t terminal = 0; terminal < kLineCount; ++terminal) move(terminal);
-  move(kCfgFileTerminal);
+  const CmdMode* deleted = state.view;
+  if (deleted == nullptr || deleted->deleted == 0) return;
+  // The entry copies the record before the instance can go with it; after it the instance's
+  // address is only compared.
+  if (CLI_EnterPreviousView(state.terminal, record_in(*deleted, state.terminal)) != kCliOk ||
+      state.view == deleted) {
+    CLI_EnterCmdMode(state.terminal, "system");
+  }
+}
+
+bool CLI_IsInDeletedView(const CliTermState& state) {
+  const MutexLock lock(command_line().mutex);
+  return state.view != nullptr && state.view->deleted != 0;
 }
 
 }  // namespace yrn

@@ -1,13 +1,12 @@
 // View instances: their creation with the configuration section of the same name, and their
-// deletion, which first moves the terminals standing in them out. Runs in the start-up task and in
-// the tasks that create and delete interfaces.
+// deletion, which leaves an instance that terminals stand in to the last of them to free. Runs in
+// the start-up task and in the tasks that create and delete interfaces.
 
 #include <algorithm>
 #include <cstring>
 
 #include "console/cli/command_line.h"
 #include "console/cli/text.h"
-#include "console/cli/view_changes.h"
 #include "console/cli/views.h"
 #include "console/config_file/sections.h"
 #include "net/iface/index_table.h"
@@ -31,6 +30,8 @@ void set_section_state(std::string_view name, uint32_t ifindex) {
 }
 
 void free_instance(CmdMode* mode) {
+  CLI_VectorForEach<UserAccessInfor>(*mode->access,
+                                     [](UserAccessInfor* record) { VOS_Free_X(record); });
   CLI_VectorFree(mode->access);
   VOS_Free_X(mode);
 }
@@ -75,14 +76,16 @@ bool remove_instance(CmdTemplet& view_type, const char* target) {
   }
   if (mode == nullptr) return false;
 
-  for (size_t i = 0; i < mode->access->used; ++i) {
-    auto* record = static_cast<UserAccessInfor*>(CLI_VectorTake(*mode->access, i));
-    if (record == nullptr) continue;
-    CLI_RelinkAccessInfo(target, *record);
-    VOS_Free_X(record);
-  }
+  CLI_VectorForEach<UserAccessInfor>(
+      *mode->access, [&](const UserAccessInfor* record) { CLI_RelinkAccessInfo(target, *record); });
   CLI_VectorUnset(*view_type.modes, slot);
-  free_instance(mode);
+  // A terminal that stands in it may be in the middle of a line that reads it: the instance stays
+  // with its records until each such terminal has left it in its own task.
+  if (mode->terminals == 0) {
+    free_instance(mode);
+  } else {
+    mode->deleted = 1;
+  }
 
   if (CmdTemplet* every = CLI_FindCmdTemplet(kEveryViewType)) {
     for (size_t i = 0; i < every->modes->used; ++i) {
@@ -118,6 +121,12 @@ uint32_t CLI_RelinkAccessInfo(std::string_view deleted, const UserAccessInfor& r
     });
   }
   return 0;
+}
+
+void CLI_CountOutOfMode(CmdMode& mode) {
+  const MutexLock lock(command_line().mutex);
+  if (VOS_Assert_X(mode.terminals > 0)) --mode.terminals;
+  if (mode.deleted != 0 && mode.terminals == 0) free_instance(&mode);
 }
 
 CmdMode* CLI_GetGlobalCmdMode(std::string_view name) {
@@ -186,12 +195,6 @@ uint32_t CLI_DeleteCmdMode(std::string_view view_type_name, std::string_view nam
   std::memcpy(target, clean.data(), clean.size());
   target[clean.size()] = '\0';
 
-  {
-    const MutexLock lock(command_line().mutex);
-    if (const CmdMode* mode = CLI_FindCmdModeInTemplet(*view_type, target)) {
-      CLI_MoveTerminalsOut(*mode);
-    }
-  }
   if (!remove_instance(*view_type, target)) return kCliRefused;
   CFM_DeleteSection(target);
   return kCliOk;

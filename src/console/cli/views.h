@@ -76,6 +76,9 @@ struct CmdMode {
   CliVector* access;  // of UserAccessInfor
   uint32_t terminals;
   uint32_t parent_retry;
+  // 1 once the instance is deleted while terminals stand in it. It is then out of its view
+  // type's table; each terminal leaves it in its own task, and the last one out frees it.
+  uint32_t deleted;
 };
 
 // 0, or kCliRefused when a table, a view type or a base instance could not be made.
@@ -88,6 +91,9 @@ uint32_t CLI_SetCmdTempletParent(std::string_view name, std::string_view parent)
 // Also creates the instance's configuration section, for a view type of a non-zero kind.
 uint32_t CLI_CreateCmdMode(std::string_view view_type, std::string_view name, uint32_t ifindex);
 uint32_t CLI_DeleteCmdMode(std::string_view view_type, std::string_view name);
+// Counts a terminal out of the instance, and frees a deleted one that its last terminal leaves.
+// Under the command line's lock.
+void CLI_CountOutOfMode(CmdMode& mode);
 // The instance of "cli_8f" that carries the commands of every view into the named one, found and
 // made on demand under the whole trimmed name. Null without "cli_8f", for an empty name, or without
 // memory.

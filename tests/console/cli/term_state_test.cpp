@@ -188,17 +188,27 @@ TEST_F(TermState, RefusesEntriesWithoutChangingAnything) {
   EXPECT_EQ(CLI_GetUserAccessInfor("tif1", kTerm), nullptr);
 }
 
-TEST_F(TermState, MovesTheTerminalsOutOfADeletedView) {
+TEST_F(TermState, LeavesADeletedViewItselfBeforeItsNextLineOrPrompt) {
   ASSERT_EQ(CLI_EnterCmdMode(kTerm, "tif1"), kCliOk);
   ASSERT_EQ(CLI_EnterCmdMode(kTerm, "sub1"), kCliOk);
   ASSERT_EQ(CLI_DeleteCmdMode("testsub", "sub1"), kCliOk);
+  // The deleting task leaves the terminal's state as it is: the view is gone for everyone else,
+  // and stays readable to the terminal until it moves on.
+  EXPECT_EQ(CLI_FindCmdMode("sub1"), nullptr);
+  EXPECT_EQ(where(), "sub1");
+  EXPECT_TRUE(CLI_IsInDeletedView(*state));
+  CLI_LeaveDeletedView(*state);
+  EXPECT_FALSE(CLI_IsInDeletedView(*state));
   EXPECT_EQ(where(), "tif1");
   EXPECT_EQ(count("tif1"), 1U);
+  CLI_LeaveDeletedView(*state);
+  EXPECT_EQ(where(), "tif1");
 
-  // A view of the top level gives no record: its terminal goes to "system".
+  // A view of the top level gives no record: its terminal goes to "system", at its prompt.
   ASSERT_EQ(CLI_EnterCmdMode(kTerm, "top1"), kCliOk);
   ASSERT_EQ(CLI_DeleteCmdMode("testtop", "top1"), kCliOk);
   EXPECT_EQ(CLI_FindCmdMode("top1"), nullptr);
+  CLI_ShowPrompt(kTerm);
   EXPECT_EQ(where(), "system");
   EXPECT_EQ(count("system"), 1U);
   EXPECT_EQ(count("tif1"), 0U);

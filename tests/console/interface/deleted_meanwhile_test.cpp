@@ -1,7 +1,8 @@
 // Displays and handlers of the interface commands typed in a session while another task deletes
 // the interface that they are about to use. The probe fires where a display or handler goes to use
 // the record (or tree node) it has found, and the deletion runs from a thread of its own: at once
-// when nothing keeps it out, else as soon as the global section lets it in.
+// when nothing keeps it out, else as soon as the global section lets it in. Last, a command typed
+// in the view of an interface that goes while the command is answered.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "console/cli/command_message.h"
+#include "console/cli/views.h"
 #include "console/interface/record_probe.h"
 #include "console/session/session_fixture.h"
-#include "net/iface/console_hooks.h"
 #include "net/iface/creators.h"
 #include "net/iface/lists.h"
 #include "net/iface/operations.h"
@@ -29,20 +31,24 @@ struct Case {
   bool controller;     // the victim is an E1 controller from a port record
   const char* before;  // typed before the probe is armed, or null
   const char* typed;
-  // The terminal stands in, or goes into, the victim's view. Moving a terminal out of a view that
-  // goes is the command line's part, so here only the record goes and the view stays.
-  bool keeps_view = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
 
-class DeletedMeanwhile : public SessionTest, public testing::WithParamInterface<Case> {
+// A session on line 1 in the system view, at a level that configures interfaces.
+class InSystemView : public SessionTest {
  protected:
-  DeletedMeanwhile() {
+  InSystemView() {
     LINE_GetLine(1)->ulPrivilege = 3;
     open(line);
     run(line, "system-view\r", kSystemPrompt);
   }
+
+  RecordingLine line{1};
+};
+
+class DeletedMeanwhile : public InSystemView, public testing::WithParamInterface<Case> {
+ protected:
   ~DeletedMeanwhile() override {
     ifc_record_use_probe.set(nullptr);
     if (deleter.joinable()) deleter.join();
@@ -78,10 +84,7 @@ class DeletedMeanwhile : public SessionTest, public testing::WithParamInterface<
     if (self.deleter.joinable()) return;
     self.deleter = std::thread([&self] {
       const GlobalSection hold;
-      const auto delete_view = if_console_hooks.delete_cmd_mode.get();
-      if (GetParam().keeps_view) if_console_hooks.delete_cmd_mode.set(nullptr);
       if (IFNET_S* ifnet = IF_GetIfByName(GetParam().victim)) IF_FreeIf(*ifnet);
-      if_console_hooks.delete_cmd_mode.set(delete_view);
       self.deleted = true;
     });
     // Nothing keeps another task out of the record now: it goes before the caller goes on.
@@ -89,7 +92,6 @@ class DeletedMeanwhile : public SessionTest, public testing::WithParamInterface<
   }
 
   static inline DeletedMeanwhile* running = nullptr;
-  RecordingLine line{1};
   std::deque<IF_PORT_S> ports;
   std::thread deleter;
   std::atomic<uint32_t> probed{0};
@@ -125,18 +127,62 @@ TEST_P(DeletedMeanwhile, NothingTouchesTheRecordAfterItWent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Typed, DeletedMeanwhile,
-    testing::Values(Case{"DisplayByName", "LoopBack5", false, nullptr,
-                         "display interface loopback5"},
-                    Case{"DisplayAll", "LoopBack5", false, nullptr, "display interface"},
-                    Case{"DisplayType", "LoopBack5", false, nullptr, "display interface loopback"},
-                    Case{"DisplayThis", "LoopBack5", false, "interface loopback5",
-                         "display this interface", true},
-                    Case{"EnterView", "LoopBack5", false, nullptr, "interface loopback5", true},
-                    Case{"ControllerByName", "E1 0/0", true, nullptr, "display controller e1 0/0"},
-                    Case{"ControllerAll", "E1 0/0", true, nullptr, "display controller"},
-                    Case{"ControllerType", "E1 0/0", true, nullptr, "display controller e1"},
-                    Case{"EnterController", "E1 0/0", true, nullptr, "controller e1 0/0", true}),
+    testing::Values(
+        Case{"DisplayByName", "LoopBack5", false, nullptr, "display interface loopback5"},
+        Case{"DisplayAll", "LoopBack5", false, nullptr, "display interface"},
+        Case{"DisplayType", "LoopBack5", false, nullptr, "display interface loopback"},
+        Case{"DisplayThis", "LoopBack5", false, "interface loopback5", "display this interface"},
+        Case{"EnterView", "LoopBack5", false, nullptr, "interface loopback5"},
+        Case{"ControllerByName", "E1 0/0", true, nullptr, "display controller e1 0/0"},
+        Case{"ControllerAll", "E1 0/0", true, nullptr, "display controller"},
+        Case{"ControllerType", "E1 0/0", true, nullptr, "display controller e1"},
+        Case{"EnterController", "E1 0/0", true, nullptr, "controller e1 0/0"}),
     [](const testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+
+// The view goes while a command typed in it is answered, just before its terminal reads its state
+// again. The terminal waits for the deletion on a flag that orders nothing, so that a write of
+// the deleting task into the terminal's state would show as a race.
+class ViewDeletedMeanwhile : public InSystemView {
+ protected:
+  ~ViewDeletedMeanwhile() override {
+    cli_command_answered_probe.set(nullptr);
+    if (deleter.joinable()) deleter.join();
+  }
+
+  static void probe() {
+    ViewDeletedMeanwhile& self = *running;
+    if (self.deleter.joinable()) return;
+    self.deleter = std::thread([&self] {
+      {
+        const GlobalSection hold;
+        if (IFNET_S* ifnet = IF_GetIfByName("LoopBack5")) IF_FreeIf(*ifnet);
+      }
+      self.deleted.store(true, std::memory_order_relaxed);
+    });
+    while (!self.deleted.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+
+  static inline ViewDeletedMeanwhile* running = nullptr;
+  std::thread deleter;
+  std::atomic<bool> deleted{false};
+};
+
+TEST_F(ViewDeletedMeanwhile, TheTerminalLeavesItItselfAndTypesOnWhereItCameFrom) {
+  IFNAME_S name;
+  ASSERT_EQ(IF_ParseIfName(name, "LoopBack5"), 0U);
+  ASSERT_NE(IF_CreateLoopBack(name, 0), nullptr);
+  run(line, "interface loopback5\r", "[Brennix-LoopBack5]");
+  running = this;
+  cli_command_answered_probe.set(probe);
+  line.type("display this interface\r");
+  ASSERT_TRUE(line.wait_for(std::string(kSystemPrompt))) << line.screen();
+  cli_command_answered_probe.set(nullptr);
+  deleter.join();
+  EXPECT_EQ(CLI_FindCmdMode("LoopBack5"), nullptr);
+
+  // It stands in the system view with the way back that it had there.
+  run(line, "quit\r", "\r\n<Brennix>");
+}
 
 }  // namespace
 }  // namespace yrn::test
