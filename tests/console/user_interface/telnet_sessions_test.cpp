@@ -344,7 +344,11 @@ TEST_F(TelnetSessions, AHotkeyRunsItsCommandAndTheDiagnosticRunStopsAtCtrlC) {
   far->type("\x03");
   const std::string third = "===============display current-configuration===============";
   ASSERT_TRUE(far->await(third, before)) << far->screen();
-  ASSERT_TRUE(far->await("<Brennix>", far->screen().find(third, before))) << far->screen();
+  // Each command of the run shows its prompt and then blanks a More prompt; only after the last
+  // one, once the run has taken what was typed meanwhile, does the prompt come next. A line typed
+  // before that would be taken by the run.
+  const std::string ended = "\x1b[42D" + std::string(42, ' ') + "\x1b[42D\r\n<Brennix>";
+  ASSERT_TRUE(far->await(ended, far->screen().find(third, before))) << far->screen();
   const std::string run = far->screen().substr(before);
   EXPECT_NE(run.find("===============display version==============="), std::string::npos) << run;
   EXPECT_EQ(run.find("display saved-configuration"), std::string::npos) << run;

@@ -18,6 +18,7 @@
 #include "console/plane/registry.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/command_log.h"
+#include "console/vty/server.h"
 #include "os/kernel/events.h"
 #include "os/kernel/queues.h"
 #include "startup/console.h"
@@ -200,6 +201,10 @@ RecordingTerminal::RecordingTerminal(const std::string& device_file) : device_(d
   EXPECT_EQ(YRN_API_InitEnv(), 0U);
   EXPECT_EQ(start_console(), 0U);
   EXPECT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
+  // The VTY server makes its listener in a task of its own: a count of the pool blocks taken
+  // before it listens would find its blocks added later, and a failure made for a line could
+  // land in its start.
+  EXPECT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
   if (EXEC_GetCliState(kCfgFileTerminal) == nullptr) {
     std::fprintf(stderr, "the console started without terminal 999\n");
     std::abort();
