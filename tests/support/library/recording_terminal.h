@@ -1,8 +1,8 @@
 // A terminal for the proofs of the command line: it runs the console's starter over the running
-// environment, waits until the saved configuration is recovered, and types lines on
-// pseudo-terminal 999 from a task of its own, as a terminal's executive would. It records what the
-// lines cause: the requests that reach a test module, the display output on the debug sink, the
-// command log and what the storage device holds.
+// environment, waits until the saved configuration is recovered and the telnet server listens, and
+// types lines on pseudo-terminal 999 from a task of its own, as a terminal's executive would. It
+// records what the lines cause: the requests that reach a test module, the display output on the
+// debug sink, the command log and what the storage device holds.
 //
 // The lines run at 999's user level, 15, as the replay's do. The calls are made from the test's
 // thread, one at a time; each line runs to its end in the terminal's task before the call
