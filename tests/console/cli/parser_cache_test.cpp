@@ -55,13 +55,18 @@ TEST(ParserCache, AnswersAReplayWhileAnotherTaskCreatesAndDeletesInterfaces) {
 
   std::atomic<bool> stop{false};
   std::atomic<uint32_t> churned{0};
+  std::atomic<int> typed{0};
+  // One creation and deletion while each line is typed: a loop that took the global section again
+  // at once would keep the typing task out of it, since the section is not a fair lock.
   TestTask churn([&] {
     while (!stop.load()) {
+      const int seen = typed.load();
       if (IFC_CreateIfByName("LoopBack900", 0) != nullptr) {
         const GlobalSection hold;
         if (IFNET_S* made = IF_GetIfByName("LoopBack900")) IF_Delete(*made);
       }
       ++churned;
+      while (!stop.load() && typed.load() == seen) std::this_thread::yield();
     }
   });
   ASSERT_TRUE(eventually([&] { return churned.load() > 0; }));
@@ -73,6 +78,7 @@ TEST(ParserCache, AnswersAReplayWhileAnotherTaskCreatesAndDeletesInterfaces) {
     // system view, as a replay's are.
     for (int i = 0; i < kReplayedLines; ++i) {
       terminal.type("interface loopback" + std::to_string(i % 8));
+      ++typed;
     }
     churned_while_typing = churned.load() - at_start;
     stop = true;
