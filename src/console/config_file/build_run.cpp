@@ -173,37 +173,46 @@ uint32_t add_to_last_row(const Place& place, uint32_t module_id, std::string_vie
   if (last == nullptr) return 1;
   missing = Missing::kNothing;
   std::string line = "\r\n";
+  line += CfmReplayedLine::indent_of(command);
   line += command;
   return CFM_TextAppend(*last, line);
 }
 
-// Inside the global section: the stored texts of the rows that the replay takes, joined into the
-// first of them, the others emptied. False when there is nothing to replay or memory is short.
-bool join_stored_texts(CfmSection& section) {
-  const auto replayed = [&section](uint32_t row) {
+// Inside the global section: whether a replay of the section would run a text.
+bool has_replayable_text(const CfmSection& section) {
+  for (uint32_t row = 0; row < section.module_texts.allocated; ++row) {
     const bool skipped =
         row < section.module_states.allocated && section.module_states.slots[row] == kModuleSkipped;
-    return !skipped && section.module_texts.slots[row] != nullptr;
-  };
-  char* joined = nullptr;
-  std::optional<uint32_t> first;
-  for (uint32_t row = 0; row < section.module_texts.allocated; ++row) {
-    if (!replayed(row)) continue;
-    if (CFM_TextAppend(joined, section.module_texts.slots[row]) != 0) {
-      free_text(joined);
-      return false;
-    }
-    if (!first) first = row;
+    if (!skipped && section.module_texts.slots[row] != nullptr) return true;
   }
-  if (!first) return false;
-  for (uint32_t row = *first; row < section.module_texts.allocated; ++row) {
-    if (replayed(row)) free_text(section.module_texts.slots[row]);
-  }
-  section.module_texts.slots[*first] = joined;
-  return true;
+  return false;
 }
 
-void free_post(CfmPostRecord* record, uint32_t /*result*/) { VOS_Free_X(record); }
+// The take-over's end, as the configuration-file task reports it. Replayed, the section is live,
+// and its stored texts follow what its rows give now; a replay that could not run leaves the
+// section stored, its texts kept.
+void end_take_over(CfmPostRecord* record, uint32_t result) {
+  const std::string name(record->section.data(), strnlen(record->section.data(), kSectionNameSize));
+  VOS_Free_X(record);
+  std::vector<uint32_t> modules;
+  {
+    const GlobalSection hold;
+    const auto place = locate(name);
+    if (!place || place->section.taking_over == 0) return;
+    place->section.taking_over = 0;
+    if (result != 0) return;
+    place->section.state = kSectionLive;
+    for (uint32_t row = 0; row < place->type.build_runs->used; ++row) {
+      const CfmBuildRun* build_run = build_run_at(place->type, row);
+      if (build_run == nullptr) continue;
+      const uint32_t module = module_of_oid(build_run->module_id);
+      if (std::ranges::find(modules, module) == modules.end()) modules.push_back(module);
+    }
+  }
+  for (const uint32_t module : modules) CFM_RunSectionModule(name, module);
+}
+
+thread_local constinit const CfmReplayedLine* t_replayed = nullptr;
 
 char* copy_of(std::string_view text) {
   auto* copy = static_cast<char*>(VOS_Malloc_X(kMemStoredText, text.size() + 1));
@@ -255,10 +264,13 @@ void CFM_RunSectionModule(std::string_view section, uint32_t module_id) {
   for (const CfmBuildRun& build_run : rows) {
     char* text = nullptr;
     if (build_run.function == nullptr || build_run.function(name, text) != 0) continue;
-    // The section may have gone, or the row moved, while the function ran.
+    // The section may have gone, or the row moved, while the function ran. A section taken over
+    // keeps the texts that its replay runs until it has run them all.
     const GlobalSection hold;
     const auto slot = locate_row(name, build_run.module_id);
-    if (!slot || !store_text(*slot->first, slot->second, text)) free_text(text);
+    if (!slot || slot->first->taking_over != 0 || !store_text(*slot->first, slot->second, text)) {
+      free_text(text);
+    }
   }
 }
 
@@ -313,24 +325,41 @@ uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id, std::
   return result;
 }
 
+CfmReplayedLine::CfmReplayedLine(std::string_view line, std::string_view indent)
+    : line_(line), indent_(indent), outer_(t_replayed) {
+  t_replayed = this;
+}
+
+CfmReplayedLine::~CfmReplayedLine() { t_replayed = outer_; }
+
+std::string_view CfmReplayedLine::indent_of(std::string_view command) {
+  return t_replayed != nullptr && t_replayed->line_ == command ? t_replayed->indent_ : "";
+}
+
 void cfm_take_over_section(std::string_view section) {
   if (section.size() >= kSectionNameSize) return;
-  bool joined = false;
   {
     const GlobalSection hold;
-    if (const auto place = locate(section)) {
-      joined = join_stored_texts(place->section);
+    const auto place = locate(section);
+    if (!place || place->section.taking_over != 0) return;
+    if (!has_replayable_text(place->section)) {
       place->section.state = kSectionLive;
+      return;
     }
+    place->section.taking_over = 1;
   }
-  if (!joined) return;
   auto* record = static_cast<CfmPostRecord*>(VOS_Malloc_X(kMemTakeOverPost, sizeof(CfmPostRecord)));
-  if (record == nullptr) return;
-  *record = CfmPostRecord{};
-  section.copy(record->section.data(), section.size());
-  record->owner = VOS_GetMainSlot();
-  record->done = free_post;
-  if (CFM_PostMsg(kReplayAllModules, record) != 0) VOS_Free_X(record);
+  if (record != nullptr) {
+    *record = CfmPostRecord{};
+    section.copy(record->section.data(), section.size());
+    record->owner = VOS_GetMainSlot();
+    record->done = end_take_over;
+    if (CFM_PostMsg(kReplayAllModules, record) == 0) return;
+    VOS_Free_X(record);
+  }
+  // Not replayed, the section keeps its texts.
+  const GlobalSection hold;
+  if (const auto place = locate(section)) place->section.taking_over = 0;
 }
 
 uint32_t CFM_TextAppend(char*& text, std::string_view addition) {

@@ -26,7 +26,7 @@ inline constexpr std::string_view kAllSystem = "all-system";
 uint32_t CFM_RegBuildRun(std::string_view type_name, uint32_t module_id, CfmBuildRunFunc function);
 
 // Calls the function of every row of the module (by the high 16 bits of its id) for the section,
-// and stores what each gives in place of its stored text.
+// and stores what each gives in place of its stored text; not while the section is taken over.
 void CFM_RunSectionModule(std::string_view section, uint32_t module_id);
 
 // Stores the text, which the section owns from then on, as the module's text (by its exact id).
@@ -38,9 +38,29 @@ void CFM_DeleteModuleTextAll(uint32_t module_id);
 
 // Appends "\r\n" and the command to the text of the module's last row (by the high 16 bits). 0,
 // or 1 when the type, the section or the row is missing, which the log is told with the command
-// as `shown` (its passwords masked), or when memory is short.
+// as `shown` (its passwords masked), or when memory is short. The replayed line of the calling
+// thread keeps its blanks.
 uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id, std::string_view command,
                              std::string_view shown);
+
+// While it lives, the thread runs a line of the saved configuration, which stood behind `indent`
+// in its row: stored as a section's command, it keeps those blanks, so that the section of an
+// absent interface is saved again as it was read.
+class CfmReplayedLine {
+ public:
+  CfmReplayedLine(std::string_view line, std::string_view indent);
+  CfmReplayedLine(const CfmReplayedLine&) = delete;
+  CfmReplayedLine& operator=(const CfmReplayedLine&) = delete;
+  ~CfmReplayedLine();
+
+  // The blanks of the command when it is the line that this thread replays; else none.
+  static std::string_view indent_of(std::string_view command);
+
+ private:
+  std::string_view line_;
+  std::string_view indent_;
+  const CfmReplayedLine* outer_;
+};
 
 // Appends to a text from VOS_Malloc_X, or makes it from null. 0, or 1 when memory is short and
 // the text stays as it was.
@@ -65,9 +85,9 @@ uint32_t CFM_PackBuildRun(const CfmSectionType& type, const CfmSection& section,
 
 inline constexpr uint32_t kMemTakeOverPost = 0x1710003;
 
-// A stored section whose object has arrived: its texts, joined in row order, are replayed as one,
-// so that no command's rebuild of a row overwrites commands not run yet, and the section is live
-// from then on. Nothing for a section that does not exist or holds no text.
+// A stored section whose object has arrived: the configuration-file task replays its texts, which
+// stay its configuration until then; once they have run, the section is live. One without text is
+// live at once; nothing for a section that does not exist or is taken over already.
 void cfm_take_over_section(std::string_view section);
 
 // The row at an index of a type, or null.

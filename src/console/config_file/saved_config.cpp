@@ -32,7 +32,9 @@ struct CfgReader {
   char* text = nullptr;  // VOS_Malloc_X, NUL-terminated
   uint32_t length = 0;
   uint32_t cursor = 0;
-  uint32_t cut = 0;         // where a CR was replaced by NUL, or length when none
+  uint32_t cut = 0;        // where a CR was replaced by NUL, or length when none
+  uint32_t row_start = 0;  // of the row of the last line handed out: its blanks lead to it
+  uint32_t line_start = 0;
   uint32_t passes = 0;      // that have opened or rewound the buffer
   bool pass_start = false;  // the next call is the first of a pass
 };
@@ -118,14 +120,18 @@ uint32_t CFM_ReadCfgLine(std::string_view& line) {
     g_reader.cursor = 0;
     ++g_reader.passes;
   }
+  uint32_t row_start = g_reader.cursor;
   while (g_reader.cursor < g_reader.length && is_blank(g_reader.text[g_reader.cursor])) {
-    ++g_reader.cursor;
+    const char skipped = g_reader.text[g_reader.cursor++];
+    if (skipped == '\r' || skipped == '\n') row_start = g_reader.cursor;
   }
   if (g_reader.cursor >= g_reader.length) {
     if (state == kCfgStateSecondPass) free_buffer();
     return kReadLineEnd;
   }
   const uint32_t start = g_reader.cursor;
+  g_reader.row_start = row_start;
+  g_reader.line_start = start;
   const char* end = std::strstr(g_reader.text + start, "\r\n");
   if (end == nullptr) {
     line = std::string_view(g_reader.text + start, g_reader.length - start);
@@ -141,6 +147,12 @@ uint32_t CFM_ReadCfgLine(std::string_view& line) {
 }
 
 void CFM_ResetCfgReader() { g_reader.pass_start = true; }
+
+std::string_view cfm_line_indent() {
+  if (g_reader.text == nullptr) return {};
+  return std::string_view(g_reader.text + g_reader.row_start,
+                          g_reader.line_start - g_reader.row_start);
+}
 
 void cfm_free_cfg_reader() { free_buffer(); }
 

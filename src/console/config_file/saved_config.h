@@ -20,6 +20,9 @@ inline constexpr uint32_t kReadLineUnreadable = 11;
 // 5 at the end or when nothing is saved; 11 for a text too long; 1 without memory; or the
 // device's error. The line stays valid until the next call.
 uint32_t CFM_ReadCfgLine(std::string_view& line);
+// The blanks that stand before that line in its own row of the saved text; valid as long as the
+// line is.
+std::string_view cfm_line_indent();
 // Starts the reader over: the next call of the first pass reads the device again.
 void CFM_ResetCfgReader();
 // Frees the buffer of a reader that did not reach its end.

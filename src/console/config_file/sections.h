@@ -80,6 +80,9 @@ struct CfmSection : UTL_DLL_NODE_S {
   CfmSlots<uint32_t> module_states;
   CfmSlots<char*> module_texts;  // owned
   uint32_t replaying;
+  // 1 from its interface's arrival until the configuration-file task has run the stored texts:
+  // meanwhile they stay its configuration, and the commands they run do not rewrite them.
+  uint32_t taking_over;
 };
 
 // --- State ---

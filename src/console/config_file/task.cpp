@@ -90,6 +90,7 @@ void replay_pass(CliTermState& terminal, uint32_t state) {
     if (state == kCfgStateFirstPass && CFM_IsIfSectionCmd(std::string(line).c_str()) == 0) {
       continue;
     }
+    const CfmReplayedLine replayed(line, cfm_line_indent());
     replay_line(terminal, line);
     rest_now_and_then(executed);
   }
@@ -129,11 +130,12 @@ void replay_text(CliTermState& terminal, char* text, uint32_t& executed) {
 }
 
 struct RowText {
-  char* text = nullptr;  // taken out of the section's slot
+  char* text = nullptr;  // taken out of the section's slot, or a copy of it
   bool more = false;     // the type has rows from this one on
 };
 
-// Takes the text of a row out of the section, unless the row is passed over.
+// Takes the text of a row out of the section, unless the row is passed over. A section taken over
+// keeps its texts, which stay its configuration until they have all run: the replay runs a copy.
 RowText take_row_text(std::string_view name, uint32_t kind, const CfmPostRecord& record,
                       uint32_t row) {
   const GlobalSection hold;
@@ -152,7 +154,13 @@ RowText take_row_text(std::string_view name, uint32_t kind, const CfmPostRecord&
   if (kind == kReplayOneModule && build_run->module_id != record.module_id) return taken;
   CFM_SetSectionReplaying(*section, 1);
   CFM_SetCfgRun(record.owner, kind == kReplayOneModule ? record.module_id : kCfgNoOwner);
-  taken.text = std::exchange(text, nullptr);
+  char* copy = nullptr;
+  if (section->taking_over != 0 && CFM_TextAppend(copy, text) == 0) {
+    taken.text = copy;
+  } else {
+    // Short of memory, the text is taken out: the replay still runs all of it.
+    taken.text = std::exchange(text, nullptr);
+  }
   return taken;
 }
 
@@ -196,7 +204,8 @@ void serve_post(CliTermState& terminal, uint32_t kind, CfmPostRecord* record) {
     const RowText taken = take_row_text(name, kind, *record, row);
     if (!taken.more) break;
     if (taken.text == nullptr) continue;
-    // The commands run rebuild the section's texts.
+    // The commands run rebuild the section's texts; those of a section taken over are rebuilt
+    // once all have run.
     char* text = taken.text;
     replay_text(terminal, text, executed);
     VOS_Free_X(text);

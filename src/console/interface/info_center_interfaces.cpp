@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "base/gbk.h"
+#include "console/config_file/sections.h"
 #include "console/interface/name_parameters.h"
+#include "console/terminal/lines.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session_access.h"
 #include "log/debug_switches.h"
@@ -35,6 +37,9 @@ constexpr Text kUnavailable{"\r\n   Error: unavailable interface", "\r\n   é”™è¯
 struct SourceState {
   std::mutex lock;
   std::string name;
+  // Named by the replay while its interface was absent, or temporary as its board was: the line
+  // stays in the configuration until the interface is there, as the interface's section does.
+  bool awaits_interface = false;
 };
 SourceState source;
 
@@ -59,12 +64,16 @@ std::string name_of(const IcInterfaceWords& words) {
   return name.size() <= kSourceNameMax ? name : "";
 }
 
+// A line of the saved configuration that the start-up replay runs, not one typed meanwhile.
+bool is_replayed(uint32_t line) { return line == kCfgFileTerminal && CFM_IsRecovering() != 0; }
+
 }  // namespace
 
 uint32_t IC_SetLogHostSource(bool undo, const IcInterfaceWords& words, uint32_t line) {
   if (undo) {
     const std::lock_guard hold(source.lock);
     source.name.clear();
+    source.awaits_interface = false;
     return 0;
   }
   const std::string name = name_of(words);
@@ -73,6 +82,13 @@ uint32_t IC_SetLogHostSource(bool undo, const IcInterfaceWords& words, uint32_t 
   {
     const GlobalSection section;
     const IFNET_S* ifnet = name.empty() ? nullptr : IF_GetIfByName(name);
+    if (!name.empty() && is_replayed(line) &&
+        (ifnet == nullptr || IF_IsTempIf(ifnet->if_ulIfIndex))) {
+      const std::lock_guard hold(source.lock);
+      source.name = name;
+      source.awaits_interface = true;
+      return 0;
+    }
     if (ifnet == nullptr) {
       tell(line, kUnavailable);
       return 1;
@@ -86,6 +102,7 @@ uint32_t IC_SetLogHostSource(bool undo, const IcInterfaceWords& words, uint32_t 
   if (!has_address) tell(line, kNoAddressYet);
   const std::lock_guard hold(source.lock);
   source.name = name;
+  source.awaits_interface = false;
   return 0;
 }
 
@@ -106,12 +123,25 @@ std::optional<uint32_t> IC_LogHostSourceAddress() {
 }
 
 std::string IC_LogHostSourceText() {
-  const std::string name = IC_GetLogHostSource();
+  std::string name;
+  bool awaited = false;
+  {
+    const std::lock_guard hold(source.lock);
+    name = source.name;
+    awaited = source.awaits_interface;
+  }
   if (name.empty()) return {};
+  bool present = false;
   {
     const GlobalSection section;
     const IFNET_S* ifnet = IF_GetIfByName(name);
-    if (ifnet == nullptr || IF_IsTempIf(ifnet->if_ulIfIndex)) return {};
+    present = ifnet != nullptr && !IF_IsTempIf(ifnet->if_ulIfIndex);
+  }
+  if (!present && !awaited) return {};
+  if (present && awaited) {
+    // Its interface has come: from now on it is a source like any other.
+    const std::lock_guard hold(source.lock);
+    if (source.name == name) source.awaits_interface = false;
   }
   std::string text = "\r\n info-center loghost source ";
   text.append(name);

@@ -28,12 +28,14 @@ struct IcInterfaceWords {
 
 // "info-center loghost source": 0 stored (with a note on the line when the interface has no
 // address yet), 1 when the interface is unavailable or the name cannot be one (the line is told).
+// A line of the saved configuration's replay that names an interface absent or Temporary is
+// stored, and the interface awaited: the source takes effect once it is there.
 uint32_t IC_SetLogHostSource(bool undo, const IcInterfaceWords& words, uint32_t line);
 std::string IC_GetLogHostSource();
 // The address the datagrams leave from: the first of the source interface, if it still exists
 // and is not Temporary.
 std::optional<uint32_t> IC_LogHostSourceAddress();
-// The configuration line, while the interface exists and is not Temporary.
+// The configuration line, while the interface exists and is not Temporary, or is awaited.
 std::string IC_LogHostSourceText();
 
 // The sub-interface link type after the source's name ("p2p" or "p2mp"), as "interface" takes it.

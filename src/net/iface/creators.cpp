@@ -410,6 +410,32 @@ bool takes_over_temporary(const IF_PORT_S* port, const IFNAME_S& name) {
   return existing != nullptr && (existing->ulProperty & kIfTemporary) != 0;
 }
 
+// The sub-interfaces that an interface kept while it was temporary, made again now that it is
+// not: each creation gives up the section for a moment, so they are named beforehand and each
+// finds its main interface again. Stops at the first that fails; gives the names of those made.
+std::vector<std::string> recreate_sub_interfaces(uint32_t main_index) {
+  struct SubIf {
+    std::string name;
+    uint32_t index;
+    uint32_t mode;
+  };
+  std::vector<SubIf> subs;
+  {
+    const GlobalSection section;
+    const IFNET_S* main = IF_GetIfByIndex(main_index);
+    if (main == nullptr) return {};
+    for (const IFNET_S* sub = main->if_pstFirstSubIf; sub != nullptr; sub = sub->if_pstNext) {
+      subs.push_back({sub->if_szIfName.data(), sub->if_ulIfIndex, sub->if_ulSubIfMode});
+    }
+  }
+  std::vector<std::string> made;
+  for (const SubIf& sub : subs) {
+    if (IF_CreateSubIf(sub.name, sub.index, sub.mode, nullptr) == nullptr) break;
+    made.push_back(sub.name);
+  }
+  return made;
+}
+
 // The registration pattern: the record, its section head, IP, the driver's consent.
 IFNET_S* register_interface(IF_PORT_S* port, const IFNAME_S& name, uint32_t given,
                             const RegSteps& steps, void (*after_port)(IFNET_S&) = nullptr) {
@@ -432,9 +458,16 @@ IFNET_S* register_interface(IF_PORT_S* port, const IFNAME_S& name, uint32_t give
   if (after_port != nullptr) after_port(*ifnet);
   IF_RestoreFuncs(*ifnet);
   if (steps.send_queue) IF_InitSendQueue(*ifnet);
-  // The settings that its section kept while the board was absent take effect now.
-  if (taking_over) if_console_hooks.take_over_section(ifnet->if_szIfName.data());
-  return ifnet;
+  if (!taking_over) return ifnet;
+  // The settings that its section kept while the board was absent take effect now, and so do its
+  // sub-interfaces with theirs.
+  const uint32_t index = ifnet->if_ulIfIndex;
+  if_console_hooks.take_over_section(ifnet->if_szIfName.data());
+  for (const std::string& sub : recreate_sub_interfaces(index)) {
+    if_console_hooks.take_over_section(sub);
+  }
+  const GlobalSection section;
+  return IF_GetIfByIndex(index);
 }
 
 constexpr std::string_view kAtmPhysicalLacks[] = {"ima",
@@ -791,21 +824,9 @@ IFNET_S* IF_CreateVe(const IFNAME_S& name, uint32_t given) {
   IFNET_S* existing = IF_GetIfByName(name.szIfName.data());
   if (auto settled = settle_namesake(name, given, Namesake::kTakeOver)) {
     if (*settled == nullptr || existing == nullptr) return *settled;
-    // A taken-over template brings back its sub-interfaces. Each creation gives up the section
-    // for a moment, so they are named beforehand and each finds its main interface again.
-    struct SubIf {
-      std::string name;
-      uint32_t index;
-      uint32_t mode;
-    };
-    std::vector<SubIf> subs;
-    for (const IFNET_S* sub = existing->if_pstFirstSubIf; sub != nullptr; sub = sub->if_pstNext) {
-      subs.push_back({sub->if_szIfName.data(), sub->if_ulIfIndex, sub->if_ulSubIfMode});
-    }
+    // A taken-over template brings back its sub-interfaces.
     const uint32_t index = existing->if_ulIfIndex;
-    for (const SubIf& sub : subs) {
-      if (IF_CreateSubIf(sub.name, sub.index, sub.mode, nullptr) == nullptr) break;
-    }
+    recreate_sub_interfaces(index);
     return IF_GetIfByIndex(index);
   }
   return finish_by_name(IF_CreateVirtualEthernet(name.szIfName.data(), given), name,
@@ -940,6 +961,8 @@ IFNET_S* IF_CreateSubIf(std::string_view text, uint32_t given, uint32_t mode, IF
     sub->ulProperty |= kIfWaitRecovery;
     if ((sub->ulProperty & kIfTemporary) == 0 || cfg_state() != kCfgStateTakeOver) return nullptr;
     if ((main->ulProperty & kIfTemporary) != 0) return sub;
+    // Its main interface's port is here: it is an interface like any other.
+    sub->ulProperty &= ~kIfTemporary;
     sub->if_ulBandwidth = main->if_ulBandwidth;
     sub->if_ulPortType = main->if_ulPortType;
   } else {

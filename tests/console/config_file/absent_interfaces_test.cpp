@@ -1,21 +1,31 @@
 // The saved sections of port interfaces whose board is absent while the saved configuration is
 // replayed: the next save keeps them, and their settings take effect once the ports arrive, at
 // the start or after the replay. Each phase runs in a fresh process of its own.
+//
+// A board that arrives after the replay, with nothing typed or shown before the next save: that
+// save gives back the saved bytes, whenever it comes.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "console/config_file/commands.h"
+#include "console/config_file/sections.h"
 #include "console/terminal/lines.h"
 #include "net/iface/creators.h"
 #include "net/iface/lists.h"
 #include "os/global_section.h"
 #include "support/library/board_ports.h"
+#include "support/library/os_fixture.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -36,6 +46,17 @@ uint32_t mtu_of(std::string_view name) {
   const GlobalSection hold;
   const IFNET_S* ifnet = IF_GetIfByName(name);
   return ifnet != nullptr ? ifnet->if_ulMtu : 0;
+}
+
+// With the board's ports there from the start, types the lines and saves to the device; gives the
+// current configuration then.
+std::string typed_and_saved(std::span<const std::string_view> ports, const std::string& device,
+                            std::initializer_list<const char*> lines) {
+  const BoardPorts board(ports);
+  RecordingTerminal terminal(device);
+  for (const char* line : lines) terminal.type(line);
+  terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  return terminal.current_configuration();
 }
 
 // In the fresh process that the test starts, the same test replays the device with the ports as
@@ -65,18 +86,10 @@ TEST(AbsentInterfaces, ASectionWhosePortIsAbsentIsSavedAgainAndTakesEffectWhenTh
   if (replayed_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
-  std::string built;
-  {
-    const BoardPorts ports(kPorts);
-    RecordingTerminal terminal(device);
-    for (const char* line : {"interface ethernet0/1", "mtu 1200", "description uplink", "shutdown",
-                             "quit", "interface serial0/2", "mtu 1000", "quit",
-                             "interface loopback5", "description lb", "quit"}) {
-      terminal.type(line);
-    }
-    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
-    built = terminal.current_configuration();
-  }
+  const std::string built = typed_and_saved(
+      kPorts, device,
+      {"interface ethernet0/1", "mtu 1200", "description uplink", "shutdown", "quit",
+       "interface serial0/2", "mtu 1000", "quit", "interface loopback5", "description lb", "quit"});
   for (const std::string_view expected : {kEthernet, kSerial}) {
     ASSERT_NE(built.find(expected), std::string::npos) << expected << "\n" << built;
   }
@@ -100,6 +113,84 @@ TEST(AbsentInterfaces, ASectionWhosePortIsAbsentIsSavedAgainAndTakesEffectWhenTh
   EXPECT_EQ(
       built_in_fresh_process(device, directory / "built", std::string(kPortsVariable) + "=late"),
       built);
+}
+
+// --- A board that arrives after the replay ---
+
+constexpr const char* kDelayVariable = "YRN_TEST_SAVE_DELAY_MS";  // unset: the board never comes
+constexpr const char* kSettledVariable = "YRN_TEST_SETTLED_TEXT";
+
+constexpr std::string_view kBoard[] = {"Ethernet0/1", "Serial0/2", "Ethernet0/3"};
+constexpr std::string_view kBoardSections[] = {"Ethernet0/1", "Ethernet0/1.2", "Serial0/2",
+                                               "Ethernet0/3"};
+
+bool is_live(std::string_view name) {
+  const GlobalSection hold;
+  const CfmSection* section = CFM_FindSection(name);
+  return section != nullptr && section->state == kSectionLive;
+}
+
+// The text of a device's bytes.
+std::string saved_text(const std::string& bytes) {
+  uint32_t length = 0;
+  if (bytes.size() < sizeof length) return {};
+  std::memcpy(&length, bytes.data(), sizeof length);
+  return bytes.substr(sizeof length, length);
+}
+
+// In the fresh process: the replay without the board; then, with a delay, the board arrives and
+// the library's clock moves on by the delay; then the save, whose text is written down. Once the
+// board's sections are live, their text comes from the interfaces: it is written down too.
+bool saved_after_arrival_here() {
+  const char* device = std::getenv(kReplayDeviceVariable);
+  if (device == nullptr) return false;
+  std::optional<BoardPorts> board;
+  RecordingTerminal terminal(device);
+  if (const char* delay = std::getenv(kDelayVariable)) {
+    board.emplace(kBoard).arrive();
+    advance_clock(std::chrono::milliseconds(std::atoi(delay)));
+  }
+  terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  write_file(std::getenv(kReplayBuiltVariable), saved_text(terminal.device()));
+  if (board) {
+    EXPECT_TRUE(eventually([] { return std::ranges::all_of(kBoardSections, is_live); }));
+  }
+  write_file(std::getenv(kSettledVariable), terminal.current_configuration());
+  return true;
+}
+
+TEST(AbsentInterfaces, ABoardThatArrivesAfterTheReplayKeepsTheSavedBytesWheneverTheNextSaveComes) {
+  if (saved_after_arrival_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  typed_and_saved(kBoard, device,
+                  {"interface ethernet0/1", "mtu 1200", "description uplink", "shutdown", "quit",
+                   "interface ethernet0/1.2", "description branch", "mtu 900", "quit",
+                   "interface serial0/2", "timer hold 77", "quit", "interface ethernet0/3",
+                   "description spare", "quit", "info-center loghost source Ethernet0/1.2"});
+  const std::string saved = saved_text(read_file(device));
+  for (const std::string_view typed :
+       {"\r\ninterface Ethernet0/1\r\n mtu 1200\r\n description uplink\r\n shutdown",
+        "\r\ninterface Ethernet0/1.2\r\n mtu 900\r\n description branch",
+        "\r\ninterface Serial0/2\r\n timer hold 77",
+        "\r\ninterface Ethernet0/3\r\n description spare",
+        "\r\n info-center loghost source Ethernet0/1.2"}) {
+    ASSERT_NE(saved.find(typed), std::string::npos) << typed << "\n" << saved;
+  }
+
+  // Each process replays the first save's bytes; no delay leaves the board away.
+  const char* const kDelaysMs[] = {nullptr, "0", "1500", "3000", "6000", "10000"};
+  const std::string settled = directory / "settled";
+  for (const char* delay : kDelaysMs) {
+    const std::string replayed = directory / "replayed";
+    std::filesystem::copy_file(device, replayed, std::filesystem::copy_options::overwrite_existing);
+    std::string more = std::string(kSettledVariable) + "='" + settled + "'";
+    if (delay != nullptr) more += std::string(" ") + kDelayVariable + "=" + delay;
+    const std::string label = std::string("delay ") + (delay ? delay : "none");
+    EXPECT_EQ(built_in_fresh_process(replayed, directory / "built", more), saved) << label;
+    EXPECT_EQ(read_file(settled), saved) << label << ", settled";
+    if (HasFailure()) break;  // a board that never settles costs the whole patience each time
+  }
 }
 
 }  // namespace

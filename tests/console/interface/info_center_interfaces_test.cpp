@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <yrn/environment.h>
 
+#include <optional>
 #include <vector>
 
 #include "console/config_file/sections.h"
+#include "console/terminal/lines.h"
 #include "host/immortal.h"
 #include "log/debug_switches.h"
 #include "net/iface/creators.h"
 #include "net/iface/lists.h"
 #include "net/iface/operations.h"
+#include "net/ip/control_block.h"
 #include "os/global_section.h"
 #include "startup/console.h"
 #include "support/wait.h"
@@ -60,6 +63,36 @@ TEST_F(InfoCenterInterfaces, TheLogHostSourceMustBeAnInterfaceThatExists) {
   EXPECT_EQ(IC_LogHostSourceText(), "");
   EXPECT_EQ(IC_SetLogHostSource(true, {}, 0), 0U);
   EXPECT_EQ(IC_GetLogHostSource(), "");
+}
+
+// A source that the replay names while its interface is absent, as with its board, stays the
+// source and in the configuration, and takes effect once the interface is there.
+TEST_F(InfoCenterInterfaces, ASourceThatTheReplayNamesAwaitsItsInterface) {
+  CFM_SetCfgState(kCfgStateSecondPass);
+  EXPECT_EQ(IC_SetLogHostSource(false, {.whole_name = "loopback7"}, kCfgFileTerminal), 0U);
+  CFM_SetCfgState(kCfgStateRecovered);
+  EXPECT_EQ(IC_GetLogHostSource(), "LoopBack7");
+  EXPECT_EQ(IC_LogHostSourceText(), "\r\n info-center loghost source LoopBack7");
+  EXPECT_FALSE(IC_LogHostSourceAddress().has_value());
+  // Outside the replay an absent interface is refused still.
+  EXPECT_EQ(IC_SetLogHostSource(false, {.whole_name = "LoopBack8"}, kCfgFileTerminal), 1U);
+  EXPECT_EQ(IC_GetLogHostSource(), "LoopBack7");
+
+  IFNET_S* arrived = IF_CreateLoopBack(parse("LoopBack7"), 0);
+  ASSERT_NE(arrived, nullptr);
+  {
+    const GlobalSection section;
+    ASSERT_EQ(IP_AddIfAddr(0x0302010A, 0, 0, *arrived, 0), 0U);  // 10.1.2.3
+    arrived->if_pstIpCtl->flags |= kIpCtlConfigured;
+  }
+  EXPECT_EQ(IC_LogHostSourceAddress(), std::optional<uint32_t>(0x0302010A));
+  EXPECT_EQ(IC_LogHostSourceText(), "\r\n info-center loghost source LoopBack7");
+  // From then on it is a source like any other: its line goes with its interface.
+  {
+    const GlobalSection section;
+    EXPECT_EQ(IF_FreeIf(*arrived), 0U);
+  }
+  EXPECT_EQ(IC_LogHostSourceText(), "");
 }
 
 Immortal<std::vector<uint32_t>> shown_indexes;
