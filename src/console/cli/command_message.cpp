@@ -34,7 +34,8 @@ uint32_t g_ulCliVerbose = 0;
 
 namespace {
 
-constexpr size_t kNodeMacBufferSize = 32;
+// What each converter fills of a value buffer.
+constexpr size_t kNodeMacBufferSize = kCliValueBufferSize;
 constexpr size_t kMacBufferSize = 24;
 constexpr uint32_t kNodeMacLength = 10;
 constexpr uint32_t kMacLength = 6;
@@ -53,23 +54,18 @@ CmdParaValue by_text(const char* text) {
 // buffer cannot be made or kept, or the text does not convert.
 const uint8_t* converted(CliTermState& state, size_t size, const char* typed, bool node_mac) {
   if (state.value_buffers == nullptr) return nullptr;
-  auto* buffer = static_cast<uint8_t*>(VOS_Malloc_X(kCliMemValueBuffer, size));
+  auto* buffer = static_cast<uint8_t*>(VOS_Malloc_X(kCliMemValueBuffer, kCliValueBufferSize));
   if (buffer == nullptr) return nullptr;
-  std::memset(buffer, 0, size);
+  std::memset(buffer, 0, kCliValueBufferSize);
   const MutableBytes bytes(buffer, size);
   const uint32_t failed =
       node_mac ? CLI_NodeMacToBytes(typed, bytes, 4) : CLI_HexGroupsToBytes(typed, bytes, 3);
   if (failed != 0 || CLI_VectorSet(*state.value_buffers, buffer) == kCliNoSlot) {
+    explicit_bzero(buffer, kCliValueBufferSize);
     VOS_Free_X(buffer);
     return nullptr;
   }
   return buffer;
-}
-
-void free_value_buffers(CliTermState& state) {
-  if (state.value_buffers == nullptr) return;
-  CLI_VectorForEach<uint8_t>(*state.value_buffers, [](uint8_t* buffer) { VOS_Free_X(buffer); });
-  CLI_VectorClear(*state.value_buffers);
 }
 
 uint32_t add_record(CfgMsg*& message, uint32_t oid, const CmdParaValue& value) {
@@ -120,6 +116,12 @@ void show(const CliTermState& state, const char* text) {
   if (g_ulCliVerbose == 1) EXEC_OutStringToLog(state.terminal, text);
 }
 
+// A record's copy of its word goes before the record does: it may be a password.
+void free_para_word(CmdParaWord* word) {
+  explicit_bzero(word->text, sizeof word->text);
+  VOS_Free_X(word);
+}
+
 }  // namespace
 
 uint32_t CLI_BuildParaWords(const CmdMatch& match, CliVector& words) {
@@ -131,7 +133,7 @@ uint32_t CLI_BuildParaWords(const CmdMatch& match, CliVector& words) {
     return false;
   };
   const auto fail = [&] {
-    for (CmdParaWord* word : made) VOS_Free_X(word);
+    for (CmdParaWord* word : made) free_para_word(word);
     return kCliRefused;
   };
   for (size_t i = match.words.size(); i-- > 0;) {
@@ -166,7 +168,7 @@ void CLI_FreeParaWords(CliVector* words) {
       VOS_Free_X(element->descriptor);
       VOS_Free_X(element);
     }
-    VOS_Free_X(word);
+    free_para_word(word);
   });
   CLI_VectorFree(words);
 }
@@ -178,7 +180,7 @@ uint32_t CLI_AddParaWord(uint32_t oid, std::string_view keyword, std::string_vie
   auto* element = static_cast<CmdElement*>(VOS_Malloc_X(kCliMemElement, sizeof(CmdElement)));
   auto* word = static_cast<CmdParaWord*>(VOS_Malloc_X(kCliMemParaWord, sizeof(CmdParaWord)));
   const auto fail = [&] {
-    VOS_Free_X(word);
+    if (word != nullptr) free_para_word(word);
     VOS_Free_X(element);
     VOS_Free_X(desc);
     return kCliRefused;
@@ -372,7 +374,7 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
   uint32_t result = CFG_CreateMsg(kCliSender, state.reply_queue, request);
   const auto fail = [&](uint32_t code) {
     if (request != nullptr) CFG_FreeMsg(request);
-    free_value_buffers(state);
+    CLI_FreeValueBuffers(state);
     CLI_FreeParaWords(words);
     return code;
   };
@@ -405,7 +407,7 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
       command_module(match, record, module) == 0) {
     CFM_RunSectionModule(state.view->name, module);
   }
-  free_value_buffers(state);
+  CLI_FreeValueBuffers(state);
   if (result == 0) CFG_FreeMsg(reply);
   CLI_FreeParaWords(words);
   return result;

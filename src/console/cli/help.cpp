@@ -1,5 +1,6 @@
 // Help and completion over the matcher's candidates: the items offered after the typed words or
-// for a partial word, their order and printing, and TAB completion with its cycling.
+// for a partial word, their order and printing, and TAB completion with its cycling. The typed
+// words that they copy are wiped when they go.
 
 #include "console/cli/help.h"
 
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "base/scope_exit.h"
 #include "console/cli/candidates.h"
+#include "console/cli/line_text.h"
 #include "console/cli/matching.h"
 #include "console/cli/parameter_types.h"
 #include "console/cli/text.h"
@@ -117,7 +120,7 @@ void remove_end_items(CliVector& help) {
 }
 
 // The typed line from the start of the word to its end, without a trailing "?".
-std::string raw_rest(const CliTermState& state, uint32_t word) {
+LineText raw_rest(const CliTermState& state, uint32_t word) {
   std::string_view line = state.input_line;
   CliVector* typed = CLI_SplitLineWithPos(line);
   const auto* position = typed == nullptr ? nullptr : CLI_VectorSlot<CliWordPos>(*typed, word);
@@ -126,7 +129,7 @@ std::string raw_rest(const CliTermState& state, uint32_t word) {
   while (!rest.empty() && CLI_IsBlank(rest.back())) rest.remove_suffix(1);
   if (!rest.empty() && rest.back() == '?') rest.remove_suffix(1);
   while (!rest.empty() && CLI_IsBlank(rest.back())) rest.remove_suffix(1);
-  return std::string(rest);
+  return LineText(rest);
 }
 
 // The parameter checks of a walk, and the rest that a TEXT offers, read the words from the
@@ -138,7 +141,7 @@ class LineOfWords {
   LineOfWords(const CliVector& words, std::string_view asked, CliTermState& state) : state_(state) {
     if (holds_words(words)) return;
     std::memcpy(saved_, state.input_line, sizeof saved_);
-    std::string line;
+    LineText line;
     CLI_VectorForEach<const char>(words, [&](const char* word) { line.append(word).append(" "); });
     line.append(asked);
     store_text(state.input_line, line);
@@ -148,6 +151,7 @@ class LineOfWords {
   LineOfWords& operator=(const LineOfWords&) = delete;
   ~LineOfWords() {
     if (replaced_) std::memcpy(state_.input_line, saved_, sizeof saved_);
+    explicit_bzero(saved_, sizeof saved_);
   }
 
  private:
@@ -238,7 +242,7 @@ void offer_text(CmdCandidate* complete, uint32_t complete_count, const HelpWalk&
   }
   if (last->descriptor->help == nullptr) return;
   if (is_plain_text(*last) && *help != nullptr) remove_end_items(**help);
-  const std::string rest = raw_rest(state, walk.consumed == 0 ? 0 : walk.consumed - 1);
+  const LineText rest = raw_rest(state, walk.consumed == 0 ? 0 : walk.consumed - 1);
   call_help(*last, rest.c_str(), words, *complete, state, help);
 }
 
@@ -271,8 +275,8 @@ std::string text_of(const CmdHelpItem& item, const CliTermState& state) {
 }
 
 void clear_tab_state(CliTermState& state) {
-  state.complete_prefix[0] = '\0';
-  state.complete_candidate[0] = '\0';
+  explicit_bzero(state.complete_prefix, sizeof state.complete_prefix);
+  explicit_bzero(state.complete_candidate, sizeof state.complete_candidate);
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
@@ -323,10 +327,11 @@ const std::string& next_in_cycle(const std::vector<std::string>& keywords, std::
   return keywords.front();
 }
 
+// Nothing of a longer text stays behind the new one.
 void store_text(char (&field)[kCliLineMax + 1], std::string_view text) {
   const size_t length = std::min(text.size(), kCliLineMax);
   std::memcpy(field, text.data(), length);
-  field[length] = '\0';
+  explicit_bzero(field + length, sizeof field - length);
 }
 
 }  // namespace
@@ -403,10 +408,10 @@ uint32_t CLI_HelpNextWords(const CliVector& words, uint32_t view_type, CliVector
 
 uint32_t CLI_HelpPartialWord(const CliVector& words, uint32_t view_type, std::string_view partial,
                              CliVector** help, CliTermState& state, uint32_t& error_index) {
-  const LineOfWords line(words, std::string(partial) + "?", state);
+  const LineOfWords line(words, LineText(partial).append("?"), state);
   HelpWalk walk;
   if (!walk.run(words, view_type, state, error_index)) return walk.failure;
-  const std::string word(partial);
+  const LineText word(partial);
   uint32_t complete = 0;
   uint32_t incomplete = 0;
   CmdCandidate* found = nullptr;
@@ -609,12 +614,13 @@ uint32_t CLI_ReplaceLastWord(std::string_view text, CliTermState& state, uint32_
   std::memcpy(state.input_line + start, text.data(), text.size());
   size_t end = start + text.size();
   if (blank) state.input_line[end++] = ' ';
-  state.input_line[end] = '\0';
+  explicit_bzero(state.input_line + end, sizeof state.input_line - end);
   return 0;
 }
 
 void CLI_TabComplete(CliTermState& state) {
   char lowered[kCliLineMax + 1];
+  const ScopeExit wipe([&lowered] { explicit_bzero(lowered, sizeof lowered); });
   CliVector* words =
       CLI_StrLowerCopy(state.input_line, lowered) == 0 ? CLI_SplitLine(lowered) : nullptr;
   const char* first = words == nullptr ? nullptr : CLI_VectorSlot<const char>(*words, 0);
@@ -630,7 +636,7 @@ void CLI_TabComplete(CliTermState& state) {
     clear_tab_state(state);
     state.complete_word_count = count - 1;
   }
-  std::string w = CLI_VectorSlot<const char>(*words, count - 1);
+  LineText w = CLI_VectorSlot<const char>(*words, count - 1);
   if (state.complete_prefix[0] == '\0' || (!CLI_EqualIgnoringCase(w, state.complete_prefix) &&
                                            !CLI_EqualIgnoringCase(w, state.complete_candidate))) {
     clear_tab_state(state);

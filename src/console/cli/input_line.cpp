@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "base/gbk.h"
+#include "base/scope_exit.h"
 #include "console/cli/command_line.h"
 #include "console/cli/command_message.h"
 #include "console/cli/help.h"
+#include "console/cli/line_text.h"
 #include "console/cli/matching.h"
 #include "console/cli/password_words.h"
 #include "console/cli/prompt.h"
@@ -122,7 +124,7 @@ bool names_password_keyword(std::string_view word) {
 // password keyword on, every word but such keywords is masked, since no match tells which of them
 // is the password.
 std::string mask_unmatched_line(std::string_view line) {
-  std::string masked(line);
+  LineText masked(line);
   CliVector* typed = CLI_SplitLineWithPos(masked);
   if (typed == nullptr) return std::string(kPasswordMask);
   bool after_keyword = false;
@@ -141,7 +143,7 @@ std::string mask_unmatched_line(std::string_view line) {
   for (auto word = hidden.rbegin(); word != hidden.rend(); ++word) {
     masked.replace(word->start, word->end - word->start, kPasswordMask);
   }
-  return masked;
+  return std::string(masked);
 }
 
 // The history keeps every command line, its passwords masked as the command log masks them.
@@ -205,6 +207,7 @@ void CLI_ExecCmdLine(CliTermState& state, uint32_t& exec_type) {
   if (state.view == nullptr || CLI_GetCmdTemplet(state.view->view_type) == nullptr) return;
   state.language = EXEC_GetLanguage(state.terminal);
   char lowered[kCliLineMax + 1];
+  const ScopeExit wipe([&lowered] { explicit_bzero(lowered, sizeof lowered); });
   CLI_StrLowerCopy(state.input_line, lowered);
   CliVector* words = CLI_SplitLine(lowered);
   if (words == nullptr) return;
@@ -262,8 +265,8 @@ void CLI_ProcessInputLine(CliTermState& state) {
   } else {
     uint32_t exec_type = kExecCommand;
     CLI_ExecCmdLine(state, exec_type);
-    state.complete_prefix[0] = '\0';
-    state.complete_candidate[0] = '\0';
+    explicit_bzero(state.complete_prefix, sizeof state.complete_prefix);
+    explicit_bzero(state.complete_candidate, sizeof state.complete_candidate);
     state.complete_word_count = 0;
     CLI_ShowPrompt(terminal);
     if (exec_type == kExecPartialHelp || exec_type == kExecWordsHelp) {

@@ -44,16 +44,18 @@ const char* word_text(const CliVector& words, uint32_t word) {
 }
 
 // The typed line from the start of the word to the end of its last word, case kept.
-std::string rest_of_line(const CliVector& words, uint32_t word, const CliTermState& state) {
+void rest_of_line(const CliVector& words, uint32_t word, const CliTermState& state,
+                  LineText& rest) {
   CliVector* typed = CLI_SplitLineWithPos(state.input_line);
   const auto* first = typed == nullptr ? nullptr : CLI_VectorSlot<CliWordPos>(*typed, word);
   const auto* last =
       first == nullptr ? nullptr : CLI_VectorSlot<CliWordPos>(*typed, typed->used - 1);
-  std::string rest = last == nullptr
-                         ? std::string(word_text(words, word))
-                         : std::string(state.input_line + first->start, last->end - first->start);
+  if (last == nullptr) {
+    rest.assign(word_text(words, word));
+  } else {
+    rest.assign(state.input_line + first->start, last->end - first->start);
+  }
   CLI_FreeWordPosVec(typed);
-  return rest;
 }
 
 void drop(CliVector& candidates, size_t slot, uint32_t owned) {
@@ -69,7 +71,8 @@ bool check_passes(const CliVector& words, CmdCandidate& candidate, const CmdElem
   candidate.terminal = state.terminal;
   auto* words_handed = const_cast<CliVector*>(&words);
   if (type_of(element) == ParaType::kText) {
-    const std::string rest = rest_of_line(words, word, state);
+    LineText rest;
+    rest_of_line(words, word, state, rest);
     return check(rest.c_str(), words_handed, &candidate) == 0;
   }
   return check(word_text(words, word), words_handed, &candidate) == 0;
@@ -282,20 +285,21 @@ uint32_t dispatch_allowed(const CmdTemplet* view_type) {
   return withheld && CFM_IsRecoverFinished() == 0 ? 0 : 1;
 }
 
-// The words of the match: the first `count` elements of the path with the words typed for them.
+// The words of the match: the first `count` elements of the path with the words typed for them,
+// each made where the match keeps it.
 void fill_words(const CliVector& words, const CliVector& path, size_t count,
                 const CliTermState& state, CmdMatch& match) {
   CliVector* typed = CLI_SplitLineWithPos(state.input_line);
+  match.words.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const auto* element = CLI_VectorSlot<CmdElement>(path, i);
-    std::string text;
+    CmdMatchedWord& word = match.words.emplace_back(CmdMatchedWord{element, {}});
     if (type_of(*element) == ParaType::kText) {
-      text = rest_of_line(words, i, state);
+      rest_of_line(words, i, state, word.text);
     } else {
       const auto* position = typed == nullptr ? nullptr : CLI_VectorSlot<CliWordPos>(*typed, i);
-      text = position != nullptr ? position->text : word_text(words, i);
+      word.text.assign(position != nullptr ? position->text : word_text(words, i));
     }
-    match.words.push_back({element, std::move(text)});
   }
   CLI_FreeWordPosVec(typed);
 }

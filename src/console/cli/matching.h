@@ -7,10 +7,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "console/cli/candidates.h"
+#include "console/cli/line_text.h"
 #include "console/cli/parameter_types.h"
 #include "console/cli/templates.h"
 #include "console/cli/term_state.h"
@@ -25,12 +24,13 @@ extern uint32_t g_ulCliHideCmd;
 // the line as typed.
 struct CmdMatchedWord {
   const CmdElement* element;
-  std::string text;  // as typed, case kept
+  LineText text;  // as typed, case kept
 };
 
-// The one complete command that a line matched, in the order of its words.
+// The one complete command that a line matched, in the order of its words, which are wiped when
+// they go.
 struct CmdMatch {
-  std::vector<CmdMatchedWord> words;
+  WipedVector<CmdMatchedWord> words;
   CmdRecord* record = nullptr;
   uint32_t view_type = kCliNone;
   // 0 while the configuration is not yet recovered and the command is of "shell" or "cli_8f":

@@ -2,6 +2,7 @@
 
 #include "console/cli/password_words.h"
 
+#include "console/cli/line_text.h"
 #include "console/cli/parameter_types.h"
 #include "console/cli/text.h"
 #include "console/cli/words.h"
@@ -39,8 +40,9 @@ bool CLI_HasPasswordWord(const CmdMatch& match) {
 }
 
 std::string CLI_MaskPasswordWords(std::string_view line, const CmdMatch& match) {
-  std::string masked(line);
-  if (!CLI_HasPasswordWord(match)) return masked;
+  if (!CLI_HasPasswordWord(match)) return std::string(line);
+  // The line is masked in a copy that is wiped when it goes; what is given back holds no password.
+  LineText masked(line);
   CliVector* typed = CLI_SplitLineWithPos(masked);
   if (typed == nullptr) return std::string(kPasswordMask);
   const auto* last = CLI_VectorSlot<CliWordPos>(*typed, typed->used - 1);
@@ -57,7 +59,7 @@ std::string CLI_MaskPasswordWords(std::string_view line, const CmdMatch& match) 
     masked.replace(position->start, end - position->start, kPasswordMask);
   }
   CLI_FreeWordPosVec(typed);
-  return masked;
+  return std::string(masked);
 }
 
 }  // namespace yrn

@@ -1,6 +1,7 @@
 // A terminal's command-line state: its creation in the starting view with its reply queue, its
 // deletion, and the setters that the terminal service and the command handlers use. Runs in the
-// task that serves the terminal.
+// task that serves the terminal. The state holds typed lines, which may carry passwords: no line
+// stays behind a shorter one, nor in a freed state or value buffer.
 
 #include "console/cli/term_state.h"
 
@@ -82,10 +83,20 @@ uint32_t CLI_DeleteTermState(CliTermState* state) {
   if (CFG_DeleteReplyQueue(state->reply_queue) != 0) return 1;
   CLI_RemoveTermAccessInfo(state);
   if (state->view != nullptr) CLI_CountOutOfMode(*state->view);
-  CLI_VectorForEach<uint8_t>(*state->value_buffers, [](uint8_t* buffer) { VOS_Free_X(buffer); });
+  CLI_FreeValueBuffers(*state);
   CLI_VectorFree(state->value_buffers);
+  explicit_bzero(state, sizeof *state);
   VOS_Free_X(state);
   return 0;
+}
+
+void CLI_FreeValueBuffers(CliTermState& state) {
+  if (state.value_buffers == nullptr) return;
+  CLI_VectorForEach<uint8_t>(*state.value_buffers, [](uint8_t* buffer) {
+    explicit_bzero(buffer, kCliValueBufferSize);
+    VOS_Free_X(buffer);
+  });
+  CLI_VectorClear(*state.value_buffers);
 }
 
 void CLI_SetInputLine(uint32_t terminal, std::string_view text) {
@@ -95,8 +106,8 @@ void CLI_SetInputLine(uint32_t terminal, std::string_view text) {
   state->language = EXEC_GetLangId(terminal);
   state->privilege = EXEC_GetUserLevel(terminal);
   const size_t length = std::min(text.size(), kCliLineMax);
+  explicit_bzero(state->input_line, sizeof state->input_line);
   if (length != 0) std::memcpy(state->input_line, text.data(), length);
-  state->input_line[length] = '\0';
 }
 
 void CLI_SetPromptEnable(uint32_t terminal, uint32_t on) {

@@ -16,6 +16,8 @@ namespace yrn {
 
 inline constexpr uint32_t kCliMemTermState = 0x01500260;
 inline constexpr size_t kCliLineMax = 256;
+// Every value buffer has the size of the largest converted value, so that it is wiped whole.
+inline constexpr size_t kCliValueBufferSize = 32;
 
 enum PromptNameMode : uint32_t {
   kPromptInstanceName = 0,
@@ -50,9 +52,12 @@ CliTermState* CLI_CreateTermState(uint32_t terminal);
 // Frees the state with its records and value buffers and leaves its view. 0, or 1 when the reply
 // queue cannot be deleted (the state is then kept); 0 for null.
 uint32_t CLI_DeleteTermState(CliTermState* state);
+// Frees the value buffers of a sent message, each wiped, and empties their vector.
+void CLI_FreeValueBuffers(CliTermState& state);
 
 // The calls below do nothing, or answer 1, for a terminal without state.
-// Loads the next line (cut to 256 characters) with the terminal's current language and privilege.
+// Loads the next line (cut to 256 characters) with the terminal's current language and privilege;
+// nothing of the line before stays behind it.
 void CLI_SetInputLine(uint32_t terminal, std::string_view text);
 // Each takes 0 or 1 and ignores any other value.
 void CLI_SetPromptEnable(uint32_t terminal, uint32_t on);

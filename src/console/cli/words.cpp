@@ -1,4 +1,5 @@
-// Word splitting and in-place trimming for the command line.
+// Word splitting and in-place trimming for the command line. A word's copy is wiped before it is
+// freed: it may be a typed password.
 
 #include "console/cli/words.h"
 
@@ -39,11 +40,14 @@ char* copy_word(std::string_view word) {
   return text;
 }
 
-void free_word(void* word) { VOS_Free_X(word); }
+void free_word(void* word) {
+  explicit_bzero(word, std::strlen(static_cast<const char*>(word)));
+  VOS_Free_X(word);
+}
 
 void free_word_pos(void* item) {
   auto* word = static_cast<CliWordPos*>(item);
-  VOS_Free_X(word->text);
+  free_word(word->text);
   VOS_Free_X(word);
 }
 
@@ -93,7 +97,7 @@ CliVector* CLI_SplitLineWithPos(std::string_view line) {
         char* copy = copy_word(text.substr(word.start, word.end - word.start));
         if (record == nullptr || copy == nullptr) {
           VOS_Free_X(record);
-          VOS_Free_X(copy);
+          if (copy != nullptr) free_word(copy);
           return nullptr;
         }
         *record =

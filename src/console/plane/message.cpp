@@ -198,15 +198,19 @@ void set_header_word(CfgMsg* message, uint32_t CfgMsg::*word, uint32_t value) {
 }
 
 // Makes room for `need` more bytes: the buffer grows by the smallest number of steps that is
-// larger than the need.
+// larger than the need. The records move to a new block and the old one is wiped before it is
+// freed, since a record may be a typed password.
 bool make_room(CfgMsg*& message, uint64_t need) {
   const uint32_t free_bytes = message->size - message->used;
   if (need <= free_bytes) return true;
   if (need > kLargestGrowth) return false;
   const auto growth = static_cast<uint32_t>((need / kCfgMsgStep + 1) * kCfgMsgStep);
-  void* grown = VOS_Mem_Realloc_X(message, size_t{message->size} + growth);
+  auto* grown = static_cast<CfgMsg*>(VOS_Malloc_X(kMemCfgMessage, size_t{message->size} + growth));
   if (grown == nullptr) return false;
-  message = static_cast<CfgMsg*>(grown);
+  std::memcpy(grown, message, message->used);
+  explicit_bzero(message, message->used);
+  VOS_Free_X(message);
+  message = grown;
   message->size += growth;
   return true;
 }

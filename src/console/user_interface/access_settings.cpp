@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/password_cipher.h"
+#include "base/scope_exit.h"
 #include "console/cli/command_handler.h"
 #include "console/cli/term_state.h"
 #include "console/cli/views.h"
@@ -194,6 +195,12 @@ uint32_t password(const CommandRecords& records, CfgMsg* reply) {
   LineRange range;
   int32_t form = kLinePasswordUnset;
   std::string text;
+  ClearPassword clear{};
+  // The typed password lives here only as long as the command.
+  const ScopeExit wipe([&] {
+    explicit_bzero(text.data(), text.capacity());
+    explicit_bzero(clear.data(), clear.size());
+  });
   uint32_t undo = 0;
   for (uint32_t at = 0; at < records.count(); ++at) {
     const uint32_t oid = records.oid(at);
@@ -202,9 +209,9 @@ uint32_t password(const CommandRecords& records, CfgMsg* reply) {
     } else if (oid == kOidPasswordForm) {
       form = static_cast<int32_t>(records.value_at(at));
     } else if (oid == kOidPasswordText) {
-      const std::optional<std::string> typed = text_record(records, at, reply);
+      std::optional<std::string> typed = text_record(records, at, reply);
       if (!typed) return kRefused;
-      text = *typed;
+      text = std::move(*typed);
     } else if (oid == kOidPasswordUndo) {
       undo = records.value_at(at);
     } else {
@@ -216,7 +223,6 @@ uint32_t password(const CommandRecords& records, CfgMsg* reply) {
   if (!lock.held()) return kRefused;
   LINE_BuildPasswordCmd(undo, form, text);
   if (undo == 1) text.clear();
-  ClearPassword clear{};
   // A cipher text is 24 characters; a shorter text given as cipher is taken as the password as
   // it stands, and one that is neither does not fit the line.
   const bool whole_cipher = form == kLinePasswordCipher && text.size() == kPasswordCipherLength;

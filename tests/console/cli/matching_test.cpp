@@ -138,7 +138,7 @@ class Matching : public CommandLineTest {
     if (matched.record == nullptr) return text;
     text += " #" + std::to_string(matched.record->flag);
     for (const CmdMatchedWord& word : matched.words) {
-      text += std::string(" ") + word.element->descriptor->text + "=" + word.text;
+      text.append(" ").append(word.element->descriptor->text).append("=").append(word.text);
     }
     return text;
   }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "os/memory/allocate.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
+#include "support/process_memory.h"
 
 namespace yrn {
 namespace {
@@ -99,6 +101,25 @@ TEST_F(Message, GrowsByTheStepsThatExceedTheNeed) {
   EXPECT_EQ(exact->size, 3072U);
   EXPECT_EQ(CFG_CheckMsgLen(exact), 0U);
   CFG_FreeMsg(exact);
+}
+
+// The block that a growing message leaves may have carried a typed password.
+TEST_F(Message, TheBlockThatAGrowingMessageLeavesHoldsNoneOfItsRecords) {
+  static constexpr std::string_view kPassword = "Hk4Wz8Pq2Nd6";
+  static bool left_with_password = false;
+  memory_hooks.free.set([](void*& block) {
+    if (VOS_Mem_GetInfo(block) == kMemCfgMessage &&
+        test::memory_holds(block, kCfgMsgStep, kPassword)) {
+      left_with_password = true;
+    }
+    return 1U;
+  });
+  add_text(0, oid(0, 1), std::string(kPassword));
+  add_text(0, oid(0, 2), std::string(2000, 'x'));
+  memory_hooks.free.set(nullptr);
+  EXPECT_EQ(message_->size, 3072U);
+  EXPECT_EQ(text_at(0, 0), kPassword);
+  EXPECT_FALSE(left_with_password);
 }
 
 TEST_F(Message, ARecordInALaterBlockMakesTheBlocksBeforeIt) {
