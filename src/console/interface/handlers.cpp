@@ -2,7 +2,8 @@
 // shutdown and restart, MTU, E1 channel sets, description, hold timer, QoS bandwidth, counters,
 // the template's link limit, the constant-ifindex commands and the two displays. They run in the
 // delivery of a command message, one at a time, and take the global section for every step on
-// the interface records; the displays write outside it.
+// the interface records. Nothing is written to a terminal inside it: a write waits for a client
+// that has stopped reading, and every task of the stack would wait with it.
 
 #include <array>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "console/cli/view_changes.h"
@@ -138,29 +140,6 @@ Params read_params(const CfgMsg* request) {
   return params;
 }
 
-// The frame of every handler: the checks, the reply, the parameters; a refusal goes into the
-// reply as error 1 with no record named.
-template <typename Act>
-uint32_t handle(CfgMsg* request, CfgMsg*& reply, Act act) {
-  const uint32_t operation = CFG_GetMsgOpType(request);
-  VOS_Assert_X(CFG_GetBlockCount(request) == 1 && CFG_GetMsgReserved(request) == 0 &&
-               operation == kCfgOpCommand);
-  if (const uint32_t created = CFG_CreateReplyMsg(request, reply); created != 0) {
-    // The request comes back as the reply, so that the sender reads the error.
-    reply = request;
-    CFG_SetMsgError(reply, created, kCfgWholeRequest);
-    return created;
-  }
-  uint32_t result = 0;
-  if (operation == kCfgOpCommand) {
-    const Params params = read_params(request);
-    result = params.too_long ? kRefused : act(params);
-  }
-  if (result != 0) CFG_SetMsgError(reply, kRefused, kCfgWholeRequest);
-  CFG_FreeMsg(request);
-  return result;
-}
-
 // A row in the terminal's language, its "%s" filled with the name.
 std::string message(uint32_t terminal, uint32_t row, std::string_view name = {}) {
   const CliMessageRow& entry = IFC_CmdMsgTable()[row];
@@ -177,15 +156,61 @@ std::string message(uint32_t terminal, uint32_t row, std::string_view name = {})
   return out;
 }
 
-void say(uint32_t terminal, uint32_t row, std::string_view name = {}) {
-  EXEC_OutString(terminal, message(terminal, row, name));
-}
+// What a handler has to tell its terminal, gathered while it works, inside the global section or
+// not, and written once it is done.
+class Notes {
+ public:
+  explicit Notes(uint32_t terminal) : terminal_(terminal) {}
 
-// English, or the Chinese twin for a terminal whose language is not English.
-void say_text(uint32_t terminal, uint32_t row) {
-  const CliMessageRow& text = IFC_HandlerTexts()[row];
-  EXEC_OutString(terminal,
-                 EXEC_GetLanguage(terminal) != 0 ? exec_gbk_text(text.chinese) : text.english);
+  void row(uint32_t number, std::string_view name = {}) {
+    text_.append(message(terminal_, number, name));
+  }
+  // English, or the Chinese twin for a terminal whose language is not English.
+  void handler_text(uint32_t number) {
+    const CliMessageRow& text = IFC_HandlerTexts()[number];
+    text_.append(EXEC_GetLanguage(terminal_) != 0 ? exec_gbk_text(text.chinese) : text.english);
+  }
+  void plain(std::string_view text) { text_.append(text); }
+
+  void write() const {
+    if (!text_.empty()) EXEC_OutString(terminal_, text_);
+  }
+
+ private:
+  uint32_t terminal_;
+  std::string text_;
+};
+
+// The frame of every handler: the checks, the reply, the parameters; a refusal goes into the
+// reply as error 1 with no record named. A handler that takes notes has them written after it has
+// returned, when it holds the section no more.
+template <typename Act>
+uint32_t handle(CfgMsg* request, CfgMsg*& reply, Act act) {
+  const uint32_t operation = CFG_GetMsgOpType(request);
+  VOS_Assert_X(CFG_GetBlockCount(request) == 1 && CFG_GetMsgReserved(request) == 0 &&
+               operation == kCfgOpCommand);
+  if (const uint32_t created = CFG_CreateReplyMsg(request, reply); created != 0) {
+    // The request comes back as the reply, so that the sender reads the error.
+    reply = request;
+    CFG_SetMsgError(reply, created, kCfgWholeRequest);
+    return created;
+  }
+  uint32_t result = 0;
+  if (operation == kCfgOpCommand) {
+    const Params params = read_params(request);
+    if (params.too_long) {
+      result = kRefused;
+    } else if constexpr (std::is_invocable_v<Act, const Params&, Notes&>) {
+      Notes notes(params.terminal);
+      result = act(params, notes);
+      notes.write();
+    } else {
+      result = act(params);
+    }
+  }
+  if (result != 0) CFG_SetMsgError(reply, kRefused, kCfgWholeRequest);
+  CFG_FreeMsg(request);
+  return result;
 }
 
 // The interface that an extended element names; never the stack's own.
@@ -214,12 +239,12 @@ std::optional<std::string> expanded_name(IfParaTypeFunc type, const Params& para
 uint32_t mode_of(std::string_view word) { return IFC_SubIfMode(word) == 1 ? 1 : 2; }
 
 // The message of a shutdown or its undo, by the operation's result.
-void say_shutdown(uint32_t terminal, const IFNET_S& ifnet, uint32_t result) {
+void note_shutdown(Notes& notes, const IFNET_S& ifnet, uint32_t result) {
   const bool controller = IFC_IsController(ifnet) != 0;
   if (result == kIfAlreadyShut) {
-    say(terminal, controller ? kRowControllerShut : kRowIfShut, ifnet.if_szIfName.data());
+    notes.row(controller ? kRowControllerShut : kRowIfShut, ifnet.if_szIfName.data());
   } else if (result == kIfNotShut) {
-    say(terminal, controller ? kRowControllerNotShut : kRowIfNotShut, ifnet.if_szIfName.data());
+    notes.row(controller ? kRowControllerNotShut : kRowIfNotShut, ifnet.if_szIfName.data());
   }
 }
 
@@ -247,9 +272,10 @@ bool is_free(const IfTimeSlot& slot) {
   return slot.channel_set == kFreeGroup && slot.ifnet == nullptr;
 }
 
+// The caller makes the controller's text again once it has left the section, for the storing of
+// a text may report a missing section on the console line.
 uint32_t undo_channel_set(IFNET_S& controller, const Params& params) {
   auto& slots = *controller.if_pstTimeSlots;
-  const std::string name = controller.if_szIfName.data();
   auto free_group = [&](uint32_t group) {
     for (IfTimeSlot& slot : slots) {
       if (slot.channel_set == group) slot = {kFreeGroup, nullptr};
@@ -259,10 +285,7 @@ uint32_t undo_channel_set(IFNET_S& controller, const Params& params) {
     const uint32_t group = params.value(0x500902, kFreeGroup);
     for (IfTimeSlot& slot : slots) {
       if (slot.channel_set != group) continue;
-      if (slot.ifnet != nullptr && IF_Delete(*slot.ifnet) != 0) {
-        rebuild_controller_text(name);
-        return kRefused;
-      }
+      if (slot.ifnet != nullptr && IF_Delete(*slot.ifnet) != 0) return kRefused;
       break;
     }
     free_group(group);
@@ -274,19 +297,15 @@ uint32_t undo_channel_set(IFNET_S& controller, const Params& params) {
         if (slots[j].channel_set == group) slots[j] = {kFreeGroup, nullptr};
       }
       if (!VOS_Assert_X(slots[i].ifnet != nullptr)) continue;
-      if (IF_Delete(*slots[i].ifnet) != 0) {
-        rebuild_controller_text(name);
-        return kRefused;
-      }
+      if (IF_Delete(*slots[i].ifnet) != 0) return kRefused;
       slots[i] = {kFreeGroup, nullptr};
     }
     for (IfTimeSlot& slot : slots) slot = {kFreeGroup, nullptr};
   }
-  rebuild_controller_text(name);
   return 0;
 }
 
-uint32_t set_channel_set(IFNET_S& controller, const Params& params) {
+uint32_t set_channel_set(IFNET_S& controller, const Params& params, Notes& notes) {
   std::array<uint32_t, kTimeSlots> flags{};
   TimeSlotHelp help;
   if (IFC_ParseTimeSlotList(params.text(0x500903).value_or(""), flags, help) != 0) return kRefused;
@@ -305,13 +324,13 @@ uint32_t set_channel_set(IFNET_S& controller, const Params& params) {
   if (!taking_over) {
     for (const IfTimeSlot& slot : slots) {
       if (slot.channel_set == group) {
-        say(params.terminal, kRowGroupUsed);
+        notes.row(kRowGroupUsed);
         return kRefused;
       }
     }
     for (uint32_t i = 0; i < kTimeSlots; ++i) {
       if (flags[i] != 0 && !is_free(slots[i])) {
-        say(params.terminal, kRowSlotsUsed);
+        notes.row(kRowSlotsUsed);
         return kRefused;
       }
     }
@@ -522,16 +541,16 @@ std::optional<ViewEntry> find_or_create(const std::string& name, uint32_t argume
 }  // namespace
 
 uint32_t IFC_InterfaceProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const uint32_t mode = params.has(0x500204) ? mode_of(*params.text(0x500204)) : 2;
     const auto name = expanded_name(IFC_IfNameParaTypeAll, params, 0x500201, 0x500202, 0x500203);
     const std::optional<ViewEntry> found = name ? find_or_create(*name, mode) : std::nullopt;
     if (!found) {
-      say_text(params.terminal, kIfcTextCannotCreate);
+      notes.handler_text(kIfcTextCannotCreate);
       return kRefused;
     }
     if (found->temporary && found->waiting && CFM_GetCfgState() == kCfgStateTakeOver) {
-      EXEC_OutString(params.terminal, "\r\nThe interface " + found->name + " can't be enter ");
+      notes.plain("\r\nThe interface " + found->name + " can't be enter ");
     } else {
       CLI_EnterCmdMode(params.terminal, found->name);
     }
@@ -540,7 +559,7 @@ uint32_t IFC_InterfaceProc(CfgMsg* request, CfgMsg*& reply) {
 }
 
 uint32_t IFC_ControllerProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const auto name = expanded_name(IFC_ControllerParaType, params, 0x500401, 0x500402, 0x500403);
     if (!name) return 0;
     const std::optional<ViewEntry> found = find_or_create(*name, 0);
@@ -550,14 +569,14 @@ uint32_t IFC_ControllerProc(CfgMsg* request, CfgMsg*& reply) {
     if (!temporary || IF_IsRecovering() || CFM_GetCfgState() != kCfgStateTakeOver) {
       CLI_EnterCmdMode(params.terminal, own_name);
     } else if (CFM_IsCfgRunOwner(VOS_GetSelfSlot()) == 0 && !IF_IsRecovering()) {
-      say(params.terminal, kRowTemporary, own_name);
+      notes.row(kRowTemporary, own_name);
     }
     return 0;
   });
 }
 
 uint32_t IFC_UndoInterfaceProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const auto name = expanded_name(IFC_IfNameParaTypeVirt, params, 0x500302, 0x500303, 0x500304);
     if (!name) return kRefused;
     uint32_t result = 0;
@@ -574,16 +593,14 @@ uint32_t IFC_UndoInterfaceProc(CfgMsg* request, CfgMsg*& reply) {
       }
     }
     if (result == kRefused) {
-      say_text(params.terminal, kIfcTextCannotDelete);
+      notes.handler_text(kIfcTextCannotDelete);
       return kRefused;
     }
     if (result == kIfBoundToDriver) {
-      EXEC_OutString(params.terminal,
-                     "\r\n  The virtual-ethernet has been linked to physical layer, so can't be "
-                     "deleted\r\n");
+      notes.plain(
+          "\r\n  The virtual-ethernet has been linked to physical layer, so can't be deleted\r\n");
     } else if (result == kIfHasAccessIfs) {
-      EXEC_OutString(params.terminal,
-                     "\r\n  The virtual-template has been used, so can't be deleted\r\n");
+      notes.plain("\r\n  The virtual-template has been used, so can't be deleted\r\n");
     }
     // A deletion that did not happen is no success.
     return result == 0 ? 0 : kRefused;
@@ -591,27 +608,27 @@ uint32_t IFC_UndoInterfaceProc(CfgMsg* request, CfgMsg*& reply) {
 }
 
 uint32_t IFC_ShutdownProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const bool undo = params.value(0x500702, 0) == 1;
     const GlobalSection hold;
     IFNET_S* ifnet = by_index(params.value(0x500703, kNoIndex));
     if (ifnet == nullptr) {
-      say(params.terminal, kRowNoInterface);
+      notes.row(kRowNoInterface);
       return kRefused;
     }
     if (undo) {
-      say_shutdown(params.terminal, *ifnet, ifnet->if_pfUndoShutdown(*ifnet));
+      note_shutdown(notes, *ifnet, ifnet->if_pfUndoShutdown(*ifnet));
       return 0;
     }
     const uint32_t now = uptime_seconds();
     // The interval counts from an accepted shutdown; before the first there is none.
     if (ifnet->if_ulSubIfCount > 0 && ifnet->if_ulShutdownTime != 0 &&
         now - ifnet->if_ulShutdownTime < kShutdownInterval) {
-      say(params.terminal, kRowInterval);
+      notes.row(kRowInterval);
       return kRefused;
     }
     const uint32_t result = ifnet->if_pfShutdown(*ifnet);
-    say_shutdown(params.terminal, *ifnet, result);
+    note_shutdown(notes, *ifnet, result);
     if (result != kIfAlreadyShut && result != kIfNotShut)
       ifnet->if_ulShutdownTime = now == 0 ? 1 : now;
     return 0;
@@ -619,15 +636,15 @@ uint32_t IFC_ShutdownProc(CfgMsg* request, CfgMsg*& reply) {
 }
 
 uint32_t IFC_RestartProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const GlobalSection hold;
     IFNET_S* ifnet = by_index(params.value(0x505301, kNoIndex));
     if (ifnet == nullptr) {
-      say(params.terminal, kRowNoInterface);
+      notes.row(kRowNoInterface);
       return kRefused;
     }
-    say_shutdown(params.terminal, *ifnet, ifnet->if_pfShutdown(*ifnet));
-    say_shutdown(params.terminal, *ifnet, ifnet->if_pfUndoShutdown(*ifnet));
+    note_shutdown(notes, *ifnet, ifnet->if_pfShutdown(*ifnet));
+    note_shutdown(notes, *ifnet, ifnet->if_pfUndoShutdown(*ifnet));
     return 0;
   });
 }
@@ -657,13 +674,21 @@ uint32_t IFC_MtuProc(CfgMsg* request, CfgMsg*& reply) {
 }
 
 uint32_t IFC_ChannelSetProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const bool undo = params.value(0x500905, 0) == 1;
     if (undo ? params.count != 3 && params.count != 4 : params.count != 5) return kRefused;
-    const GlobalSection hold;
-    IFNET_S* controller = by_index(params.value(0x500904, kNoIndex));
-    if (controller == nullptr || controller->if_pstTimeSlots == nullptr) return kRefused;
-    return undo ? undo_channel_set(*controller, params) : set_channel_set(*controller, params);
+    std::string name;
+    uint32_t result = 0;
+    {
+      const GlobalSection hold;
+      IFNET_S* controller = by_index(params.value(0x500904, kNoIndex));
+      if (controller == nullptr || controller->if_pstTimeSlots == nullptr) return kRefused;
+      if (!undo) return set_channel_set(*controller, params, notes);
+      name = controller->if_szIfName.data();
+      result = undo_channel_set(*controller, params);
+    }
+    rebuild_controller_text(name);
+    return result;
   });
 }
 
@@ -708,7 +733,7 @@ uint32_t IFC_ResetCountersProc(CfgMsg* request, CfgMsg*& reply) {
 }
 
 uint32_t IFC_DescriptionProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const GlobalSection hold;
     IFNET_S* ifnet = by_index(params.value(0x501101, kNoIndex));
     if (ifnet == nullptr) return kRefused;
@@ -722,22 +747,21 @@ uint32_t IFC_DescriptionProc(CfgMsg* request, CfgMsg*& reply) {
     }
     if (text.size() > 64) {
       text.resize(64);
-      EXEC_OutString(params.terminal,
-                     "\r\nInterface description exceed 64 characters, using pre_64 characters");
+      notes.plain("\r\nInterface description exceed 64 characters, using pre_64 characters");
     }
     return IF_SetDescript(*ifnet, text) == 0 ? 0 : kRefused;
   });
 }
 
 uint32_t IFC_HoldTimerProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const GlobalSection hold;
     IFNET_S* ifnet = by_index(params.value(0x501203, kNoIndex));
     if (ifnet == nullptr) return kRefused;
     const uint32_t seconds =
         params.value(0x501204, 0) == 1 ? kDefaultHoldTime : params.value(0x501202, 0);
     const uint32_t result = IF_SetHoldTime(*ifnet, seconds);
-    if (result == kIfHoldTimeTooLong) say(params.terminal, kRowKeepalive);
+    if (result == kIfHoldTimeTooLong) notes.row(kRowKeepalive);
     return result == 0 ? 0 : kRefused;
   });
 }
@@ -753,13 +777,13 @@ uint32_t IFC_QosBandwidthProc(CfgMsg* request, CfgMsg*& reply) {
 }
 
 uint32_t IFC_LinkLimitProc(CfgMsg* request, CfgMsg*& reply) {
-  return handle(request, reply, [](const Params& params) -> uint32_t {
+  return handle(request, reply, [](const Params& params, Notes& notes) -> uint32_t {
     const GlobalSection hold;
     IFNET_S* ifnet = by_index(params.value(0x501303, kNoIndex));
     if (ifnet == nullptr) return kRefused;
     IFNAME_S name;
     if (IF_ParseIfName(name, ifnet->if_szIfName.data()) != 0) {
-      say(params.terminal, kRowDeleted, ifnet->if_szIfName.data());
+      notes.row(kRowDeleted, ifnet->if_szIfName.data());
       return kRefused;
     }
     const uint32_t number = name.ulComponentNum > 1 ? name.aulComponent[1] : kTemplates;

@@ -77,32 +77,31 @@ uint32_t IC_SetLogHostSource(bool undo, const IcInterfaceWords& words, uint32_t 
     return 0;
   }
   const std::string name = name_of(words);
-  uint32_t address = 0;
-  bool has_address = false;
+  // What the interface offers, found inside the section and told outside it.
+  enum class Found { kNoInterface, kNoIpLayer, kNoAddress, kAddress, kAwaited };
+  Found found = Found::kNoInterface;
   {
     const GlobalSection section;
     const IFNET_S* ifnet = name.empty() ? nullptr : IF_GetIfByName(name);
+    uint32_t address = 0;
     if (!name.empty() && is_replayed(line) &&
         (ifnet == nullptr || IF_IsTempIf(ifnet->if_ulIfIndex))) {
-      const std::lock_guard hold(source.lock);
-      source.name = name;
-      source.awaits_interface = true;
-      return 0;
+      found = Found::kAwaited;
+    } else if (ifnet != nullptr && ifnet->if_pstIpCtl == nullptr) {
+      found = Found::kNoIpLayer;
+    } else if (ifnet != nullptr) {
+      found = IP_GetIfFirstAddr(ifnet->if_ulIfIndex, address) == 0 ? Found::kAddress
+                                                                   : Found::kNoAddress;
     }
-    if (ifnet == nullptr) {
-      tell(line, kUnavailable);
-      return 1;
-    }
-    if (ifnet->if_pstIpCtl == nullptr) {
-      tell(line, kNoAddressYet);
-      return 1;
-    }
-    has_address = IP_GetIfFirstAddr(ifnet->if_ulIfIndex, address) == 0;
   }
-  if (!has_address) tell(line, kNoAddressYet);
+  if (found == Found::kNoInterface || found == Found::kNoIpLayer) {
+    tell(line, found == Found::kNoInterface ? kUnavailable : kNoAddressYet);
+    return 1;
+  }
+  if (found == Found::kNoAddress) tell(line, kNoAddressYet);
   const std::lock_guard hold(source.lock);
   source.name = name;
-  source.awaits_interface = false;
+  source.awaits_interface = found == Found::kAwaited;
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // Writing to a terminal. A text goes out through the line's transmit operation in chunks of at
 // most 1000 bytes; the editor's echo is gathered in the session's output buffer and flushed once
 // per key. The progress timer runs in the SOCK task and keeps its rows under a mutex of its own,
-// taken inside none other and held across no output.
+// taken inside none other and held across no output. No caller may hold the global section: debug
+// builds count those that do.
 
 #include "console/terminal/output.h"
 
@@ -12,12 +13,14 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "console/telnet/driver.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
 #include "os/debug_log.h"
+#include "os/global_section.h"
 #include "os/kernel/assert.h"
 #include "os/kernel/tasks.h"
 #include "os/kernel/timers.h"
@@ -71,6 +74,23 @@ DotTable& dots() {
 }
 
 constinit std::atomic<uint32_t> g_spin{0};
+constinit std::atomic<uint32_t> g_writes_in_section{0};
+
+// A write may wait for its client as long as the line's idle limit, and if the writer held the
+// global section, every task of the stack and the tunnel would wait with it. Debug builds count
+// each write that is made inside the section and name its text in the debug log.
+void check_outside_section(uint32_t line, std::string_view text) {
+#ifndef NDEBUG
+  if (global_section_depth() == 0) return;
+  g_writes_in_section.fetch_add(1);
+  constexpr size_t kShownMax = 60;
+  const std::string shown(text.substr(0, kShownMax));
+  VOS_OutPrintf("Terminal %u written inside the global section: %s\r\n", line, shown.c_str());
+#else
+  static_cast<void>(line);
+  static_cast<void>(text);
+#endif
+}
 
 bool is_self(const ExecSession& session) {
   TaskId self = kNoTask;
@@ -79,8 +99,11 @@ bool is_self(const ExecSession& session) {
 
 }  // namespace
 
+uint32_t exec_writes_in_global_section() { return g_writes_in_section.load(); }
+
 uint32_t EXEC_OutString(uint32_t line, std::string_view text) {
   if (text.empty()) return kExecOk;
+  check_outside_section(line, text);
   const std::shared_ptr<ExecSession> session = line_session(line);
   if (!session) return kExecOk;
   const bool breakable = session->ulBreakCheck.exchange(0) == 1;
@@ -117,6 +140,7 @@ uint32_t EXEC_OutStringToLog(uint32_t line, std::string_view text) {
   if (line_session(line)) {
     EXEC_OutString(line, text);
   } else {
+    check_outside_section(line, text);
     debug_log_sink()(text);
   }
   return kExecOk;
@@ -124,6 +148,7 @@ uint32_t EXEC_OutStringToLog(uint32_t line, std::string_view text) {
 
 uint32_t EXEC_FlushOutput(ExecSession& session) {
   if (session.ulOutLen == 0) return 1;
+  check_outside_section(session.ulLineIndex, {session.szOutBuf, session.ulOutLen});
   const Transmitter out = transmitter_of(session.ulLineIndex);
   if (!out) {
     exec_discard_output(session);
@@ -164,6 +189,7 @@ void exec_buffer_output(ExecSession& session, std::string_view text) {
 }
 
 uint32_t EXEC_OutStringToConsole(std::string_view text) {
+  check_outside_section(kConsoleLine, text);
   const Line* console = LINE_GetLine(kConsoleLine);
   if (console == nullptr || console->ulPresent == 0) return 1;
   const Transmitter out = transmitter_of(kConsoleLine);
@@ -173,6 +199,7 @@ uint32_t EXEC_OutStringToConsole(std::string_view text) {
 
 uint32_t EXEC_Transmit(uint32_t line, const uint8_t* data, uint32_t length) {
   if (length == 0) return 0;
+  check_outside_section(line, {reinterpret_cast<const char*>(data), length});
   const Line* record = LINE_GetLine(line);
   if (record == nullptr || record->ulPresent == 0) return 1;
   const Transmitter out = transmitter_of(line);

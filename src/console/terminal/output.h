@@ -27,6 +27,10 @@ uint32_t EXEC_OutString(uint32_t line, std::string_view text);
 // Display output: 0.
 uint32_t EXEC_OutStringToLog(uint32_t line, std::string_view text);
 
+// How many writes so far were made by a thread that held the global section, which no write may:
+// it may wait for the client. Counted in debug builds only; 0 where NDEBUG is set.
+uint32_t exec_writes_in_global_section();
+
 // Sends and clears the session's output buffer: 0, or 1 with nothing to send, without a usable
 // line or transmit, or when a VTY transmit was busy (the buffer is cleared then too).
 uint32_t EXEC_FlushOutput(ExecSession& session);

@@ -853,20 +853,25 @@ IFNET_S* IF_CreateType13(const IFNAME_S& name, uint32_t given) {
 
 namespace {
 
-void say_to_caller(std::string_view english, std::string_view chinese) {
+// A refusal told to the terminal that asked, in its language.
+struct Refusal {
+  std::string_view english;
+  std::string_view chinese;
+};
+
+void say_to_caller(const Refusal& refusal) {
   const uint32_t line = if_console_hooks.get_self_line();
-  if_console_hooks.out_string(
-      line, if_console_hooks.get_lang_id(line) == 1 ? to_gbk(chinese) : std::string(english));
+  if_console_hooks.out_string(line, if_console_hooks.get_lang_id(line) == 1
+                                        ? to_gbk(refusal.chinese)
+                                        : std::string(refusal.english));
 }
 
-constexpr std::string_view kTooManySubIfs =
-    "\r\n More than allowable subinterfaces, creation failed";
-constexpr std::string_view kTooManySubIfsZh = "\r\n 子接口数目超过允许值，创建失败";
-constexpr std::string_view kNotNbma =
+constexpr Refusal kTooManySubIfs{"\r\n More than allowable subinterfaces, creation failed",
+                                 "\r\n 子接口数目超过允许值，创建失败"};
+constexpr Refusal kNotNbma{
     "\r\n The subinterface can only be created under the link encapsulated by NBMA or broadcast "
-    "protocol, such as FR, X25 and ETHERNET ";
-constexpr std::string_view kNotNbmaZh =
-    "\r\n 子接口只能在NBMA或广播类型的链路协议（如FR、X25和以太网）封装下创建 ";
+    "protocol, such as FR, X25 and ETHERNET ",
+    "\r\n 子接口只能在NBMA或广播类型的链路协议（如FR、X25和以太网）封装下创建 "};
 
 // A new sub-interface runs as its main interface does, its send slots too.
 void inherit_from_main(const IFNET_S& main, IFNET_S& sub) {
@@ -883,11 +888,12 @@ constexpr std::string_view kSubIfLacks[] = {"link-protocol", "qos max-bandwidth"
 
 namespace {
 
-// Whether the main interface takes one more sub-interface of this type; a refusal is told to the
-// terminal that asked. A point-to-multipoint mode of 0 becomes 2 where the link decides.
-bool may_add_sub_interface(const IFNET_S& main, const IFNAME_S& name, uint32_t& mode) {
+// Whether the main interface takes one more sub-interface of this type; a refusal to be told is
+// named. A point-to-multipoint mode of 0 becomes 2 where the link decides.
+bool may_add_sub_interface(const IFNET_S& main, const IFNAME_S& name, uint32_t& mode,
+                           const Refusal*& refusal) {
   if (main.if_ulSubIfCount >= name.pstTypeInfo->stSubIfNumber.size) {
-    say_to_caller(kTooManySubIfs, kTooManySubIfsZh);
+    refusal = &kTooManySubIfs;
     return false;
   }
   switch (static_cast<IfTypeRow>(name.aulComponent[0])) {
@@ -896,7 +902,7 @@ bool may_add_sub_interface(const IFNET_S& main, const IFNAME_S& name, uint32_t& 
     case IfTypeRow::kPos:
       if ((main.if_ulFlags & kIfNonBroadcastMultiAccess) == 0 &&
           (main.ulProperty & kIfTemporary) == 0 && cfg_state() != kCfgStateSubIfAny) {
-        say_to_caller(kNotNbma, kNotNbmaZh);
+        refusal = &kNotNbma;
         return false;
       }
       if (mode == 0) mode = 2;
@@ -942,9 +948,10 @@ IFNET_S* make_sub_interface(IFNET_S& main, const IFNAME_S& name, uint32_t given,
   return sub;
 }
 
-}  // namespace
-
-IFNET_S* IF_CreateSubIf(std::string_view text, uint32_t given, uint32_t mode, IFNET_S* main) {
+// The making of a sub-interface, inside the section; a refusal for the asking terminal is named
+// there and told by the caller.
+IFNET_S* create_sub_if(std::string_view text, uint32_t given, uint32_t mode, IFNET_S* main,
+                       const Refusal*& refusal) {
   IFNAME_S name;
   if (IF_ParseIfName(name, text) != 0 || name.ulSubPos == 0) return nullptr;
   // A sub-interface has no sub-interfaces: 'Ethernet0/0.1.2' names none.
@@ -966,7 +973,7 @@ IFNET_S* IF_CreateSubIf(std::string_view text, uint32_t given, uint32_t mode, IF
     sub->if_ulBandwidth = main->if_ulBandwidth;
     sub->if_ulPortType = main->if_ulPortType;
   } else {
-    if (!may_add_sub_interface(*main, name, mode)) return nullptr;
+    if (!may_add_sub_interface(*main, name, mode, refusal)) return nullptr;
     sub = make_sub_interface(*main, name, given, mode);
     if (sub == nullptr || (sub->ulProperty & kIfTemporary) != 0) return sub;
   }
@@ -994,6 +1001,16 @@ IFNET_S* IF_CreateSubIf(std::string_view text, uint32_t given, uint32_t mode, IF
     main->if_pfLinkCtl(*main, kLinkCtlSubIfMade, reinterpret_cast<uintptr_t>(sub));
   }
   IF_RestoreFuncs(*sub);
+  return sub;
+}
+
+}  // namespace
+
+IFNET_S* IF_CreateSubIf(std::string_view text, uint32_t given, uint32_t mode, IFNET_S* main) {
+  const Refusal* refusal = nullptr;
+  IFNET_S* sub = create_sub_if(text, given, mode, main, refusal);
+  // Told once the section is left: a terminal whose client does not read holds up its writer.
+  if (refusal != nullptr) say_to_caller(*refusal);
   return sub;
 }
 

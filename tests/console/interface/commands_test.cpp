@@ -20,6 +20,7 @@
 #include "console/interface/support.h"
 #include "console/plane/message.h"
 #include "console/terminal/lines.h"
+#include "console/terminal/output.h"
 #include "log/debug_switches.h"
 #include "net/iface/creators.h"
 #include "net/iface/index_map.h"
@@ -485,6 +486,75 @@ TEST(InterfaceCommands, TheFirstShutdownHasNoIntervalAndUndoMtuReturnsToTheCreat
   EXPECT_NE(all.find("\r\nEthernet0/1 current state"), std::string::npos) << all;
   EXPECT_NE(all.find("\r\nEthernet0/1.1 current state"), std::string::npos);
   EXPECT_NE(all.find("\r\nNULL0 current state"), std::string::npos);
+}
+
+// A write to a terminal may wait for a client that has stopped reading: inside the global section,
+// every task of the stack would wait with it. Debug builds count such writes; every command of
+// the set that writes, on each of its ways to a message, makes none.
+TEST(InterfaceCommands, NoCommandWritesToItsTerminalInsideTheGlobalSection) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "the writes are counted in debug builds only";
+#endif
+  RecordingTerminal terminal;
+  const uint32_t start = exec_writes_in_global_section();
+  terminal.run([] {
+    const GlobalSection hold;
+    EXEC_OutString(kCfgFileTerminal, "\r\n counted");
+  });
+  ASSERT_EQ(exec_writes_in_global_section(), start + 1) << "a write in the section is counted";
+
+  E1Board board;
+  ASSERT_NE(board.controller, nullptr);
+  IF_PORT_S serial_port;
+  ASSERT_NE(register_port(serial_port, "Serial0/1", 1), nullptr);  // takes no sub-interface
+  IF_PORT_S ethernet_port;
+  IFNET_S* ethernet = register_port(ethernet_port, "Ethernet0/2", 2);
+  ASSERT_NE(ethernet, nullptr);
+  ASSERT_NE(IFC_CreateIfByName("Ethernet0/2.1", 2), nullptr);
+  const uint32_t index = ethernet->if_ulIfIndex;
+  for (const std::string& line : {
+           std::string("interface serial0/1.1"),
+           std::string("interface loopback7"),
+           "description " + std::string(70, 'd'),
+           std::string("quit"),
+           std::string("undo interface inloopback0"),
+           std::string("controller e1 0/0"),
+           std::string("shutdown"),
+           std::string("shutdown"),
+           std::string("undo shutdown"),
+           std::string("undo shutdown"),
+           std::string("restart"),
+           std::string("channel-set 3 timeslot-list 1-4"),
+           std::string("channel-set 2 timeslot-list 9"),
+           std::string("undo channel-set 2"),
+           std::string("quit"),
+           std::string("interface ethernet0/2"),
+           std::string("shutdown"),
+           std::string("undo shutdown"),
+           std::string("shutdown"),
+           std::string("restart"),
+           std::string("quit"),
+           std::string("display interface"),
+           std::string("display interface ethernet"),
+           std::string("display interface ethernet0/2.1"),
+           std::string("display controller"),
+           std::string("display controller e1 0/0"),
+           std::string("set constant-ifindex max-number 20"),
+           std::string("ifindex constant"),
+           std::string("set constant-ifindex subinterface sparse-mode"),
+           std::string("display constant-ifindex configuration"),
+           std::string("undo ifindex constant"),
+       }) {
+    terminal.type(line);
+  }
+  EXPECT_NE(joined(terminal.display()).find("Ethernet0/2.1 current state"), std::string::npos);
+  // What the command line refuses before the handler: as the requests would come.
+  EXPECT_EQ(send({{0x500702, 0}, {0x500701, 0}}).error, 1U);  // no interface
+  EXPECT_EQ(send({{0x505301, 0xFFFF}}).error, 1U);
+  EXPECT_EQ(send({{0x501203, index}, {0x501204, 0}, {0x501201, 0}, {0x501202, 40000}}).error, 1U);
+  using namespace ic_oid;
+  EXPECT_EQ(run_request(terminal, kHostSourceForm, 0, {{kHostSourceName, "LoopBack6"}}), 1U);
+  EXPECT_EQ(exec_writes_in_global_section(), start + 1);
 }
 
 // The words of a line as the matcher hands them to a callback: each with the OID of its element.
