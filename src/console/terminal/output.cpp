@@ -168,6 +168,8 @@ uint32_t EXEC_FlushOutput(ExecSession& session) {
 }
 
 void exec_discard_output(ExecSession& session) {
+  // An echoed or redrawn command line may hold a password.
+  explicit_bzero(session.szOutBuf, std::min<size_t>(session.ulOutLen, sizeof session.szOutBuf));
   session.szOutBuf[0] = '\0';
   session.ulOutLen = 0;
 }

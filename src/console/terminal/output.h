@@ -34,7 +34,7 @@ uint32_t exec_writes_in_global_section();
 // Sends and clears the session's output buffer: 0, or 1 with nothing to send, without a usable
 // line or transmit, or when a VTY transmit was busy (the buffer is cleared then too).
 uint32_t EXEC_FlushOutput(ExecSession& session);
-// Drops what the output buffer holds.
+// Drops what the output buffer holds, wiping it: an echoed line may hold a password.
 void exec_discard_output(ExecSession& session);
 // Appends to the output buffer, sending it first when the text would not fit. In a prompt that
 // shows nothing typed the text is dropped instead.

@@ -3,9 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "console/terminal/lines.h"
+#include "console/terminal/session.h"
 #include "support/library/debug_sink.h"
 
 namespace yrn {
@@ -47,6 +50,27 @@ TEST(TerminalOutput, RowsGoToTheSinkInEnglish) {
   EXPECT_EQ(EXEC_OutTextToLog(3, nullptr), 0);
   EXPECT_EQ(EXEC_OutText(3, nullptr), 0);
   EXPECT_THAT(sink.taken(), ElementsAre("\r\n System is busy"));
+}
+
+// A line redrawn after help or completion passes through the output buffer whole, passwords and
+// all: however the buffer is emptied, it keeps nothing of it.
+TEST(TerminalOutput, TheOutputBufferKeepsNothingOfWhatItHeld) {
+  constexpr std::string_view kRedrawn = "\r\n<yrn>set authentication password simple Qz7-Opal";
+  for (const bool flushed : {true, false}) {
+    SCOPED_TRACE(flushed);
+    ExecSession session;
+    session.ulLineIndex = kLineCount;  // no line: the flush drops what it holds
+    exec_buffer_output(session, kRedrawn);
+    ASSERT_EQ(session.ulOutLen, kRedrawn.size());
+    if (flushed) {
+      EXPECT_EQ(EXEC_FlushOutput(session), 1U);
+    } else {
+      exec_discard_output(session);
+    }
+    EXPECT_EQ(session.ulOutLen, 0U);
+    EXPECT_TRUE(std::all_of(std::begin(session.szOutBuf), std::end(session.szOutBuf),
+                            [](char byte) { return byte == 0; }));
+  }
 }
 
 }  // namespace
