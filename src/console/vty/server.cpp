@@ -234,9 +234,10 @@ void free_port_array() {
 
 // --- The task's passes ---
 
-// What a pass does with a new connection of a listener, and with what a client sent.
+// What a pass does with a new connection of a listener, with what a client sent, and with its end.
 uint32_t take_connection(int32_t listener, int32_t socket);
 std::optional<VtyReadEnd> read_client(int32_t socket, uint32_t& bytes_read);
+uint32_t end_connection(const std::shared_ptr<VTYDRV>& driver);
 
 void trace_accept(std::string_view text) {
   if (vty_debugging(kVtyDebugNegotiate)) VTY_DebugStat(text);
@@ -845,7 +846,7 @@ uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_ad
 
 uint32_t VTY_DoTELRead(const SOCK_ASYNMSG_S& message, uint32_t& bytes_read) {
   const std::optional<VtyReadEnd> end = read_client(message.fd, bytes_read);
-  return end.has_value() && *end != VtyReadEnd::kDrained ? 0 : 1;
+  return end == VtyReadEnd::kShareSpent || end == VtyReadEnd::kReleased ? 0 : 1;
 }
 
 namespace {
@@ -863,15 +864,14 @@ std::optional<VtyReadEnd> read_client(int32_t socket, uint32_t& bytes_read) {
   const VtyReadEnd end =
       vty_read_connection(*driver, hooks, g_server.read_shares[slot], bytes_read);
   if (end == VtyReadEnd::kShareSpent) g_server.more_waiting = true;
+  if (end == VtyReadEnd::kEnded) end_connection(driver);
   return end;
 }
 
-}  // namespace
-
-uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
-  if (VTY_FindClientSocket(message.fd) >= kVtyClientSlots) return 1;
-  const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
-  if (driver == nullptr) return 1;
+// The close of a connection: the line's session is stopped, or the redirect released. A session
+// that has not started yet misses the stop, but the next pass reads the end again and repeats it
+// for as long as the line holds the connection.
+uint32_t end_connection(const std::shared_ptr<VTYDRV>& driver) {
   const Line* line = line_of(*driver);
   if (line == nullptr) {
     VOS_OutPrintf("\r\nlpLine is NULL!!");
@@ -885,6 +885,15 @@ uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
   }
   wake_session(line->ulLineIndex, kVtySessionClosed);
   return 0;
+}
+
+}  // namespace
+
+uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
+  if (VTY_FindClientSocket(message.fd) >= kVtyClientSlots) return 1;
+  const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
+  if (driver == nullptr) return 1;
+  return end_connection(driver);
 }
 
 uint32_t VTY_FreeDrv(uintptr_t handle) {

@@ -85,6 +85,18 @@ class TelnetThroughTunnel : public testing::Test {
     });
   }
 
+  // Hosts behind the gateway.
+  FloodScene scene() const {
+    return {[this] {
+              return gateway.network().run(
+                  [] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
+            },
+            [this](uint16_t port) {
+              return gateway.network().run([port] { return listen_tcp(port); });
+            },
+            kPrivateHost};
+  }
+
   // The console started, every VTY line without login, and the server listening.
   static void start_with_open_lines() {
     ASSERT_EQ(start_console(), 0U);
@@ -274,13 +286,13 @@ TEST_F(TelnetThroughTunnel, ASessionWithMonitorAndLoggingOnGetsTheInformationIte
 TEST_F(TelnetThroughTunnel, AFloodLeavesTheOtherClientsAndTheTunnelsOtherTrafficServed) {
   start_with_open_lines();
   if (HasFatalFailure()) return;
-  const FloodScene behind_gateway{
-      [this] {
-        return gateway.network().run([] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
-      },
-      [this](uint16_t port) { return gateway.network().run([port] { return listen_tcp(port); }); },
-      kPrivateHost};
-  expect_others_served_during_a_flood(behind_gateway, false);
+  expect_others_served_during_a_flood(scene(), false);
+}
+
+TEST_F(TelnetThroughTunnel, ClientsThatLeaveDuringAFloodFreeTheirLinesAtOnce) {
+  start_with_open_lines();
+  if (HasFatalFailure()) return;
+  expect_leaving_clients_to_free_their_lines_during_a_flood(scene());
 }
 
 }  // namespace
