@@ -49,6 +49,7 @@ constexpr uint16_t kNoAsyncPort = 22;
 constexpr uint16_t kKeepAliveIdle = 9;
 constexpr uint16_t kKeepAliveCount = 10;
 constexpr int32_t kIpPrecedenceCritical = 6;  // the top three bits of TOS: 0xC0
+constexpr uint32_t kLoginsWaitingPerAddress = 2;
 
 struct LineErrorMessage {
   uintptr_t code;
@@ -196,6 +197,31 @@ void count_down_user(uint32_t port_kind) {
 
 void refuse(int32_t socket, std::string_view text) {
   SOCK_Send(socket, text.data(), static_cast<int32_t>(text.size()), 0);
+}
+
+// Whether the line waits for its session to log in: it asks for a login, and its session has not
+// started or not logged in yet.
+bool awaits_login(uint32_t index) {
+  const Line* line = LINE_GetLine(index);
+  if (line == nullptr || line->ulLoginMode == kLoginNone) return false;
+  const std::shared_ptr<ExecSession> session = line_session(index);
+  return !session || !session->login_done.load();
+}
+
+// The usual guard of a network login: one address holds at most two lines that have not logged
+// in, so that it cannot keep out every other one by guessing or by staying silent. `index` is the
+// line that a new connection from the address would take.
+bool address_may_log_in(uint32_t index, uint32_t peer_address) {
+  if (!awaits_login(index)) return true;
+  const std::string address = VOS_IpAddrToStr(peer_address);
+  uint32_t waiting = 0;
+  for (uint32_t other = 0; other < kLineCount; ++other) {
+    const Line* line = LINE_GetLine(other);
+    if (other == index || line == nullptr || line->ulLineType != kLineVty) continue;
+    const std::shared_ptr<VTYDRV> driver = line_vty_driver(other);
+    if (driver != nullptr && address == driver->szIPAddr && awaits_login(other)) ++waiting;
+  }
+  return waiting < kLoginsWaitingPerAddress;
 }
 
 // --- Listeners ---
@@ -808,6 +834,11 @@ uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_ad
     }
   } else {
     index = LINE_GetFreeVtyLine(owner, 1);
+    if (index < kLineNoneFree && !address_may_log_in(index, peer_address)) {
+      LINE_ClearVtyDrv(index);
+      refuse(socket, kVtyAllUsed);
+      return kLineBusy;
+    }
   }
   if (index >= kLineNoneFree) return 1;
   // From here on the line holds the driver: every failure takes it back.
