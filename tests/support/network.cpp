@@ -137,8 +137,9 @@ Fd accept_tcp(const Fd& listener) {
   return Fd(TEMP_FAILURE_RETRY(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)));
 }
 
-Fd connect_tcp(uint32_t address, uint16_t port) {
+Fd connect_tcp(uint32_t address, uint16_t port, uint32_t source) {
   Fd made = open_socket(SOCK_STREAM);
+  if (source != INADDR_ANY) bind_to(made, source, 0);
   const sockaddr_in remote = endpoint(address, port);
   if (connect(made.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0)
     return {};

@@ -62,8 +62,9 @@ Fd open_tun_device(uint32_t kernel_address, int prefix_length, bool offload = fa
 // Blocking sockets whose calls give up after kPatience. Port 0 takes a free port.
 Fd listen_tcp(uint16_t port = 0, uint32_t address = INADDR_ANY);
 Fd bind_udp(uint16_t port = 0, uint32_t address = INADDR_ANY);
-Fd accept_tcp(const Fd& listener);                // empty on failure
-Fd connect_tcp(uint32_t address, uint16_t port);  // empty on failure
+Fd accept_tcp(const Fd& listener);  // empty on failure
+// Empty when the connection fails. The source is one of the network's own addresses, or any.
+Fd connect_tcp(uint32_t address, uint16_t port, uint32_t source = INADDR_ANY);
 uint16_t local_port(const Fd& socket);
 
 bool send_all(const Fd& socket, std::span<const uint8_t> bytes);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "base/scope_exit.h"
 #include "console/cli/input_line.h"
@@ -23,6 +24,7 @@
 #include "console/terminal/editor.h"
 #include "console/terminal/history.h"
 #include "console/terminal/login.h"
+#include "console/terminal/login_pauses.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
@@ -46,7 +48,6 @@ constexpr uint32_t kMainLoopPromptLimitS = 600;
 constexpr uint32_t kLoginIdleLimitMs = 600'000;
 constexpr uint32_t kPassesPerPause = 10;
 constexpr uint32_t kLoginTries = 3;
-constexpr uint32_t kLoginFailurePauseMs = 2000;
 constexpr auto kJoinPatience = std::chrono::seconds(20);
 
 constexpr const char* kNoMemory = "Failed to allocate memory!\r\n";
@@ -212,19 +213,32 @@ void EXEC_WaitConfigRecovered(ExecSession& session) {
   }
 }
 
+// Waits until the library's clock reaches `end_ms`: false when a stop came first.
+bool pause_until(uint64_t end_ms) {
+  for (uint64_t now = VOS_Tm_MsecSinceStart(); now < end_ms; now = VOS_Tm_MsecSinceStart()) {
+    const auto step = static_cast<uint32_t>(std::min<uint64_t>(end_ms - now, kWaitStepMs));
+    if ((wait_for_any_event(kExecEvStop, step) & kExecEvStop) != 0) return false;
+  }
+  return true;
+}
+
 // The login of a line with a password: three tries within one limit, however slowly the answers
-// come. Each refusal is reported and costs a pause before anything else happens: a client that
-// hangs up meanwhile leaves its line taken until the pause is over. False when the session must
-// end.
+// come. Each refusal is reported and costs a pause. A telnet session's pause belongs to its peer's
+// address, which waits it out before each password prompt, on this connection or any other; a
+// client that hangs up meanwhile frees its line at once. Other lines pause themselves. False when
+// the session must end.
 bool log_in(ExecSession& session, const Line& line) {
   if (line.ulLoginMode == kLoginNone) return true;
   if (line.ulLoginMode != kLoginPassword) {
     EXEC_OutString(session.ulLineIndex, kAaaRefused);
     return false;
   }
+  const bool remote = session.ulTermKind == kTermVty;
+  const std::string_view peer(session.szPeerAddr);
   session.answer_deadline_ms = VOS_Tm_MsecSinceStart() + kExecLoginLimitMs;
   const ScopeExit no_deadline([&session] { session.answer_deadline_ms = 0; });
   for (uint32_t tries = 0; tries < kLoginTries; ++tries) {
+    if (remote && !pause_until(login_pause_end_ms(peer))) return false;
     const uint32_t result = EXEC_Login(session);
     if (result == kLoginAccepted) return true;
     if (result == kLoginTimedOut) {
@@ -233,7 +247,12 @@ bool log_in(ExecSession& session, const Line& line) {
     }
     if (result != kLoginRefused) return false;
     EXEC_ReportLoginFailure(session);
-    sleep_for(std::chrono::milliseconds(kLoginFailurePauseMs));
+    const uint64_t now = VOS_Tm_MsecSinceStart();
+    if (remote) {
+      charge_login_pause(peer, now);
+    } else if (!pause_until(now + kLoginFailurePauseMs)) {
+      return false;
+    }
   }
   return false;
 }
@@ -384,6 +403,7 @@ void EXEC_TaskEntry(uintptr_t index, uintptr_t /*unused*/, uintptr_t /*unused*/,
   const bool logged_in = log_in(*session, *record);
   std::memset(session->szPassword, 0, sizeof session->szPassword);
   if (!logged_in) end_session(*session);
+  session->login_done = true;
   if (record->ulLoginMode != kLoginNone) EXEC_ReportLogin(*session, kInfoShellLogin);
   session->ulOwnerOutputOnly = 0;
   session->ulInputState = kInputCommand;

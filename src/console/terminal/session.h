@@ -108,6 +108,9 @@ struct ExecSession : std::enable_shared_from_this<ExecSession> {
   // Set while the session waits in a prompt that shows nothing typed: the VTY task then traces no
   // data byte of the connection.
   std::atomic<bool> no_echo{false};
+  // Set once the session has logged in, at once on a line without login: the VTY server counts
+  // the lines of an address that have not.
+  std::atomic<bool> login_done{false};
   // While not 0, the library's milliseconds at which a prompt's answer times out however the
   // typing goes: the whole login has one limit.
   uint64_t answer_deadline_ms = 0;

@@ -12,7 +12,8 @@ VtyReadEnd vty_read_connection(VTYDRV& driver, VtyConnection& connection, uint32
     // Always a whole buffer: a short read made up here would look like a lone key to the
     // line-end filter.
     const int32_t count = connection.read(driver.ucRecvBuf);
-    if (count < 1) return VtyReadEnd::kDrained;
+    if (count == 0) return VtyReadEnd::kEnded;
+    if (count < 0) return VtyReadEnd::kDrained;
     const uint32_t length = std::min(static_cast<uint32_t>(count), uint32_t{kVtyRecvBufSize});
     driver.ulRecvLen = length;
     bytes_read += length;

@@ -1,7 +1,9 @@
 // What one pass of the VTY task reads of a connection. The pass reads a receive buffer at a time
-// until the socket has nothing more, the connection's share of the pass is spent, or the line has
-// let the connection go; so one client that sends without pause leaves every other one its turn.
-// Runs in the VTY task, which owns the driver.
+// until the socket has nothing more, the stream has ended, the connection's share of the pass is
+// spent, or the line has let the connection go; so one client that sends without pause leaves every
+// other one its turn. The end of the stream is told apart from a socket that has nothing yet: the
+// stack drops the close messages that find the server's queue full, and then only the read sees
+// that the client has gone. Runs in the VTY task, which owns the driver.
 
 #pragma once
 
@@ -29,7 +31,8 @@ class VtyConnection : public TelnetHooks {
 };
 
 enum class VtyReadEnd : uint8_t {
-  kDrained,     // the socket had nothing more, or it ended
+  kDrained,     // the socket had nothing more, or failed
+  kEnded,       // the client ended its stream
   kShareSpent,  // bytes may be waiting for the next pass
   kReleased,    // the line is no longer this connection's
 };

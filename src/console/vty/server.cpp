@@ -49,6 +49,7 @@ constexpr uint16_t kNoAsyncPort = 22;
 constexpr uint16_t kKeepAliveIdle = 9;
 constexpr uint16_t kKeepAliveCount = 10;
 constexpr int32_t kIpPrecedenceCritical = 6;  // the top three bits of TOS: 0xC0
+constexpr uint32_t kLoginsWaitingPerAddress = 2;
 
 struct LineErrorMessage {
   uintptr_t code;
@@ -198,6 +199,31 @@ void refuse(int32_t socket, std::string_view text) {
   SOCK_Send(socket, text.data(), static_cast<int32_t>(text.size()), 0);
 }
 
+// Whether the line waits for its session to log in: it asks for a login, and its session has not
+// started or not logged in yet.
+bool awaits_login(uint32_t index) {
+  const Line* line = LINE_GetLine(index);
+  if (line == nullptr || line->ulLoginMode == kLoginNone) return false;
+  const std::shared_ptr<ExecSession> session = line_session(index);
+  return !session || !session->login_done.load();
+}
+
+// The usual guard of a network login: one address holds at most two lines that have not logged
+// in, so that it cannot keep out every other one by guessing or by staying silent. `index` is the
+// line that a new connection from the address would take.
+bool address_may_log_in(uint32_t index, uint32_t peer_address) {
+  if (!awaits_login(index)) return true;
+  const std::string address = VOS_IpAddrToStr(peer_address);
+  uint32_t waiting = 0;
+  for (uint32_t other = 0; other < kLineCount; ++other) {
+    const Line* line = LINE_GetLine(other);
+    if (other == index || line == nullptr || line->ulLineType != kLineVty) continue;
+    const std::shared_ptr<VTYDRV> driver = line_vty_driver(other);
+    if (driver != nullptr && address == driver->szIPAddr && awaits_login(other)) ++waiting;
+  }
+  return waiting < kLoginsWaitingPerAddress;
+}
+
 // --- Listeners ---
 
 void open_listener(VTY_PORT_S& port, int32_t slot) {
@@ -234,9 +260,10 @@ void free_port_array() {
 
 // --- The task's passes ---
 
-// What a pass does with a new connection of a listener, and with what a client sent.
+// What a pass does with a new connection of a listener, with what a client sent, and with its end.
 uint32_t take_connection(int32_t listener, int32_t socket);
 std::optional<VtyReadEnd> read_client(int32_t socket, uint32_t& bytes_read);
+uint32_t end_connection(const std::shared_ptr<VTYDRV>& driver);
 
 void trace_accept(std::string_view text) {
   if (vty_debugging(kVtyDebugNegotiate)) VTY_DebugStat(text);
@@ -807,6 +834,11 @@ uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_ad
     }
   } else {
     index = LINE_GetFreeVtyLine(owner, 1);
+    if (index < kLineNoneFree && !address_may_log_in(index, peer_address)) {
+      LINE_ClearVtyDrv(index);
+      refuse(socket, kVtyAllUsed);
+      return kLineBusy;
+    }
   }
   if (index >= kLineNoneFree) return 1;
   // From here on the line holds the driver: every failure takes it back.
@@ -845,7 +877,7 @@ uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_ad
 
 uint32_t VTY_DoTELRead(const SOCK_ASYNMSG_S& message, uint32_t& bytes_read) {
   const std::optional<VtyReadEnd> end = read_client(message.fd, bytes_read);
-  return end.has_value() && *end != VtyReadEnd::kDrained ? 0 : 1;
+  return end == VtyReadEnd::kShareSpent || end == VtyReadEnd::kReleased ? 0 : 1;
 }
 
 namespace {
@@ -863,15 +895,14 @@ std::optional<VtyReadEnd> read_client(int32_t socket, uint32_t& bytes_read) {
   const VtyReadEnd end =
       vty_read_connection(*driver, hooks, g_server.read_shares[slot], bytes_read);
   if (end == VtyReadEnd::kShareSpent) g_server.more_waiting = true;
+  if (end == VtyReadEnd::kEnded) end_connection(driver);
   return end;
 }
 
-}  // namespace
-
-uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
-  if (VTY_FindClientSocket(message.fd) >= kVtyClientSlots) return 1;
-  const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
-  if (driver == nullptr) return 1;
+// The close of a connection: the line's session is stopped, or the redirect released. A session
+// that has not started yet misses the stop, but the next pass reads the end again and repeats it
+// for as long as the line holds the connection.
+uint32_t end_connection(const std::shared_ptr<VTYDRV>& driver) {
   const Line* line = line_of(*driver);
   if (line == nullptr) {
     VOS_OutPrintf("\r\nlpLine is NULL!!");
@@ -885,6 +916,15 @@ uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
   }
   wake_session(line->ulLineIndex, kVtySessionClosed);
   return 0;
+}
+
+}  // namespace
+
+uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
+  if (VTY_FindClientSocket(message.fd) >= kVtyClientSlots) return 1;
+  const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
+  if (driver == nullptr) return 1;
+  return end_connection(driver);
 }
 
 uint32_t VTY_FreeDrv(uintptr_t handle) {

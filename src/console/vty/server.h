@@ -1,8 +1,10 @@
 // The VTY server: one task, "VTYS", owns every telnet socket on the library's own stack. It
 // listens on port 23 and, while a serial line is redirected, on that line's reverse-telnet and raw
 // ports; it binds each accepted connection to a free VTY line (or to the redirected line), runs
-// what the client sends through the telnet machine, and frees the connection when it closes. The
-// executive of a line writes its output through VTY_Trans in its own task.
+// what the client sends through the telnet machine, and frees the connection when it closes. One
+// peer address holds at most two lines that have not logged in; a further connection from it is
+// refused as a full server refuses one. The executive of a line writes its output through VTY_Trans
+// in its own task.
 //
 // Nothing in the library's start-up starts the task; the console's starter does, outside the start
 // chain, and its stop ends it. The tables belong to the task; other tasks read only the counters,

@@ -30,6 +30,8 @@
 #include "startup/console.h"
 #include "support/descriptor.h"
 #include "support/library/stack.h"
+#include "support/network.h"
+#include "support/process.h"
 #include "support/terminal.h"
 #include "support/wait.h"
 
@@ -236,11 +238,14 @@ void reset_line_table(uint32_t typing_line) {
 }
 
 // The five lines of the range held by connections that say nothing, so that the typing session
-// stands outside it, where "undo shell" may ask.
+// stands outside it, where "undo shell" may ask. Each comes from an address of its own: one
+// address holds at most two lines that wait for a login.
 std::vector<Fd> hold_first_five() {
   std::vector<Fd> holders;
   for (uint32_t i = 0; i < 5; ++i) {
-    holders.push_back(connect_tcp(kStackAddress, kTelnetPort));
+    const uint32_t address = kPeerAddress + 10 + i;
+    must_run("ip address replace " + dotted(address) + "/24 dev tun0");
+    holders.push_back(connect_tcp(kStackAddress, kTelnetPort, address));
     EXPECT_TRUE(holders.back());
     EXPECT_TRUE(eventually([i] { return session_on(kLineFirstVty + i); })) << i;
   }

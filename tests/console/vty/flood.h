@@ -3,9 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -15,11 +18,19 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "console/telnet/state_machine.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/login.h"
 #include "console/terminal/session_access.h"
+#include "console/vty/server.h"
 #include "net/socket/calls.h"
+#include "net/socket/descriptors.h"
+#include "net/socket/socket.h"
+#include "os/global_section.h"
+#include "os/kernel/events.h"
+#include "os/kernel/queues.h"
 #include "os/task.h"
 #include "received_text.h"
 #include "support/descriptor.h"
@@ -163,4 +174,136 @@ inline void expect_others_served_during_a_flood(const FloodScene& scene, bool at
             << other_seconds << " s\n";
 }
 
+// A client that sends a telnet no-operation every 50 ms, which the server reads and answers with
+// nothing: no pass of the server is quiet while it goes on.
+class NoOperations {
+ public:
+  explicit NoOperations(const Fd& socket) : socket_(socket) {
+    const int on = 1;
+    setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    thread_ = std::thread([this] {
+      constexpr auto kStep = std::chrono::milliseconds(50);
+      const Bytes nop = {kTelnetIac, kTelnetNop};
+      while (!stop_.load() && send_all(socket_, nop)) std::this_thread::sleep_for(kStep);
+    });
+  }
+  NoOperations(const NoOperations&) = delete;
+  NoOperations& operator=(const NoOperations&) = delete;
+  ~NoOperations() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  const Fd& socket_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Every VTY line but the first two is free, and only their two clients count.
+inline bool only_the_first_two_lines_held() {
+  for (uint32_t index = kLineFirstVty + 2; index < kLineCount; ++index) {
+    if (line_session(index) || line_vty_driver(index)) return false;
+  }
+  return g_ulTelnetUserNum.load() == 2;
+}
+
+// The server falls behind for a moment, as behind a flood on a busy machine: its task waits for
+// the console mutex, which this holds, and its queue of socket messages is full, so that the stack
+// drops the messages of what happens meanwhile.
+class StalledServer {
+ public:
+  StalledServer() : lock_(console_mutex()) {
+    EXPECT_EQ(VOS_Que_GetID("VTYAsynQueue", queue_), 0U);
+    EXPECT_EQ(VOS_Que_GetMaxNum(queue_, capacity_), 0U);
+    // A message that the task cannot serve without the mutex, of no connection.
+    store(filler_.data(), SOCK_ASYNMSG_S{kAsynMessageMagic, kVtyUserWord, 0, 0, ASYN_WRITE});
+    EXPECT_TRUE(eventually([&] {
+      while (VOS_Que_Write(queue_, filler_, kVosNoWait) == 0) {
+      }
+      // As the stack does with each message, so that the task reads the queue once it may.
+      VOS_Ev_Write(vty_task_id(), kVtyEventSocket);
+      uint32_t count = 0;
+      VOS_Que_GetMsgNum(queue_, count);
+      return count == capacity_ && (VOS_GetTaskStatus(vty_task_id()) & kTaskAwaitsEvents) == 0;
+    }));
+  }
+
+  // Whether the stack has ended every connection on a VTY line past the first two.
+  bool later_connections_ended() const {
+    const GlobalSection section;
+    SOCK_TCB_S* table = SOCK_FindTaskTable(vty_task_id());
+    for (uint32_t index = kLineFirstVty + 2; index < kLineCount; ++index) {
+      const VTYDRV* driver = LINE_GetLine(index)->pstVtyDrv.get();
+      if (driver == nullptr || table == nullptr || !table->in_use(driver->lSocket)) continue;
+      const SOCKET_S* socket = table->entry(driver->lSocket).pstSocket;
+      if (socket != nullptr && !socket->in_state(SS_CANTRCVMORE)) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+  uint32_t queue_ = 0;
+  uint32_t capacity_ = 0;
+  QueueMessage filler_{};
+};
+
+// Newcomers read the opening and leave every 200 ms while a logged-in client floods. Each leaves
+// with the rest of its greeting unread, which resets its connection, while the server has fallen
+// behind: the close message is lost, and only a read of the ended connection can tell the server.
+// The typist keeps every pass busy, which keeps out the idle check: that one reaps the lines of
+// broken connections only after 500 quiet passes.
+inline void expect_leaving_clients_to_free_their_lines_during_a_flood(const FloodScene& scene) {
+  constexpr int kNewcomers = 30;
+  const Fd flooder = scene.connect();
+  ASSERT_NE(receive_until(flooder, ">").find(">"), std::string::npos);
+  const Fd typist = scene.connect();
+  ASSERT_NE(receive_until(typist, ">").find(">"), std::string::npos);
+  const NoOperations typing(typist);
+  std::vector<std::string> refused;
+  int came = 0;
+  double slowest = 0;  // from a newcomer's leaving to its line standing free
+  int late = 0;        // not free when the next one came
+  std::chrono::steady_clock::time_point flood_ended;
+  {
+    const Flood flood(flooder, kFloodLimit);
+    ASSERT_TRUE(eventually([&] { return flood.sent() >= kFloodUnderWay || !flood.running(); }));
+    for (; came < kNewcomers && flood.running(); ++came) {
+      {
+        Fd newcomer = scene.connect();
+        ASSERT_TRUE(newcomer);
+        const Bytes first = receive_up_to(newcomer, kOpening.size());
+        if (first == kOpening) {
+          pollfd more{newcomer.get(), POLLIN, 0};
+          ASSERT_EQ(poll(&more, 1, static_cast<int>(kPatience.count() * 1000)), 1);
+          const StalledServer stalled;
+          newcomer = Fd();
+          ASSERT_TRUE(eventually([&] { return stalled.later_connections_ended(); }));
+        } else {
+          refused.push_back(text_of(first) + text_of(receive_up_to(newcomer)));
+        }
+      }
+      const auto left = std::chrono::steady_clock::now();
+      constexpr auto kEvery = std::chrono::milliseconds(200);
+      if (eventually(only_the_first_two_lines_held, kEvery)) {
+        slowest = std::max(slowest, seconds_since(left));
+      } else {
+        ++late;
+      }
+      std::this_thread::sleep_until(left + kEvery);
+    }
+    EXPECT_TRUE(flood.running()) << "the newcomers came during the flood";
+    std::cout << "flood of " << flood.sent() / 1e6 << " MB at " << flood.rate() / 1e6 << " MB/s\n";
+    flood_ended = std::chrono::steady_clock::now();
+  }
+  EXPECT_TRUE(refused.empty()) << refused.size() << " of " << came << " newcomers refused, first: "
+                               << testing::PrintToString(refused.front());
+  EXPECT_TRUE(eventually(only_the_first_two_lines_held));
+  std::cout << came << " newcomers, " << refused.size() << " refused; a line stood free at most "
+            << slowest << " s after its client left, " << late << " later than the next came; all "
+            << seconds_since(flood_ended) << " s after the flood ended\n";
+  EXPECT_NE(line_session(kLineFirstVty), nullptr);
+  EXPECT_NE(line_session(kLineFirstVty + 1), nullptr);
+}
 }  // namespace yrn::test

@@ -1,6 +1,7 @@
 // The login of a VTY line with a password, reached by the kernel's TCP through a TUN device: one
-// limit for the whole login, a pause after each refusal that a hang-up does not shorten, a report
-// of each refusal, and no password, typed at a prompt or on a command line, left in clear.
+// limit for the whole login, a pause after each refusal that its address waits out, two lines at
+// most for an address that has not logged in, a report of each refusal, and no password, typed at
+// a prompt or on a command line, left in clear.
 
 #include <poll.h>
 
@@ -11,6 +12,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +32,7 @@
 #include "console/vty/debugging.h"
 #include "console/vty/server.h"
 #include "console_on_stack.h"
+#include "crowded_address.h"
 #include "log/info_queues.h"
 #include "os/kernel/time.h"
 #include "os/memory/allocate.h"
@@ -39,6 +42,7 @@
 #include "support/library/os_fixture.h"
 #include "support/library/stack.h"
 #include "support/network.h"
+#include "support/process.h"
 #include "support/terminal.h"
 #include "support/wait.h"
 #include "telnet_streams.h"
@@ -128,24 +132,28 @@ TEST_F(VtyLogin, ASlowAnswerIsCutAtTheLimitOfTheWholeLogin) {
   EXPECT_TRUE(eventually([] { return g_ulTelnetUserNum.load() == 0; }));
 }
 
-// The next prompt waits for the pause, and a hang-up during the pause leaves the line taken until
-// it is over. Both are read on the library's clock: before the pause has passed since the wrong
-// password was sent, there is no prompt and the line is held.
-TEST_F(VtyLogin, ARefusedPasswordCostsAPauseThatAHangUpDoesNotShorten) {
+// The pause after a refusal belongs to the address: the next prompt waits for it, on the same
+// connection as on a new one, while a hang-up frees the line at once. All is read on the library's
+// clock, from the moment the wrong password was sent.
+TEST_F(VtyLogin, ARefusedPasswordCostsItsAddressAPauseThatAHangUpDoesNotShorten) {
+  std::vector<TakenItem> items;
+  const auto failures = [&items] {
+    for (TakenItem& item : take_items()) items.push_back(std::move(item));
+    return failures_in(items);
+  };
   {
     const Fd client = connect();
     ASSERT_TRUE(client);
     ASSERT_NE(receive_until(client, "Password:").find("Password:"), std::string::npos);
     const uint64_t sent = VOS_Tm_MsecSinceStart();
     ASSERT_TRUE(send_text(client, "Wr0ngGuess\r"));
-    ASSERT_TRUE(eventually([] { return failures_in(take_items()) == 1; }));
+    ASSERT_TRUE(eventually([&] { return failures() == 1; }));
     advance_clock(std::chrono::milliseconds(kFailurePauseMs));
     ASSERT_NE(receive_until(client, "Password:").find("Password:"), std::string::npos);
     EXPECT_GE(VOS_Tm_MsecSinceStart() - sent, kFailurePauseMs);
   }
   ASSERT_TRUE(eventually([] { return line_session(kLineFirstVty) == nullptr; }));
 
-  std::vector<TakenItem> items;
   uint64_t sent = 0;
   {
     const Fd client = connect();
@@ -153,20 +161,22 @@ TEST_F(VtyLogin, ARefusedPasswordCostsAPauseThatAHangUpDoesNotShorten) {
     ASSERT_NE(receive_until(client, "Password:").find("Password:"), std::string::npos);
     sent = VOS_Tm_MsecSinceStart();
     ASSERT_TRUE(send_text(client, "Wr0ngAgain\r"));
-  }  // hung up at once
-  bool held_throughout = true;
-  ASSERT_TRUE(eventually([&] {
-    const uint64_t now = VOS_Tm_MsecSinceStart();
-    const bool held = line_session(kLineFirstVty) != nullptr;
-    if (now < sent + kFailurePauseMs && !held) held_throughout = false;
-    return !held;
-  }));
-  EXPECT_TRUE(held_throughout);
+    ASSERT_TRUE(eventually([&] { return failures() == 2; }));
+  }  // hung up during the pause
+  ASSERT_TRUE(eventually([] { return line_session(kLineFirstVty) == nullptr; }));
+  const uint64_t freed = VOS_Tm_MsecSinceStart() - sent;
+  EXPECT_LT(freed, kFailurePauseMs) << "the line was freed before the pause was over";
   EXPECT_TRUE(eventually([] { return g_ulTelnetUserNum.load() == 0; }));
+  {
+    const Fd again = connect();
+    ASSERT_TRUE(again);
+    ASSERT_NE(receive_until(again, "Password:").find("Password:"), std::string::npos);
+    EXPECT_GE(VOS_Tm_MsecSinceStart() - sent, kFailurePauseMs) << "the new connection waited";
+  }
+  std::cout << "the line was free " << freed << " ms after the refused password\n";
 
-  // The report names the line and the peer, and nothing that was typed.
-  items = take_items();
-  ASSERT_EQ(failures_in(items), 1U);
+  // The reports name the line and the peer, and nothing that was typed.
+  ASSERT_EQ(failures(), 2U);
   for (const TakenItem& item : items) {
     if (item.id != kInfoShellLoginFailed) continue;
     EXPECT_EQ(item.texts, (std::vector<std::string>{"vty0", dotted(kPeerAddress)}));
@@ -178,10 +188,18 @@ TEST_F(VtyLogin, ARefusedPasswordCostsAPauseThatAHangUpDoesNotShorten) {
   }
 }
 
+// The VTY lines that carry a session.
+uint32_t held_vty_lines() {
+  uint32_t held = 0;
+  for (uint32_t index = kLineFirstVty; index < kLineCount; ++index)
+    held += line_session(index) ? 1 : 0;
+  return held;
+}
+
 // Clients that guess as fast as they are let, and connect again whenever they are let go, over ten
 // seconds of the library's clock.
 TEST_F(VtyLogin, AGuessingClientMakesFewGuessesInTenSeconds) {
-  constexpr int kClients = 6;  // one more than the lines it may take
+  constexpr int kClients = 6;  // one more than the lines
   constexpr int kRoundsMax = 100'000;
   std::atomic<bool> stop{false};
   std::vector<std::thread> clients;
@@ -198,7 +216,8 @@ TEST_F(VtyLogin, AGuessingClientMakesFewGuessesInTenSeconds) {
       }
     });
   }
-  ASSERT_TRUE(eventually([] { return g_ulTelnetUserNum.load() == g_ulMaxVtyUser.load(); }));
+  // One address holds at most two lines that have not logged in.
+  ASSERT_TRUE(eventually([] { return held_vty_lines() == 2; }));
   take_items();
   // The clock moves in small steps, so that the window also lasts a while on the host's clock,
   // which the library's follows besides: the bound is read on the window the library saw.
@@ -216,6 +235,16 @@ TEST_F(VtyLogin, AGuessingClientMakesFewGuessesInTenSeconds) {
   for (std::thread& client : clients) client.join();
   EXPECT_GT(guesses, 0U);
   EXPECT_LE(guesses * 10'000, 100 * window_ms) << guesses << " in " << window_ms << " ms";
+}
+
+// An operator at a second address of the test's network, beside five clients of the first that
+// guess and five that stay silent.
+TEST_F(VtyLogin, AnOperatorGetsInBesideAnAddressThatGuessesOrStaysSilent) {
+  constexpr uint32_t kOperatorAddress = ipv4(10, 9, 0, 3);
+  must_run("ip address add " + dotted(kOperatorAddress) + "/24 dev tun0");
+  expect_an_operator_to_get_in_beside_a_crowd(
+      {[] { return connect(); },
+       [] { return connect_tcp(kStackAddress, kTelnetPort, kOperatorAddress); }, kLinePassword});
 }
 
 // --- No password anywhere ---

@@ -521,6 +521,11 @@ TEST_F(TelnetServer, AFloodOfALoggedInClientLeavesTheOtherClientsServed) {
   expect_others_served_during_a_flood(kernel_scene(), false);
 }
 
+// Clients come and go every 200 ms while a logged-in client floods.
+TEST_F(TelnetServer, ClientsThatLeaveDuringAFloodFreeTheirLinesAtOnce) {
+  expect_leaving_clients_to_free_their_lines_during_a_flood(kernel_scene());
+}
+
 // Whether the stack's send buffer of the line's connection cannot take another chunk of output.
 bool send_buffer_full(uint32_t line) {
   const std::shared_ptr<VTYDRV> driver = line_vty_driver(line);

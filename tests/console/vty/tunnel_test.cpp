@@ -18,6 +18,7 @@
 #include "console/terminal/login.h"
 #include "console/terminal/session_access.h"
 #include "console/vty/server.h"
+#include "crowded_address.h"
 #include "flood.h"
 #include "os/task.h"
 #include "startup/console.h"
@@ -25,6 +26,7 @@
 #include "support/descriptor.h"
 #include "support/gateway/gateway.h"
 #include "support/library/os_fixture.h"
+#include "support/process.h"
 #include "support/terminal.h"
 #include "support/wait.h"
 #include "telnet_streams.h"
@@ -83,6 +85,18 @@ class TelnetThroughTunnel : public testing::Test {
     return gateway.network().run([] {
       return std::make_unique<Terminal>(std::vector<std::string>{"telnet", "10.77.0.100", "23"});
     });
+  }
+
+  // Hosts behind the gateway.
+  FloodScene scene() const {
+    return {[this] {
+              return gateway.network().run(
+                  [] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
+            },
+            [this](uint16_t port) {
+              return gateway.network().run([port] { return listen_tcp(port); });
+            },
+            kPrivateHost};
   }
 
   // The console started, every VTY line without login, and the server listening.
@@ -274,13 +288,43 @@ TEST_F(TelnetThroughTunnel, ASessionWithMonitorAndLoggingOnGetsTheInformationIte
 TEST_F(TelnetThroughTunnel, AFloodLeavesTheOtherClientsAndTheTunnelsOtherTrafficServed) {
   start_with_open_lines();
   if (HasFatalFailure()) return;
-  const FloodScene behind_gateway{
-      [this] {
-        return gateway.network().run([] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
-      },
-      [this](uint16_t port) { return gateway.network().run([port] { return listen_tcp(port); }); },
-      kPrivateHost};
-  expect_others_served_during_a_flood(behind_gateway, false);
+  expect_others_served_during_a_flood(scene(), false);
+}
+
+TEST_F(TelnetThroughTunnel, ClientsThatLeaveDuringAFloodFreeTheirLinesAtOnce) {
+  start_with_open_lines();
+  if (HasFatalFailure()) return;
+  expect_leaving_clients_to_free_their_lines_during_a_flood(scene());
+}
+
+// A host behind the gateway with a second address logs in beside five clients of the first that
+// guess and five that stay silent.
+TEST_F(TelnetThroughTunnel, AnOperatorGetsInBesideAnAddressThatGuessesOrStaysSilent) {
+  constexpr uint32_t kOperatorHost = ipv4(10, 77, 0, 2);
+  constexpr const char* kPassword = "0perat0r";
+  gateway.network().run(
+      [] { must_run("ip address add " + dotted(kOperatorHost) + "/24 dev tun0"); });
+  ASSERT_EQ(start_console(), 0U);
+  {
+    const std::lock_guard lock(console_mutex());
+    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+      Line& line = *LINE_GetLine(index);
+      ASSERT_EQ(line.ulLoginMode, kLoginPassword);
+      std::string(kPassword).copy(line.szPassword, sizeof line.szPassword - 1);
+      line.ulPasswordEncrypt = 0;
+    }
+  }
+  ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  expect_an_operator_to_get_in_beside_a_crowd(
+      {[this] {
+         return gateway.network().run([] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
+       },
+       [this] {
+         return gateway.network().run(
+             [] { return connect_tcp(kFirstClientAddress, kTelnetPort, kOperatorHost); });
+       },
+       kPassword});
 }
 
 }  // namespace
