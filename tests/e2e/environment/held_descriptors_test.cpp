@@ -76,7 +76,7 @@ TEST_F(HeldDescriptorCount, WaitsOutTheFilesThatAThreadHoldsForAMoment) {
   ASSERT_TRUE(log);
   const testing::AssertionResult while_open = held.given_back(kShortPatience);
   EXPECT_FALSE(while_open);
-  EXPECT_THAT(while_open.message(), HasSubstr("a momentary file stayed open"));
+  EXPECT_THAT(while_open.message(), HasSubstr("no quiet moment came"));
   log.reset();
   EXPECT_TRUE(held.given_back());
 }

@@ -1,10 +1,10 @@
 // The descriptors that this process holds, which a test reads before and after something to find
 // what the library kept.
 //
-// Threads of the library open some files for the length of one call: the machine's load, and the
-// information center's log files when it writes them. A reading counts only at a moment when none
-// of those is open, since one that was open at the start may have closed for good by the end, and
-// one that is open at the end may close the next moment.
+// Threads of the library open some files for the length of one call: the machine's load, the
+// information center's log files when it writes them, what the C library reads on first use. A
+// reading counts only at a moment when none of those is open, since one that was open at the start
+// may have closed for good by the end, and one that is open at the end may close the next moment.
 
 #pragma once
 
