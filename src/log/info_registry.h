@@ -50,6 +50,7 @@ inline constexpr uint32_t kInfoNoSuchModule = 3;
 void IC_InitModuleList();
 
 // Registers a static table for the module and kind of its first row, in place of an earlier one.
+// An item's number selects its row, so row i carries number i.
 // The name, cut to 8 characters, counts at a module's first call. 0, or 1 for a null name or an
 // empty table.
 uint32_t IC_RegInfoDesc(const char* module_name, std::span<const InfoDesc> table);

@@ -15,9 +15,9 @@
 #include "files/file_io.h"
 #include "files/replacement.h"
 #include "files/settings.h"
+#include "support/client/held_descriptors.h"
 #include "support/library/secure_folder.h"
 #include "support/pattern.h"
-#include "support/process.h"
 
 namespace yrn {
 namespace {
@@ -59,7 +59,7 @@ TEST_F(Safety, APlainFileIsConvertedOnceInAnyMode) {
   };
   const std::string host = host_path_of(path);
   const auto rights = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
-  const size_t descriptors = count_open_descriptors();
+  const HeldDescriptors descriptors;
   for (const size_t size : {1, 87, 88, 16384, 20001, 32768}) {
     for (const auto& open : opens) {
       SCOPED_TRACE(testing::Message() << size << " bytes, open " << &open - opens);
@@ -81,7 +81,7 @@ TEST_F(Safety, APlainFileIsConvertedOnceInAnyMode) {
     }
   }
   EXPECT_EQ(files_on_disk(), 1);
-  EXPECT_EQ(count_open_descriptors(), descriptors);
+  EXPECT_TRUE(descriptors.given_back());
 }
 
 TEST_F(Safety, AConvertedFileKeepsTheAccessThatWasAskedFor) {

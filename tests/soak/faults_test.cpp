@@ -12,6 +12,7 @@
 #include "net/tcp/tcp.h"
 #include "os/global_section.h"
 #include "os/memory/level.h"
+#include "support/client/held_descriptors.h"
 #include "support/client/http_handle.h"
 #include "support/client/socket_fixture.h"
 #include "support/web_server.h"
@@ -279,7 +280,7 @@ TEST_P(Soak, NoByteIsWrongNothingHangsAndNothingLeaks) {
   ASSERT_TRUE(log_in(GetParam().mode));
   ASSERT_TRUE(client_has_caught_up());
   const size_t threads = count_threads();
-  const size_t descriptors = count_open_descriptors();
+  const HeldDescriptors descriptors;
   const uint32_t blocks = pool_blocks_in_use();
 
   suffer_every_fault();
@@ -288,8 +289,8 @@ TEST_P(Soak, NoByteIsWrongNothingHangsAndNothingLeaks) {
 
   EXPECT_TRUE(eventually([&] { return count_threads() <= threads; }))
       << count_threads() << " threads from " << threads;
-  EXPECT_TRUE(eventually([&] { return count_open_descriptors() <= descriptors; }))
-      << count_open_descriptors() << " descriptors from " << descriptors;
+  EXPECT_TRUE(eventually([&] { return held_descriptors().size() <= descriptors.at_start(); }))
+      << held_descriptors().size() << " descriptors from " << descriptors.at_start();
   // TCP's clock is hurried, since closed connections wait out a minute.
   EXPECT_TRUE(eventually([&] {
     TCP_SlowTimo();

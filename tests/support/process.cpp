@@ -78,7 +78,6 @@ std::string must_run(const std::string& command) {
   return std::move(result.output);
 }
 
-size_t count_open_descriptors() { return count_entries("/proc/self/fd"); }
 size_t count_threads() { return count_entries("/proc/self/task"); }
 
 }  // namespace yrn::test

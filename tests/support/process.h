@@ -47,7 +47,6 @@ CommandResult run_command(const std::string& command);
 // The same for a command that must succeed: gives its output, or throws with it.
 std::string must_run(const std::string& command);
 
-size_t count_open_descriptors();
 size_t count_threads();
 
 }  // namespace yrn::test

@@ -81,7 +81,7 @@ constexpr std::array<InfoDesc, 5> kShellInfo = {{
      "'[string]' 来自 [string] 用户是 [string]"},
     {0x1419003, 5, "CMD", "task:[string] ip:[string] user:[string] command:[string]",
      "任务:[string] 地址:[string] 用户:[string] 命令:[string]"},
-    {kInfoShellLoginFailed, 4, "LOGINFAIL", " Login failed on [string] from [string]",
+    {kInfoShellLoginFailed, 5, "LOGINFAIL", " Login failed on [string] from [string]",
      " [string] 登录失败, 来自 [string]"},
 }};
 

@@ -20,7 +20,7 @@ inline constexpr uint32_t kInfoShellLogin = 0x1411000;
 inline constexpr uint32_t kInfoShellLogout = 0x1411001;
 inline constexpr uint32_t kInfoShellCli = 0x1411002;
 // A refused login: the line and where from, never what was typed.
-inline constexpr uint32_t kInfoShellLoginFailed = 0x1411003;
+inline constexpr uint32_t kInfoShellLoginFailed = 0x1411004;
 
 // Results of EXEC_Login.
 inline constexpr uint32_t kLoginAccepted = 0;

@@ -1,5 +1,7 @@
 // The interface layer's information descriptions: its log items and its trap items, which the
-// start-up registers with the information center under "IFNET". Constant data.
+// start-up registers with the information center under "IFNET". Constant data. The information
+// center takes an item's row by the number in its id, so the rows stand in the order of their
+// numbers; the ids of the three index rows set bit 15, which it ignores.
 
 #include "net/iface/information_tables.h"
 
@@ -149,7 +151,6 @@ constexpr InfoDesc kLogItems[] = {
     {0x50104D, 5, "BAK",
      "Interface [STRING] backup error. Its index is different from that of MainBoard([ULONG])",
      "接口[STRING]备份错误。其索引与主板的不同([ULONG])"},
-    {0x501051, 5, "INFO", "[STRING]", "[STRING]"},
     {0x50904E, 5, "INFO",
      "In constant-ifindex mode, adding a map interface [STRING] with ifindex [STRING] ",
      "固定接口索引方式下，添加映射接口[STRING]，接口索引为[STRING] "},
@@ -159,6 +160,7 @@ constexpr InfoDesc kLogItems[] = {
     {0x509050, 5, "INFO",
      "In normal-ifindex mode, adding a interface [STRING] with ifindex [STRING]",
      "普通接口索引方式下，添加接口[STRING]，接口索引为[STRING]"},
+    {0x501051, 5, "INFO", "[STRING]", "[STRING]"},
 };
 
 constexpr InfoDesc kTrapItems[] = {

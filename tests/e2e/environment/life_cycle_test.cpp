@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/client/held_descriptors.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -21,7 +22,7 @@ TEST(LifeCycle, RunsOnceAndLeavesNoThreadDescriptorOrFile) {
   std::filesystem::current_path(directory.path());
   std::thread([] {}).join();  // a sanitizer starts a thread of its own with the first
   const size_t threads = test::count_threads();
-  const size_t descriptors = test::count_open_descriptors();
+  const test::HeldDescriptors descriptors;
   EXPECT_STREQ(YRN_API_GetVersion(), "2.2.1070.1");
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
 
@@ -31,7 +32,7 @@ TEST(LifeCycle, RunsOnceAndLeavesNoThreadDescriptorOrFile) {
 
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
   EXPECT_TRUE(test::eventually([&] { return test::count_threads() <= threads; }));
-  EXPECT_EQ(test::count_open_descriptors(), descriptors);
+  EXPECT_TRUE(descriptors.given_back());
   EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
   EXPECT_EQ(YRN_API_InitEnv(), 1U);
@@ -42,7 +43,7 @@ TEST(LifeCycle, RunsOnceAndLeavesNoThreadDescriptorOrFile) {
   EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), directory.path()));
   EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
   EXPECT_LE(test::count_threads(), threads);
-  EXPECT_EQ(test::count_open_descriptors(), descriptors);
+  EXPECT_TRUE(descriptors.given_back());
 }
 
 // The names of the library's task threads, each of which runs a task of its own.

@@ -3,6 +3,7 @@
 #include <yrn/socket.h>
 
 #include "e2e/http_engine/fixture.h"
+#include "support/client/held_descriptors.h"
 #include "support/temp_dir.h"
 
 namespace yrn {
@@ -63,7 +64,7 @@ TEST_F(Connections, EndWithADisconnectOrThePeersCloseAndLeaveNothingBehind) {
     EXPECT_EQ(result.get(), CURLE_OK) << easy.error();
     return peer;
   };
-  const size_t descriptors = count_open_descriptors();
+  const HeldDescriptors descriptors;
   const size_t threads = count_threads();
 
   Fd peer = request_on_new_connection();
@@ -76,8 +77,8 @@ TEST_F(Connections, EndWithADisconnectOrThePeersCloseAndLeaveNothingBehind) {
   peer = request_on_new_connection();
   EXPECT_EQ(curl_easy_disconnect(easy.get()), CURLE_OK);
   peer.reset();
-  EXPECT_TRUE(eventually(
-      [&] { return count_open_descriptors() == descriptors && count_threads() == threads; }));
+  EXPECT_TRUE(eventually([&] { return count_threads() == threads; }));
+  EXPECT_TRUE(descriptors.given_back());
 }
 
 TEST_F(Connections, TunnelTypeRegistersThePortUntilTheClose) {

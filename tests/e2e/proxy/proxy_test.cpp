@@ -1,5 +1,6 @@
 #include "e2e/proxy/proxies.h"
 #include "support/client/client.h"
+#include "support/client/held_descriptors.h"
 
 namespace yrn {
 namespace {
@@ -86,7 +87,7 @@ TEST_F(Proxy, TheAutomaticTypeFindsHttpWhichCarriesNoUdpAndSticksToIt) {
 
 TEST_F(Proxy, Socks5RelaysTheUdpChannelAlsoAfterATlsResume) {
   const RealProxy proxy(ProxyProgram::kDante, true);
-  const size_t descriptors = count_open_descriptors();
+  const HeldDescriptors descriptors;
   ASSERT_EQ(YRN_API_SetStatisticSwitch(1), 0U);
   ASSERT_TRUE(client.log_in(through(YRN_PROXY_SOCKS5, kProxyPassword, YRN_TUNNEL_MODE_UDP)));
   EXPECT_NE(ntohs(gateway.journal().udp_client.sin_port), 9941) << "the client's own port";
@@ -97,7 +98,7 @@ TEST_F(Proxy, Socks5RelaysTheUdpChannelAlsoAfterATlsResume) {
   EXPECT_EQ(gateway.count(Msg::kSwitchMode), 0U);
 
   ASSERT_EQ(YRN_API_DestroyTunnel(), 0U);
-  EXPECT_TRUE(eventually([&] { return count_open_descriptors() == descriptors; }));
+  EXPECT_TRUE(descriptors.given_back());
 }
 
 TEST_F(Proxy, NtlmLetsOnlyTheRightPasswordThrough) {

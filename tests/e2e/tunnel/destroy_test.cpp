@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "support/client/client.h"
-#include "support/process.h"
+#include "support/client/held_descriptors.h"
 
 namespace yrn::test {
 namespace {
@@ -23,7 +23,7 @@ class Destroy : public TunnelTest {
     client.on_report({});
     gateway.change_script([](GatewayScript& script) { script = {}; });
     gateway.reset_connections();
-    EXPECT_TRUE(eventually([&] { return count_open_descriptors() == descriptors_; }));
+    EXPECT_TRUE(descriptors_.given_back());
     EXPECT_THAT(client.take_reports(), IsEmpty());
     EXPECT_TRUE(log_in());
   }
@@ -39,7 +39,7 @@ class Destroy : public TunnelTest {
   }
 
  private:
-  const size_t descriptors_ = count_open_descriptors();
+  const HeldDescriptors descriptors_;
 };
 
 TEST_F(Destroy, RightAfterTheCreation) {

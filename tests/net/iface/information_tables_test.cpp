@@ -1,5 +1,5 @@
-// The interface layer's information descriptions: their ids and levels, the parameter marks of
-// each English template and its Chinese twin, and their registration.
+// The interface layer's information descriptions: their ids, places and levels, the parameter marks
+// of each English template and its Chinese twin, and their registration.
 
 #include "net/iface/information_tables.h"
 
@@ -30,11 +30,10 @@ TEST(InterfaceInformation, EveryRowHasItsIdLevelAndTheSameMarksInBothLanguages) 
   std::set<uint32_t> ids;
   for (const auto& table : tables) {
     EXPECT_EQ(table.table.size(), table.rows);
-    uint32_t previous = 0;
-    for (const InfoDesc& row : table.table) {
+    for (size_t index = 0; index < table.table.size(); ++index) {
+      const InfoDesc& row = table.table[index];
       SCOPED_TRACE(row.info_id);
-      EXPECT_GT(row.info_id, previous);  // in id order
-      previous = row.info_id;
+      EXPECT_EQ(info_number(row.info_id), index);  // the row that the id selects
       EXPECT_TRUE(ids.insert(row.info_id).second);
       EXPECT_EQ(row.info_id >> 16, 0x50U);
       EXPECT_EQ(info_kind_bits(row.info_id) & 3, table.kind);

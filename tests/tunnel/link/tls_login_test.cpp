@@ -2,6 +2,7 @@
 
 #include "host/parker.h"
 #include "os/kernel/sdk_state.h"
+#include "support/client/held_descriptors.h"
 #include "support/process.h"
 #include "tunnel/link/ca_table.h"
 #include "tunnel/link/link_fixture.h"
@@ -40,7 +41,7 @@ TEST_F(TlsLogin, FallsBackToTls10AndResumesWithItAtOnce) {
 TEST_F(TlsLogin, FailuresGiveTheirErrorsAndLeaveNothingOpen) {
   const TlsPeer stranger(issue_self_signed("stranger"));
   const TlsPeer gateway;
-  const size_t descriptors = count_open_descriptors();
+  const HeldDescriptors descriptors;
   const auto attempt = [](const TlsPeer& peer, bool shakes_first, bool shakes_second) {
     auto login = start_login(peer.port());
     for (const bool shakes : {shakes_first, shakes_second}) {
@@ -56,7 +57,7 @@ TEST_F(TlsLogin, FailuresGiveTheirErrorsAndLeaveNothingOpen) {
   EXPECT_EQ(attempt(gateway, true, true), YRN_TUNNEL_ERR_GATEWAY_CERT);
 
   EXPECT_EQ(CSWM_API_GetConnCount(), 0U);
-  EXPECT_EQ(count_open_descriptors(), descriptors);
+  EXPECT_TRUE(descriptors.given_back());
 }
 
 TEST_F(TlsLogin, AWaiverLetsAnyCertificatePass) {
