@@ -62,6 +62,7 @@ void run(Input input) {
     expect(read < kVtyReadShare + kVtyRecvBufSize, "a pass reads no more than its share");
     expect((end == VtyReadEnd::kShareSpent) == (share == 0), "a spent share ends the pass");
     expect(end != VtyReadEnd::kReleased || connection.released(), "only a release ends it so");
+    expect(end != VtyReadEnd::kEnded || input.empty(), "only the stream's end ends it so");
     expect(connection.deliveries - deliveries <= static_cast<int>(connection.reads - reads),
            "each read gives the line its data in one call at most");
     expect(driver.ulNegoLen == 0, "every answer is sent at once");
