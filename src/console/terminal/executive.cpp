@@ -343,7 +343,7 @@ std::optional<uint64_t> idle_limit_ms(const ExecSession& session, uint32_t promp
     case kInputCommand: {
       const Line* line = LINE_GetLine(session.ulLineIndex);
       if (!VOS_Assert_X(line != nullptr)) return std::nullopt;
-      return (uint64_t{line->ulIdleMinutes} * 60 + line->ulIdleSeconds) * 1000;
+      return uint64_t{LINE_IdleSeconds(*line)} * 1000;
     }
     default:
       return kLoginIdleLimitMs;

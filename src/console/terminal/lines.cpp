@@ -6,6 +6,7 @@
 #include "console/terminal/lines.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -206,6 +207,18 @@ uint32_t LINE_GetAsyncLineNum() {
 
 uint32_t LINE_IsPending(const Line* line) {
   return line != nullptr && line->ulReserved3 != line->ulReserved1 ? 1 : 0;
+}
+
+uint32_t LINE_IdleSeconds(const Line& line) {
+  // Only read here: the record itself is not const.
+  auto& record = const_cast<Line&>(line);
+  return std::atomic_ref(record.ulIdleMinutes).load(std::memory_order_relaxed) * 60 +
+         std::atomic_ref(record.ulIdleSeconds).load(std::memory_order_relaxed);
+}
+
+void LINE_SetIdle(Line& line, uint32_t minutes, uint32_t seconds) {
+  std::atomic_ref(line.ulIdleMinutes).store(minutes, std::memory_order_relaxed);
+  std::atomic_ref(line.ulIdleSeconds).store(seconds, std::memory_order_relaxed);
 }
 
 void LINE_SetVtyDriverOps(uint32_t (*transmit)(uintptr_t, const uint8_t*, uint32_t),

@@ -123,7 +123,7 @@ struct Line {
   uint32_t ulParity;
   uint32_t ulStopbits;
   uint32_t ulSpeed;
-  uint32_t ulIdleMinutes;
+  uint32_t ulIdleMinutes;  // set and read through LINE_IdleSeconds and LINE_SetIdle
   uint32_t ulIdleSeconds;
   uint32_t ulScreenLength;  // 0 does not page
   uint32_t ulWidth;
@@ -182,6 +182,10 @@ Line* LINE_GetLine(uint32_t index);
 uint32_t LINE_GetAuxIndex();      // 0xFFFFFFFF without an AUX line
 uint32_t LINE_GetAsyncLineNum();  // TTY and AUX lines
 uint32_t LINE_IsPending(const Line* line);
+// The line's idle limit in seconds, 0 for none. A configuring command sets it while the line's
+// session and the VTY task read it, so each half is read and written whole.
+uint32_t LINE_IdleSeconds(const Line& line);
+void LINE_SetIdle(Line& line, uint32_t minutes, uint32_t seconds);
 
 // The VTY server's transmit and ioctl, which every VTY line carries; the lines made before the
 // call get them too.

@@ -180,7 +180,7 @@ uint32_t give_answer(const ExecSession& session, std::span<char> answer, uint32_
 }
 
 uint32_t prompt_seconds(const Line& line, uint32_t timeout_seconds) {
-  const uint32_t idle = line.ulIdleMinutes * 60 + line.ulIdleSeconds;
+  const uint32_t idle = LINE_IdleSeconds(line);
   if (idle != 0 && idle < timeout_seconds) timeout_seconds = idle;
   return std::min(timeout_seconds, kMaxPromptSeconds);
 }

@@ -153,8 +153,7 @@ void reset_physical_line(Line& line) {
   std::memset(line.szPassword, 0, sizeof line.szPassword);
   std::memset(line.szAutoCommand, 0, sizeof line.szAutoCommand);
   line.ulHistorySize = 10;
-  line.ulIdleMinutes = 10;
-  line.ulIdleSeconds = 0;
+  LINE_SetIdle(line, 10, 0);
   line.ulFlowControl = 202;
   line.ulModem = 0;
   line.ulReserved4 = 0;

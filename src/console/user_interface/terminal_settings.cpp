@@ -379,8 +379,7 @@ uint32_t LINE_SetIdleTimeout(uint32_t index, uint32_t terminal, const void* valu
   Line* line = LINE_LineToSet(index, terminal, answer);
   if (line == nullptr) return answer;
   const auto* idle = static_cast<const uint32_t*>(value);
-  line->ulIdleMinutes = idle[0];
-  line->ulIdleSeconds = idle[1];
+  LINE_SetIdle(*line, idle[0], idle[1]);
   const std::string minutes = std::to_string(idle[0]);
   const std::string seconds = std::to_string(idle[1]);
   LINE_TraceSetter(terminal,

@@ -567,9 +567,7 @@ std::optional<uint32_t> send_some(VTYDRV& driver, int32_t socket, std::span<cons
 }
 
 // The line's idle limit in milliseconds; 0 for none.
-uint64_t idle_limit_ms(const Line& line) {
-  return (uint64_t{line.ulIdleMinutes} * 60 + line.ulIdleSeconds) * 1000;
-}
+uint64_t idle_limit_ms(const Line& line) { return uint64_t{LINE_IdleSeconds(line)} * 1000; }
 
 // The session's own output waits for room. A client that stops reading must not hold the session
 // for good: the wait ends with a stop or a free of the line, and once no byte has left for the
