@@ -128,7 +128,7 @@ class Secrets {
       const auto secret = std::ranges::find_if(
           secrets_, [&](std::string_view text) { return bytes.substr(i).starts_with(text); });
       if (secret != secrets_.end()) {
-        shown += "<" + std::to_string(secret - secrets_.begin()) + ">";
+        shown.append("<").append(std::to_string(secret - secrets_.begin())).append(">");
         i += secret->size();
         continue;
       }

@@ -51,7 +51,7 @@ std::string not_in(const DescriptorTable& table, const DescriptorTable& other) {
   for (const auto& [descriptor, target] : table) {
     const auto found = other.find(descriptor);
     if (found == other.end() || found->second != target) {
-      text += " " + std::to_string(descriptor) + " " + target;
+      text.append(" ").append(std::to_string(descriptor)).append(" ").append(target);
     }
   }
   return text.empty() ? " none" : text;
