@@ -374,7 +374,8 @@ TEST_F(TelnetServer, QuickConnectionsLeaveNothingBehindAndFiveLogInAgain) {
     ASSERT_TRUE(client) << cycle;
     if (cycle % 2 == 1) reset_connection(std::move(client));
   }
-  // A close that found the task's queue full is reaped after 500 quiet passes of 100 ms.
+  // A close that found the task's queue full is seen by the next read of its connection; what
+  // no read sees is reaped after 500 quiet passes of 100 ms.
   for (int pass = 0; pass < 2 * 500 && g_ulVtyUserNum.load() != 0; ++pass) {
     advance_clock(std::chrono::milliseconds(100));
   }
