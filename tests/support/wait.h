@@ -20,4 +20,9 @@ template <typename Condition>
   return true;
 }
 
+// The seconds since `start`, for the delays that a test prints, never judges.
+inline double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace yrn::test

@@ -164,10 +164,6 @@ Room room_of_first_vty() {
   return {SB_Space(socket->so_stSnd), socket->so_pPcb->inp_pPpcb->ulSndWnd == 0};
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // Writes to vty 0 from another task, which never waits for room, until the connection takes no
 // byte more. A window too small for a full segment is kept back until the persist timer forces it
 // out, and only then does the client shut its window.

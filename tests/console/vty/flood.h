@@ -111,10 +111,6 @@ class Flood {
 inline constexpr uint64_t kFloodLimit = uint64_t{4} << 30;
 inline constexpr uint64_t kFloodUnderWay = 4 << 20;
 
-inline double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // One flooding client must leave the others served: a key of a logged-in client on another line
 // is echoed, a new client gets its opening, and the stack carries other connections, all while the
 // flood goes on. The delays are reported, not judged.
