@@ -209,10 +209,14 @@ uint32_t LINE_IsPending(const Line* line) {
   return line != nullptr && line->ulReserved3 != line->ulReserved1 ? 1 : 0;
 }
 
+namespace {
+constexpr uint32_t kSecondsPerMinute = 60;
+}  // namespace
+
 uint32_t LINE_IdleSeconds(const Line& line) {
   // Only read here: the record itself is not const.
   auto& record = const_cast<Line&>(line);
-  return std::atomic_ref(record.ulIdleMinutes).load(std::memory_order_relaxed) * 60 +
+  return std::atomic_ref(record.ulIdleMinutes).load(std::memory_order_relaxed) * kSecondsPerMinute +
          std::atomic_ref(record.ulIdleSeconds).load(std::memory_order_relaxed);
 }
 
