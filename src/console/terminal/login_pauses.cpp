@@ -57,13 +57,13 @@ void LoginPauses::charge(std::string_view address, uint64_t now_ms) {
   next_refusal_ms_ = std::max(next_refusal_ms_, now_ms) + kLoginRefusalSpacingMs;
   AddressPause* entry = entry_of(entries_, address);
   if (entry == nullptr) {
-    const auto free = std::ranges::find_if(
+    const auto unused = std::ranges::find_if(
         entries_, [now_ms](const AddressPause& known) { return known.end_ms <= now_ms; });
-    if (free == entries_.end()) {
+    if (unused == entries_.end()) {
       unheld_end_ms_ = std::max(unheld_end_ms_, end);
       return;
     }
-    entry = &*free;
+    entry = &*unused;
     entry->address.fill('\0');
     address.copy(entry->address.data(), entry->address.size() - 1);
   }

@@ -28,7 +28,8 @@ class LoginPauses {
  public:
   static constexpr size_t kPausedAddresses = 32;
 
-  // The library's milliseconds at which the address's last pause ends; 0 when none is known.
+  // The library's milliseconds at which the address's last pause ends: 0 or a moment gone by when
+  // it has none.
   uint64_t pause_end_ms(std::string_view address) const;
   // The library's milliseconds until which a password prompt for the address waits: its pause,
   // and the spacing of the refusals before it.
