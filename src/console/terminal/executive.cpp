@@ -224,9 +224,9 @@ bool pause_until(uint64_t end_ms) {
 
 // The login of a line with a password: three tries within one limit, however slowly the answers
 // come. Each refusal is reported and costs a pause. A telnet session's pause belongs to its peer's
-// address, which waits it out before each password prompt, on this connection or any other; a
-// client that hangs up meanwhile frees its line at once. Other lines pause themselves. False when
-// the session must end.
+// address, which waits it out before each password prompt, on this connection or any other, as
+// every telnet prompt waits out the spacing of all refusals; a client that hangs up meanwhile
+// frees its line at once. Other lines pause themselves. False when the session must end.
 bool log_in(ExecSession& session, const Line& line) {
   if (line.ulLoginMode == kLoginNone) return true;
   if (line.ulLoginMode != kLoginPassword) {
