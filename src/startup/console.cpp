@@ -83,7 +83,8 @@ void store_interface_text(std::string_view section, uint32_t module_id, std::str
 }
 
 // The interface layer reaches the command line, the configuration file and the lines through
-// these; then it makes its logical interfaces and the interface sections get their texts.
+// these. The interface sections' rows come before the layer makes its logical interfaces and the
+// board's ports, whose creation stores each one's section head.
 void start_interfaces() {
   IfConsoleHooks& hooks = if_console_hooks;
   hooks.create_cmd_mode.set(CLI_CreateCmdMode);
@@ -101,10 +102,10 @@ void start_interfaces() {
   hooks.get_self_line.set(EXEC_GetSelfLine);
   hooks.hot_plug_line.set(LINE_HotPlug);
   hooks.take_over_section.set(cfm_take_over_section);
-  IFNET_Init();
-  IFC_RegCmd();
   IFC_RegSectionHeads();
   IFC_RegBuildRun();
+  IFNET_Init();
+  IFC_RegCmd();
 }
 
 // The user-interface commands, and the lines' settings in the configuration under the
