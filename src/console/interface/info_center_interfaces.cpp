@@ -98,10 +98,13 @@ uint32_t IC_SetLogHostSource(bool undo, const IcInterfaceWords& words, uint32_t 
     tell(line, found == Found::kNoInterface ? kUnavailable : kNoAddressYet);
     return 1;
   }
+  {
+    const std::lock_guard hold(source.lock);
+    source.name = name;
+    source.awaits_interface = found == Found::kAwaited;
+  }
+  // The operator reads the note once the source is in effect.
   if (found == Found::kNoAddress) tell(line, kNoAddressYet);
-  const std::lock_guard hold(source.lock);
-  source.name = name;
-  source.awaits_interface = found == Found::kAwaited;
   return 0;
 }
 
