@@ -213,8 +213,9 @@ void serve_post(CliTermState& terminal, uint32_t kind, CfmPostRecord* record) {
   CFM_AddRecoverTime(CFM_GetTickMs() - start);
   // A replayed line may have left the terminal anywhere; it waits in "system" for the next.
   CLI_EnterCmdMode(kCfgFileTerminal, "system");
-  record->done(record, 0);
+  // The requester may go on at once: the run is over by then.
   end_section_replay(name);
+  record->done(record, 0);
 }
 
 // Replay requests left in the queue when the task ends fail.
@@ -321,6 +322,11 @@ void cfm_stop_task() {
   g_task.terminal.store(nullptr);
   g_task.queue.store(0);
   g_task.task.store(kNoTask);
+}
+
+bool cfm_in_task() {
+  const TaskId id = g_task.task.load();
+  return id != kNoTask && VOS_GetCurrentTaskID() == id;
 }
 
 }  // namespace yrn

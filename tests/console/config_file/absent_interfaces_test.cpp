@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/config_file/commands.h"
 #include "console/config_file/sections.h"
@@ -190,6 +191,83 @@ TEST(AbsentInterfaces, ABoardThatArrivesAfterTheReplayKeepsTheSavedBytesWhenever
     EXPECT_EQ(built_in_fresh_process(replayed, directory / "built", more), saved) << label;
     EXPECT_EQ(read_file(settled), saved) << label << ", settled";
     if (HasFailure()) break;  // a board that never settles costs the whole patience each time
+  }
+}
+
+// --- Settings typed into ports right after they arrive ---
+
+constexpr const char* kTypedDelayVariable = "YRN_TEST_TYPED_DELAY_MS";
+constexpr int kArrivals = 20;
+
+std::string port_name(int number) { return "Ethernet0/" + std::to_string(number); }
+
+// The names of a board of kArrivals Ethernet ports, and views of them for its port records.
+struct ManyPorts {
+  std::vector<std::string> names;
+  std::vector<std::string_view> views;
+  ManyPorts() {
+    for (int number = 1; number <= kArrivals; ++number) names.push_back(port_name(number));
+    views.assign(names.begin(), names.end());
+  }
+};
+
+// Types the lines in the port's view and goes back to the system view.
+void configure(RecordingTerminal& terminal, const std::string& port,
+               std::initializer_list<const char*> lines) {
+  terminal.type("interface " + port);
+  for (const char* line : lines) terminal.type(line);
+  terminal.type("quit");
+}
+
+// In the fresh process: the replay without the board; then each port arrives in turn, the
+// library's clock moves on by the delay, and the operator sets the port; the save at the end is
+// written down.
+bool typed_after_arrivals_here() {
+  const char* device = std::getenv(kReplayDeviceVariable);
+  const char* delay = std::getenv(kTypedDelayVariable);
+  if (device == nullptr || delay == nullptr) return false;
+  const ManyPorts ports;
+  RecordingTerminal terminal(device);
+  BoardPorts board(ports.views);
+  for (int number = 1; number <= kArrivals; ++number) {
+    EXPECT_NE(board.arrive(number - 1), nullptr) << port_name(number);
+    advance_clock(std::chrono::milliseconds(std::atoi(delay)));
+    configure(terminal, port_name(number),
+              {"mtu 1300", "undo shutdown", "description typed-after-arrival"});
+  }
+  terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  write_file(std::getenv(kReplayBuiltVariable), saved_text(terminal.device()));
+  return true;
+}
+
+// What the operator types into a port after it has arrived applies on top of its saved settings,
+// however soon it comes: each delay's process sees twenty ports arrive.
+TEST(AbsentInterfaces, SettingsTypedIntoAPortAfterItArrivesAreSaved) {
+  if (typed_after_arrivals_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  {
+    const ManyPorts ports;
+    const BoardPorts board(ports.views);
+    RecordingTerminal terminal(device);
+    for (const std::string& name : ports.names) {
+      configure(terminal, name, {"mtu 1200", "description uplink", "shutdown"});
+    }
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  }
+  for (const char* delay : {"0", "500", "1000", "3000"}) {
+    const std::string replayed = directory / "replayed";
+    std::filesystem::copy_file(device, replayed, std::filesystem::copy_options::overwrite_existing);
+    const std::string saved = built_in_fresh_process(
+        replayed, directory / "built", std::string(kTypedDelayVariable) + "=" + delay);
+    for (int number = 1; number <= kArrivals; ++number) {
+      const std::string typed = "\r\ninterface " + port_name(number) +
+                                "\r\n mtu 1300\r\n description typed-after-arrival\r\n#";
+      EXPECT_NE(saved.find(typed), std::string::npos)
+          << "delay " << delay << " ms, " << port_name(number) << "\n"
+          << saved;
+    }
+    if (HasFailure()) break;
   }
 }
 
