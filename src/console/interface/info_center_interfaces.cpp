@@ -150,6 +150,14 @@ std::string IC_LogHostSourceText() {
   return text;
 }
 
+void IC_LogHostSourceArrived(std::string_view name) {
+  const GlobalSection section;
+  const IFNET_S* ifnet = IF_GetIfByName(name);
+  if (ifnet == nullptr || IF_IsTempIf(ifnet->if_ulIfIndex)) return;
+  const std::lock_guard hold(source.lock);
+  if (source.name == name) source.awaits_interface = false;
+}
+
 std::optional<uint32_t> IC_DebugInterfaceIndex(const IcInterfaceWords& words) {
   if (!words.given()) return kIcEveryInterface;
   const std::string name = name_of(words);

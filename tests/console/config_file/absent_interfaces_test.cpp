@@ -160,15 +160,30 @@ bool saved_after_arrival_here() {
   return true;
 }
 
-TEST(AbsentInterfaces, ABoardThatArrivesAfterTheReplayKeepsTheSavedBytesWheneverTheNextSaveComes) {
-  if (saved_after_arrival_here()) return;
-  const TempDir directory;
-  const std::string device = directory / "device";
+// Replays a copy of the device in a fresh process, whose own saves leave the device as it is, and
+// gives what the process wrote down.
+std::string from_copy_in_fresh_process(const TempDir& directory, const std::string& device,
+                                       const std::string& more) {
+  const std::string replayed = directory / "replayed";
+  std::filesystem::copy_file(device, replayed, std::filesystem::copy_options::overwrite_existing);
+  return built_in_fresh_process(replayed, directory / "built", more);
+}
+
+// With the board there, its ports, a sub-interface and the log-host source on it are set and
+// saved to the device.
+void save_board_settings(const std::string& device) {
   typed_and_saved(kBoard, device,
                   {"interface ethernet0/1", "mtu 1200", "description uplink", "shutdown", "quit",
                    "interface ethernet0/1.2", "description branch", "mtu 900", "quit",
                    "interface serial0/2", "timer hold 77", "quit", "interface ethernet0/3",
                    "description spare", "quit", "info-center loghost source Ethernet0/1.2"});
+}
+
+TEST(AbsentInterfaces, ABoardThatArrivesAfterTheReplayKeepsTheSavedBytesWheneverTheNextSaveComes) {
+  if (saved_after_arrival_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  save_board_settings(device);
   const std::string saved = saved_text(read_file(device));
   for (const std::string_view typed :
        {"\r\ninterface Ethernet0/1\r\n mtu 1200\r\n description uplink\r\n shutdown",
@@ -183,15 +198,59 @@ TEST(AbsentInterfaces, ABoardThatArrivesAfterTheReplayKeepsTheSavedBytesWhenever
   const char* const kDelaysMs[] = {nullptr, "0", "1500", "3000", "6000", "10000"};
   const std::string settled = directory / "settled";
   for (const char* delay : kDelaysMs) {
-    const std::string replayed = directory / "replayed";
-    std::filesystem::copy_file(device, replayed, std::filesystem::copy_options::overwrite_existing);
     std::string more = std::string(kSettledVariable) + "='" + settled + "'";
     if (delay != nullptr) more += std::string(" ") + kDelayVariable + "=" + delay;
     const std::string label = std::string("delay ") + (delay ? delay : "none");
-    EXPECT_EQ(built_in_fresh_process(replayed, directory / "built", more), saved) << label;
+    EXPECT_EQ(from_copy_in_fresh_process(directory, device, more), saved) << label;
     EXPECT_EQ(read_file(settled), saved) << label << ", settled";
     if (HasFailure()) break;  // a board that never settles costs the whole patience each time
   }
+}
+
+// --- A log-host source whose interface arrives and goes ---
+
+// "at-once", "saved-first", or "no-board" for a replay without the board
+constexpr const char* kDeletedVariable = "YRN_TEST_SOURCE_DELETED";
+
+// In the fresh process: the replay without the board; then the board arrives, perhaps a save
+// follows, and the source's sub-interface is deleted; the save after that is written down. Without
+// the board, the replay is saved at once.
+bool source_deleted_here() {
+  const char* device = std::getenv(kReplayDeviceVariable);
+  const char* deleted = std::getenv(kDeletedVariable);
+  if (device == nullptr || deleted == nullptr) return false;
+  RecordingTerminal terminal(device);
+  std::optional<BoardPorts> board;
+  const auto save = [&terminal] {
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  };
+  if (std::string_view(deleted) != "no-board") {
+    board.emplace(kBoard).arrive();
+    if (std::string_view(deleted) == "saved-first") save();
+    terminal.type("undo interface ethernet0/1.2");
+  }
+  save();
+  write_file(std::getenv(kReplayBuiltVariable), saved_text(terminal.device()));
+  return true;
+}
+
+// A source that waited for its interface is a source like any other once the interface is there:
+// deleted with it, its line goes, whether a save came between or not, and no later start finds it.
+TEST(AbsentInterfaces, ASourceWhoseInterfaceArrivedGoesWithTheInterface) {
+  if (source_deleted_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  save_board_settings(device);
+  const auto saved_after = [&](const char* scene) {
+    return from_copy_in_fresh_process(directory, device,
+                                      std::string(kDeletedVariable) + "=" + scene);
+  };
+  const std::string at_once = saved_after("at-once");
+  EXPECT_EQ(at_once.find("loghost source"), std::string::npos) << at_once;
+  EXPECT_EQ(at_once.find("Ethernet0/1.2"), std::string::npos) << at_once;
+  EXPECT_EQ(saved_after("saved-first"), at_once);
+  write_file(device, FileDevice::saved(at_once));
+  EXPECT_EQ(saved_after("no-board"), at_once);
 }
 
 // --- Settings typed into ports right after they arrive ---
@@ -256,10 +315,8 @@ TEST(AbsentInterfaces, SettingsTypedIntoAPortAfterItArrivesAreSaved) {
     terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
   }
   for (const char* delay : {"0", "500", "1000", "3000"}) {
-    const std::string replayed = directory / "replayed";
-    std::filesystem::copy_file(device, replayed, std::filesystem::copy_options::overwrite_existing);
-    const std::string saved = built_in_fresh_process(
-        replayed, directory / "built", std::string(kTypedDelayVariable) + "=" + delay);
+    const std::string saved = from_copy_in_fresh_process(
+        directory, device, std::string(kTypedDelayVariable) + "=" + delay);
     for (int number = 1; number <= kArrivals; ++number) {
       const std::string typed = "\r\ninterface " + port_name(number) +
                                 "\r\n mtu 1300\r\n description typed-after-arrival\r\n#";
