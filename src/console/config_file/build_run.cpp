@@ -225,6 +225,8 @@ void end_take_over(CfmPostRecord* record, uint32_t result) {
   settle_take_over(
       std::string(record->section.data(), strnlen(record->section.data(), kSectionNameSize)),
       result);
+  // The run is over: the arrival that goes on now types as no replay does.
+  CFM_SetCfgRun(kCfgNoOwner, kCfgNoOwner);
   if (post->ended != 0) {
     VOS_Sm_V(post->ended);
   } else {

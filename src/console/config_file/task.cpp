@@ -213,9 +213,8 @@ void serve_post(CliTermState& terminal, uint32_t kind, CfmPostRecord* record) {
   CFM_AddRecoverTime(CFM_GetTickMs() - start);
   // A replayed line may have left the terminal anywhere; it waits in "system" for the next.
   CLI_EnterCmdMode(kCfgFileTerminal, "system");
-  // The requester may go on at once: the run is over by then.
-  end_section_replay(name);
   record->done(record, 0);
+  end_section_replay(name);
 }
 
 // Replay requests left in the queue when the task ends fail.
