@@ -15,6 +15,7 @@
 #include "console/info_center/info_center.h"
 #include "console/interface/commands.h"
 #include "console/interface/config_text.h"
+#include "console/interface/info_center_interfaces.h"
 #include "console/stack/commands.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/hotkeys.h"
@@ -82,8 +83,16 @@ void store_interface_text(std::string_view section, uint32_t module_id, std::str
   CFM_ReplaceBuildRun(section, module_id, copy);
 }
 
+// A port's interface that takes over its temporary namesake: its saved settings come back, and a
+// log-host source that waited for it has it.
+void take_over_interface(std::string_view name) {
+  cfm_take_over_section(name);
+  IC_LogHostSourceArrived(name);
+}
+
 // The interface layer reaches the command line, the configuration file and the lines through
-// these; then it makes its logical interfaces and the interface sections get their texts.
+// these. The interface sections' rows come before the layer makes its logical interfaces and the
+// board's ports, whose creation stores each one's section head.
 void start_interfaces() {
   IfConsoleHooks& hooks = if_console_hooks;
   hooks.create_cmd_mode.set(CLI_CreateCmdMode);
@@ -100,11 +109,11 @@ void start_interfaces() {
   hooks.get_lang_id.set(EXEC_GetLangId);
   hooks.get_self_line.set(EXEC_GetSelfLine);
   hooks.hot_plug_line.set(LINE_HotPlug);
-  hooks.take_over_section.set(cfm_take_over_section);
-  IFNET_Init();
-  IFC_RegCmd();
+  hooks.take_over_section.set(take_over_interface);
   IFC_RegSectionHeads();
   IFC_RegBuildRun();
+  IFNET_Init();
+  IFC_RegCmd();
 }
 
 // The user-interface commands, and the lines' settings in the configuration under the

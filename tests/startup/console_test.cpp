@@ -3,8 +3,10 @@
 
 #include "startup/console.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <yrn/environment.h>
+#include <yrn/log.h>
 
 #include <algorithm>
 #include <string>
@@ -15,6 +17,7 @@
 #include "console/cli/system_settings.h"
 #include "console/cli/templates.h"
 #include "console/config_file/build_run.h"
+#include "console/config_file/commands.h"
 #include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
 #include "console/config_file/task.h"
@@ -27,8 +30,10 @@
 #include "os/global_section.h"
 #include "os/kernel/queues.h"
 #include "os/task.h"
+#include "support/library/board_ports.h"
 #include "support/library/file_device.h"
 #include "support/library/os_fixture.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace yrn::test {
@@ -124,6 +129,31 @@ TEST(ConsoleStarter, ReplaysTheSavedConfigurationOfTheDevice) {
   start_and_recover();
   EXPECT_STREQ(cli_device_settings().sysname, "replayed");
   exit_environment();
+}
+
+// The board's ports are made while the console starts: each one's section takes its head, and
+// the log that a failed replacement would reach holds none.
+TEST(ConsoleStarter, AStartWithPortsPresentReportsNoFailure) {
+  constexpr std::string_view kPorts[] = {"Ethernet0/1", "Serial0/2"};
+  const BoardPorts board(kPorts);
+  const TempDir logs;
+  ASSERT_EQ(YRN_API_InitEnv(), 0U);
+  ASSERT_EQ(YRN_API_SetLogParam(logs.path().c_str(), YRN_LOG_NOTICE), 0U);
+  ASSERT_EQ(start_console(), 0U);
+  ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
+  std::string text(kCfgTextLimit, '\0');
+  CfmText buffer{text.data(), 0, kCfgTextLimit};
+  run_in_task([&] { EXPECT_EQ(CFM_BuildCfgText(buffer), 0U); });
+  text.resize(buffer.length);
+  EXPECT_THAT(text, testing::HasSubstr("\r\n#\r\ninterface Ethernet0/1\r\n#"));
+  EXPECT_THAT(text, testing::HasSubstr("\r\n#\r\ninterface Serial0/2\r\n#"));
+  // The log file takes what is left at the exit, the last item with it.
+  constexpr std::string_view kLast = "the last item of the start";
+  ASSERT_EQ(CFM_LogInfo(kLast), 0U);
+  exit_environment();
+  const std::string log = read_file(logs / "a_quor_ic_log.txt");
+  EXPECT_THAT(log, testing::HasSubstr(kLast));
+  EXPECT_THAT(log, testing::Not(testing::HasSubstr("Buildrun failed")));
 }
 
 TEST(ConsoleStarter, TheExitStopsATaskThatHasNotRecoveredYet) {

@@ -5,17 +5,20 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "base/bytes.h"
 #include "console/config_file/commands.h"
+#include "console/config_file/task.h"
 #include "console/plane/registry.h"
 #include "console/plane/vector.h"
 #include "console/terminal/output.h"
 #include "os/global_section.h"
 #include "os/host_services.h"
 #include "os/kernel/assert.h"
+#include "os/kernel/semaphores.h"
 #include "os/memory/allocate.h"
 
 namespace yrn {
@@ -188,12 +191,16 @@ bool has_replayable_text(const CfmSection& section) {
   return false;
 }
 
-// The take-over's end, as the configuration-file task reports it. Replayed, the section is live,
-// and its stored texts follow what its rows give now; a replay that could not run leaves the
-// section stored, its texts kept.
-void end_take_over(CfmPostRecord* record, uint32_t result) {
-  const std::string name(record->section.data(), strnlen(record->section.data(), kSectionNameSize));
-  VOS_Free_X(record);
+// A take-over's request. The configuration-file task hands the record back to end_take_over.
+struct TakeOverPost {
+  CfmPostRecord record;  // first, so that the record leads back to its post
+  uint32_t ended;        // given once the replay has run, to the arrival that waits; or 0
+};
+static_assert(std::is_standard_layout_v<TakeOverPost>);
+
+// Replayed, the section is live, and its stored texts follow what its rows give now; a replay
+// that could not run leaves the section stored, its texts kept.
+void settle_take_over(const std::string& name, uint32_t result) {
   std::vector<uint32_t> modules;
   {
     const GlobalSection hold;
@@ -210,6 +217,21 @@ void end_take_over(CfmPostRecord* record, uint32_t result) {
     }
   }
   for (const uint32_t module : modules) CFM_RunSectionModule(name, module);
+}
+
+// The take-over's end, as the configuration-file task reports it.
+void end_take_over(CfmPostRecord* record, uint32_t result) {
+  auto* post = reinterpret_cast<TakeOverPost*>(record);
+  settle_take_over(
+      std::string(record->section.data(), strnlen(record->section.data(), kSectionNameSize)),
+      result);
+  // The run is over: the arrival that goes on now types as no replay does.
+  CFM_SetCfgRun(kCfgNoOwner, kCfgNoOwner);
+  if (post->ended != 0) {
+    VOS_Sm_V(post->ended);
+  } else {
+    VOS_Free_X(post);
+  }
 }
 
 thread_local constinit const CfmReplayedLine* t_replayed = nullptr;
@@ -348,14 +370,26 @@ void cfm_take_over_section(std::string_view section) {
     }
     place->section.taking_over = 1;
   }
-  auto* record = static_cast<CfmPostRecord*>(VOS_Malloc_X(kMemTakeOverPost, sizeof(CfmPostRecord)));
-  if (record != nullptr) {
-    *record = CfmPostRecord{};
-    section.copy(record->section.data(), section.size());
-    record->owner = VOS_GetMainSlot();
-    record->done = end_take_over;
-    if (CFM_PostMsg(kReplayAllModules, record) == 0) return;
-    VOS_Free_X(record);
+  // The arrival waits until the saved settings are back, so that what is typed after it applies
+  // on top of them. The task itself, or a caller inside the global section, cannot wait for it.
+  const bool waits = !cfm_in_task() && global_section_depth() == 0;
+  auto* post = static_cast<TakeOverPost*>(VOS_Malloc_X(kMemTakeOverPost, sizeof(TakeOverPost)));
+  if (post != nullptr) {
+    *post = TakeOverPost{};
+    section.copy(post->record.section.data(), section.size());
+    post->record.owner = VOS_GetMainSlot();
+    post->record.done = end_take_over;
+    if (waits && VOS_Sm_Create(nullptr, 0, 1, kSmFifoOrder, post->ended) != 0) post->ended = 0;
+    const uint32_t ended = post->ended;
+    if (CFM_PostMsg(kReplayAllModules, &post->record) == 0) {
+      if (ended == 0) return;  // the task frees the post
+      VOS_Sm_P(ended, kVosWait);
+      VOS_Sm_Delete(ended);
+      VOS_Free_X(post);
+      return;
+    }
+    if (ended != 0) VOS_Sm_Delete(ended);
+    VOS_Free_X(post);
   }
   // Not replayed, the section keeps its texts.
   const GlobalSection hold;

@@ -87,7 +87,8 @@ inline constexpr uint32_t kMemTakeOverPost = 0x1710003;
 
 // A stored section whose object has arrived: the configuration-file task replays its texts, which
 // stay its configuration until then; once they have run, the section is live. One without text is
-// live at once; nothing for a section that does not exist or is taken over already.
+// live at once; nothing for a section that does not exist or is taken over already. Returns once
+// the replay has ended, unless called by the task itself or inside the global section.
 void cfm_take_over_section(std::string_view section);
 
 // The row at an index of a type, or null.

@@ -323,4 +323,9 @@ void cfm_stop_task() {
   g_task.task.store(kNoTask);
 }
 
+bool cfm_in_task() {
+  const TaskId id = g_task.task.load();
+  return id != kNoTask && VOS_GetCurrentTaskID() == id;
+}
+
 }  // namespace yrn

@@ -63,5 +63,7 @@ uint32_t CFM_TaskEntry();
 uint32_t cfm_start_task(CliTermState& terminal);
 // Asks the task to end and waits until its thread has left. Nothing when it does not run.
 void cfm_stop_task();
+// Whether the calling thread is the task's.
+bool cfm_in_task();
 
 }  // namespace yrn

@@ -98,10 +98,13 @@ uint32_t IC_SetLogHostSource(bool undo, const IcInterfaceWords& words, uint32_t 
     tell(line, found == Found::kNoInterface ? kUnavailable : kNoAddressYet);
     return 1;
   }
+  {
+    const std::lock_guard hold(source.lock);
+    source.name = name;
+    source.awaits_interface = found == Found::kAwaited;
+  }
+  // The operator reads the note once the source is in effect.
   if (found == Found::kNoAddress) tell(line, kNoAddressYet);
-  const std::lock_guard hold(source.lock);
-  source.name = name;
-  source.awaits_interface = found == Found::kAwaited;
   return 0;
 }
 
@@ -145,6 +148,14 @@ std::string IC_LogHostSourceText() {
   std::string text = "\r\n info-center loghost source ";
   text.append(name);
   return text;
+}
+
+void IC_LogHostSourceArrived(std::string_view name) {
+  const GlobalSection section;
+  const IFNET_S* ifnet = IF_GetIfByName(name);
+  if (ifnet == nullptr || IF_IsTempIf(ifnet->if_ulIfIndex)) return;
+  const std::lock_guard hold(source.lock);
+  if (source.name == name) source.awaits_interface = false;
 }
 
 std::optional<uint32_t> IC_DebugInterfaceIndex(const IcInterfaceWords& words) {

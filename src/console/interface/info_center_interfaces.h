@@ -37,6 +37,9 @@ std::string IC_GetLogHostSource();
 std::optional<uint32_t> IC_LogHostSourceAddress();
 // The configuration line, while the interface exists and is not Temporary, or is awaited.
 std::string IC_LogHostSourceText();
+// An interface that has arrived with its port: a source that awaited it is one like any other
+// from then on, and goes out of the configuration with it.
+void IC_LogHostSourceArrived(std::string_view name);
 
 // The sub-interface link type after the source's name ("p2p" or "p2mp"), as "interface" takes it.
 inline constexpr IfcSubIfWords kIcSourceLine{ic_oid::kHostSourceType, ic_oid::kHostSourceNumber,

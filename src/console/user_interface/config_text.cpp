@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -132,7 +134,42 @@ std::vector<const Line*> covered_lines(uint32_t type) {
   return lines;
 }
 
+// The saved text of a line whose port arrived after the replay, and the line's settings text once
+// the text has been replayed; none until then. Under g_ulLineCfgSem.
+struct KeptText {
+  std::string saved;
+  std::optional<std::string> replayed;
+};
+std::map<uint32_t, KeptText>& kept_texts() {
+  static std::map<uint32_t, KeptText> texts;
+  return texts;
+}
+
+// The line's saved text while its settings are still those that the text gave, or are about to;
+// null once the line holds others, and the text is forgotten.
+const std::string* kept_text_of(const Line& line, const std::string& settings) {
+  const auto kept = kept_texts().find(line.ulLineIndex);
+  if (kept == kept_texts().end()) return nullptr;
+  if (!kept->second.replayed || *kept->second.replayed == settings) return &kept->second.saved;
+  kept_texts().erase(kept);
+  return nullptr;
+}
+
 }  // namespace
+
+void line_keep_saved_text(const Line& line, std::string_view text) {
+  kept_texts()[line.ulLineIndex] = KeptText{std::string(text), std::nullopt};
+}
+
+void line_saved_texts_replayed() {
+  const LineCfgLock lock;
+  for (auto& [index, kept] : kept_texts()) {
+    if (kept.replayed) continue;
+    std::string settings;
+    LINE_BuildLineConfig(LINE_GetLine(index), settings);
+    kept.replayed = std::move(settings);
+  }
+}
 
 std::string& LINE_PendingCmd() { return pending(); }
 
@@ -195,7 +232,17 @@ uint32_t LINE_BuildTypeConfig(uint32_t type, std::string& text) {
   const std::vector<const Line*> lines = covered_lines(type);
   if (lines.empty()) return 1;
   std::vector<std::string> texts(lines.size());
-  for (size_t k = 0; k < lines.size(); ++k) LINE_BuildLineConfig(lines[k], texts[k]);
+  // A port that arrived after the replay gives back its line's saved text, under the line's own
+  // header, for as long as the line holds what that text set.
+  std::vector<bool> kept(lines.size());
+  for (size_t k = 0; k < lines.size(); ++k) {
+    LINE_BuildLineConfig(lines[k], texts[k]);
+    if (lines[k]->ulPresent == 0) continue;
+    if (const std::string* saved = kept_text_of(*lines[k], texts[k])) {
+      texts[k] = *saved;
+      kept[k] = true;
+    }
+  }
   // A line whose port is away keeps its settings as pending text, and they stay in the
   // configuration, under the line's own header, until the port gives them back.
   const auto pending_of = [&lines](size_t k) {
@@ -203,11 +250,11 @@ uint32_t LINE_BuildTypeConfig(uint32_t type, std::string& text) {
     return line.ulPresent == 0 && line.pszPending != nullptr ? std::string_view(line.pszPending)
                                                              : std::string_view();
   };
+  const auto alone = [&](size_t k) { return kept[k] || !pending_of(k).empty(); };
   const uint32_t base = type == kLineTty ? 1 : 0;  // TTY numbers start at 1
   for (size_t start = 0; start < lines.size();) {
     size_t end = start + 1;
-    while (end < lines.size() && texts[end] == texts[start] && pending_of(start).empty() &&
-           pending_of(end).empty()) {
+    while (end < lines.size() && texts[end] == texts[start] && !alone(start) && !alone(end)) {
       ++end;
     }
     const auto first = static_cast<uint32_t>(start) + base;

@@ -55,6 +55,14 @@ uint32_t LINE_BuildTypeConfig(uint32_t type, std::string& text);
 // One line's settings: empty for an absent line. 1 for a null line.
 uint32_t LINE_BuildLineConfig(const Line* line, std::string& text);
 
+// The saved text that the recovery of an arriving port's line replays; the caller holds
+// g_ulLineCfgSem. Until the replay has run, and then while the line holds the settings that it
+// gave, the line's part of the section is that text as it was saved.
+void line_keep_saved_text(const Line& line, std::string_view text);
+// The saved texts kept have been replayed: what each line holds now is what its text set. Takes
+// g_ulLineCfgSem.
+void line_saved_texts_replayed();
+
 // A password as the configuration writes it: the cipher text, or empty when the password has a
 // character outside 33-126 (whose cipher form would not replay) or cannot be enciphered.
 std::string LINE_CipherOf(std::string_view password);

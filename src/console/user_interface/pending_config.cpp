@@ -95,12 +95,16 @@ uint32_t LINE_RecoverConfig(Line* line) {
     CFM_DeleteModuleText(kLineRecoverSection, kLineModuleId);
     return 1;
   }
+  if (line->pszPending != nullptr) line_keep_saved_text(*line, line->pszPending);
   drop_pending(*line);
   return 0;
 }
 
-void LINE_RecoverDone(CfmPostRecord* record, uint32_t /*result*/) {
-  if (record != nullptr) VOS_Free_X(record);
+void LINE_RecoverDone(CfmPostRecord* record, uint32_t result) {
+  if (record == nullptr) return;
+  VOS_Free_X(record);
+  // A replay that did not run leaves the saved texts to stand for the lines' settings.
+  if (result == 0) line_saved_texts_replayed();
 }
 
 uint32_t LINE_SaveLineConfig(Line* line) {

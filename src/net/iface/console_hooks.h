@@ -33,7 +33,8 @@ struct IfConsoleHooks {
   // A port interface's arrival (event 0) or departure for good (event 3) to its terminal line.
   Slot<uint32_t(IFNET_S* ifnet, uint32_t event)> hot_plug_line;
   // A temporary interface taken over by its port's registration: its section, which kept the
-  // saved commands while the board was absent, becomes live and has them replayed.
+  // saved commands while the board was absent, becomes live and has them replayed before the
+  // registration goes on.
   Slot<void(std::string_view section)> take_over_section;
 };
 inline constinit IfConsoleHooks if_console_hooks;

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/config_file/commands.h"
 #include "console/config_file/sections.h"
@@ -159,15 +160,30 @@ bool saved_after_arrival_here() {
   return true;
 }
 
-TEST(AbsentInterfaces, ABoardThatArrivesAfterTheReplayKeepsTheSavedBytesWheneverTheNextSaveComes) {
-  if (saved_after_arrival_here()) return;
-  const TempDir directory;
-  const std::string device = directory / "device";
+// Replays a copy of the device in a fresh process, whose own saves leave the device as it is, and
+// gives what the process wrote down.
+std::string from_copy_in_fresh_process(const TempDir& directory, const std::string& device,
+                                       const std::string& more) {
+  const std::string replayed = directory / "replayed";
+  std::filesystem::copy_file(device, replayed, std::filesystem::copy_options::overwrite_existing);
+  return built_in_fresh_process(replayed, directory / "built", more);
+}
+
+// With the board there, its ports, a sub-interface and the log-host source on it are set and
+// saved to the device.
+void save_board_settings(const std::string& device) {
   typed_and_saved(kBoard, device,
                   {"interface ethernet0/1", "mtu 1200", "description uplink", "shutdown", "quit",
                    "interface ethernet0/1.2", "description branch", "mtu 900", "quit",
                    "interface serial0/2", "timer hold 77", "quit", "interface ethernet0/3",
                    "description spare", "quit", "info-center loghost source Ethernet0/1.2"});
+}
+
+TEST(AbsentInterfaces, ABoardThatArrivesAfterTheReplayKeepsTheSavedBytesWheneverTheNextSaveComes) {
+  if (saved_after_arrival_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  save_board_settings(device);
   const std::string saved = saved_text(read_file(device));
   for (const std::string_view typed :
        {"\r\ninterface Ethernet0/1\r\n mtu 1200\r\n description uplink\r\n shutdown",
@@ -182,14 +198,133 @@ TEST(AbsentInterfaces, ABoardThatArrivesAfterTheReplayKeepsTheSavedBytesWhenever
   const char* const kDelaysMs[] = {nullptr, "0", "1500", "3000", "6000", "10000"};
   const std::string settled = directory / "settled";
   for (const char* delay : kDelaysMs) {
-    const std::string replayed = directory / "replayed";
-    std::filesystem::copy_file(device, replayed, std::filesystem::copy_options::overwrite_existing);
     std::string more = std::string(kSettledVariable) + "='" + settled + "'";
     if (delay != nullptr) more += std::string(" ") + kDelayVariable + "=" + delay;
     const std::string label = std::string("delay ") + (delay ? delay : "none");
-    EXPECT_EQ(built_in_fresh_process(replayed, directory / "built", more), saved) << label;
+    EXPECT_EQ(from_copy_in_fresh_process(directory, device, more), saved) << label;
     EXPECT_EQ(read_file(settled), saved) << label << ", settled";
     if (HasFailure()) break;  // a board that never settles costs the whole patience each time
+  }
+}
+
+// --- A log-host source whose interface arrives and goes ---
+
+// "at-once", "saved-first", or "no-board" for a replay without the board
+constexpr const char* kDeletedVariable = "YRN_TEST_SOURCE_DELETED";
+
+// In the fresh process: the replay without the board; then the board arrives, perhaps a save
+// follows, and the source's sub-interface is deleted; the save after that is written down. Without
+// the board, the replay is saved at once.
+bool source_deleted_here() {
+  const char* device = std::getenv(kReplayDeviceVariable);
+  const char* deleted = std::getenv(kDeletedVariable);
+  if (device == nullptr || deleted == nullptr) return false;
+  RecordingTerminal terminal(device);
+  std::optional<BoardPorts> board;
+  const auto save = [&terminal] {
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  };
+  if (std::string_view(deleted) != "no-board") {
+    board.emplace(kBoard).arrive();
+    if (std::string_view(deleted) == "saved-first") save();
+    terminal.type("undo interface ethernet0/1.2");
+  }
+  save();
+  write_file(std::getenv(kReplayBuiltVariable), saved_text(terminal.device()));
+  return true;
+}
+
+// A source that waited for its interface is a source like any other once the interface is there:
+// deleted with it, its line goes, whether a save came between or not, and no later start finds it.
+TEST(AbsentInterfaces, ASourceWhoseInterfaceArrivedGoesWithTheInterface) {
+  if (source_deleted_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  save_board_settings(device);
+  const auto saved_after = [&](const char* scene) {
+    return from_copy_in_fresh_process(directory, device,
+                                      std::string(kDeletedVariable) + "=" + scene);
+  };
+  const std::string at_once = saved_after("at-once");
+  EXPECT_EQ(at_once.find("loghost source"), std::string::npos) << at_once;
+  EXPECT_EQ(at_once.find("Ethernet0/1.2"), std::string::npos) << at_once;
+  EXPECT_EQ(saved_after("saved-first"), at_once);
+  write_file(device, FileDevice::saved(at_once));
+  EXPECT_EQ(saved_after("no-board"), at_once);
+}
+
+// --- Settings typed into ports right after they arrive ---
+
+constexpr const char* kTypedDelayVariable = "YRN_TEST_TYPED_DELAY_MS";
+constexpr int kArrivals = 20;
+
+std::string port_name(int number) { return "Ethernet0/" + std::to_string(number); }
+
+// The names of a board of kArrivals Ethernet ports, and views of them for its port records.
+struct ManyPorts {
+  std::vector<std::string> names;
+  std::vector<std::string_view> views;
+  ManyPorts() {
+    for (int number = 1; number <= kArrivals; ++number) names.push_back(port_name(number));
+    views.assign(names.begin(), names.end());
+  }
+};
+
+// Types the lines in the port's view and goes back to the system view.
+void configure(RecordingTerminal& terminal, const std::string& port,
+               std::initializer_list<const char*> lines) {
+  terminal.type("interface " + port);
+  for (const char* line : lines) terminal.type(line);
+  terminal.type("quit");
+}
+
+// In the fresh process: the replay without the board; then each port arrives in turn, the
+// library's clock moves on by the delay, and the operator sets the port; the save at the end is
+// written down.
+bool typed_after_arrivals_here() {
+  const char* device = std::getenv(kReplayDeviceVariable);
+  const char* delay = std::getenv(kTypedDelayVariable);
+  if (device == nullptr || delay == nullptr) return false;
+  const ManyPorts ports;
+  RecordingTerminal terminal(device);
+  BoardPorts board(ports.views);
+  for (int number = 1; number <= kArrivals; ++number) {
+    EXPECT_NE(board.arrive(number - 1), nullptr) << port_name(number);
+    advance_clock(std::chrono::milliseconds(std::atoi(delay)));
+    configure(terminal, port_name(number),
+              {"mtu 1300", "undo shutdown", "description typed-after-arrival"});
+  }
+  terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  write_file(std::getenv(kReplayBuiltVariable), saved_text(terminal.device()));
+  return true;
+}
+
+// What the operator types into a port after it has arrived applies on top of its saved settings,
+// however soon it comes: each delay's process sees twenty ports arrive.
+TEST(AbsentInterfaces, SettingsTypedIntoAPortAfterItArrivesAreSaved) {
+  if (typed_after_arrivals_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  {
+    const ManyPorts ports;
+    const BoardPorts board(ports.views);
+    RecordingTerminal terminal(device);
+    for (const std::string& name : ports.names) {
+      configure(terminal, name, {"mtu 1200", "description uplink", "shutdown"});
+    }
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  }
+  for (const char* delay : {"0", "500", "1000", "3000"}) {
+    const std::string saved = from_copy_in_fresh_process(
+        directory, device, std::string(kTypedDelayVariable) + "=" + delay);
+    for (int number = 1; number <= kArrivals; ++number) {
+      const std::string typed = "\r\ninterface " + port_name(number) +
+                                "\r\n mtu 1300\r\n description typed-after-arrival\r\n#";
+      EXPECT_NE(saved.find(typed), std::string::npos)
+          << "delay " << delay << " ms, " << port_name(number) << "\n"
+          << saved;
+    }
+    if (HasFailure()) break;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/gbk.h"
@@ -23,11 +24,19 @@ using testing::Not;
 
 constexpr std::string_view kLoopBackPrompt = "[Brennix-LoopBack5]";
 constexpr std::string_view kUnavailable = "\r\n   Error: unavailable interface";
+constexpr std::string_view kNoAddressYet =
+    "\r\n   Note: the interface has no IP address now. Please give an IP address later. ";
 
 class InterfaceSession : public SessionTest {
  protected:
   InterfaceSession() {
     LINE_GetLine(1)->ulPrivilege = 3;  // the interface commands are system-view ones
+    // Read in the session's task as the note leaves: what an operator is told has taken effect.
+    line.watch([this](std::string_view sent) {
+      if (sent.find(kNoAddressYet) != std::string_view::npos) {
+        source_at_note = IC_GetLogHostSource();
+      }
+    });
     open(line);
     run(line, "system-view\r", kSystemPrompt);
   }
@@ -46,6 +55,7 @@ class InterfaceSession : public SessionTest {
   }
 
   RecordingLine line{1};
+  std::optional<std::string> source_at_note;  // written before the line records the note
 };
 
 // The command line lets a name that no interface has through to the handler only while the saved
@@ -78,6 +88,14 @@ TEST_F(InterfaceSession, ALogHostSourceThatNoInterfaceHasReachesTheHandlerOnlyDu
 
   EXPECT_THAT(type("info-center loghost source LoopBack6"), HasSubstr("% Wrong parameter"));
   EXPECT_EQ(IC_GetLogHostSource(), "LoopBack5");
+}
+
+// The note on a source without an address comes once the source is stored.
+TEST_F(InterfaceSession, TheSourceIsStoredBeforeTheNoteSaysItHasNoAddress) {
+  type("interface loopback5", kLoopBackPrompt);
+  type("quit");
+  EXPECT_THAT(type("info-center loghost source loopback 5"), HasSubstr(kNoAddressYet));
+  EXPECT_EQ(source_at_note, "LoopBack5");
 }
 
 TEST_F(InterfaceSession, TheConstantIfIndexSettingsNeedTheSwitchAndShowWhatTheyHold) {

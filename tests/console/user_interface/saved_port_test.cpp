@@ -57,9 +57,14 @@ TEST(SavedPortLine, StaysInTheConfigurationAndTakesEffectWhenThePortComesAfterTh
     EXPECT_EQ(line.ulHistorySize, 20U);
     EXPECT_EQ(line.pszPending, nullptr);
   }
+  // Saved again, the line gives back what was saved, until the operator changes it.
+  terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  EXPECT_EQ(terminal.device(), FileDevice::saved(built));
+  for (const char* line : {"user-interface tty 6", "screen-length 30", "quit"}) terminal.type(line);
   const std::string present =
       line_section(terminal.current_configuration(), "user-interface tty 6");
-  for (const char* setting : {"\r\n speed 19200", "\r\n history-command max-size 20"}) {
+  for (const char* setting :
+       {"\r\n speed 19200", "\r\n history-command max-size 20", "\r\n screen-length 30"}) {
     EXPECT_NE(present.find(setting), std::string::npos) << setting << " in " << present;
   }
 }

@@ -34,6 +34,8 @@ class BoardPorts {
   void arrive() {
     for (IF_PORT_S& port : ports_) EXPECT_NE(IF_RegByPort(port), nullptr) << port.szName.data();
   }
+  // One port of the board arrives.
+  IFNET_S* arrive(size_t index) { return IF_RegByPort(ports_.at(index)); }
 
  private:
   std::deque<IF_PORT_S> ports_;  // the records stay where they are as more are added
