@@ -13,6 +13,8 @@
 #include "net/tcp/timers.h"
 #include "os/memory/level.h"
 #include "os/task.h"
+#include "packet/low_memory.h"
+#include "packet/mbuf.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 
@@ -135,6 +137,35 @@ TEST(CrowdedPeer, TimeWaitHoldsAtMostItsCapAndLetsTheOldestGoFirstFreeingAll) {
 
     peer.tick(120);  // the rest wait their whole 2MSL
     EXPECT_EQ(connections_in(TcpState::kTimeWait), 0U);
+    SOCK_Close(listener);
+  });
+}
+
+// While the pool is tight, a connection that enters kTimeWait lets the oldest there go, so that
+// their number does not grow.
+TEST(CrowdedPeer, TimeWaitLetsTheOldestGoWhileThePoolIsTight) {
+  constexpr uint16_t kFirstPort = 10000;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    const int32_t listener = open_listener();
+    for (uint16_t port = kFirstPort; port < kFirstPort + 3; ++port) {
+      refuse_one(peer, listener, {kCrowdAddress, port});
+    }
+    {
+      PacketList ballast;
+      while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+      for (uint16_t port = kFirstPort + 3; port < kFirstPort + 5; ++port) {
+        refuse_one(peer, listener, {kCrowdAddress, port});
+      }
+      EXPECT_EQ(connections_in(TcpState::kTimeWait), 3U);
+      EXPECT_FALSE(holds_connection_from(kFirstPort));
+      EXPECT_FALSE(holds_connection_from(kFirstPort + 1));
+      EXPECT_TRUE(holds_connection_from(kFirstPort + 4));
+    }
+    refuse_one(peer, listener, {kCrowdAddress, kFirstPort + 5});
+    EXPECT_EQ(connections_in(TcpState::kTimeWait), 4U) << "with room again, none goes early";
+    peer.tick(120);
     SOCK_Close(listener);
   });
 }
