@@ -184,7 +184,6 @@ TimeWaits find_time_waits() {
 void make_room_in_time_wait() {
   const TimeWaits waiting = find_time_waits();
   if (waiting.oldest && (waiting.count >= kTimeWaitCap || is_memory_tight())) {
-    ++waiting.oldest->ulTimeWaitTimeo;
     TCP_Close(*waiting.oldest);
   }
 }
