@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -157,7 +159,8 @@ struct OperatorVisit {
   bool ended = false;  // the session ended after "quit"
   double prompt_wait = 0;
   double login_wait = 0;
-  std::string seen;  // what came last
+  std::string seen;     // what came last
+  std::string failure;  // which step failed, after how long, and why
 };
 
 // A refused call is made again at once when `call_again_when_refused` is set. Gives up after a
@@ -168,21 +171,27 @@ inline OperatorVisit visit_as_operator(const CrowdScene& scene, bool call_again_
   const auto began = std::chrono::steady_clock::now();
   const Deadline deadline = began + kVisitLimit;
   OperatorVisit visit;
+  const auto failed = [&](const char* step) {
+    visit.failure = std::string(step) + " after " + std::to_string(seconds_since(began)) + " s (" +
+                    std::strerror(errno) + ")";
+    return visit;
+  };
   for (;;) {
+    errno = 0;
     const Fd operator_client = scene.connect_operator();
-    if (!operator_client) return visit;
+    if (!operator_client) return failed("no connection");
     visit.seen.clear();
     if (!await_text(operator_client, "Password:", never, visit.seen, deadline)) {
       const bool refused = visit.seen.find(kVtyAllUsed) != std::string::npos;
       if (call_again_when_refused && refused && std::chrono::steady_clock::now() < deadline) {
         continue;
       }
-      return visit;
+      return failed("no prompt");
     }
     visit.prompt_wait = seconds_since(began);
-    if (!send_all(operator_client, to_bytes(scene.password + "\r"))) return visit;
+    if (!send_all(operator_client, to_bytes(scene.password + "\r"))) return failed("no password");
     visit.seen.clear();
-    if (!await_text(operator_client, ">", never, visit.seen, deadline)) return visit;
+    if (!await_text(operator_client, ">", never, visit.seen, deadline)) return failed("no login");
     visit.login_wait = seconds_since(began);
     visit.logged_in = true;
     visit.ended = send_all(operator_client, to_bytes("quit\r")) &&
@@ -209,7 +218,7 @@ inline void expect_an_operator_to_get_in_beside_a_crowd(const CrowdScene& scene)
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < kOperatorTime) {
     const OperatorVisit visit = visit_as_operator(scene, false);
-    ASSERT_TRUE(visit.logged_in) << visit.seen;
+    ASSERT_TRUE(visit.logged_in) << visit.failure << ": " << visit.seen;
     prompt_waits.push_back(visit.prompt_wait);
     login_waits.push_back(visit.login_wait);
     EXPECT_TRUE(visit.ended) << "the session ends";
@@ -316,7 +325,7 @@ inline void expect_the_stack_to_serve_beside_a_crowd(const CrowdScene& scene, co
         login_waits.push_back(visit.login_wait);
       } else {
         ++failed_visits;
-        last_failure = visit.seen;
+        last_failure = visit.failure + ": " + visit.seen;
       }
     }
     watch.stop();
