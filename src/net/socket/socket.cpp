@@ -230,8 +230,12 @@ int32_t SO_Reserve(SOCKET_S& socket, uint32_t send_size, uint32_t receive_size) 
   return 0;
 }
 
+bool backlog_full(const SOCKET_S& listener) {
+  return listener.so_sQLen + listener.so_sQ0Len > listener.so_sQLimit * 3 / 2;
+}
+
 SOCKET_S* SO_NewConn(SOCKET_S& listener, uint32_t status) {
-  if (listener.so_sQLen + listener.so_sQ0Len > listener.so_sQLimit * 3 / 2) return nullptr;
+  if (backlog_full(listener)) return nullptr;
   PoolPtr<SOCKET_S> socket = make_pooled<SOCKET_S>(kMemIncomingSocket);
   if (!socket) return nullptr;
   inherit(*socket, listener);

@@ -203,6 +203,13 @@ enum class ListenQueue { kIncomplete, kCompleted };
 // queue when `status` (state bits to add) is not 0. Null when the backlog or memory is exhausted.
 SOCKET_S* SO_NewConn(SOCKET_S& listener, uint32_t status);
 
+// Whether SO_NewConn would refuse for the backlog.
+bool backlog_full(const SOCKET_S& listener);
+
+// On a full queue, resets a connection not yet told to its owner, of the address holding the most
+// places, when that address holds at least two more than `address` (of the caller) does.
+void make_room_for_caller(SOCKET_S& listener, uint32_t address);
+
 void SO_QInsQue(SOCKET_S& listener, SOCKET_S& socket, ListenQueue queue);
 
 // False when the socket is not on that queue.

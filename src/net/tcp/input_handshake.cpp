@@ -76,6 +76,9 @@ TCPCB* open_passively(TCPCB& listener, Segment& segment) {
     answer_with_reset(&listener, segment);
     return nullptr;
   }
+  if (segment.has(kSyn) && !segment.has(kRst | kAck) && !segment.to_many) {
+    make_room_for_caller(listener.socket(), segment.ends.foreign_address);
+  }
   SOCKET_S* socket = SO_NewConn(listener.socket(), 0);
   if (!socket) return nullptr;
   TCPCB& tcb = *socket->so_pPcb->inp_pPpcb;

@@ -12,6 +12,7 @@
 #include "net/tcp/segment.h"
 #include "net/tcp/tcp.h"
 #include "os/global_section.h"
+#include "packet/low_memory.h"
 
 namespace yrn {
 namespace {
@@ -160,6 +161,33 @@ void tick(INPCB& pcb) {
   if (tcb.sRtt != 0) count_tick(tcb.sRtt);
 }
 
+// The connection that entered kTimeWait first of those in it, and how many are in it.
+struct TimeWaits {
+  TCPCB* oldest = nullptr;
+  size_t count = 0;
+};
+TimeWaits find_time_waits() {
+  TimeWaits found;
+  for_each_pcb(g_tcp->pcbs, [&found](INPCB& pcb) {
+    TCPCB* tcb = pcb.inp_pPpcb;
+    if (!tcb || tcb->sState != TcpState::kTimeWait) return;
+    ++found.count;
+    if (!found.oldest || tcb->time_wait_turn < found.oldest->time_wait_turn) {
+      found.oldest = tcb;
+    }
+  });
+  return found;
+}
+
+// Lets the oldest waiting connection go early when the cap is reached or the pool runs tight, so
+// that the number in kTimeWait never grows past the cap nor while memory is short.
+void make_room_in_time_wait() {
+  const TimeWaits waiting = find_time_waits();
+  if (waiting.oldest && (waiting.count >= kTimeWaitCap || is_memory_tight())) {
+    TCP_Close(*waiting.oldest);
+  }
+}
+
 }  // namespace
 
 void TCP_FastTimo() {
@@ -212,6 +240,8 @@ void start_fin_wait_timer(TCPCB& tcb) {
 }
 
 void enter_time_wait(TCPCB& tcb) {
+  make_room_in_time_wait();
+  tcb.time_wait_turn = ++g_tcp->time_wait_entries;
   change_state(tcb, TcpState::kTimeWait);
   TCP_CancelTimers(tcb);
   tcb.asTimer[k2MslTimer] = kTimeWaitTicks;

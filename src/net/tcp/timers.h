@@ -9,6 +9,12 @@
 
 namespace yrn {
 
+// A connection in kTimeWait holds its PCB, control block and socket record, about 1.3 KB of pool.
+// A peer that the server refuses and closes on again and again would otherwise fill the pool with
+// them, past the threshold below which every packet is dropped. This many hold about 0.7 MB, a
+// twentieth of the usual pool; a smaller pool gets tight first, which lets them go as well.
+inline constexpr size_t kTimeWaitCap = 512;
+
 // Does what an expired timer calls for, and nothing for an unknown one. Gives the connection, or
 // null when that was its end.
 TCPCB* TCP_Timers(TCPCB& tcb, size_t timer);

@@ -9,17 +9,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/vty/server.h"
 #include "flood.h"
 #include "os/kernel/time.h"
+#include "os/memory/level.h"
+#include "packet/low_memory.h"
 #include "received_text.h"
 #include "support/descriptor.h"
 #include "support/network.h"
@@ -33,15 +38,22 @@ struct CrowdScene {
   std::function<Fd()> connect_crowd;
   std::function<Fd()> connect_operator;
   std::string password;  // of every VTY line
+  // Whether the client's address answered a ping, and an echo of a connection of the library's own.
+  std::function<bool()> ping;
+  std::function<bool()> echo;
 };
 
-// Reads what comes: false when the stream ends or `stop` is set first, and true as soon as
-// `enough` holds for what has come.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+
+// Reads what comes: false when the stream ends, `stop` is set or the deadline passes first, and
+// true as soon as `enough` holds for what has come.
 template <typename Enough>
-bool read_while(const Fd& socket, const std::atomic<bool>& stop, std::string& seen, Enough enough) {
+bool read_while(const Fd& socket, const std::atomic<bool>& stop, std::string& seen, Enough enough,
+                Deadline deadline = kNoDeadline) {
   constexpr int kLookMs = 100;
   while (!enough(seen)) {
-    if (stop.load()) return false;
+    if (stop.load() || std::chrono::steady_clock::now() > deadline) return false;
     pollfd wait{socket.get(), POLLIN, 0};
     if (poll(&wait, 1, kLookMs) < 0) return false;
     if (wait.revents == 0) continue;
@@ -55,28 +67,44 @@ bool read_while(const Fd& socket, const std::atomic<bool>& stop, std::string& se
 
 // Reads until the text has come: false when the stream ends or `stop` is set first.
 inline bool await_text(const Fd& socket, std::string_view text, const std::atomic<bool>& stop,
-                       std::string& seen) {
-  return read_while(socket, stop, seen,
-                    [text](const std::string& now) { return now.find(text) != std::string::npos; });
+                       std::string& seen, Deadline deadline = kNoDeadline) {
+  return read_while(
+      socket, stop, seen,
+      [text](const std::string& now) { return now.find(text) != std::string::npos; }, deadline);
 }
 
-// Reads until the stream ends: false when `stop` is set first.
-inline bool await_end(const Fd& socket, const std::atomic<bool>& stop, std::string& seen) {
-  read_while(socket, stop, seen, [](const std::string&) { return false; });
-  return !stop.load();
+// Reads until the stream ends: false when `stop` is set or the deadline passes first.
+inline bool await_end(const Fd& socket, const std::atomic<bool>& stop, std::string& seen,
+                      Deadline deadline = kNoDeadline) {
+  read_while(
+      socket, stop, seen, [](const std::string&) { return false; }, deadline);
+  return !stop.load() && std::chrono::steady_clock::now() <= deadline;
 }
 
-// Clients of the crowd that connect again and again until the crowd goes: five guess at every
-// prompt, five stay silent until the server lets them go.
+// What the crowd's clients do, how many of each, and how long each waits before it calls again.
+struct CrowdMix {
+  int guessing = 0;  // guess at every prompt
+  int silent = 0;    // stay silent until the server lets them go
+  int closing = 0;   // close as soon as anything has come
+  std::chrono::milliseconds again{0};
+};
+
+// Clients of the crowd that connect again and again until the crowd goes.
 class Crowd {
  public:
   static constexpr int kEach = 5;
 
-  explicit Crowd(const CrowdScene& scene) {
-    for (int c = 0; c < 2 * kEach; ++c) {
-      clients_.emplace_back([this, &scene, c] { run(scene, c < kEach, c); });
+  Crowd(const CrowdScene& scene, const CrowdMix& mix) {
+    int number = 0;
+    for (const auto& [count, kind] :
+         {std::pair{mix.guessing, Kind::kGuessing}, std::pair{mix.silent, Kind::kSilent},
+          std::pair{mix.closing, Kind::kClosing}}) {
+      for (int c = 0; c < count; ++c, ++number) {
+        clients_.emplace_back([this, &scene, mix, kind, number] { run(scene, mix, kind, number); });
+      }
     }
   }
+  explicit Crowd(const CrowdScene& scene) : Crowd(scene, kPausingCrowd) {}
   Crowd(const Crowd&) = delete;
   Crowd& operator=(const Crowd&) = delete;
   ~Crowd() {
@@ -90,17 +118,21 @@ class Crowd {
   uint64_t refused() const { return refused_.load(); }
 
  private:
-  void run(const CrowdScene& scene, bool guessing, int number) {
-    constexpr int kRoundsMax = 100'000;
-    constexpr auto kAgain = std::chrono::milliseconds(50);
+  enum class Kind { kGuessing, kSilent, kClosing };
+  static constexpr CrowdMix kPausingCrowd{kEach, kEach, 0, std::chrono::milliseconds(50)};
+
+  void run(const CrowdScene& scene, const CrowdMix& mix, Kind kind, int number) {
+    constexpr int kRoundsMax = 10'000'000;
     for (int round = 0; round < kRoundsMax && !stop_.load(); ++round) {
       if (const Fd client = scene.connect_crowd()) {
         ++connections_;
         std::string seen;
-        if (!guessing) {
-          await_end(client, stop_, seen);
+        if (kind == Kind::kSilent) await_end(client, stop_, seen);
+        if (kind == Kind::kClosing) {
+          read_while(client, stop_, seen, [](const std::string& now) { return !now.empty(); });
         }
-        for (int guess = 0; guessing && await_text(client, "Password:", stop_, seen); ++guess) {
+        for (int guess = 0; kind == Kind::kGuessing && await_text(client, "Password:", stop_, seen);
+             ++guess) {
           seen.erase(0, seen.find("Password:") + 1);
           if (!send_all(client, to_bytes("c" + std::to_string(number) + "g" +
                                          std::to_string(guess) + "\r"))) {
@@ -110,7 +142,7 @@ class Crowd {
         }
         if (seen.find(kVtyAllUsed) != std::string::npos) ++refused_;
       }
-      std::this_thread::sleep_for(kAgain);
+      if (mix.again.count() != 0) std::this_thread::sleep_for(mix.again);
     }
   }
 
@@ -121,8 +153,58 @@ class Crowd {
   std::vector<std::thread> clients_;
 };
 
-// The operator logs in and out again and again for a minute beside the crowd. The operator's
-// waits are printed, not judged; the crowd's guesses are counted on the library's clock.
+// One login and logout of the operator, with its waits from the first call.
+struct OperatorVisit {
+  bool logged_in = false;
+  bool ended = false;  // the session ended after "quit"
+  double prompt_wait = 0;
+  double login_wait = 0;
+  std::string seen;     // what came last
+  std::string failure;  // which step failed, after how long, and why
+};
+
+// A refused call is made again at once when `call_again_when_refused` is set. Gives up after a
+// limit far above any wait judged, so that a stack that stops answering fails the test.
+inline OperatorVisit visit_as_operator(const CrowdScene& scene, bool call_again_when_refused) {
+  constexpr auto kVisitLimit = std::chrono::seconds(30);
+  const std::atomic<bool> never{false};
+  const auto began = std::chrono::steady_clock::now();
+  const Deadline deadline = began + kVisitLimit;
+  OperatorVisit visit;
+  const auto failed = [&](const char* step) {
+    visit.failure = std::string(step) + " after " + std::to_string(seconds_since(began)) + " s (" +
+                    std::strerror(errno) + ")";
+    return visit;
+  };
+  for (;;) {
+    errno = 0;
+    const Fd operator_client = scene.connect_operator();
+    if (!operator_client) return failed("no connection");
+    visit.seen.clear();
+    if (!await_text(operator_client, "Password:", never, visit.seen, deadline)) {
+      const bool refused = visit.seen.find(kVtyAllUsed) != std::string::npos;
+      if (call_again_when_refused && refused && std::chrono::steady_clock::now() < deadline) {
+        continue;
+      }
+      return failed("no prompt");
+    }
+    visit.prompt_wait = seconds_since(began);
+    if (!send_all(operator_client, to_bytes(scene.password + "\r"))) return failed("no password");
+    visit.seen.clear();
+    if (!await_text(operator_client, ">", never, visit.seen, deadline)) return failed("no login");
+    visit.login_wait = seconds_since(began);
+    visit.logged_in = true;
+    visit.ended = send_all(operator_client, to_bytes("quit\r")) &&
+                  await_end(operator_client, never, visit.seen, deadline);
+    return visit;
+  }
+}
+
+// The bound on each of the operator's logins, and on each echo, beside a crowd.
+inline constexpr double kServedWithinSeconds = 3;
+
+// The operator logs in and out again and again for a minute beside the crowd, each time within the
+// bound; the crowd's guesses are counted on the library's clock.
 inline void expect_an_operator_to_get_in_beside_a_crowd(const CrowdScene& scene) {
   constexpr auto kOperatorTime = std::chrono::seconds(60);
   const Crowd crowd(scene);
@@ -133,21 +215,13 @@ inline void expect_an_operator_to_get_in_beside_a_crowd(const CrowdScene& scene)
 
   std::vector<double> prompt_waits;
   std::vector<double> login_waits;
-  const std::atomic<bool> never{false};
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < kOperatorTime) {
-    const auto began = std::chrono::steady_clock::now();
-    const Fd operator_client = scene.connect_operator();
-    ASSERT_TRUE(operator_client);
-    std::string seen;
-    ASSERT_TRUE(await_text(operator_client, "Password:", never, seen)) << seen;
-    prompt_waits.push_back(seconds_since(began));
-    ASSERT_TRUE(send_all(operator_client, to_bytes(scene.password + "\r")));
-    seen.clear();
-    ASSERT_TRUE(await_text(operator_client, ">", never, seen)) << seen;
-    login_waits.push_back(seconds_since(began));
-    ASSERT_TRUE(send_all(operator_client, to_bytes("quit\r")));
-    EXPECT_TRUE(await_end(operator_client, never, seen)) << "the session ends";
+    const OperatorVisit visit = visit_as_operator(scene, false);
+    ASSERT_TRUE(visit.logged_in) << visit.failure << ": " << visit.seen;
+    prompt_waits.push_back(visit.prompt_wait);
+    login_waits.push_back(visit.login_wait);
+    EXPECT_TRUE(visit.ended) << "the session ends";
   }
   const uint64_t guesses = crowd.guesses() - guesses_before;
   const uint64_t window_ms = VOS_Tm_MsecSinceStart() - window_start;
@@ -160,7 +234,122 @@ inline void expect_an_operator_to_get_in_beside_a_crowd(const CrowdScene& scene)
             << " connections, " << crowd.refused() << " refused, and " << guesses << " guesses in "
             << window_ms << " ms\n";
   EXPECT_GT(login_waits.size(), 1U);
+  EXPECT_LE(std::ranges::max(login_waits), kServedWithinSeconds);
   EXPECT_LE(guesses * 10'000, 100 * window_ms) << guesses << " in " << window_ms << " ms";
+}
+
+// Watches, on threads of its own, what the rest of the network gets from the stack: the pool's
+// lowest free memory, and pings and echoes of the library's own connections one after another.
+class StackWatch {
+ public:
+  explicit StackWatch(const CrowdScene& scene) {
+    threads_.emplace_back([this] {
+      constexpr auto kSampleEvery = std::chrono::milliseconds(5);
+      while (!stop_.load()) {
+        uint32_t free = VOS_MemAvailable();
+        uint32_t lowest = lowest_free_.load();
+        while (free < lowest && !lowest_free_.compare_exchange_weak(lowest, free)) {
+        }
+        std::this_thread::sleep_for(kSampleEvery);
+      }
+    });
+    threads_.emplace_back([this, &scene] { repeat(scene.ping, pings_); });
+    threads_.emplace_back([this, &scene] { repeat(scene.echo, echoes_); });
+  }
+  StackWatch(const StackWatch&) = delete;
+  StackWatch& operator=(const StackWatch&) = delete;
+  ~StackWatch() { stop(); }
+
+  // Results are whole once this has returned.
+  void stop() {
+    stop_ = true;
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+  // Tries, failures, and the longest that one took.
+  struct Tally {
+    uint64_t tries = 0;
+    uint64_t failures = 0;
+    double longest = 0;
+  };
+  uint32_t lowest_free() const { return lowest_free_.load(); }
+  const Tally& pings() const { return pings_; }
+  const Tally& echoes() const { return echoes_; }
+
+ private:
+  void repeat(const std::function<bool()>& attempt, Tally& tally) {
+    constexpr auto kBetween = std::chrono::milliseconds(100);
+    while (!stop_.load()) {
+      const auto began = std::chrono::steady_clock::now();
+      const bool answered = attempt();
+      ++tally.tries;
+      if (!answered) ++tally.failures;
+      tally.longest = std::max(tally.longest, seconds_since(began));
+      std::this_thread::sleep_for(kBetween);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<uint32_t> lowest_free_{UINT32_MAX};
+  Tally pings_;
+  Tally echoes_;
+  std::vector<std::thread> threads_;
+};
+
+// Beside a crowd for two minutes: the pool stays above the packet threshold, every ping and echo
+// is answered, and the operator, when `operator_judged`, logs in within the bound each time.
+inline void expect_the_stack_to_serve_beside_a_crowd(const CrowdScene& scene, const CrowdMix& mix,
+                                                     bool operator_judged,
+                                                     bool call_again_when_refused) {
+  constexpr auto kStormTime = std::chrono::seconds(120);
+  const uint32_t threshold = packet_memory_threshold();
+  const uint32_t free_before = VOS_MemAvailable();
+  ASSERT_GT(threshold, 0U);
+  std::vector<double> login_waits;
+  uint64_t failed_visits = 0;
+  std::string last_failure;
+  StackWatch watch(scene);
+  {
+    const Crowd crowd(scene, mix);
+    ASSERT_TRUE(eventually([&] { return crowd.refused() > 0; }));
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < kStormTime) {
+      if (!operator_judged) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
+      const OperatorVisit visit = visit_as_operator(scene, call_again_when_refused);
+      if (visit.logged_in) {
+        login_waits.push_back(visit.login_wait);
+      } else {
+        ++failed_visits;
+        last_failure = visit.failure + ": " + visit.seen;
+      }
+    }
+    watch.stop();
+    std::cout << "the crowd made " << crowd.connections() << " connections, " << crowd.refused()
+              << " refused, and " << crowd.guesses() << " guesses\n";
+  }
+  std::cout << "free pool memory " << free_before << " before, at least " << watch.lowest_free()
+            << " during, threshold " << threshold << "; " << watch.pings().tries << " pings, "
+            << watch.pings().failures << " unanswered, longest " << watch.pings().longest << " s; "
+            << watch.echoes().tries << " echoes, " << watch.echoes().failures << " failed, longest "
+            << watch.echoes().longest << " s\n";
+  EXPECT_GT(watch.lowest_free(), threshold);
+  EXPECT_GT(watch.pings().tries, 0U);
+  EXPECT_EQ(watch.pings().failures, 0U);
+  EXPECT_GT(watch.echoes().tries, 0U);
+  EXPECT_EQ(watch.echoes().failures, 0U);
+  EXPECT_LE(watch.echoes().longest, kServedWithinSeconds);
+  if (!operator_judged) return;
+  std::cout << login_waits.size() << " logins of the operator, " << failed_visits
+            << " failed; logged in after at most "
+            << (login_waits.empty() ? 0 : std::ranges::max(login_waits)) << " s\n";
+  EXPECT_EQ(failed_visits, 0U) << last_failure;
+  ASSERT_GT(login_waits.size(), 1U);
+  EXPECT_LE(std::ranges::max(login_waits), kServedWithinSeconds);
 }
 
 }  // namespace yrn::test

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@
 #include "os/task.h"
 #include "startup/console.h"
 #include "support/client/client.h"
+#include "support/client/tunnel_socket.h"
 #include "support/descriptor.h"
+#include "support/echo_server.h"
 #include "support/gateway/gateway.h"
 #include "support/library/os_fixture.h"
 #include "support/process.h"
@@ -297,34 +300,107 @@ TEST_F(TelnetThroughTunnel, ClientsThatLeaveDuringAFloodFreeTheirLinesAtOnce) {
   expect_leaving_clients_to_free_their_lines_during_a_flood(scene());
 }
 
+// Hosts behind the gateway: the crowd at the first address and the operator at a second, with
+// every VTY line asking for one password.
+class CrowdThroughTunnel : public TelnetThroughTunnel {
+ protected:
+  static constexpr uint32_t kOperatorHost = ipv4(10, 77, 0, 2);
+  static constexpr const char* kPassword = "0perat0r";
+
+  void SetUp() override {
+    gateway.network().run(
+        [] { must_run("ip address add " + dotted(kOperatorHost) + "/24 dev tun0"); });
+    ASSERT_EQ(start_console(), 0U);
+    {
+      const std::lock_guard lock(console_mutex());
+      for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+        Line& line = *LINE_GetLine(index);
+        ASSERT_EQ(line.ulLoginMode, kLoginPassword);
+        std::string(kPassword).copy(line.szPassword, sizeof line.szPassword - 1);
+        line.ulPasswordEncrypt = 0;
+      }
+    }
+    ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
+    ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  }
+
+  CrowdScene crowd_scene() const {
+    return {[this] {
+              return gateway.network().run(
+                  [] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
+            },
+            [this] {
+              return gateway.network().run(
+                  [] { return connect_tcp(kFirstClientAddress, kTelnetPort, kOperatorHost); });
+            },
+            kPassword,
+            [this] {
+              return gateway.network().run([] {
+                return run_command("ping -c 1 -W 3 -q " + dotted(kFirstClientAddress)).status == 0;
+              });
+            },
+            [] {
+              try {
+                const Bytes data = pattern(1000);
+                return TunnelSocket::connected_to(kEchoPort).echo(data) == data;
+              } catch (const std::exception&) {
+                return false;
+              }
+            }};
+  }
+
+  // Every telnet user's place but one held by a session of the operator's address that has logged
+  // in.
+  std::vector<Fd> hold_all_lines_but_one() const {
+    std::vector<Fd> holders;
+    const std::atomic<bool> never{false};
+    while (holders.size() + 1 < g_ulMaxVtyUser.load()) {
+      Fd holder = crowd_scene().connect_operator();
+      std::string seen;
+      EXPECT_TRUE(await_text(holder, "Password:", never, seen)) << seen;
+      EXPECT_TRUE(send_all(holder, to_bytes(std::string(kPassword) + "\r")));
+      EXPECT_TRUE(await_text(holder, ">", never, seen)) << seen;
+      holders.push_back(std::move(holder));
+    }
+    return holders;
+  }
+
+  const EchoServer echo_server{gateway.network()};
+};
+
 // A host behind the gateway with a second address logs in beside five clients of the first that
 // guess and five that stay silent.
-TEST_F(TelnetThroughTunnel, AnOperatorGetsInBesideAnAddressThatGuessesOrStaysSilent) {
-  constexpr uint32_t kOperatorHost = ipv4(10, 77, 0, 2);
-  constexpr const char* kPassword = "0perat0r";
-  gateway.network().run(
-      [] { must_run("ip address add " + dotted(kOperatorHost) + "/24 dev tun0"); });
-  ASSERT_EQ(start_console(), 0U);
-  {
-    const std::lock_guard lock(console_mutex());
-    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
-      Line& line = *LINE_GetLine(index);
-      ASSERT_EQ(line.ulLoginMode, kLoginPassword);
-      std::string(kPassword).copy(line.szPassword, sizeof line.szPassword - 1);
-      line.ulPasswordEncrypt = 0;
-    }
-  }
-  ASSERT_TRUE(eventually([] { return CFM_GetCfgState() == kCfgStateRecovered; }));
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
-  expect_an_operator_to_get_in_beside_a_crowd(
-      {[this] {
-         return gateway.network().run([] { return connect_tcp(kFirstClientAddress, kTelnetPort); });
-       },
-       [this] {
-         return gateway.network().run(
-             [] { return connect_tcp(kFirstClientAddress, kTelnetPort, kOperatorHost); });
-       },
-       kPassword});
+TEST_F(CrowdThroughTunnel, AnOperatorGetsInBesideAnAddressThatGuessesOrStaysSilent) {
+  expect_an_operator_to_get_in_beside_a_crowd(crowd_scene());
+}
+
+// Storms of connections that the server refuses and closes, each of which the stack keeps for a
+// while after its close: nothing that one address does may shut out the rest of the network.
+constexpr CrowdMix kClosers{.closing = 8};
+constexpr CrowdMix kGuessersAndSilent{.guessing = Crowd::kEach, .silent = Crowd::kEach};
+
+TEST_F(CrowdThroughTunnel, ClosersThatCallAgainAtOnceLeaveTheStackServingOthers) {
+  expect_the_stack_to_serve_beside_a_crowd(crowd_scene(), kClosers, true, false);
+}
+
+TEST_F(CrowdThroughTunnel, GuessersAndSilentClientsThatCallAgainAtOnceLeaveTheStackServingOthers) {
+  expect_the_stack_to_serve_beside_a_crowd(crowd_scene(), kGuessersAndSilent, true, false);
+}
+
+// The crowd meets the full server; the closers free at once a line that they happen to take, which
+// the operator calls for again at once.
+TEST_F(CrowdThroughTunnel, ClosersBesideLoggedInLinesLeaveTheStackServingOthers) {
+  const std::vector<Fd> holders = hold_all_lines_but_one();
+  if (HasFailure()) return;
+  expect_the_stack_to_serve_beside_a_crowd(crowd_scene(), kClosers, true, true);
+}
+
+// A silent client that takes the last line keeps it until the server lets it go, so the operator
+// is not judged here; the rest of the network is.
+TEST_F(CrowdThroughTunnel, GuessersAndSilentClientsBesideLoggedInLinesLeaveTheStackServingOthers) {
+  const std::vector<Fd> holders = hold_all_lines_but_one();
+  if (HasFailure()) return;
+  expect_the_stack_to_serve_beside_a_crowd(crowd_scene(), kGuessersAndSilent, false, true);
 }
 
 }  // namespace
