@@ -57,6 +57,19 @@ TEST_F(Transfer, HalfClosedStreamIsReadToItsEnd) {
   EXPECT_EQ(receive_byte(socket.fd()), 0);
 }
 
+// Each connection that this side closes first waits out its close on a local port; a bounded
+// number of them wait, so closing first never runs the ports out.
+TEST_F(Transfer, ConnectionsClosedFirstOutnumberTheLocalPorts) {
+  constexpr int kLocalPorts = 5000 - 1024 + 1;
+  constexpr int kConnections = kLocalPorts + 500;
+  for (int made = 0; made < kConnections; ++made) {
+    TunnelSocket socket;
+    ASSERT_EQ(socket.connect(kEchoPort), 0) << "connection " << made;
+    ASSERT_EQ(yrn_shutdown(socket.fd(), YRN_SHUT_WR), 0);
+    ASSERT_EQ(receive_byte(socket.fd()), 0) << "connection " << made;
+  }
+}
+
 TEST_F(Transfer, FiveHundredBlockedReceiversStarveNobody) {
   constexpr size_t kReceivers = 500;
   std::list<TunnelSocket> sockets;
