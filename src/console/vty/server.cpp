@@ -103,12 +103,6 @@ void wake_session(uint32_t line_index, uint32_t events) {
   if (session && session->ulTaskId.load() != 0) VOS_Ev_Write(session->ulTaskId.load(), events);
 }
 
-// The handle that a line's own driver operations take, read under the console mutex.
-uintptr_t own_handle(const Line& line) {
-  const std::lock_guard lock(console_mutex());
-  return line.ulDrvHandle;
-}
-
 uintptr_t handle_of(const std::shared_ptr<VTYDRV>& driver) {
   return reinterpret_cast<uintptr_t>(driver.get());
 }
@@ -128,18 +122,11 @@ class DriverHooks : public VtyConnection {
       line->stOps.pfReceive(line->ulLineIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
   }
+  // A port's removal may take the line's driver meanwhile: the transmit is counted in flight.
   void raw_transmit(ByteView bytes) override {
-    const Line* line = line_of(driver_);
-    if (line != nullptr && line->stOps.pfTransmit != nullptr) {
-      line->stOps.pfTransmit(own_handle(*line), bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
+    yrn::line_transmit(driver_.ulLineIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  void line_transmit(uint8_t byte) override {
-    const Line* line = line_of(driver_);
-    if (line != nullptr && line->stOps.pfTransmit != nullptr) {
-      line->stOps.pfTransmit(own_handle(*line), &byte, 1);
-    }
-  }
+  void line_transmit(uint8_t byte) override { yrn::line_transmit(driver_.ulLineIndex, &byte, 1); }
   void release_redirect() override {
     Line* line = line_of(driver_);
     if (line == nullptr) return;
@@ -203,7 +190,7 @@ void refuse(int32_t socket, std::string_view text) {
 // started or not logged in yet.
 bool awaits_login(uint32_t index) {
   const Line* line = LINE_GetLine(index);
-  if (line == nullptr || line->ulLoginMode == kLoginNone) return false;
+  if (line == nullptr || line_setting(*line, &Line::ulLoginMode) == kLoginNone) return false;
   const std::shared_ptr<ExecSession> session = line_session(index);
   return !session || !session->login_done.load();
 }
