@@ -195,9 +195,24 @@ bool awaits_login(uint32_t index) {
   return !session || !session->login_done.load();
 }
 
+// Whether the client has hung up or the server has let the connection go. Its line may hold the
+// driver and the session for a while yet, but the address no longer uses it.
+bool connection_ended(const VTYDRV& driver) {
+  return VTY_FindClientSocket(driver.lSocket) >= kVtyClientSlots ||
+         SOCK_GetConnState(driver.lSocket) != kConnectionOpen;
+}
+
+// The telnet connections whose clients are still there, whose count the limit of users bounds.
+uint32_t live_telnet_users() {
+  return static_cast<uint32_t>(std::ranges::count_if(g_server.drivers, [](const auto& driver) {
+    return driver != nullptr && driver->ulPortKind == kVtyPortTelnet && !connection_ended(*driver);
+  }));
+}
+
 // The usual guard of a network login: one address holds at most two lines that have not logged
 // in, so that it cannot keep out every other one by guessing or by staying silent. `index` is the
-// line that a new connection from the address would take.
+// line that a new connection from the address would take; a line whose connection has ended does
+// not count.
 bool address_may_log_in(uint32_t index, uint32_t peer_address) {
   if (!awaits_login(index)) return true;
   const std::string address = VOS_IpAddrToStr(peer_address);
@@ -206,7 +221,10 @@ bool address_may_log_in(uint32_t index, uint32_t peer_address) {
     const Line* line = LINE_GetLine(other);
     if (other == index || line == nullptr || line->ulLineType != kLineVty) continue;
     const std::shared_ptr<VTYDRV> driver = line_vty_driver(other);
-    if (driver != nullptr && address == driver->szIPAddr && awaits_login(other)) ++waiting;
+    if (driver != nullptr && address == driver->szIPAddr && !connection_ended(*driver) &&
+        awaits_login(other)) {
+      ++waiting;
+    }
   }
   return waiting < kLoginsWaitingPerAddress;
 }
@@ -753,8 +771,11 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   trace_accept("\r\n (2)FIND LINE INDEX OK ! ");
 
   g_ulVtyUserNum.fetch_add(1);
+  // The lines of clients that have just hung up are counted until their drivers go, but they do
+  // not fill the server.
   if (port.ulPort == kVtyTelnetPort &&
-      static_cast<int64_t>(g_ulTelnetUserNum.fetch_add(1)) + 1 > g_ulMaxVtyUser.load()) {
+      static_cast<int64_t>(g_ulTelnetUserNum.fetch_add(1)) + 1 > g_ulMaxVtyUser.load() &&
+      live_telnet_users() + 1 > g_ulMaxVtyUser.load()) {
     refuse(socket, kVtyAllUsed);
     count_down_user(kVtyPortTelnet);
     SOCK_Close(socket);
