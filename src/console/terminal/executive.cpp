@@ -157,7 +157,7 @@ uint32_t EXEC_InitSession(ExecSession& session, const Line& line) {
                                                         : kInputUserName;
   session.ulOwnerOutputOnly = 1;
   session.ulStopped = 0;
-  if (EXEC_StartHistory(session, line.ulHistorySize) != 0) return 1;
+  if (EXEC_StartHistory(session, line_setting(line, &Line::ulHistorySize)) != 0) return 1;
   session.ulUserLevel = line_setting(line, &Line::ulPrivilege);
   session.pstCliState = CLI_CreateTermState(session.ulLineIndex);
   if (session.pstCliState == nullptr) {

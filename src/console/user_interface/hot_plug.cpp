@@ -153,7 +153,7 @@ void reset_physical_line(Line& line) {
   set_line_setting(line, &Line::ulShellDisable, 0);
   std::memset(line.szPassword, 0, sizeof line.szPassword);
   std::memset(line.szAutoCommand, 0, sizeof line.szAutoCommand);
-  line.ulHistorySize = 10;
+  set_line_setting(line, &Line::ulHistorySize, 10);
   LINE_SetIdle(line, 10, 0);
   line.ulFlowControl = 202;
   set_line_setting(line, &Line::ulModem, 0);
