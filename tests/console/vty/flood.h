@@ -205,6 +205,18 @@ inline bool only_the_first_two_lines_held() {
   return g_ulTelnetUserNum.load() == 2;
 }
 
+// The telnet users and what each VTY line holds, a session (S) and a driver (D), for the message
+// of a newcomer that got no opening.
+inline std::string held_lines() {
+  std::string text = std::to_string(g_ulTelnetUserNum.load()) + " users; lines:";
+  for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+    text.append(" ")
+        .append(line_session(index) ? "S" : "-")
+        .append(line_vty_driver(index) ? "D" : "-");
+  }
+  return text;
+}
+
 // The server falls behind for a moment, as behind a flood on a busy machine: its task waits for
 // the console mutex, which this holds, and its queue of socket messages is full, so that the stack
 // drops the messages of what happens meanwhile.
@@ -278,7 +290,9 @@ inline void expect_leaving_clients_to_free_their_lines_during_a_flood(const Floo
           newcomer.socket = Fd();
           ASSERT_TRUE(eventually([&] { return stalled.later_connections_ended(); }));
         } else {
-          refused.push_back(text_of(first) + text_of(receive_up_to(newcomer.socket)));
+          const std::string held = held_lines();
+          refused.push_back(text_of(first) + text_of(receive_up_to(newcomer.socket)) + " (" + held +
+                            ")");
         }
       }
       const auto left = std::chrono::steady_clock::now();
