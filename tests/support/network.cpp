@@ -137,13 +137,21 @@ Fd accept_tcp(const Fd& listener) {
   return Fd(TEMP_FAILURE_RETRY(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC)));
 }
 
-Fd connect_tcp(uint32_t address, uint16_t port, uint32_t source) {
+std::string TcpConnection::failure() const {
+  if (socket) return "connected";
+  return call + ": " + std::strerror(error);
+}
+
+TcpConnection connect_tcp(uint32_t address, uint16_t port, uint32_t source) {
   Fd made = open_socket(SOCK_STREAM);
   if (source != INADDR_ANY) bind_to(made, source, 0);
   const sockaddr_in remote = endpoint(address, port);
-  if (connect(made.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0)
-    return {};
-  return made;
+  if (connect(made.get(), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) != 0) {
+    // Taken before the descriptor's close, which may change it.
+    const int error = errno;
+    return {{}, error, "connect to " + dotted(address) + ":" + std::to_string(port)};
+  }
+  return {std::move(made), 0, {}};
 }
 
 uint16_t local_port(const Fd& socket) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "support/descriptor.h"
 #include "support/pattern.h"
@@ -63,8 +64,20 @@ Fd open_tun_device(uint32_t kernel_address, int prefix_length, bool offload = fa
 Fd listen_tcp(uint16_t port = 0, uint32_t address = INADDR_ANY);
 Fd bind_udp(uint16_t port = 0, uint32_t address = INADDR_ANY);
 Fd accept_tcp(const Fd& listener);  // empty on failure
-// Empty when the connection fails. The source is one of the network's own addresses, or any.
-Fd connect_tcp(uint32_t address, uint16_t port, uint32_t source = INADDR_ANY);
+// A connection that was made, or the errno of the call that failed, which a test reports. Most
+// callers take only the descriptor, which is empty after a failure.
+struct TcpConnection {
+  Fd socket;
+  int error = 0;
+  std::string call;  // the call that failed
+
+  explicit operator bool() const { return static_cast<bool>(socket); }
+  operator Fd() && { return std::move(socket); }  // NOLINT(google-explicit-constructor)
+  // "connected", or the call and the system's text of its error.
+  std::string failure() const;
+};
+// The source is one of the network's own addresses, or any.
+TcpConnection connect_tcp(uint32_t address, uint16_t port, uint32_t source = INADDR_ANY);
 uint16_t local_port(const Fd& socket);
 
 bool send_all(const Fd& socket, std::span<const uint8_t> bytes);

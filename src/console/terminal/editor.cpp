@@ -306,6 +306,12 @@ uint32_t EXEC_Redisplay(ExecSession& session) {
   return 0;
 }
 
+// A shorter clip leaves nothing of a longer one, which may have been a password.
+void set_clipboard(ExecSession& session, const char* from, uint32_t count) {
+  explicit_bzero(session.szClipboard, sizeof session.szClipboard);
+  std::memcpy(session.szClipboard, from, count);
+}
+
 // Nothing typed at a prompt that shows nothing goes into the clipboard, which outlives the answer.
 uint32_t EXEC_ClipBegin(ExecSession& session) {
   const uint32_t length = exec_input_length(session);
@@ -314,8 +320,7 @@ uint32_t EXEC_ClipBegin(ExecSession& session) {
     session.ulClipBegin = session.ulCursor;
   } else if (session.ulClipEnd >= session.ulCursor) {
     const uint32_t count = std::min(session.ulClipEnd, length - 1) - session.ulCursor + 1;
-    std::memcpy(session.szClipboard, session.szCmdBuf + session.ulCursor, count);
-    session.szClipboard[count] = '\0';
+    set_clipboard(session, session.szCmdBuf + session.ulCursor, count);
     EXEC_ClipReset(session);
   }
   return 0;
@@ -329,8 +334,7 @@ uint32_t EXEC_ClipEnd(ExecSession& session) {
   } else if (session.ulClipBegin <= session.ulCursor) {
     const uint32_t last = std::min(session.ulCursor, length - 1);
     const uint32_t count = last - session.ulClipBegin + 1;
-    std::memcpy(session.szClipboard, session.szCmdBuf + session.ulClipBegin, count);
-    session.szClipboard[count] = '\0';
+    set_clipboard(session, session.szCmdBuf + session.ulClipBegin, count);
     EXEC_ClipReset(session);
   }
   return 0;

@@ -151,13 +151,14 @@ uint32_t EXEC_InitSession(ExecSession& session, const Line& line) {
       session.szPeerAddr[sizeof session.szPeerAddr - 1] = '\0';
       break;
   }
-  session.ulInputState = line.ulLoginMode == kLoginNone       ? kInputCommand
-                         : line.ulLoginMode == kLoginPassword ? kInputPassword
-                                                              : kInputUserName;
+  const uint32_t login_mode = line_setting(line, &Line::ulLoginMode);
+  session.ulInputState = login_mode == kLoginNone       ? kInputCommand
+                         : login_mode == kLoginPassword ? kInputPassword
+                                                        : kInputUserName;
   session.ulOwnerOutputOnly = 1;
   session.ulStopped = 0;
-  if (EXEC_StartHistory(session, line.ulHistorySize) != 0) return 1;
-  session.ulUserLevel = line.ulPrivilege;
+  if (EXEC_StartHistory(session, line_setting(line, &Line::ulHistorySize)) != 0) return 1;
+  session.ulUserLevel = line_setting(line, &Line::ulPrivilege);
   session.pstCliState = CLI_CreateTermState(session.ulLineIndex);
   if (session.pstCliState == nullptr) {
     EXEC_FreeHistory(session);
@@ -228,8 +229,9 @@ bool pause_until(uint64_t end_ms) {
 // every telnet prompt waits out the spacing of all refusals; a client that hangs up meanwhile
 // frees its line at once. Other lines pause themselves. False when the session must end.
 bool log_in(ExecSession& session, const Line& line) {
-  if (line.ulLoginMode == kLoginNone) return true;
-  if (line.ulLoginMode != kLoginPassword) {
+  const uint32_t login_mode = line_setting(line, &Line::ulLoginMode);
+  if (login_mode == kLoginNone) return true;
+  if (login_mode != kLoginPassword) {
     EXEC_OutString(session.ulLineIndex, kAaaRefused);
     return false;
   }
@@ -372,7 +374,9 @@ uint32_t EXEC_StopTask(uint32_t line) {
   const std::shared_ptr<ExecSession> session = line_session(line);
   if (record == nullptr || !session) return 1;
   VOS_Assert_X(VOS_Ev_Write(session->ulTaskId, kExecEvStop) == 0);
-  if (record->ulLockable == 1) VOS_Ev_Write(session->ulTaskId, kExecEvLockStop);
+  if (line_setting(*record, &Line::ulLockable) == 1) {
+    VOS_Ev_Write(session->ulTaskId, kExecEvLockStop);
+  }
   return 0;
 }
 
@@ -404,7 +408,9 @@ void EXEC_TaskEntry(uintptr_t index, uintptr_t /*unused*/, uintptr_t /*unused*/,
   std::memset(session->szPassword, 0, sizeof session->szPassword);
   if (!logged_in) end_session(*session);
   session->login_done = true;
-  if (record->ulLoginMode != kLoginNone) EXEC_ReportLogin(*session, kInfoShellLogin);
+  if (line_setting(*record, &Line::ulLoginMode) != kLoginNone) {
+    EXEC_ReportLogin(*session, kInfoShellLogin);
+  }
   session->ulOwnerOutputOnly = 0;
   session->ulInputState = kInputCommand;
   EXEC_AutoExecute(line);
@@ -432,7 +438,10 @@ bool exec_ring_take(ExecSession& session, uint8_t& byte) {
 
 uint32_t EXEC_PutInput(uint32_t line, const uint8_t* data, uint32_t length) {
   const Line* record = LINE_GetLine(line);
-  if (length == 0 || data == nullptr || record == nullptr || record->ulPresent == 0) return 1;
+  if (length == 0 || data == nullptr || record == nullptr ||
+      line_setting(*record, &Line::ulPresent) == 0) {
+    return 1;
+  }
   const std::shared_ptr<ExecSession> session = line_session(line);
   if (!session) return 1;
   const uint32_t read = session->ulInRead.load(std::memory_order_acquire);

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "console/telnet/driver.h"
@@ -48,6 +50,46 @@ struct VtyDriverOps {
 VtyDriverOps g_vty_ops;
 
 constexpr LineOps kPhysicalOps{LINE_PhyReceive, LINE_PhyControl, LINE_PhyAttach, nullptr, nullptr};
+
+// The transmits in flight through each line's driver, under the console mutex, and the wake-up of
+// a port's removal that waits for them to end.
+std::array<uint32_t, kLineCount> g_transmits_in_flight{};
+std::condition_variable& transmit_ended() {
+  static std::condition_variable ended;
+  return ended;
+}
+
+// A transmit's operation and handle, taken under the console mutex and counted in flight until it
+// returns. The VTY driver's owner keeps its record alive meanwhile.
+class TransmitInFlight {
+ public:
+  explicit TransmitInFlight(const Line& line) : index_(line.ulLineIndex) {
+    const std::lock_guard lock(console_mutex());
+    transmit_ = line.stOps.pfTransmit;
+    if (transmit_ == nullptr) return;
+    handle_ = line.ulDrvHandle;
+    keep_ = line.pstVtyDrv;
+    ++g_transmits_in_flight[index_];
+  }
+  TransmitInFlight(const TransmitInFlight&) = delete;
+  TransmitInFlight& operator=(const TransmitInFlight&) = delete;
+  ~TransmitInFlight() {
+    if (transmit_ == nullptr) return;
+    const std::lock_guard lock(console_mutex());
+    if (--g_transmits_in_flight[index_] == 0) transmit_ended().notify_all();
+  }
+
+  std::optional<uint32_t> send(const uint8_t* data, uint32_t length) const {
+    if (transmit_ == nullptr) return std::nullopt;
+    return transmit_(handle_, data, length);
+  }
+
+ private:
+  uint32_t index_;
+  uint32_t (*transmit_)(uintptr_t, const uint8_t*, uint32_t) = nullptr;
+  uintptr_t handle_ = 0;
+  std::shared_ptr<VTYDRV> keep_;
+};
 
 void set_defaults(Line& line, uint32_t type) {
   const bool vty = type == kLineVty;
@@ -225,6 +267,15 @@ void LINE_SetIdle(Line& line, uint32_t minutes, uint32_t seconds) {
   std::atomic_ref(line.ulIdleSeconds).store(seconds, std::memory_order_relaxed);
 }
 
+uint32_t line_setting(const Line& line, uint32_t Line::*field) {
+  // Only read here: the record itself is not const.
+  return std::atomic_ref(const_cast<Line&>(line).*field).load(std::memory_order_relaxed);
+}
+
+void set_line_setting(Line& line, uint32_t Line::*field, uint32_t value) {
+  std::atomic_ref(line.*field).store(value, std::memory_order_relaxed);
+}
+
 void LINE_SetVtyDriverOps(uint32_t (*transmit)(uintptr_t, const uint8_t*, uint32_t),
                           uintptr_t (*ioctl)(uintptr_t, uint32_t, uintptr_t)) {
   g_vty_ops = {transmit, ioctl};
@@ -242,7 +293,9 @@ uint32_t LINE_GetFreeVtyLine(std::shared_ptr<VTYDRV> driver, uint32_t protocol) 
     Line* line = row.first;
     for (uint32_t i = 0; i < limit && line != nullptr; ++i, line = line->pstNext) {
       const uint32_t wanted = exact ? protocol : 0;
-      if (line->ulDrvHandle != 0 || line->ulProtocolInbound != wanted) continue;
+      if (line->ulDrvHandle != 0 || line_setting(*line, &Line::ulProtocolInbound) != wanted) {
+        continue;
+      }
       line->ulDrvHandle = reinterpret_cast<uintptr_t>(driver.get());
       line->pstVtyDrv = std::move(driver);
       return line->ulLineIndex;
@@ -260,8 +313,8 @@ uint32_t LINE_GetRedirectLine(uint32_t port, std::shared_ptr<VTYDRV> driver) {
   if (line == nullptr) return kLineNoneFree;
   const std::lock_guard lock(console_mutex());
   if (line->ulLineUse != kLineFree) return kLineBusy;
-  if (line->ulAsyncMode != 2) return kLineNotInteractive;
-  if (line->ulShellDisable != 1) return kLineShellOn;
+  if (line_setting(*line, &Line::ulAsyncMode) != 2) return kLineNotInteractive;
+  if (line_setting(*line, &Line::ulShellDisable) != 1) return kLineShellOn;
   line->ulRedirectDrv = reinterpret_cast<uintptr_t>(driver.get());
   line->pstRedirectVtyDrv = std::move(driver);
   return line->ulLineIndex;
@@ -331,18 +384,26 @@ uint32_t line_use(uint32_t line) {
   return record->ulLineUse;
 }
 
+uint32_t line_transmit(uint32_t line, const uint8_t* data, uint32_t length) {
+  const Line* record = LINE_GetLine(line);
+  if (record == nullptr) return kLineTransmitFailed;
+  const TransmitInFlight transmit(*record);
+  return transmit.send(data, length).value_or(kLineTransmitFailed);
+}
+
 uint32_t line_transmit_text(uint32_t line, const char* text) {
   const Line* record = LINE_GetLine(line);
-  if (record == nullptr || record->stOps.pfTransmit == nullptr) return 1;
-  uintptr_t handle = 0;
-  std::shared_ptr<VTYDRV> keep;  // holds the driver while it transmits
-  {
-    const std::lock_guard lock(console_mutex());
-    handle = record->ulDrvHandle;
-    keep = record->pstVtyDrv;
-  }
-  return record->stOps.pfTransmit(handle, reinterpret_cast<const uint8_t*>(text),
-                                  static_cast<uint32_t>(std::strlen(text)));
+  if (record == nullptr) return 1;
+  const TransmitInFlight transmit(*record);
+  return transmit
+      .send(reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(std::strlen(text)))
+      .value_or(1);
+}
+
+std::unique_lock<std::mutex> lock_line_driver(const Line& line) {
+  std::unique_lock lock(console_mutex());
+  transmit_ended().wait(lock, [&line] { return g_transmits_in_flight[line.ulLineIndex] == 0; });
+  return lock;
 }
 
 void LINE_PhyReceive(uint32_t line, const uint8_t* data, uint32_t length) {
@@ -350,7 +411,10 @@ void LINE_PhyReceive(uint32_t line, const uint8_t* data, uint32_t length) {
   if (record == nullptr || data == nullptr || length == 0) return;
   switch (line_use(line)) {
     case kLineFree: {
-      if (record->ulShellDisable != 0 || (data[0] != kLfByte && data[0] != kCrByte)) return;
+      if (line_setting(*record, &Line::ulShellDisable) != 0 ||
+          (data[0] != kLfByte && data[0] != kCrByte)) {
+        return;
+      }
       auto* start = new (std::nothrow) LineDeferredStart{line, 0};
       if (start == nullptr) return;
       if (!defer(EXEC_StartTaskDeferred, reinterpret_cast<uintptr_t>(start), start->ulTimer)) {
@@ -382,7 +446,7 @@ void LINE_PhyControl(uint32_t line, uint32_t code) {
   switch (code) {
     case kLineCtlRedirectBegin:
     case kLineCtlRedirectEnd: {
-      if (record->ulModem != 0) return;
+      if (line_setting(*record, &Line::ulModem) != 0) return;
       std::shared_ptr<VTYDRV> released;
       const std::lock_guard lock(console_mutex());
       if (code == kLineCtlRedirectBegin) {
@@ -395,13 +459,13 @@ void LINE_PhyControl(uint32_t line, uint32_t code) {
       return;
     }
     case kLineCtlAsyncTwo:
-      record->ulAsyncMode = 2;
+      set_line_setting(*record, &Line::ulAsyncMode, 2);
       return;
     case kLineCtlAsyncOne:
-      record->ulAsyncMode = 1;
+      set_line_setting(*record, &Line::ulAsyncMode, 1);
       return;
     case kLineCtlAsyncThree:
-      record->ulAsyncMode = 3;
+      set_line_setting(*record, &Line::ulAsyncMode, 3);
       return;
     case kLineCtlLinkUp:
     case kLineCtlLinkDown:
@@ -446,7 +510,7 @@ void LINE_VtyControl(uint32_t line, uint32_t code) {
   Line* record = LINE_GetLine(line);
   if (record == nullptr) return;
   if (code == kLineCtlConnected) {
-    if (record->ulShellDisable == 0) {
+    if (line_setting(*record, &Line::ulShellDisable) == 0) {
       // A start that fails lets the connection go with a text, so that it is not left silent.
       if (EXEC_Control(line, kExecStart) != 0) {
         line_transmit_text(line, kStartFailed);

@@ -5,9 +5,11 @@
 // LINE_Init fills the table once; nothing at start-up calls it, so outside the console's own
 // starter the table stays empty and every look-up finds no line. A line's session and its driver
 // records are owned by shared pointers that are set and cleared under the console mutex, which
-// also guards ulLineUse, ulDrvHandle and ulRedirectDrv. A reader copies the pointer under the
-// mutex and uses the copy outside it; the mutex is never held across a prompt, a transmit or an
-// event wait. The other fields belong to the configuration handlers and to the line's session.
+// also guards ulLineUse, ulDrvHandle, ulRedirectDrv and the transmit operation. A reader copies
+// the pointer under the mutex and uses the copy outside it; the mutex is never held across a
+// prompt, a transmit or an event wait (a port's removal waits on it, let go, for the transmits in
+// flight to end). The settings that other tasks read are read and set whole; the other
+// fields belong to the configuration handlers and to the line's session.
 
 #pragma once
 
@@ -95,7 +97,7 @@ struct Line {
   char szLineName[16];
   char szAutoCommand[256];  // run when a session starts
   char szSpare[256];
-  uint32_t ulLockable;
+  uint32_t ulLockable;  // read and set whole, as the other settings of line_setting
   uint32_t ulLineType;  // LineType
   uint32_t ulRelIndex;  // within the type, from 0
   uint32_t ulPrivilege;
@@ -186,6 +188,12 @@ uint32_t LINE_IsPending(const Line* line);
 // session and the VTY task read it, so each half is read and written whole.
 uint32_t LINE_IdleSeconds(const Line& line);
 void LINE_SetIdle(Line& line, uint32_t minutes, uint32_t seconds);
+// A setting that a configuring command or a port's removal writes while the line's session, its
+// driver or the VTY task read it: the lock switch, the login mode, the shell switch, the privilege,
+// the inbound protocol, the history size, the modem, the port's mode and its presence. Each is
+// read and set whole.
+uint32_t line_setting(const Line& line, uint32_t Line::*field);
+void set_line_setting(Line& line, uint32_t Line::*field, uint32_t value);
 
 // The VTY server's transmit and ioctl, which every VTY line carries; the lines made before the
 // call get them too.
@@ -210,9 +218,16 @@ std::shared_ptr<VTYDRV> line_vty_driver(uint32_t line);
 std::shared_ptr<VTYDRV> line_redirect_driver(uint32_t line);
 uint32_t line_use(uint32_t line);  // kLineFree for a missing line
 
+// Sends through the line's own transmit operation and driver handle, both read under the console
+// mutex. The line counts the transmit in flight until it returns, so that a port's removal waits
+// for it: kLineTransmitFailed without a line or transmit, else the transmit's answer.
+uint32_t line_transmit(uint32_t line, const uint8_t* data, uint32_t length);
 // Sends a text through the line's own transmit, for the texts that a line without session gets:
 // 0, or 1 without line or transmit, else the transmit's answer.
 uint32_t line_transmit_text(uint32_t line, const char* text);
+// The console mutex, taken once no transmit through the line's driver is in flight: a port's
+// removal changes the line's driver under it, and no transmit begins until it is let go.
+std::unique_lock<std::mutex> lock_line_driver(const Line& line);
 
 // The operations of the lines.
 void LINE_PhyReceive(uint32_t line, const uint8_t* data, uint32_t length);

@@ -36,25 +36,24 @@ constexpr size_t kDotTextSize = 12;
 constexpr uint32_t kBackspacedMax = 11;
 constexpr uint32_t kConsoleLine = 0;
 
-// What a transmit needs, copied under the console mutex: the driver stays alive while it is held.
+// The line whose transmit a write uses: each send reads the operation and the driver anew and is
+// counted in flight, so that a port's removal waits for it and no driver is used after it.
 struct Transmitter {
   const Line* line = nullptr;
-  uintptr_t handle = 0;
-  std::shared_ptr<VTYDRV> keep;
 
   explicit operator bool() const { return line != nullptr; }
   uint32_t send(const char* data, size_t length) const {
-    return line->stOps.pfTransmit(handle, reinterpret_cast<const uint8_t*>(data),
-                                  static_cast<uint32_t>(length));
+    return line_transmit(line->ulLineIndex, reinterpret_cast<const uint8_t*>(data),
+                         static_cast<uint32_t>(length));
   }
 };
 
 // Null for a missing or absent line, or one without transmit.
 Transmitter transmitter_of(uint32_t line) {
   const Line* record = LINE_GetLine(line);
-  if (record == nullptr || record->ulPresent == 0 || record->stOps.pfTransmit == nullptr) return {};
+  if (record == nullptr || line_setting(*record, &Line::ulPresent) == 0) return {};
   const std::lock_guard lock(console_mutex());
-  return {record, record->ulDrvHandle, record->pstVtyDrv};
+  return {record->stOps.pfTransmit != nullptr ? record : nullptr};
 }
 
 struct ExecDotRow {
@@ -193,7 +192,7 @@ void exec_buffer_output(ExecSession& session, std::string_view text) {
 uint32_t EXEC_OutStringToConsole(std::string_view text) {
   check_outside_section(kConsoleLine, text);
   const Line* console = LINE_GetLine(kConsoleLine);
-  if (console == nullptr || console->ulPresent == 0) return 1;
+  if (console == nullptr || line_setting(*console, &Line::ulPresent) == 0) return 1;
   const Transmitter out = transmitter_of(kConsoleLine);
   if (!out) return 0;
   return out.send(text.data(), text.size()) == kLineSent ? 0 : 1;
@@ -203,7 +202,7 @@ uint32_t EXEC_Transmit(uint32_t line, const uint8_t* data, uint32_t length) {
   if (length == 0) return 0;
   check_outside_section(line, {reinterpret_cast<const char*>(data), length});
   const Line* record = LINE_GetLine(line);
-  if (record == nullptr || record->ulPresent == 0) return 1;
+  if (record == nullptr || line_setting(*record, &Line::ulPresent) == 0) return 1;
   const Transmitter out = transmitter_of(line);
   if (!out) return 0;
   return out.send(reinterpret_cast<const char*>(data), length) == kLineTransmitBusy ? 1 : 0;

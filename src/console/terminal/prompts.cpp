@@ -192,7 +192,9 @@ uint32_t ask(uint32_t line, std::span<char> answer, uint32_t max_length, uint32_
   max_length = std::min(max_length, kExecCmdBufSize - 1);
   const PromptState state(*session, flags, max_length + 1);
   const Line* record = LINE_GetLine(line);
-  if (!VOS_Assert_X(record != nullptr && record->ulPresent != 0)) return kExecPromptTimedOut;
+  if (!VOS_Assert_X(record != nullptr && line_setting(*record, &Line::ulPresent) != 0)) {
+    return kExecPromptTimedOut;
+  }
   if (reader == Reader::kYesNo) session->ulYesNoChosen = 0;
   const uint32_t seconds = prompt_seconds(*record, timeout_seconds);
   const uint32_t result = read_answer(*session, reader, seconds, kNoQuit);

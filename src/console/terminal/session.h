@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,6 +59,9 @@ inline constexpr uint32_t kExecStart = 0;
 inline constexpr uint32_t kExecStopCode = 1;
 
 struct ExecSession : std::enable_shared_from_this<ExecSession> {
+  // The clipboard may hold a password cut from a command line, and outlives every line typed.
+  ~ExecSession() { explicit_bzero(szClipboard, sizeof szClipboard); }
+
   std::atomic<uint32_t> ulTaskId{0};
   uint32_t ulLineIndex = 0;
   uint32_t ulTermKind = kTermConsole;

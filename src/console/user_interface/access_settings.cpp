@@ -138,7 +138,8 @@ uint32_t set_number(uint32_t index, uint32_t terminal, uint32_t value, const Tra
   uint32_t answer = kLineWalkOn;
   Line* line = LINE_LineToSet(index, terminal, answer);
   if (line == nullptr) return answer;
-  line->*Field = value;
+  // The line's session and the VTY task read the settings meanwhile.
+  set_line_setting(*line, Field, value);
   LINE_TraceSetter(terminal, trace(english, index, value), trace(chinese, index, value));
   return kLineWalkOn;
 }

@@ -1,8 +1,8 @@
 // Hot insertion and removal of the physical lines. Runs in the interface layer's task, holding
 // g_ulLineCfgSem while it changes a line, as the configuring commands that read and set lines in
-// other tasks do. The line's driver handle is written under the console mutex as well; the port
-// driver's ioctl is kept per line and reached through the line's ioctl operation, which every
-// setter of the line calls.
+// other tasks do. The line's driver is changed under the console mutex once no transmit through it
+// is in flight; the port driver's ioctl is kept per line and reached through the line's ioctl
+// operation, which every setter of the line calls.
 
 #include "console/user_interface/hot_plug.h"
 
@@ -129,9 +129,10 @@ uint32_t port_index(const IFNAME_S& name, LineLocation& location) {
   return index;
 }
 
+// A transmit in flight through the driver that goes ends first, and none begins meanwhile.
 void set_driver(Line& line, uintptr_t handle, DrvIoctl ioctl) {
+  const std::unique_lock lock = lock_line_driver(line);
   g_line_drv_ioctl[line.ulLineIndex] = ioctl;
-  const std::lock_guard lock(console_mutex());
   line.ulDrvHandle = handle;
   line.stOps.pfIoctl = ioctl != nullptr ? port_ioctl : nullptr;
   if (ioctl == nullptr) line.stOps.pfTransmit = nullptr;
@@ -140,22 +141,22 @@ void set_driver(Line& line, uintptr_t handle, DrvIoctl ioctl) {
 // The settings of a line that was never configured, without its hardware.
 void reset_physical_line(Line& line) {
   set_driver(line, 0, nullptr);
-  line.ulPresent = 0;
+  set_line_setting(line, &Line::ulPresent, 0);
   std::memset(line.szLineName, 0, sizeof line.szLineName);
   line.ulIfIndex = 0;
-  line.ulAsyncMode = 0;
+  set_line_setting(line, &Line::ulAsyncMode, 0);
   line.ulSlot = line.ulCard = line.ulPort = line.ulSubport = -1;
-  line.ulLoginMode = kLoginNone;
-  line.ulPrivilege = 0;
+  set_line_setting(line, &Line::ulLoginMode, kLoginNone);
+  set_line_setting(line, &Line::ulPrivilege, 0);
   line.ulReserved2 = 0;
   line.ulReserved3 = 0;
-  line.ulShellDisable = 0;
+  set_line_setting(line, &Line::ulShellDisable, 0);
   std::memset(line.szPassword, 0, sizeof line.szPassword);
   std::memset(line.szAutoCommand, 0, sizeof line.szAutoCommand);
-  line.ulHistorySize = 10;
+  set_line_setting(line, &Line::ulHistorySize, 10);
   LINE_SetIdle(line, 10, 0);
   line.ulFlowControl = 202;
-  line.ulModem = 0;
+  set_line_setting(line, &Line::ulModem, 0);
   line.ulReserved4 = 0;
   line.ulReserved5 = 30;
   line.ulDatabits = 216;
@@ -163,10 +164,10 @@ void reset_physical_line(Line& line) {
   line.ulStopbits = 210;
   line.ulSpeed = 9600;
   // A line is lockable unless configured otherwise, and nothing saves the setting.
-  line.ulLockable = 1;
+  set_line_setting(line, &Line::ulLockable, 1);
   line.ulScreenLength = 24;
   line.ulWidth = 80;
-  line.ulProtocolInbound = 0;
+  set_line_setting(line, &Line::ulProtocolInbound, 0);
 }
 
 }  // namespace
@@ -230,20 +231,20 @@ uint32_t LINE_HotInsert(IFNET_S& ifnet) {
   set_driver(*line, ifnet.if_ulDrvHandle, ifnet.if_pfDrvIoctl);
   int written = 0;
   if (ifnet.if_ulIfType == kIfLineConsole) {
-    line->ulAsyncMode = kAsyncModeOther;
+    set_line_setting(*line, &Line::ulAsyncMode, kAsyncModeOther);
     written = std::snprintf(line->szLineName, sizeof line->szLineName, "con%u", line->ulLineIndex);
   } else if (ifnet.if_ulIfType == kIfLineAux) {
-    line->ulAsyncMode = kAsyncModeOther;
+    set_line_setting(*line, &Line::ulAsyncMode, kAsyncModeOther);
     written = std::snprintf(line->szLineName, sizeof line->szLineName, "aux0");
   } else {
-    line->ulAsyncMode = kAsyncModeTty;
+    set_line_setting(*line, &Line::ulAsyncMode, kAsyncModeTty);
     written = std::snprintf(line->szLineName, sizeof line->szLineName, "tty%u", line->ulLineIndex);
   }
   VOS_Assert_X(written > 0 && written < 11);
   if (line->ulIfIndex != 0 && line->ulDrvHandle != 0 && ifnet.if_pfDrvIoctl != nullptr) {
     ifnet.if_pfDrvIoctl(line->ulDrvHandle, kLineIoRegister, reinterpret_cast<uintptr_t>(line));
   }
-  line->ulPresent = 1;
+  set_line_setting(*line, &Line::ulPresent, 1);
   if (line->pszPending != nullptr) LINE_RecoverConfig(line);
   return 0;
 }

@@ -165,7 +165,7 @@ uint32_t LINE_CfgLock(CfgMsg* request, CfgMsg*& reply) {
     const uint32_t terminal = records.terminal();
     const Line* line = LINE_GetLine(terminal);
     if (line == nullptr) return 1U;
-    if (operation == kCfgOpCommand && line->ulLockable != 1) {
+    if (operation == kCfgOpCommand && line_setting(*line, &Line::ulLockable) != 1) {
       write(terminal, kLockRefused);
       return 0U;
     }

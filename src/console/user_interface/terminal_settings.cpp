@@ -396,7 +396,7 @@ uint32_t LINE_SetHistorySize(uint32_t index, uint32_t terminal, const void* valu
   if (line == nullptr) return answer;
   const uint32_t size = value_of(value);
   if (size == line->ulHistorySize) return kLineWalkOn;
-  line->ulHistorySize = size;
+  set_line_setting(*line, &Line::ulHistorySize, size);
   VOS_Assert_X(EXEC_SetHistorySize(index, size) == 0);
   LINE_TraceSetter(
       terminal,

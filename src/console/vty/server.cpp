@@ -103,12 +103,6 @@ void wake_session(uint32_t line_index, uint32_t events) {
   if (session && session->ulTaskId.load() != 0) VOS_Ev_Write(session->ulTaskId.load(), events);
 }
 
-// The handle that a line's own driver operations take, read under the console mutex.
-uintptr_t own_handle(const Line& line) {
-  const std::lock_guard lock(console_mutex());
-  return line.ulDrvHandle;
-}
-
 uintptr_t handle_of(const std::shared_ptr<VTYDRV>& driver) {
   return reinterpret_cast<uintptr_t>(driver.get());
 }
@@ -128,18 +122,11 @@ class DriverHooks : public VtyConnection {
       line->stOps.pfReceive(line->ulLineIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
   }
+  // A port's removal may take the line's driver meanwhile: the transmit is counted in flight.
   void raw_transmit(ByteView bytes) override {
-    const Line* line = line_of(driver_);
-    if (line != nullptr && line->stOps.pfTransmit != nullptr) {
-      line->stOps.pfTransmit(own_handle(*line), bytes.data(), static_cast<uint32_t>(bytes.size()));
-    }
+    yrn::line_transmit(driver_.ulLineIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
   }
-  void line_transmit(uint8_t byte) override {
-    const Line* line = line_of(driver_);
-    if (line != nullptr && line->stOps.pfTransmit != nullptr) {
-      line->stOps.pfTransmit(own_handle(*line), &byte, 1);
-    }
-  }
+  void line_transmit(uint8_t byte) override { yrn::line_transmit(driver_.ulLineIndex, &byte, 1); }
   void release_redirect() override {
     Line* line = line_of(driver_);
     if (line == nullptr) return;
@@ -203,14 +190,29 @@ void refuse(int32_t socket, std::string_view text) {
 // started or not logged in yet.
 bool awaits_login(uint32_t index) {
   const Line* line = LINE_GetLine(index);
-  if (line == nullptr || line->ulLoginMode == kLoginNone) return false;
+  if (line == nullptr || line_setting(*line, &Line::ulLoginMode) == kLoginNone) return false;
   const std::shared_ptr<ExecSession> session = line_session(index);
   return !session || !session->login_done.load();
 }
 
+// Whether the client has hung up or the server has let the connection go. Its line may hold the
+// driver and the session for a while yet, but the address no longer uses it.
+bool connection_ended(const VTYDRV& driver) {
+  return VTY_FindClientSocket(driver.lSocket) >= kVtyClientSlots ||
+         SOCK_GetConnState(driver.lSocket) != kConnectionOpen;
+}
+
+// The telnet connections whose clients are still there, whose count the limit of users bounds.
+uint32_t live_telnet_users() {
+  return static_cast<uint32_t>(std::ranges::count_if(g_server.drivers, [](const auto& driver) {
+    return driver != nullptr && driver->ulPortKind == kVtyPortTelnet && !connection_ended(*driver);
+  }));
+}
+
 // The usual guard of a network login: one address holds at most two lines that have not logged
 // in, so that it cannot keep out every other one by guessing or by staying silent. `index` is the
-// line that a new connection from the address would take.
+// line that a new connection from the address would take; a line whose connection has ended does
+// not count.
 bool address_may_log_in(uint32_t index, uint32_t peer_address) {
   if (!awaits_login(index)) return true;
   const std::string address = VOS_IpAddrToStr(peer_address);
@@ -219,7 +221,10 @@ bool address_may_log_in(uint32_t index, uint32_t peer_address) {
     const Line* line = LINE_GetLine(other);
     if (other == index || line == nullptr || line->ulLineType != kLineVty) continue;
     const std::shared_ptr<VTYDRV> driver = line_vty_driver(other);
-    if (driver != nullptr && address == driver->szIPAddr && awaits_login(other)) ++waiting;
+    if (driver != nullptr && address == driver->szIPAddr && !connection_ended(*driver) &&
+        awaits_login(other)) {
+      ++waiting;
+    }
   }
   return waiting < kLoginsWaitingPerAddress;
 }
@@ -766,8 +771,11 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   trace_accept("\r\n (2)FIND LINE INDEX OK ! ");
 
   g_ulVtyUserNum.fetch_add(1);
+  // The lines of clients that have just hung up are counted until their drivers go, but they do
+  // not fill the server.
   if (port.ulPort == kVtyTelnetPort &&
-      static_cast<int64_t>(g_ulTelnetUserNum.fetch_add(1)) + 1 > g_ulMaxVtyUser.load()) {
+      static_cast<int64_t>(g_ulTelnetUserNum.fetch_add(1)) + 1 > g_ulMaxVtyUser.load() &&
+      live_telnet_users() + 1 > g_ulMaxVtyUser.load()) {
     refuse(socket, kVtyAllUsed);
     count_down_user(kVtyPortTelnet);
     SOCK_Close(socket);

@@ -92,5 +92,21 @@ TEST(ExecEditor, TheClipboardTakesNothingFromAPromptThatShowsNothing) {
   }
 }
 
+// A clip that was a password leaves nothing behind when a shorter one replaces it.
+TEST(ExecEditor, AShorterClipLeavesNothingOfALongerOne) {
+  ExecSession session;
+  const auto clip = [&session](std::string_view line) {
+    set_input(session, line, 0);
+    for (const uint8_t key : {uint8_t{27}, uint8_t{'<'}}) EXEC_ControlKey(session, key);
+    session.ulCursor = static_cast<uint32_t>(line.size() - 1);
+    for (const uint8_t key : {uint8_t{27}, uint8_t{'>'}}) EXEC_ControlKey(session, key);
+  };
+  clip("Opal-77-Quartz");
+  clip("ab");
+  EXPECT_STREQ(session.szClipboard, "ab");
+  EXPECT_TRUE(std::all_of(std::begin(session.szClipboard) + 2, std::end(session.szClipboard),
+                          [](char byte) { return byte == 0; }));
+}
+
 }  // namespace
 }  // namespace yrn::test

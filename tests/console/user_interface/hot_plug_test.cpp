@@ -10,12 +10,14 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <vector>
 
 #include "console/config_file/sections.h"
 #include "console/terminal/lines.h"
+#include "console/terminal/output.h"
 #include "console/user_interface/pending_config.h"
 #include "console/user_interface/ranges.h"
 #include "net/iface/interface.h"
@@ -75,6 +77,32 @@ struct PortDriver {
   }
   std::vector<uint32_t> codes;
   Line* line = nullptr;
+};
+
+// A port driver whose transmit holds until the test lets it go, and which notes each transmit and
+// whether one came after its port was gone.
+struct HeldTransmitPort {
+  static uint32_t ioctl(uintptr_t /*handle*/, uint32_t code, uintptr_t argument) {
+    if (code == kLineIoRegister) reinterpret_cast<Line*>(argument)->stOps.pfTransmit = transmit;
+    if (code == 217 || code == 218) *reinterpret_cast<uint32_t*>(argument) = code == 217 ? 0 : 5;
+    return 0;
+  }
+  static uint32_t transmit(uintptr_t handle, const uint8_t* /*data*/, uint32_t /*length*/) {
+    auto& port = *reinterpret_cast<HeldTransmitPort*>(handle);
+    std::unique_lock lock(port.mutex);
+    ++port.transmits;
+    if (port.gone) port.used_after_gone = true;
+    port.changed.notify_all();
+    port.changed.wait(lock, [&port] { return port.released; });
+    return kLineSent;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  uint32_t transmits = 0;
+  bool released = false;
+  bool gone = false;  // the discard has returned
+  bool used_after_gone = false;
 };
 
 // A request that the configuration-file task serves in its turn, after every replay posted before
@@ -284,6 +312,45 @@ TEST_F(HotPlug, DiscardForgetsTheSettings) {
   EXPECT_EQ(tty6.ulPendingSize, 0U);
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
   EXPECT_EQ(tty6.ulSpeed, 9600U);
+}
+
+// A transmit through the port's driver is in flight when the port is discarded: the discard
+// returns only once the transmit has ended, and the driver is not used after it.
+TEST_F(HotPlug, ADiscardWaitsForATransmitInFlightAndLeavesTheDriverUnused) {
+  HeldTransmitPort held;
+  IFNET_S ifnet = port("Async5");
+  ifnet.if_ulIfIndex = 7;
+  ifnet.if_ulDrvHandle = reinterpret_cast<uintptr_t>(&held);
+  ifnet.if_pfDrvIoctl = HeldTransmitPort::ioctl;
+  ASSERT_EQ(LINE_HotPlug(&ifnet, kLineHotInsert), 0U);
+  const uint8_t byte = 'x';
+  std::thread writer([&byte] { EXEC_Transmit(6, &byte, 1); });
+  std::unique_lock lock(held.mutex);
+  ASSERT_TRUE(held.changed.wait_for(lock, kPatience, [&held] { return held.transmits == 1; }));
+  lock.unlock();
+
+  std::thread discard([&] {
+    EXPECT_EQ(LINE_HotPlug(&ifnet, kLineHotDiscard), 0U);
+    const std::lock_guard gone(held.mutex);
+    held.gone = true;
+    held.changed.notify_all();
+  });
+  // A discard that does not wait returns at once; one that waits stays until the release. A slow
+  // machine can only hide the fault for a run, never fail a sound discard.
+  constexpr auto kLook = std::chrono::milliseconds(300);
+  lock.lock();
+  EXPECT_FALSE(held.changed.wait_for(lock, kLook, [&held] { return held.gone; }));
+  held.released = true;
+  held.changed.notify_all();
+  lock.unlock();
+  writer.join();
+  discard.join();
+
+  EXPECT_EQ(EXEC_Transmit(6, &byte, 1), 1U);  // the line is absent
+  const std::lock_guard after(held.mutex);
+  EXPECT_TRUE(held.gone);
+  EXPECT_EQ(held.transmits, 1U);
+  EXPECT_FALSE(held.used_after_gone);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ namespace yrn::test {
 // Where the clients come from: a telnet client's connection to the server, a listener on the
 // clients' side, and the address of that side for a connection of the stack's own.
 struct FloodScene {
-  std::function<Fd()> connect;
+  std::function<TcpConnection()> connect;
   std::function<Fd(uint16_t port)> listen;
   uint32_t other_host = 0;
 };
@@ -124,8 +124,9 @@ inline void expect_others_served_during_a_flood(const FloodScene& scene, bool at
       flooded.ulPasswordEncrypt = 0;
     }
   }
-  const Fd flooder = scene.connect();
-  ASSERT_TRUE(flooder);
+  const TcpConnection flooding = scene.connect();
+  ASSERT_TRUE(flooding) << flooding.failure();
+  const Fd& flooder = flooding.socket;
   const std::string first = receive_until(flooder, at_password_prompt ? "Password:" : ">");
   ASSERT_NE(first.find(at_password_prompt ? "Password:" : ">"), std::string::npos) << first;
   const Fd typist = scene.connect();  // on vty 1, logged in
@@ -144,9 +145,9 @@ inline void expect_others_served_during_a_flood(const FloodScene& scene, bool at
   EXPECT_TRUE(flood.running()) << "the echo came during the flood";
 
   start = std::chrono::steady_clock::now();
-  const Fd newcomer = scene.connect();
-  ASSERT_TRUE(newcomer);
-  EXPECT_EQ(receive_up_to(newcomer, kOpening.size()), kOpening);
+  const TcpConnection newcomer = scene.connect();
+  ASSERT_TRUE(newcomer) << newcomer.failure();
+  EXPECT_EQ(receive_up_to(newcomer.socket, kOpening.size()), kOpening);
   const double opening_seconds = seconds_since(start);
   EXPECT_TRUE(flood.running()) << "the opening came during the flood";
 
@@ -202,6 +203,18 @@ inline bool only_the_first_two_lines_held() {
     if (line_session(index) || line_vty_driver(index)) return false;
   }
   return g_ulTelnetUserNum.load() == 2;
+}
+
+// The telnet users and what each VTY line holds, a session (S) and a driver (D), for the message
+// of a newcomer that got no opening.
+inline std::string held_lines() {
+  std::string text = std::to_string(g_ulTelnetUserNum.load()) + " users; lines:";
+  for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+    text.append(" ")
+        .append(line_session(index) ? "S" : "-")
+        .append(line_vty_driver(index) ? "D" : "-");
+  }
+  return text;
 }
 
 // The server falls behind for a moment, as behind a flood on a busy machine: its task waits for
@@ -267,17 +280,19 @@ inline void expect_leaving_clients_to_free_their_lines_during_a_flood(const Floo
     ASSERT_TRUE(eventually([&] { return flood.sent() >= kFloodUnderWay || !flood.running(); }));
     for (; came < kNewcomers && flood.running(); ++came) {
       {
-        Fd newcomer = scene.connect();
-        ASSERT_TRUE(newcomer);
-        const Bytes first = receive_up_to(newcomer, kOpening.size());
+        TcpConnection newcomer = scene.connect();
+        ASSERT_TRUE(newcomer) << "newcomer " << came << ": " << newcomer.failure();
+        const Bytes first = receive_up_to(newcomer.socket, kOpening.size());
         if (first == kOpening) {
-          pollfd more{newcomer.get(), POLLIN, 0};
+          pollfd more{newcomer.socket.get(), POLLIN, 0};
           ASSERT_EQ(poll(&more, 1, static_cast<int>(kPatience.count() * 1000)), 1);
           const StalledServer stalled;
-          newcomer = Fd();
+          newcomer.socket = Fd();
           ASSERT_TRUE(eventually([&] { return stalled.later_connections_ended(); }));
         } else {
-          refused.push_back(text_of(first) + text_of(receive_up_to(newcomer)));
+          const std::string held = held_lines();
+          refused.push_back(text_of(first) + text_of(receive_up_to(newcomer.socket)) + " (" + held +
+                            ")");
         }
       }
       const auto left = std::chrono::steady_clock::now();

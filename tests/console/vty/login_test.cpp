@@ -247,6 +247,33 @@ TEST_F(VtyLogin, AnOperatorGetsInBesideAnAddressThatGuessesOrStaysSilent) {
        [] { return connect_tcp(kStackAddress, kTelnetPort, kOperatorAddress); }, kLinePassword});
 }
 
+// Two clients of one address, each with one connection at a time, read the greeting and hang up
+// at once: a line whose client has gone no longer counts against the address, so the next
+// connection of either never finds two lines of the address waiting.
+TEST_F(VtyLogin, ClientsThatHangUpAfterTheGreetingNeverCountAgainstTheirAddress) {
+  constexpr int kConnectionsEach = 1000;
+  std::atomic<int> refused{0};
+  std::atomic<int> failed{0};
+  std::mutex mutex;
+  std::string first_failure;
+  const auto client = [&] {
+    for (int i = 0; i < kConnectionsEach; ++i) {
+      const TcpConnection connection = connect_tcp(kStackAddress, kTelnetPort);
+      const std::string greeting =
+          connection ? receive_until(connection.socket, "Password:") : std::string();
+      if (greeting.find("Password:") != std::string::npos) continue;
+      (greeting.find(kVtyAllUsed) != std::string::npos ? refused : failed).fetch_add(1);
+      const std::lock_guard lock(mutex);
+      if (first_failure.empty()) first_failure = connection.failure() + ", after: " + greeting;
+    }
+  };
+  std::thread other(client);
+  client();
+  other.join();
+  EXPECT_EQ(refused.load(), 0) << "of " << 2 * kConnectionsEach << "; first: " << first_failure;
+  EXPECT_EQ(failed.load(), 0) << "first: " << first_failure;
+}
+
 // --- No password anywhere ---
 
 struct Secrets {

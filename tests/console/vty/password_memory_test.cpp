@@ -54,6 +54,7 @@ struct Passwords {
   std::string_view line_too_long;  // refused by its length
   std::string_view line_set;       // "set authentication password simple ..."
   std::string_view line_refused;   // the same with one word too many
+  std::string_view clipped;        // cut to the clipboard from a command line that is erased
 
   std::string_view draw(size_t length) {
     static constexpr std::string_view kUpper = "ABCDEFGHJKLMNPQRSTUVWXYZ";
@@ -86,8 +87,9 @@ struct Passwords {
         line_too_long(draw(17)),
         line_set(draw(16)),
         line_refused(draw(12)),
-        searched{login,     login_wrong,   super,         super_wrong, lock,        lock_wrong,
-                 super_set, super_refused, line_too_long, line_set,    line_refused} {
+        clipped(draw(12)),
+        searched{login,     login_wrong,   super,         super_wrong, lock,         lock_wrong,
+                 super_set, super_refused, line_too_long, line_set,    line_refused, clipped} {
     for (size_t i = 0, count = searched.size(); i < count; ++i) {
       const std::span<char> lowered = pages.take(searched[i].size());
       std::ranges::transform(searched[i], lowered.begin(),
@@ -222,6 +224,9 @@ TEST_F(PasswordMemory, NoTypedPasswordStaysAnywhereButWhereItIsKept) {
       {"system-view\r", "", "", "[Brennix]"},
       {"super password level 3 simple ", typed.super_set, "\r", "[Brennix]"},
       {"super password level 1 simple ", typed.super_refused, " extra\r", "[Brennix]"},
+      // The password's word is cut (Esc b, Esc <, Ctrl-E, Esc >), the line erased (Ctrl-X) and
+      // an empty one entered: the clipboard keeps the password until the session goes.
+      {"super password level 1 simple ", typed.clipped, "\033b\033<\005\033>\030\r", "[Brennix]"},
       {"user-interface vty 1\r", "", "", "[Brennix-ui-vty1]"},
       {"set authentication password simple ", typed.line_too_long, "\r", "[Brennix-ui-vty1]"},
       {"set authentication password simple ", typed.line_set, "\r", "[Brennix-ui-vty1]"},

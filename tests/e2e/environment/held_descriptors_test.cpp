@@ -57,6 +57,15 @@ TEST_F(HeldDescriptorCount, SeesASocketKeptAndADescriptorLost) {
   EXPECT_FALSE(without_pipe);
   EXPECT_THAT(without_pipe.message(), HasSubstr("gone or changed:"));
   EXPECT_THAT(without_pipe.message(), HasSubstr(" pipe:["));
+
+  // One kept while another is lost leaves the count as it was: the sets still differ.
+  kept = Fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(kept);
+  const testing::AssertionResult swapped = held.given_back(kShortPatience);
+  EXPECT_FALSE(swapped);
+  EXPECT_THAT(swapped.message(),
+              HasSubstr("new or changed: " + std::to_string(kept.get()) + " socket:["));
+  EXPECT_THAT(swapped.message(), HasSubstr(" pipe:["));
 }
 
 // The count at the start leaves out a file that closes later, and the check at the end waits

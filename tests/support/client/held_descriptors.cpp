@@ -73,7 +73,7 @@ testing::AssertionResult HeldDescriptors::given_back(std::chrono::milliseconds p
       [&] {
         const std::optional<DescriptorTable> now = read_if_quiet();
         if (now) last = now;
-        return now && now->size() == start_.size();
+        return now && *now == start_;
       },
       patience);
   if (back) return testing::AssertionSuccess();

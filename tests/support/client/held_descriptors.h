@@ -30,8 +30,8 @@ class HeldDescriptors {
 
   size_t at_start() const { return start_.size(); }
 
-  // Waits until the process holds as many descriptors as at the start. A failure gives both
-  // numbers and the descriptors that differ.
+  // Waits until the process holds the descriptors of the start, each leading where it led. A
+  // failure gives both numbers and the descriptors that differ.
   testing::AssertionResult given_back(std::chrono::milliseconds patience = kPatience) const;
 
  private:

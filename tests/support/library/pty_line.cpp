@@ -95,7 +95,7 @@ PtyLine::PtyLine(uint32_t line) : line_(line) {
     record->ulDrvHandle = reinterpret_cast<uintptr_t>(this);
   }
   record->stOps.pfIoctl(record->ulDrvHandle, kLineIoRegister, reinterpret_cast<uintptr_t>(record));
-  record->ulPresent = 1;
+  set_line_setting(*record, &Line::ulPresent, 1);
   // An interactive asynchronous port, as the port's driver reports it.
   record->stOps.pfControl(line, kLineCtlAsyncTwo);
   start_reader();
@@ -134,12 +134,13 @@ PtyLine::~PtyLine() {
     EXPECT_EQ(write(stop_[1], &stop, 1), 1);
   }
   if (reader_.joinable()) reader_.join();
+  // The line lets go of the driver, once a transmit in flight has ended, before its descriptors go.
   if (inserted_) {
     EXPECT_EQ(LINE_HotPlug(&port_, kLineHotDiscard), 0U);
   } else if (Line* record = LINE_GetLine(line_);
              record != nullptr && reader_started_ && port_.if_pfDrvIoctl == nullptr) {
-    record->ulPresent = 0;
-    const std::lock_guard lock(console_mutex());
+    set_line_setting(*record, &Line::ulPresent, 0);
+    const std::unique_lock lock = lock_line_driver(*record);
     record->ulDrvHandle = 0;
     record->stOps.pfTransmit = nullptr;
     record->stOps.pfIoctl = nullptr;

@@ -30,8 +30,9 @@ class PtyLine {
   PtyLine(uint32_t line, HotPlugged);
   PtyLine(const PtyLine&) = delete;
   PtyLine& operator=(const PtyLine&) = delete;
-  // Stops the reader and makes the line absent again (a hot-plugged one by its port's removal,
-  // unless removed already); its session must have ended.
+  // Stops the reader and makes the line absent again (a hot-plugged one by its port's discard,
+  // unless removed already), which waits for a transmit in flight, and only then closes the
+  // descriptors; its session must have ended.
   ~PtyLine();
 
   uint32_t line() const { return line_; }
