@@ -39,7 +39,8 @@ RealProxy::RealProxy(ProxyProgram program, bool wants_password)
                    ? dante_command(dir_, wants_password)
                    : tinyproxy_command(dir_, wants_password,
                                        program == ProxyProgram::kImpatientTinyproxy)) {
-  const bool listens = eventually([] { return connect_tcp(kLoopback, kProxyPort).get() >= 0; });
+  const bool listens =
+      eventually([] { return static_cast<bool>(connect_tcp(kLoopback, kProxyPort)); });
   require(listens, "start the proxy: " + process_.output());
 }
 
