@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/bytes.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/device_settings.h"
 #include "console/config_file/sections.h"
@@ -474,6 +475,46 @@ TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
   ASSERT_TRUE(send_all(client, to_bytes("#still here\r")));
   EXPECT_NE(receive_until(client, "#still here").find("#still here"), std::string::npos);
   EXPECT_NE(EXEC_GetSession(kLineFirstVty), nullptr);
+}
+
+// The close messages of a connection can still wait in the server's queue when the server has let
+// it go and the next connection has taken its descriptor, the lowest free: they leave that one
+// running.
+TEST_F(TelnetServer, CloseMessagesOfAConnectionGoneLeaveTheNextOnItsDescriptorRunning) {
+  int32_t descriptor = 0;
+  {
+    const Fd gone = connect();
+    ASSERT_NE(receive_until(gone, ">").find(">"), std::string::npos);
+    descriptor = line_vty_driver(kLineFirstVty)->lSocket;
+  }
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0 && every_vty_line_free(); }));
+  const Fd next = connect();
+  ASSERT_NE(receive_until(next, ">").find(">"), std::string::npos);
+  const std::shared_ptr<VTYDRV> driver = line_vty_driver(kLineFirstVty);
+  ASSERT_NE(driver, nullptr);
+  ASSERT_EQ(driver->lSocket, descriptor) << "the descriptor of the connection gone";
+
+  uint32_t queue = 0;
+  ASSERT_EQ(VOS_Que_GetID("VTYAsynQueue", queue), 0U);
+  for (const uint16_t event : {ASYN_PEERCLOSE, ASYN_CLOSE}) {
+    QueueMessage words{};
+    store(words.data(), SOCK_ASYNMSG_S{kAsynMessageMagic, kVtyUserWord, 0,
+                                       static_cast<uint16_t>(descriptor), event});
+    ASSERT_EQ(VOS_Que_Write(queue, words, kVosNoWait), 0U);
+  }
+  ASSERT_EQ(VOS_Ev_Write(vty_task_id(), kVtyEventSocket), 0U);
+  // A redirect request is served after the socket messages: its listener shows that they were.
+  redirect(0, 1, kVtyPortSlots);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 2; }));
+  redirect(1, 1, kVtyPortSlots);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+
+  const std::shared_ptr<ExecSession> session = line_session(kLineFirstVty);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->ulStopped.load(), 0U) << "the session was told to stop";
+  ASSERT_TRUE(send_all(next, to_bytes("#still here\r")));
+  EXPECT_NE(receive_until(next, "#still here").find("#still here"), std::string::npos);
+  EXPECT_EQ(line_vty_driver(kLineFirstVty), driver);
 }
 
 TEST_F(TelnetServer, SendsThatKeepFailingAreReportedAtTheThirtiethAndASuccessForgetsThem) {
