@@ -453,6 +453,21 @@ TEST_F(TelnetServer, RedirectedLineCarriesEveryByteUntilCtrlBracket) {
   EXPECT_FALSE(connect_tcp(kStackAddress, 2001)) << "a closed port refuses";
 }
 
+// A redirect request is served after the messages written to the task's other queues before it:
+// its listener shows that they were.
+void await_queued_messages_served() {
+  redirect(0, 1, kVtyPortSlots);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 2; }));
+  redirect(1, 1, kVtyPortSlots);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+}
+
+// The client's session still echoes what it types.
+void expect_still_served(const Fd& client) {
+  ASSERT_TRUE(send_all(client, to_bytes("#still here\r")));
+  EXPECT_NE(receive_until(client, "#still here").find("#still here"), std::string::npos);
+}
+
 // A connection's release reaches the server after its line was freed, and an accept served first
 // in the same pass may already have put a new session there: the release leaves that one alone.
 TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
@@ -467,13 +482,8 @@ TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
   const QueueMessage release{kVtyLineErrorCode, reinterpret_cast<uintptr_t>(&earlier), 0, 0};
   ASSERT_EQ(VOS_Que_Write(queue, release, kVosNoWait), 0U);
   ASSERT_EQ(VOS_Ev_Write(vty_task_id(), kVtyEventLineError), 0U);
-  // A redirect request is served after the release: its listener shows that the release was.
-  redirect(0, 1, kVtyPortSlots);
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 2; }));
-  redirect(1, 1, kVtyPortSlots);
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
-  ASSERT_TRUE(send_all(client, to_bytes("#still here\r")));
-  EXPECT_NE(receive_until(client, "#still here").find("#still here"), std::string::npos);
+  await_queued_messages_served();
+  expect_still_served(client);
   EXPECT_NE(EXEC_GetSession(kLineFirstVty), nullptr);
 }
 
@@ -503,17 +513,12 @@ TEST_F(TelnetServer, CloseMessagesOfAConnectionGoneLeaveTheNextOnItsDescriptorRu
     ASSERT_EQ(VOS_Que_Write(queue, words, kVosNoWait), 0U);
   }
   ASSERT_EQ(VOS_Ev_Write(vty_task_id(), kVtyEventSocket), 0U);
-  // A redirect request is served after the socket messages: its listener shows that they were.
-  redirect(0, 1, kVtyPortSlots);
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 2; }));
-  redirect(1, 1, kVtyPortSlots);
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+  await_queued_messages_served();
 
   const std::shared_ptr<ExecSession> session = line_session(kLineFirstVty);
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->ulStopped.load(), 0U) << "the session was told to stop";
-  ASSERT_TRUE(send_all(next, to_bytes("#still here\r")));
-  EXPECT_NE(receive_until(next, "#still here").find("#still here"), std::string::npos);
+  expect_still_served(next);
   EXPECT_EQ(line_vty_driver(kLineFirstVty), driver);
 }
 
