@@ -926,10 +926,15 @@ uint32_t end_connection(const std::shared_ptr<VTYDRV>& driver) {
 
 }  // namespace
 
+// A message names only a descriptor, which the next connection takes once the server has closed
+// it, and a close may still wait in the queue by then. The stack marks the socket closed or ended
+// in the same step as it posts either message, so one whose socket is still open was meant for a
+// connection gone.
 uint32_t VTY_DoTELClose(const SOCK_ASYNMSG_S& message) {
   if (VTY_FindClientSocket(message.fd) >= kVtyClientSlots) return 1;
   const std::shared_ptr<VTYDRV> driver = LINE_FindVtyDrv(message.fd);
   if (driver == nullptr) return 1;
+  if (!connection_ended(*driver)) return 1;
   return end_connection(driver);
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/bytes.h"
 #include "console/cli/builtin_commands.h"
 #include "console/cli/device_settings.h"
 #include "console/config_file/sections.h"
@@ -452,6 +453,21 @@ TEST_F(TelnetServer, RedirectedLineCarriesEveryByteUntilCtrlBracket) {
   EXPECT_FALSE(connect_tcp(kStackAddress, 2001)) << "a closed port refuses";
 }
 
+// A redirect request is served after the messages written to the task's other queues before it:
+// its listener shows that they were.
+void await_queued_messages_served() {
+  redirect(0, 1, kVtyPortSlots);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 2; }));
+  redirect(1, 1, kVtyPortSlots);
+  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
+}
+
+// The client's session still echoes what it types.
+void expect_still_served(const Fd& client) {
+  ASSERT_TRUE(send_all(client, to_bytes("#still here\r")));
+  EXPECT_NE(receive_until(client, "#still here").find("#still here"), std::string::npos);
+}
+
 // A connection's release reaches the server after its line was freed, and an accept served first
 // in the same pass may already have put a new session there: the release leaves that one alone.
 TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
@@ -466,14 +482,44 @@ TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
   const QueueMessage release{kVtyLineErrorCode, reinterpret_cast<uintptr_t>(&earlier), 0, 0};
   ASSERT_EQ(VOS_Que_Write(queue, release, kVosNoWait), 0U);
   ASSERT_EQ(VOS_Ev_Write(vty_task_id(), kVtyEventLineError), 0U);
-  // A redirect request is served after the release: its listener shows that the release was.
-  redirect(0, 1, kVtyPortSlots);
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 2; }));
-  redirect(1, 1, kVtyPortSlots);
-  ASSERT_TRUE(eventually([] { return g_ulVtyListenNum.load() == 1; }));
-  ASSERT_TRUE(send_all(client, to_bytes("#still here\r")));
-  EXPECT_NE(receive_until(client, "#still here").find("#still here"), std::string::npos);
+  await_queued_messages_served();
+  expect_still_served(client);
   EXPECT_NE(EXEC_GetSession(kLineFirstVty), nullptr);
+}
+
+// The close messages of a connection can still wait in the server's queue when the server has let
+// it go and the next connection has taken its descriptor, the lowest free: they leave that one
+// running.
+TEST_F(TelnetServer, CloseMessagesOfAConnectionGoneLeaveTheNextOnItsDescriptorRunning) {
+  int32_t descriptor = 0;
+  {
+    const Fd gone = connect();
+    ASSERT_NE(receive_until(gone, ">").find(">"), std::string::npos);
+    descriptor = line_vty_driver(kLineFirstVty)->lSocket;
+  }
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0 && every_vty_line_free(); }));
+  const Fd next = connect();
+  ASSERT_NE(receive_until(next, ">").find(">"), std::string::npos);
+  const std::shared_ptr<VTYDRV> driver = line_vty_driver(kLineFirstVty);
+  ASSERT_NE(driver, nullptr);
+  ASSERT_EQ(driver->lSocket, descriptor) << "the descriptor of the connection gone";
+
+  uint32_t queue = 0;
+  ASSERT_EQ(VOS_Que_GetID("VTYAsynQueue", queue), 0U);
+  for (const uint16_t event : {ASYN_PEERCLOSE, ASYN_CLOSE}) {
+    QueueMessage words{};
+    store(words.data(), SOCK_ASYNMSG_S{kAsynMessageMagic, kVtyUserWord, 0,
+                                       static_cast<uint16_t>(descriptor), event});
+    ASSERT_EQ(VOS_Que_Write(queue, words, kVosNoWait), 0U);
+  }
+  ASSERT_EQ(VOS_Ev_Write(vty_task_id(), kVtyEventSocket), 0U);
+  await_queued_messages_served();
+
+  const std::shared_ptr<ExecSession> session = line_session(kLineFirstVty);
+  ASSERT_NE(session, nullptr);
+  EXPECT_EQ(session->ulStopped.load(), 0U) << "the session was told to stop";
+  expect_still_served(next);
+  EXPECT_EQ(line_vty_driver(kLineFirstVty), driver);
 }
 
 TEST_F(TelnetServer, SendsThatKeepFailingAreReportedAtTheThirtiethAndASuccessForgetsThem) {
