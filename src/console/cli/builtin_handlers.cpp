@@ -130,7 +130,7 @@ uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
     EXEC_OutStringToLog(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kNoLineRecord));
     return 1;
   }
-  line->ulScreenLength = 0;
+  set_line_setting(*line, &Line::ulScreenLength, 0);
   line->usBatchRun = 1;
   if (request.module_name) {
     const SysTestItem* module = find_diag_module(*request.module_name);
@@ -144,7 +144,7 @@ uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
   } else {
     CLI_RunSysTestItem(kDisplayDiagId, terminal);
   }
-  line->ulScreenLength = screen_length;
+  set_line_setting(*line, &Line::ulScreenLength, screen_length);
   line->usBatchRun = 0;
   // Back to the view, and the prompt name, in which the command was typed.
   if (request.view_instance) {

@@ -12,7 +12,7 @@ uint32_t CLI_SetTermScreenLength(uint32_t terminal, uint32_t lines) {
   if (!VOS_Assert_X(lines <= kCliScreenLengthMax)) return 1;
   Line* line = LINE_GetLine(terminal);
   if (line == nullptr) return 1;
-  line->ulScreenLength = lines;
+  set_line_setting(*line, &Line::ulScreenLength, lines);
   return 0;
 }
 

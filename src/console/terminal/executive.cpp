@@ -189,7 +189,7 @@ void EXEC_FreeSession(ExecSession& session) {
   const uint32_t line = session.ulLineIndex;
   if (Line* record = LINE_GetLine(line); record != nullptr) {
     if (record->usBatchRun == 1) {
-      record->ulScreenLength = record->usSavedScreenLength;
+      set_line_setting(*record, &Line::ulScreenLength, record->usSavedScreenLength);
       record->usBatchRun = 0;
     }
     EXEC_Greeting(session);

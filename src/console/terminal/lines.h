@@ -127,7 +127,7 @@ struct Line {
   uint32_t ulSpeed;
   uint32_t ulIdleMinutes;  // set and read through LINE_IdleSeconds and LINE_SetIdle
   uint32_t ulIdleSeconds;
-  uint32_t ulScreenLength;  // 0 does not page
+  uint32_t ulScreenLength;  // 0 does not page; read and set whole through line_setting
   uint32_t ulWidth;
   std::shared_ptr<ExecSession> pstSession;  // under the console mutex
   uint16_t usBatchRun;
@@ -190,8 +190,8 @@ uint32_t LINE_IdleSeconds(const Line& line);
 void LINE_SetIdle(Line& line, uint32_t minutes, uint32_t seconds);
 // A setting that a configuring command or a port's removal writes while the line's session, its
 // driver or the VTY task read it: the lock switch, the login mode, the shell switch, the privilege,
-// the inbound protocol, the history size, the modem, the port's mode and its presence. Each is
-// read and set whole.
+// the inbound protocol, the history size, the screen length, the modem, the port's mode and its
+// presence. Each is read and set whole.
 uint32_t line_setting(const Line& line, uint32_t Line::*field);
 void set_line_setting(Line& line, uint32_t Line::*field, uint32_t value);
 

@@ -168,7 +168,9 @@ uint32_t EXEC_MoreFilterPrompt(uint32_t line, uint32_t& limit, uint32_t& screen_
 uint32_t EXEC_GetScreenLength(uint32_t line) {
   const Line* record = LINE_GetLine(line);
   if (record == nullptr) return kExecNoScreen;
-  return record->ulScreenLength == 0 ? kExecNoPaging : record->ulScreenLength;
+  // Read once: a command of another task may set it meanwhile.
+  const uint32_t length = line_setting(*record, &Line::ulScreenLength);
+  return length == 0 ? kExecNoPaging : length;
 }
 
 uint32_t EXEC_ScreenLengthOp(uint32_t line, uint32_t operation, uint32_t& value) {
@@ -176,13 +178,13 @@ uint32_t EXEC_ScreenLengthOp(uint32_t line, uint32_t operation, uint32_t& value)
   if (record == nullptr) return 1;
   if (operation == 0) {
     if (value > kMaxScreenLength) return 1;
-    record->ulScreenLength = value;
+    set_line_setting(*record, &Line::ulScreenLength, value);
     return 0;
   }
   const uint32_t length = EXEC_GetScreenLength(line);
   if (length > kExecNoPaging) return 1;  // 515, and anything past the largest length
   value = length == kExecNoPaging ? 0 : length;
-  record->ulScreenLength = 0;
+  set_line_setting(*record, &Line::ulScreenLength, 0);
   return 0;
 }
 

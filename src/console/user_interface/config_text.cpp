@@ -217,7 +217,8 @@ uint32_t LINE_BuildLineConfig(const Line* line, std::string& text) {
     if (const char* setting = text_of(rows, code)) text += setting;
   }
   if (line->ulSpeed != kDefaultSpeed) text.append("\r\n speed ").append(number(line->ulSpeed));
-  const uint32_t screen = line->usBatchRun == 1 ? line->usSavedScreenLength : line->ulScreenLength;
+  const uint32_t screen = line->usBatchRun == 1 ? line->usSavedScreenLength
+                                                : line_setting(*line, &Line::ulScreenLength);
   if (screen != kDefaultScreenLength) text.append("\r\n screen-length ").append(number(screen));
   if (line->ulWidth != kDefaultWidth) text.append("\r\n width ").append(number(line->ulWidth));
   if (line->ulProtocolInbound == kProtocolTelnet) text += "\r\n protocol inbound telnet";

@@ -165,7 +165,7 @@ void reset_physical_line(Line& line) {
   line.ulSpeed = 9600;
   // A line is lockable unless configured otherwise, and nothing saves the setting.
   set_line_setting(line, &Line::ulLockable, 1);
-  line.ulScreenLength = 24;
+  set_line_setting(line, &Line::ulScreenLength, 24);
   line.ulWidth = 80;
   set_line_setting(line, &Line::ulProtocolInbound, 0);
 }

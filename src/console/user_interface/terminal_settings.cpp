@@ -409,9 +409,11 @@ uint32_t LINE_SetScreenLength(uint32_t index, uint32_t terminal, const void* val
   uint32_t answer = kLineWalkOn;
   Line* line = LINE_LineToSet(index, terminal, answer);
   if (line == nullptr) return answer;
-  line->ulScreenLength = value_of(value);
+  const uint32_t length = value_of(value);
+  // The line's session pages by it meanwhile.
+  set_line_setting(*line, &Line::ulScreenLength, length);
   trace_value(terminal, index, {"   user interface length = ", "   用户界面屏幕长度 = "},
-              std::to_string(line->ulScreenLength));
+              std::to_string(length));
   return kLineWalkOn;
 }
 

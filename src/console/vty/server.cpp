@@ -86,7 +86,8 @@ VtyServer g_server;
 struct TaskControl {
   std::atomic<uint32_t> task{kNoTask};
   uintptr_t thread = kNoThreadHandle;
-  uint32_t ended = 0;  // the body's last act gives it
+  uint32_t ended = 0;    // the body's last act gives it
+  uint32_t started = 0;  // given once the port table and port 23 are made, or the start failed
 };
 TaskControl g_control;
 
@@ -504,6 +505,25 @@ void serve() {
   }
 }
 
+// The start returns once the port table is made, so that a redirect typed after it finds its
+// ports; every way out of the task's start gives it.
+class StartDone {
+ public:
+  StartDone() = default;
+  StartDone(const StartDone&) = delete;
+  StartDone& operator=(const StartDone&) = delete;
+  ~StartDone() { give(); }
+
+  void give() {
+    if (given_) return;
+    given_ = true;
+    VOS_Sm_V(g_control.started);
+  }
+
+ private:
+  bool given_ = false;
+};
+
 void task_body(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
   struct Ended {
     Ended() = default;
@@ -515,6 +535,7 @@ void task_body(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
     }
   } ended;
   const Queues queues;
+  StartDone start;
   if (VOS_Que_Create("VTYAsynQueue", 0, kQueNonBlocking, g_server.async_queue) != 0) {
     VOS_OutPrintf("\r\nCreate VTY AsynQueue failed, the application will be down!!");
     return;
@@ -534,6 +555,7 @@ void task_body(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
     free_port_array();
     return;
   }
+  start.give();
   if (VTY_WaitCfgRecover()) serve();
   close_everything();
 }
@@ -635,8 +657,17 @@ uint32_t start_vty_task() {
   if (g_control.task.load() != kNoTask) return 1;
   LINE_SetVtyDriverOps(VTY_Transmit, VTY_IoCtl);
   if (VOS_Sm_Create(nullptr, 0, 1, 0, g_control.ended) != 0) return 1;
+  if (VOS_Sm_Create(nullptr, 0, 1, 0, g_control.started) != 0) {
+    VOS_Sm_Delete(g_control.ended);
+    g_control.ended = 0;
+    return 1;
+  }
   TaskId id = kNoTask;
-  if (VOS_CreateTask(kTaskName, id, task_body, kTaskPriority) != 0) {
+  const bool created = VOS_CreateTask(kTaskName, id, task_body, kTaskPriority) == 0;
+  if (created) VOS_Sm_P(g_control.started, kVosWait);
+  VOS_Sm_Delete(g_control.started);
+  g_control.started = 0;
+  if (!created) {
     VOS_Sm_Delete(g_control.ended);
     g_control.ended = 0;
     return 1;

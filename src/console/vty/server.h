@@ -66,8 +66,10 @@ struct VTY_PORT_S {
 };
 extern std::array<VTY_PORT_S*, kVtyPortSlots> g_pstVtyPortArray;
 
-// Starts the VTY task: 0, or 1 when it runs already or cannot be created. The stop asks it to close
-// every listener and connection and joins it; nothing when it does not run.
+// Starts the VTY task and returns once it has made its port table and opened port 23, so that a
+// redirect typed after the start finds its ports: 0, or 1 when it runs already or cannot be
+// created. The stop asks it to close every listener and connection and joins it; nothing when it
+// does not run.
 uint32_t start_vty_task();
 void stop_vty_task();
 // The task's id while it runs, else kNoTask.

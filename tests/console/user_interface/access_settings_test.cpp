@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "base/password_cipher.h"
 #include "console/cli/view_changes.h"
+#include "console/terminal/session.h"
 #include "console/terminal/text_tables.h"
 #include "console/user_interface/config_text.h"
 #include "console/user_interface/pending_config.h"
@@ -201,6 +204,22 @@ TEST_F(UserInterface, PreChecksRefuseTheConsoleAndTheTypingLineItself) {
   ASSERT_EQ(CLI_EnterCmdModeWithName(tty_.line(), "user-interface", "ui0-1"), 0U);
   EXPECT_EQ(LINE_CheckUndoShell(nullptr, tty_.line()), 1U);
   EXPECT_EQ(tty_.take_new(), "\r\n% Not support this command on user-interface 0 !");
+}
+
+// A stop of the line's session reads the lock switch while a command sets it: no field is
+// written by one task and read by the other unguarded (TSan). The stops go on until the session
+// has ended.
+TEST_F(UserInterface, StopsALinesSessionWhileACommandSetsItsLockSwitch) {
+  std::atomic<bool> ended{false};
+  std::thread setter([&ended] {
+    for (uint32_t round = 0; round < 1000 && !ended.load(); ++round) {
+      send(LINE_CfgMsgProc, {{0x1401501, std::string("ui-tty1")}, {0x1401502, round % 2}});
+    }
+  });
+  EXPECT_TRUE(eventually([this] { return EXEC_StopTask(tty_.line()) != 0; }));
+  ended = true;
+  setter.join();
+  EXPECT_EQ(line_session(tty_.line()), nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/terminal/paging.h"
 #include "console/terminal/text_tables.h"
 #include "console/user_interface/config_text.h"
 #include "console/vty/server.h"
@@ -91,6 +92,22 @@ TEST_F(UserInterface, ResizesARunningSessionsHistoryWhileItsOwnTaskUsesIt) {
   tty_.type("\x03");
   EXPECT_TRUE(tty_.wait_for(">"));
   EXPECT_NE(line_session(1), nullptr);
+}
+
+// A display of the line pages by its screen length while a command of another task sets it: each
+// read gives a length that was set (TSan: none is written and read unguarded).
+TEST_F(UserInterface, PagesByAScreenLengthThatACommandOfAnotherTaskSets) {
+  std::thread setter([] {
+    for (uint32_t round = 0; round < 100; ++round) {
+      set("ui-tty1", 0x1401301, {{0x1401302, round % 2 == 0 ? 30U : 0U}});
+    }
+  });
+  for (int i = 0; i < 100; ++i) {
+    const uint32_t length = EXEC_GetScreenLength(tty_.line());
+    EXPECT_TRUE(length == 24 || length == 30 || length == kExecNoPaging) << length;
+  }
+  setter.join();
+  EXPECT_EQ(EXEC_GetScreenLength(tty_.line()), kExecNoPaging);
 }
 
 // The slave's settings of a pty-backed line, as the kernel's terminal layer reports them.
