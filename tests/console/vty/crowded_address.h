@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include "flood.h"
 #include "os/kernel/time.h"
 #include "os/memory/level.h"
+#include "os/memory/statistics.h"
 #include "packet/low_memory.h"
 #include "received_text.h"
 #include "support/descriptor.h"
@@ -238,18 +240,35 @@ inline void expect_an_operator_to_get_in_beside_a_crowd(const CrowdScene& scene)
   EXPECT_LE(guesses * 10'000, 100 * window_ms) << guesses << " in " << window_ms << " ms";
 }
 
+// The modules that hold the most of the pool, with their bytes, largest first.
+inline std::string largest_pool_holders() {
+  constexpr size_t kShown = 4;
+  std::vector<ModuleAmount> modules = VOS_MemBytesByModule();
+  std::ranges::sort(modules, std::ranges::greater{}, &ModuleAmount::amount);
+  std::string text;
+  for (size_t row = 0; row < modules.size() && row < kShown; ++row) {
+    char line[48];
+    std::snprintf(line, sizeof line, "%smodule %04x: %u bytes", row == 0 ? "" : ", ",
+                  modules[row].module >> 16, modules[row].amount);
+    text += line;
+  }
+  return text;
+}
+
 // Watches, on threads of its own, what the rest of the network gets from the stack: the pool's
 // lowest free memory, and pings and echoes of the library's own connections one after another.
+// Below the packet threshold it also notes who holds the pool at the lowest.
 class StackWatch {
  public:
   explicit StackWatch(const CrowdScene& scene) {
-    threads_.emplace_back([this] {
+    threads_.emplace_back([this, threshold = packet_memory_threshold()] {
       constexpr auto kSampleEvery = std::chrono::milliseconds(5);
       while (!stop_.load()) {
         uint32_t free = VOS_MemAvailable();
         uint32_t lowest = lowest_free_.load();
         while (free < lowest && !lowest_free_.compare_exchange_weak(lowest, free)) {
         }
+        if (free < lowest && free < threshold) holders_at_lowest_ = largest_pool_holders();
         std::this_thread::sleep_for(kSampleEvery);
       }
     });
@@ -275,6 +294,8 @@ class StackWatch {
     double longest = 0;
   };
   uint32_t lowest_free() const { return lowest_free_.load(); }
+  // Empty unless the pool went below the packet threshold.
+  const std::string& holders_at_lowest() const { return holders_at_lowest_; }
   const Tally& pings() const { return pings_; }
   const Tally& echoes() const { return echoes_; }
 
@@ -293,6 +314,7 @@ class StackWatch {
 
   std::atomic<bool> stop_{false};
   std::atomic<uint32_t> lowest_free_{UINT32_MAX};
+  std::string holders_at_lowest_;  // written only by the sampling thread
   Tally pings_;
   Tally echoes_;
   std::vector<std::thread> threads_;
@@ -337,7 +359,7 @@ inline void expect_the_stack_to_serve_beside_a_crowd(const CrowdScene& scene, co
             << watch.pings().failures << " unanswered, longest " << watch.pings().longest << " s; "
             << watch.echoes().tries << " echoes, " << watch.echoes().failures << " failed, longest "
             << watch.echoes().longest << " s\n";
-  EXPECT_GT(watch.lowest_free(), threshold);
+  EXPECT_GT(watch.lowest_free(), threshold) << "held at the lowest: " << watch.holders_at_lowest();
   EXPECT_GT(watch.pings().tries, 0U);
   EXPECT_EQ(watch.pings().failures, 0U);
   EXPECT_GT(watch.echoes().tries, 0U);
