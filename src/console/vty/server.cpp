@@ -83,6 +83,35 @@ struct VtyServer {
 };
 VtyServer g_server;
 
+// The releases that found the line-error queue full, which the task serves after the queue. Any
+// task's detach writes them; a record is released once and no more records live than client
+// slots, so the list never overflows.
+struct KeptReleases {
+  std::mutex mutex;
+  std::array<uintptr_t, kVtyClientSlots> handles{};
+  size_t count = 0;
+};
+KeptReleases g_kept_releases;
+
+void keep_release(uintptr_t handle) {
+  const std::lock_guard lock(g_kept_releases.mutex);
+  if (VOS_Assert_X(g_kept_releases.count < g_kept_releases.handles.size())) {
+    g_kept_releases.handles[g_kept_releases.count++] = handle;
+  }
+}
+
+// 0 once none is kept.
+uintptr_t take_kept_release() {
+  const std::lock_guard lock(g_kept_releases.mutex);
+  return g_kept_releases.count == 0 ? 0 : g_kept_releases.handles[--g_kept_releases.count];
+}
+
+// The records of a life of the task that has ended are gone with it.
+void forget_kept_releases() {
+  const std::lock_guard lock(g_kept_releases.mutex);
+  g_kept_releases.count = 0;
+}
+
 struct TaskControl {
   std::atomic<uint32_t> task{kNoTask};
   uintptr_t thread = kNoThreadHandle;
@@ -349,21 +378,26 @@ void serve_socket_messages() {
   }
 }
 
+void serve_release(uintptr_t handle) {
+  const auto* driver = reinterpret_cast<const VTYDRV*>(handle);
+  // Only a session of this connection is ended: a line that let the driver go may already run
+  // the session of a connection accepted since.
+  const Line* line = line_of(*driver);
+  if (line != nullptr && line_session(line->ulLineIndex) &&
+      (line_vty_driver(line->ulLineIndex).get() == driver ||
+       line_redirect_driver(line->ulLineIndex).get() == driver)) {
+    EXEC_StopLine(line->ulLineIndex);
+  }
+  VTY_FreeDrv(handle);
+}
+
 void serve_line_errors() {
   LineErrorMessage message{};
   while (VOS_Que_Read(g_server.line_error_queue, message, kVosNoWait) == 0) {
     if (message.code != kVtyLineErrorCode || message.driver == 0) continue;
-    const auto* driver = reinterpret_cast<const VTYDRV*>(message.driver);
-    // Only a session of this connection is ended: a line that let the driver go may already
-    // run the session of a connection accepted since.
-    const Line* line = line_of(*driver);
-    if (line != nullptr && line_session(line->ulLineIndex) &&
-        (line_vty_driver(line->ulLineIndex).get() == driver ||
-         line_redirect_driver(line->ulLineIndex).get() == driver)) {
-      EXEC_StopLine(line->ulLineIndex);
-    }
-    VTY_FreeDrv(message.driver);
+    serve_release(message.driver);
   }
+  while (const uintptr_t handle = take_kept_release()) serve_release(handle);
 }
 
 void redirect_port(size_t slot, bool close) {
@@ -480,6 +514,7 @@ struct Queues {
     if (const uint32_t queue = g_server.line_error_queue.exchange(0); queue != 0) {
       VOS_Que_Delete(queue);
     }
+    forget_kept_releases();
     for (uint32_t* queue : {&g_server.async_queue, &g_server.redirect_queue}) {
       if (*queue != 0) VOS_Que_Delete(*queue);
       *queue = 0;
@@ -534,6 +569,7 @@ void task_body(uintptr_t, uintptr_t, uintptr_t, uintptr_t) {
       VOS_Sm_V(g_control.ended);
     }
   } ended;
+  forget_kept_releases();
   const Queues queues;
   StartDone start;
   if (VOS_Que_Create("VTYAsynQueue", 0, kQueNonBlocking, g_server.async_queue) != 0) {
@@ -1026,8 +1062,11 @@ uintptr_t VTY_IoCtl(uintptr_t handle, uint32_t code, uintptr_t argument) {
       // After the task has ended its hold is gone already: the last owner frees the record.
       const uint32_t queue = g_server.line_error_queue.load();
       if (queue == 0) return 0;
-      VOS_Assert_X(VOS_Que_Write(queue, LineErrorMessage{kVtyLineErrorCode, handle, 0, 0},
-                                 kVosNoWait | kVosUrgent) == 0);
+      // Lost, the release would hold the record and its connection until the task ends.
+      if (VOS_Que_Write(queue, LineErrorMessage{kVtyLineErrorCode, handle, 0, 0},
+                        kVosNoWait | kVosUrgent) != 0) {
+        keep_release(handle);
+      }
       VOS_Assert_X(VOS_Ev_Write(driver.ulTaskID, kVtyEventLineError) == 0);
       return 0;
     }

@@ -487,6 +487,28 @@ TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
   EXPECT_NE(EXEC_GetSession(kLineFirstVty), nullptr);
 }
 
+// A line lets its connection's record go through the line-error queue, which a busy server may
+// not have read for a while: a release that finds it full is still served, and the connection
+// goes with it.
+TEST_F(TelnetServer, AReleaseThatFindsTheLineErrorQueueFullStillFreesItsConnection) {
+  {
+    const Fd client = connect();
+    ASSERT_NE(receive_until(client, ">").find(">"), std::string::npos);
+    // Messages that the server skips, written without the event that would have it read them.
+    uint32_t queue = 0;
+    ASSERT_EQ(VOS_Que_GetID("VTYLineErrQueue", queue), 0U);
+    const QueueMessage skipped{};
+    size_t written = 0;
+    while (written < 1000 && VOS_Que_Write(queue, skipped, kVosNoWait) == 0) ++written;
+    ASSERT_LT(written, 1000U) << "the queue has a limit";
+  }
+  // The server counts a connection as a user until it has freed its record.
+  EXPECT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0 && every_vty_line_free(); }));
+  const Fd next = connect();
+  ASSERT_NE(receive_until(next, ">").find(">"), std::string::npos);
+  expect_still_served(next);
+}
+
 // The close messages of a connection can still wait in the server's queue when the server has let
 // it go and the next connection has taken its descriptor, the lowest free: they leave that one
 // running.
