@@ -217,6 +217,19 @@ inline std::string held_lines() {
   return text;
 }
 
+// How full the server's queue of socket messages is, for the message of a newcomer that got no
+// opening: an accept message that finds the queue full costs the stack the connection.
+inline std::string server_queue_fill() {
+  uint32_t queue = 0;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+  if (VOS_Que_GetID("VTYAsynQueue", queue) != 0 || VOS_Que_GetMsgNum(queue, count) != 0 ||
+      VOS_Que_GetMaxNum(queue, capacity) != 0) {
+    return "an unknown number of";
+  }
+  return std::to_string(count) + " of " + std::to_string(capacity);
+}
+
 // The server falls behind for a moment, as behind a flood on a busy machine: its task waits for
 // the console mutex, which this holds, and its queue of socket messages is full, so that the stack
 // drops the messages of what happens meanwhile.
@@ -280,8 +293,11 @@ inline void expect_leaving_clients_to_free_their_lines_during_a_flood(const Floo
     ASSERT_TRUE(eventually([&] { return flood.sent() >= kFloodUnderWay || !flood.running(); }));
     for (; came < kNewcomers && flood.running(); ++came) {
       {
+        const std::string queued = server_queue_fill();
         TcpConnection newcomer = scene.connect();
-        ASSERT_TRUE(newcomer) << "newcomer " << came << ": " << newcomer.failure();
+        ASSERT_TRUE(newcomer) << "newcomer " << came << ": " << newcomer.failure()
+                              << " (the server's queue held " << queued
+                              << " messages as it called)";
         const Bytes first = receive_up_to(newcomer.socket, kOpening.size());
         if (first == kOpening) {
           pollfd more{newcomer.socket.get(), POLLIN, 0};
@@ -292,7 +308,7 @@ inline void expect_leaving_clients_to_free_their_lines_during_a_flood(const Floo
         } else {
           const std::string held = held_lines();
           refused.push_back(text_of(first) + text_of(receive_up_to(newcomer.socket)) + " (" + held +
-                            ")");
+                            "; the server's queue held " + queued + " messages as it called)");
         }
       }
       const auto left = std::chrono::steady_clock::now();
