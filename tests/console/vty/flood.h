@@ -230,6 +230,15 @@ inline std::string server_queue_fill() {
   return std::to_string(count) + " of " + std::to_string(capacity);
 }
 
+// Whether the server's queue of socket messages is at most half full again.
+inline bool server_queue_has_room() {
+  uint32_t queue = 0;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+  return VOS_Que_GetID("VTYAsynQueue", queue) == 0 && VOS_Que_GetMsgNum(queue, count) == 0 &&
+         VOS_Que_GetMaxNum(queue, capacity) == 0 && count <= capacity / 2;
+}
+
 // The server falls behind for a moment, as behind a flood on a busy machine: its task waits for
 // the console mutex, which this holds, and its queue of socket messages is full, so that the stack
 // drops the messages of what happens meanwhile.
@@ -293,6 +302,9 @@ inline void expect_leaving_clients_to_free_their_lines_during_a_flood(const Floo
     ASSERT_TRUE(eventually([&] { return flood.sent() >= kFloodUnderWay || !flood.running(); }));
     for (; came < kNewcomers && flood.running(); ++came) {
       {
+        // The last stall is the test's: a newcomer comes once the server has caught up on it,
+        // since an accept that finds the queue full costs the stack the connection.
+        ASSERT_TRUE(eventually(server_queue_has_room));
         const std::string queued = server_queue_fill();
         TcpConnection newcomer = scene.connect();
         ASSERT_TRUE(newcomer) << "newcomer " << came << ": " << newcomer.failure()
