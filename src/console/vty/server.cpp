@@ -333,10 +333,18 @@ void serve_waiting() {
   }
 }
 
+void serve_line_errors();
+
+// A crowd can keep the socket queue from ever emptying, and the records that lines let go must not
+// wait for it to: the line errors are served again after this many socket messages.
+constexpr uint32_t kMessagesBetweenLineErrors = 64;
+
 void serve_socket_messages() {
   SOCK_ASYNMSG_S message{};
   QueueMessage words{};
+  uint32_t served = 0;
   while (VOS_Que_Read(g_server.async_queue, words, kVosNoWait) == 0) {
+    if (++served % kMessagesBetweenLineErrors == 0) serve_line_errors();
     std::memcpy(&message, words.data(), sizeof message);
     if (message.magic != kAsynMessageMagic || message.event < ASYN_READ ||
         message.event > ASYN_PEERCLOSE) {
