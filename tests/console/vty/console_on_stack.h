@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string_view>
 
 #include "console/cli/builtin_commands.h"
 #include "console/config_file/sections.h"
@@ -22,6 +23,13 @@
 #include "telnet_streams.h"
 
 namespace yrn::test {
+
+// A VTY line that asks for the password, kept in the clear.
+inline void ask_for_password(Line& line, std::string_view password) {
+  line.ulLoginMode = kLoginPassword;
+  password.copy(line.szPassword, sizeof line.szPassword - 1);
+  line.ulPasswordEncrypt = 0;
+}
 
 class ConsoleOnStack : public testing::Test {
  protected:

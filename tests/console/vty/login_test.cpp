@@ -56,12 +56,7 @@ constexpr uint64_t kFailurePauseMs = 2000;
 // The console as the starter leaves it, its VTY lines asking for a password.
 class VtyLogin : public ConsoleOnStack {
  protected:
-  VtyLogin()
-      : ConsoleOnStack([](Line& line) {
-          line.ulLoginMode = kLoginPassword;
-          std::string(kLinePassword).copy(line.szPassword, sizeof line.szPassword - 1);
-          line.ulPasswordEncrypt = 0;
-        }) {
+  VtyLogin() : ConsoleOnStack([](Line& line) { ask_for_password(line, kLinePassword); }) {
     EXPECT_TRUE(open_info_queues());
   }
 };

@@ -183,12 +183,7 @@ std::optional<double> operator_login_seconds() {
 
 class RotatingAddresses : public ConsoleOnStack, public testing::WithParamInterface<size_t> {
  protected:
-  RotatingAddresses()
-      : ConsoleOnStack([](Line& line) {
-          line.ulLoginMode = kLoginPassword;
-          std::string(kLinePassword).copy(line.szPassword, sizeof line.szPassword - 1);
-          line.ulPasswordEncrypt = 0;
-        }) {
+  RotatingAddresses() : ConsoleOnStack([](Line& line) { ask_for_password(line, kLinePassword); }) {
     EXPECT_TRUE(open_info_queues());
     std::string commands;
     for (uint32_t number = 0; number < GetParam(); ++number) {

@@ -497,10 +497,11 @@ TEST_F(TelnetServer, AReleaseThatFindsTheLineErrorQueueFullStillFreesItsConnecti
     // Messages that the server skips, written without the event that would have it read them.
     uint32_t queue = 0;
     ASSERT_EQ(VOS_Que_GetID("VTYLineErrQueue", queue), 0U);
+    constexpr size_t kWritesMax = 1000;  // far past any limit the queue has
     const QueueMessage skipped{};
     size_t written = 0;
-    while (written < 1000 && VOS_Que_Write(queue, skipped, kVosNoWait) == 0) ++written;
-    ASSERT_LT(written, 1000U) << "the queue has a limit";
+    while (written < kWritesMax && VOS_Que_Write(queue, skipped, kVosNoWait) == 0) ++written;
+    ASSERT_LT(written, kWritesMax) << "the queue has a limit";
   }
   // The server counts a connection as a user until it has freed its record.
   EXPECT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0 && every_vty_line_free(); }));
