@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "base/numbers.h"
 #include "console/config_file/sections.h"
@@ -80,6 +81,13 @@ struct VtyServer {
   uint32_t passes = 0;
   bool more_waiting = false;  // a connection had bytes left when its share of the pass was spent
   uint32_t free_lines = 0;
+  // The telnet connections that wait for a line to come free, oldest first.
+  struct LineWait {
+    int32_t socket;
+    uint32_t peer_address;  // as VTY_InitTelDrv takes it
+    uint64_t since_ms;
+  };
+  std::vector<LineWait> line_waits;
 };
 VtyServer g_server;
 
@@ -239,24 +247,50 @@ uint32_t live_telnet_users() {
   }));
 }
 
-// The usual guard of a network login: one address holds at most two lines that have not logged
-// in, so that it cannot keep out every other one by guessing or by staying silent. `index` is the
-// line that a new connection from the address would take; a line whose connection has ended does
-// not count.
-bool address_may_log_in(uint32_t index, uint32_t peer_address) {
-  if (!awaits_login(index)) return true;
+// The VTY lines but `except_index` whose connections from the address are still there and have
+// not logged in.
+uint32_t lines_awaiting_login(uint32_t peer_address, uint32_t except_index) {
   const std::string address = VOS_IpAddrToStr(peer_address);
   uint32_t waiting = 0;
   for (uint32_t other = 0; other < kLineCount; ++other) {
     const Line* line = LINE_GetLine(other);
-    if (other == index || line == nullptr || line->ulLineType != kLineVty) continue;
+    if (other == except_index || line == nullptr || line->ulLineType != kLineVty) continue;
     const std::shared_ptr<VTYDRV> driver = line_vty_driver(other);
     if (driver != nullptr && address == driver->szIPAddr && !connection_ended(*driver) &&
         awaits_login(other)) {
       ++waiting;
     }
   }
-  return waiting < kLoginsWaitingPerAddress;
+  return waiting;
+}
+
+// The usual guard of a network login: one address holds at most two lines that have not logged
+// in, so that it cannot keep out every other one by guessing or by staying silent. `index` is the
+// line that a new connection from the address would take; a line whose connection has ended does
+// not count.
+bool address_may_log_in(uint32_t index, uint32_t peer_address) {
+  return !awaits_login(index) ||
+         lines_awaiting_login(peer_address, index) < kLoginsWaitingPerAddress;
+}
+
+// Whether a VTY line that is held now will come free without anyone's doing: its client has gone.
+bool vty_line_coming_free() {
+  for (uint32_t index = 0; index < kLineCount; ++index) {
+    const Line* line = LINE_GetLine(index);
+    if (line == nullptr || line->ulLineType != kLineVty) continue;
+    const std::shared_ptr<VTYDRV> driver = line_vty_driver(index);
+    if (driver != nullptr && connection_ended(*driver)) return true;
+  }
+  return false;
+}
+
+// The same guard for the connections that wait for a line, which would otherwise let one address
+// fill the server with them: its waiting connections count with its lines not logged in.
+bool address_may_wait_for_line(uint32_t peer_address) {
+  const auto own =
+      std::ranges::count(g_server.line_waits, peer_address, &VtyServer::LineWait::peer_address);
+  return lines_awaiting_login(peer_address, kLineCount) + static_cast<uint32_t>(own) <
+         kLoginsWaitingPerAddress;
 }
 
 // --- Listeners ---
@@ -297,6 +331,7 @@ void free_port_array() {
 
 // What a pass does with a new connection of a listener, with what a client sent, and with its end.
 uint32_t take_connection(int32_t listener, int32_t socket);
+void serve_line_waits();
 std::optional<VtyReadEnd> read_client(int32_t socket, uint32_t& bytes_read);
 uint32_t end_connection(const std::shared_ptr<VTYDRV>& driver);
 
@@ -502,6 +537,7 @@ void close_everything() {
     g_server.client_sockets[slot] = -1;
     g_server.drivers[slot].reset();
   }
+  g_server.line_waits.clear();
   free_port_array();
 }
 
@@ -542,6 +578,7 @@ void serve() {
     if ((events & kVtyEventSocket) != 0) serve_socket_messages();
     if ((events & kVtyEventLineError) != 0) serve_line_errors();
     if ((events & kVtyEventRedirect) != 0) serve_redirects();
+    serve_line_waits();
     serve_waiting();
     if (events == 0 && !hurry) check_idle_lines();
     count_pass();
@@ -829,6 +866,41 @@ uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message) {
 
 namespace {
 
+// A connection that the server lets go before its line has it: nothing is sent.
+void drop_connection(int32_t socket, uint32_t port_kind) {
+  SOCK_Close(socket);
+  forget_client(socket);
+  count_down_user(port_kind);
+}
+
+// Gives the connections that wait for a line the lines come free, oldest first, and lets go those
+// whose clients have gone or whose wait is over.
+void serve_line_waits() {
+  auto& waits = g_server.line_waits;
+  const VTY_PORT_S* telnet = g_pstVtyPortArray[0];  // port 23's entry comes first
+  for (auto wait = waits.begin(); wait != waits.end();) {
+    const size_t slot = VTY_FindClientSocket(wait->socket);
+    const std::shared_ptr<VTYDRV> driver =
+        slot < kVtyClientSlots ? g_server.drivers[slot] : nullptr;
+    if (driver == nullptr) {
+      wait = waits.erase(wait);
+      continue;
+    }
+    uint32_t result = 1;
+    if (telnet != nullptr && !connection_ended(*driver)) {
+      result = VTY_InitTelDrv(*driver, *telnet, wait->peer_address, wait->socket);
+    }
+    if (result == kLineNoneFree && vty_line_coming_free() &&
+        VOS_Tm_MsecSinceStart() - wait->since_ms < kVtyLineWaitMs) {
+      ++wait;
+      continue;
+    }
+    if (result != 0) drop_connection(wait->socket, kVtyPortTelnet);
+    if (result == 0) trace_accept("\r\n (6)INITIALIZE VTYDRV OK ! ");
+    wait = waits.erase(wait);
+  }
+}
+
 uint32_t take_connection(int32_t listener, int32_t socket) {
   SockAddrIn peer{};
   int32_t length = kSockAddrInLength;
@@ -844,6 +916,8 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   }
   const VTY_PORT_S& port = *g_pstVtyPortArray[port_slot];
   trace_accept("\r\n (2)FIND LINE INDEX OK ! ");
+  // The connections that wait already take the lines come free first.
+  if (port.ulKind == kVtyPortTelnet) serve_line_waits();
 
   g_ulVtyUserNum.fetch_add(1);
   // The lines of clients that have just hung up are counted until their drivers go, but they do
@@ -859,11 +933,7 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   trace_accept("\r\n (3)USER NUMBER LESS THAN 5 OK ! ");
   trace_accept("\r\n (4)ACCESS-LIST PASSED. OK ! ");
 
-  const auto undo = [&] {
-    SOCK_Close(socket);
-    forget_client(socket);
-    count_down_user(port.ulKind);
-  };
+  const auto undo = [&] { drop_connection(socket, port.ulKind); };
   const size_t client_slot = VTY_AddClientSocket(socket);
   if (!VOS_Assert_X(client_slot < kVtyClientSlots)) {
     undo();
@@ -881,10 +951,20 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
 
   set_connection_options(socket);
 
-  const uint32_t initialised = VTY_InitTelDrv(*driver, port, swap32(peer.sin_addr), socket);
+  const uint32_t peer_address = swap32(peer.sin_addr);
+  const uint32_t initialised = VTY_InitTelDrv(*driver, port, peer_address, socket);
+  if (initialised == kLineNoneFree && vty_line_coming_free()) {
+    if (address_may_wait_for_line(peer_address)) {
+      g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart()});
+      return 0;
+    }
+    refuse(socket, kVtyAllUsed);
+    undo();
+    return 0;
+  }
   if (initialised != 0) {
     undo();
-    return initialised == 1 ? 1 : 0;
+    return initialised == 1 || initialised == kLineNoneFree ? 1 : 0;
   }
   trace_accept("\r\n (6)INITIALIZE VTYDRV OK ! ");
   return 0;
@@ -921,7 +1001,7 @@ uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_ad
       return kLineBusy;
     }
   }
-  if (index >= kLineNoneFree) return 1;
+  if (index >= kLineNoneFree) return redirected ? 1 : kLineNoneFree;
   // From here on the line holds the driver: every failure takes it back.
   const auto give_back = [&] {
     if (redirected) {

@@ -51,6 +51,11 @@ inline constexpr uint32_t kVtyTransFailed = 1;
 inline constexpr uint32_t kVtyTransBroken = 2;
 inline constexpr uint32_t kVtySendFailuresMax = 30;
 
+// A line whose client has gone holds its connection's record until its session has stopped. A
+// telnet connection that finds every VTY line held, some of them so, waits this long at most for
+// one of those to come free.
+inline constexpr uint32_t kVtyLineWaitMs = 5000;
+
 inline constexpr std::string_view kVtyAllUsed =
     "\r\nAll user interfaces are used, please try later!";
 
@@ -82,6 +87,9 @@ int32_t VTY_CreateSocket(uint16_t port, int16_t type, bool bind);
 
 // A message of the socket layer, as the VTY task reads it from its queue.
 uint32_t VTY_DoTELAccept(const SOCK_ASYNMSG_S& message);
+// 0 once the line has the connection; 1 on a silent failure; kLineNoneFree, with nothing sent,
+// when no VTY line is free for a telnet connection; kLineNotInteractive or kLineBusy when the
+// connection was refused with a message.
 uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_address,
                         int32_t socket);
 uint32_t VTY_DoTELRead(const SOCK_ASYNMSG_S& message, uint32_t& bytes_read);

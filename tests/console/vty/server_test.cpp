@@ -468,6 +468,81 @@ void expect_still_served(const Fd& client) {
   EXPECT_NE(receive_until(client, "#still here").find("#still here"), std::string::npos);
 }
 
+// Holds every free VTY line with the record of a connection gone, as a line holds it until its
+// session has stopped and the server has served the release, which a loaded machine can delay.
+class LinesOfClientsGone {
+ public:
+  LinesOfClientsGone() {
+    for (;;) {
+      auto gone = std::make_shared<VTYDRV>();
+      gone->lSocket = -1;  // the server has let the connection go
+      const uint32_t index = LINE_GetFreeVtyLine(gone, 1);
+      if (index >= kLineNoneFree) break;
+      gone->ulLineIndex = index;
+      held_.push_back(index);
+    }
+  }
+  LinesOfClientsGone(const LinesOfClientsGone&) = delete;
+  LinesOfClientsGone& operator=(const LinesOfClientsGone&) = delete;
+  ~LinesOfClientsGone() {
+    for (const uint32_t index : held_) LINE_ClearVtyDrv(index);
+  }
+
+  size_t count() const { return held_.size(); }
+  // The line, which comes free.
+  uint32_t let_one_go() {
+    const uint32_t index = held_.back();
+    held_.pop_back();
+    LINE_ClearVtyDrv(index);
+    return index;
+  }
+
+ private:
+  std::vector<uint32_t> held_;
+};
+
+// A connection that finds every line held by a client gone waits for one to come free: it is
+// neither closed without a word nor kept from the line by a newer connection, and a client that
+// hangs up while it waits leaves nothing held.
+TEST_F(TelnetServer, AConnectionThatFindsEveryLineHeldByClientsGoneGetsTheFirstToComeFree) {
+  LinesOfClientsGone gone;
+  ASSERT_GT(gone.count(), 1U);
+  const Fd first = connect();
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 1; }));
+  {
+    const Fd impatient = connect();
+    ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 2; }));
+  }
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 1; }));
+  const Fd second = connect();
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 2; }));
+
+  // One line comes free, and the connection that has waited longer takes it.
+  const uint32_t freed = gone.let_one_go();
+  ASSERT_NE(receive_until(first, ">").find(">"), std::string::npos);
+  EXPECT_NE(line_vty_driver(freed), nullptr);
+  expect_still_served(first);
+  gone.let_one_go();
+  ASSERT_NE(receive_until(second, ">").find(">"), std::string::npos);
+  expect_still_served(second);
+}
+
+// A connection does not wait for ever: when no line has come free within the bound, it is let go
+// as when no line is free at all, and leaves nothing held.
+TEST_F(TelnetServer, AConnectionWaitsForALineNoLongerThanItsBound) {
+  LinesOfClientsGone gone;
+  const Fd waiting = connect();
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 1; }));
+  advance_clock(std::chrono::milliseconds(kVtyLineWaitMs));
+  EXPECT_TRUE(eventually([] { return g_ulVtyUserNum.load() == 0; }));
+  EXPECT_EQ(g_ulTelnetUserNum.load(), 0U);
+  EXPECT_TRUE(eventually([&] {
+    char byte = 0;
+    return recv(waiting.get(), &byte, 1, MSG_DONTWAIT) == 0;
+  })) << "the stream ends with no word";
+}
+
 // A connection's release reaches the server after its line was freed, and an accept served first
 // in the same pass may already have put a new session there: the release leaves that one alone.
 TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
