@@ -955,6 +955,7 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   const uint32_t initialised = VTY_InitTelDrv(*driver, port, peer_address, socket);
   if (initialised == kLineNoneFree && vty_line_coming_free()) {
     if (address_may_wait_for_line(peer_address)) {
+      driver->ulLineIndex = kLineCount;  // no line yet, and line 0 is not its line
       g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart()});
       return 0;
     }
