@@ -901,6 +901,18 @@ void serve_line_waits() {
   }
 }
 
+// A connection that found no line while one is coming free waits for it, unless its address may
+// not: then it meets the full server's text.
+void wait_for_line(VTYDRV& driver, int32_t socket, uint32_t peer_address) {
+  if (!address_may_wait_for_line(peer_address)) {
+    refuse(socket, kVtyAllUsed);
+    drop_connection(socket, kVtyPortTelnet);
+    return;
+  }
+  driver.ulLineIndex = kLineCount;  // no line yet, and line 0 is not its line
+  g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart()});
+}
+
 uint32_t take_connection(int32_t listener, int32_t socket) {
   SockAddrIn peer{};
   int32_t length = kSockAddrInLength;
@@ -954,13 +966,7 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   const uint32_t peer_address = swap32(peer.sin_addr);
   const uint32_t initialised = VTY_InitTelDrv(*driver, port, peer_address, socket);
   if (initialised == kLineNoneFree && vty_line_coming_free()) {
-    if (address_may_wait_for_line(peer_address)) {
-      driver->ulLineIndex = kLineCount;  // no line yet, and line 0 is not its line
-      g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart()});
-      return 0;
-    }
-    refuse(socket, kVtyAllUsed);
-    undo();
+    wait_for_line(*driver, socket, peer_address);
     return 0;
   }
   if (initialised != 0) {
