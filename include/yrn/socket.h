@@ -98,6 +98,8 @@ int32_t yrn_socket(int32_t family, int32_t type, int32_t protocol);
 int32_t yrn_bind(int32_t fd, const void* address, int32_t length);
 
 /* Blocks until the peer has answered: 0, YRN_ECONNREFUSED, or YRN_ETIMEDOUT after 75 seconds.
+ * YRN_ENOBUFS at once while the library's memory is short, even after connections that were
+ * closed but not yet finished have given way: try again later.
  *
  * A non-blocking socket returns YRN_EINPROGRESS and turns writable when the outcome is known. Read
  * YRN_SO_ERROR then, or call again: YRN_EALREADY until then, the error or 0 once, and YRN_EISCONN

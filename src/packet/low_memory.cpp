@@ -15,11 +15,11 @@ constexpr uint64_t kBacklogPercent = 40;
 // Kept apart from the setting, which the application can still change when it no longer counts.
 constinit std::atomic<uint64_t> pool_bytes{0};
 
+}  // namespace
+
 uint32_t share_of_pool(uint64_t percent) {
   return static_cast<uint32_t>(pool_bytes.load(std::memory_order_relaxed) * percent / 100);
 }
-
-}  // namespace
 
 void init_low_memory_thresholds() { pool_bytes = uint64_t{memory_size_megabytes()} << 20; }
 

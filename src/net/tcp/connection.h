@@ -113,8 +113,9 @@ struct TCPCB : UTL_DLL_NODE_S {
   int16_t sSrtt = 0;       // the smoothed round trip, times 8
   int16_t sRttVar = 24;    // its smoothed deviation, times 4
   int32_t sSoftError = 0;  // stands in for a time-out, should one come
-  // The order of entering kTimeWait, in which connections are let go early.
-  uint64_t time_wait_turn = 0;
+  // The order in which programs let their connections go, or they entered kTimeWait, and in which
+  // such orphans give way; 0 while a program holds the connection.
+  uint64_t orphan_turn = 0;
 
   // Window scaling and timestamps (RFC 1323).
   uint8_t ucSndScale = 0;
@@ -164,7 +165,7 @@ struct TcpGlobals {
   INPCB_TABLE_S table;
   INPCB* last_pcb = nullptr;  // the one that took the last segment
   UTL_DLL_HEAD_S acks_owed;
-  uint64_t time_wait_entries = 0;
+  uint64_t orphans_adopted = 0;
 };
 inline Immortal<TcpGlobals> g_tcp;
 

@@ -5,6 +5,7 @@
 #include "net/ip/source_route.h"
 #include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
+#include "net/tcp/orphans.h"
 #include "net/tcp/signature.h"
 #include "net/tcp/timers.h"
 
@@ -77,6 +78,8 @@ TCPCB* open_passively(TCPCB& listener, Segment& segment) {
     return nullptr;
   }
   if (segment.has(kSyn) && !segment.has(kRst | kAck) && !segment.to_many) {
+    // Unanswered, the caller tries again later, when the pool may have room.
+    if (!make_room_for_new_connection()) return nullptr;
     make_room_for_caller(listener.socket(), segment.ends.foreign_address);
   }
   SOCKET_S* socket = SO_NewConn(listener.socket(), 0);

@@ -2,6 +2,7 @@
 
 #include "net/tcp/connection.h"
 #include "net/tcp/debug.h"
+#include "net/tcp/orphans.h"
 #include "net/tcp/output.h"
 #include "net/tcp/tcp.h"
 #include "net/tcp/timers.h"
@@ -48,8 +49,10 @@ int32_t start_listening(TCPCB& tcb) {
 }
 
 // A control block serves one connection, even if its socket no longer counts as connected.
+// While the pool is tight a new connection is refused, unless orphans can make room for it.
 int32_t start_connecting(TCPCB& tcb, const SockAddrIn& peer) {
   if (tcb.sState != TcpState::kClosed) return kEInval;
+  if (!make_room_for_new_connection()) return kENoBufs;
   if (const int32_t error = ensure_local_port(*tcb.pstInpcb)) return error;
   if (const int32_t error = INPCB_Connect(*tcb.pstInpcb, peer)) return error;
   SO_IsConnecting(tcb.socket());
@@ -83,6 +86,13 @@ void TCP_Disconnect(TCPCB& tcb) {
   TCP_UsrClosed(tcb);
 }
 
+// The socket's last descriptor is going: what remains of the connection is an orphan.
+void detach(TCPCB& tcb) {
+  const SOCKET_S& socket = tcb.socket();
+  TCP_Disconnect(tcb);
+  if (socket.so_pPcb && socket.so_pPcb->inp_pPpcb) adopt_orphan(*socket.so_pPcb->inp_pPpcb);
+}
+
 int32_t receive_urgent(TCPCB& tcb, const UserRequest& request) {
   const SOCKET_S& socket = tcb.socket();
   const bool marked = socket.so_ulOobMark != 0 || socket.in_state(SS_RCVATMARK);
@@ -109,6 +119,7 @@ int32_t send_urgent(TCPCB& tcb, PacketPtr data) {
 void carry_out(TCPCB& tcb, UserRequest& request) {
   switch (request.code) {
     case Pru::kDetach:
+      return detach(tcb);
     case Pru::kDisconnect:
       return TCP_Disconnect(tcb);
     case Pru::kShutdown:

@@ -8,11 +8,11 @@
 
 #include "net/socket/async.h"
 #include "net/tcp/debug.h"
+#include "net/tcp/orphans.h"
 #include "net/tcp/output.h"
 #include "net/tcp/segment.h"
 #include "net/tcp/tcp.h"
 #include "os/global_section.h"
-#include "packet/low_memory.h"
 
 namespace yrn {
 namespace {
@@ -59,9 +59,12 @@ TCPCB* time_out(TCPCB& tcb, uint32_t& counter) {
   return nullptr;
 }
 
+// How many expiries in a row the connection bears before it gives up.
+int16_t patience_in_tries(const TCPCB& tcb) { return is_orphan(tcb) ? kOrphanRetries : kMaxShift; }
+
 TCPCB* on_retransmit_timer(TCPCB& tcb) {
   ++tcb.ulRetransTimeo;
-  if (tcb.sRxtShift == kMaxShift) {
+  if (tcb.sRxtShift >= patience_in_tries(tcb)) {
     SB_Flush(tcb.socket().so_stSnd);
     return time_out(tcb, g_stTcpStat.ulTimeoutDrop);
   }
@@ -86,9 +89,10 @@ TCPCB* on_persist_timer(TCPCB& tcb) {
   ++tcb.ulPersistTimeo;
   const int32_t patience =
       std::min<int32_t>(g_tcp->settings.max_persist_idle, base_timeout(tcb) * kTotalBackoff);
-  if (tcb.sRxtShift == kMaxShift && tcb.sIdle >= patience) {
-    return time_out(tcb, g_stTcpStat.ulPersistDrop);
-  }
+  // A peer that answers every probe keeps a held connection waiting, but not an orphan.
+  const bool given_up = is_orphan(tcb) ? tcb.sRxtShift >= kOrphanRetries
+                                       : tcb.sRxtShift == kMaxShift && tcb.sIdle >= patience;
+  if (given_up) return time_out(tcb, g_stTcpStat.ulPersistDrop);
   TCP_SetPersist(tcb);
   tcb.cForce = true;
   TCPOutput(tcb);
@@ -129,7 +133,7 @@ TCPCB* on_keep_alive_timer(TCPCB& tcb) {
 TCPCB* on_2msl_timer(TCPCB& tcb) {
   if (tcb.sState == TcpState::kTimeWait) {
     ++tcb.ulTimeWaitTimeo;
-  } else if (tcb.sIdle <= g_tcp->settings.max_idle) {
+  } else if (!is_orphan(tcb) && tcb.sIdle <= g_tcp->settings.max_idle) {
     tcb.asTimer[k2MslTimer] = g_tcp->settings.keep_interval;
     ++tcb.ulFinWait2Trig;
     return &tcb;
@@ -161,33 +165,6 @@ void tick(INPCB& pcb) {
   if (tcb.sRtt != 0) count_tick(tcb.sRtt);
 }
 
-// The connection that entered kTimeWait first of those in it, and how many are in it.
-struct TimeWaits {
-  TCPCB* oldest = nullptr;
-  size_t count = 0;
-};
-TimeWaits find_time_waits() {
-  TimeWaits found;
-  for_each_pcb(g_tcp->pcbs, [&found](INPCB& pcb) {
-    TCPCB* tcb = pcb.inp_pPpcb;
-    if (!tcb || tcb->sState != TcpState::kTimeWait) return;
-    ++found.count;
-    if (!found.oldest || tcb->time_wait_turn < found.oldest->time_wait_turn) {
-      found.oldest = tcb;
-    }
-  });
-  return found;
-}
-
-// Lets the oldest waiting connection go early when the cap is reached or the pool runs tight, so
-// that the number in kTimeWait never grows past the cap nor while memory is short.
-void make_room_in_time_wait() {
-  const TimeWaits waiting = find_time_waits();
-  if (waiting.oldest && (waiting.count >= kTimeWaitCap || is_memory_tight())) {
-    TCP_Close(*waiting.oldest);
-  }
-}
-
 }  // namespace
 
 void TCP_FastTimo() {
@@ -205,6 +182,7 @@ void TCP_FastTimo() {
 void TCP_SlowTimo() {
   const GlobalSection section;
   for_each_pcb(g_tcp->pcbs, tick);
+  let_orphans_go();
   g_tcp->iss += kTcpIssStep;
   ++g_tcp->now;
 }
@@ -235,18 +213,18 @@ void restart_keep_alive_timer(TCPCB& tcb) {
 }
 
 void start_fin_wait_timer(TCPCB& tcb) {
-  tcb.asTimer[k2MslTimer] = g_tcp->settings.max_idle;
+  const int16_t max_idle = g_tcp->settings.max_idle;
+  tcb.asTimer[k2MslTimer] = is_orphan(tcb) ? std::min(max_idle, kOrphanFinWait2Ticks) : max_idle;
   ++tcb.ulFinWait2Trig;
 }
 
 void enter_time_wait(TCPCB& tcb) {
-  make_room_in_time_wait();
-  tcb.time_wait_turn = ++g_tcp->time_wait_entries;
   change_state(tcb, TcpState::kTimeWait);
   TCP_CancelTimers(tcb);
   tcb.asTimer[k2MslTimer] = kTimeWaitTicks;
   ++tcb.ulTimeWaitTrig;
   SO_IsDisconnected(tcb.socket());
+  adopt_orphan(tcb);
 }
 
 // Gains of 1/8 and 1/4, which the scales of the two fields turn into plain additions.

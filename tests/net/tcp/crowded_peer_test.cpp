@@ -9,8 +9,8 @@
 #include "base/bytes.h"
 #include "net/socket/descriptors.h"
 #include "net/socket/socket.h"
+#include "net/tcp/orphans.h"
 #include "net/tcp/script.h"
-#include "net/tcp/timers.h"
 #include "os/memory/level.h"
 #include "os/task.h"
 #include "packet/low_memory.h"
@@ -115,19 +115,19 @@ TEST(CrowdedPeer, TimeWaitHoldsAtMostItsCapAndLetsTheOldestGoFirstFreeingAll) {
     const int32_t listener = open_listener();
     const uint32_t free_before = VOS_MemAvailable();
     const uint32_t blocks_before = pool_blocks_in_use();
-    for (size_t n = 0; n < kTimeWaitCap; ++n) {
+    for (size_t n = 0; n < kOrphanCap; ++n) {
       refuse_one(peer, listener, {kCrowdAddress, static_cast<uint16_t>(kFirstPort + n)});
     }
-    ASSERT_EQ(connections_in(TcpState::kTimeWait), kTimeWaitCap);
+    ASSERT_EQ(connections_in(TcpState::kTimeWait), kOrphanCap);
     const uint32_t blocks_at_cap = pool_blocks_in_use();
     std::cout << "one connection in TIME_WAIT holds "
-              << (free_before - VOS_MemAvailable()) / kTimeWaitCap << " bytes of pool in "
-              << (blocks_at_cap - blocks_before) / kTimeWaitCap << " blocks\n";
+              << (free_before - VOS_MemAvailable()) / kOrphanCap << " bytes of pool in "
+              << (blocks_at_cap - blocks_before) / kOrphanCap << " blocks\n";
 
     for (int n = 0; n < kBeyond; ++n) {
       refuse_one(peer, listener, {kCrowdAddress, static_cast<uint16_t>(kFirstPort + 20000 + n)});
     }
-    EXPECT_EQ(connections_in(TcpState::kTimeWait), kTimeWaitCap);
+    EXPECT_EQ(connections_in(TcpState::kTimeWait), kOrphanCap);
     EXPECT_EQ(pool_blocks_in_use(), blocks_at_cap) << "each one let go freed all it held";
     for (int n = 0; n < kBeyond; ++n) {
       EXPECT_FALSE(holds_connection_from(static_cast<uint16_t>(kFirstPort + n))) << n;
@@ -141,10 +141,11 @@ TEST(CrowdedPeer, TimeWaitHoldsAtMostItsCapAndLetsTheOldestGoFirstFreeingAll) {
   });
 }
 
-// While the pool is tight, a connection that enters kTimeWait lets the oldest there go, so that
-// their number does not grow.
-TEST(CrowdedPeer, TimeWaitLetsTheOldestGoWhileThePoolIsTight) {
+// While the pool is tight a SYN is not answered, once the connections waiting out their close have
+// all been let go, and it is again as soon as there is room.
+TEST(CrowdedPeer, WhileThePoolIsTightTimeWaitGoesFirstAndASynIsNotAnswered) {
   constexpr uint16_t kFirstPort = 10000;
+  constexpr int kBallastPastTight = 64;
   ScriptedPeer peer;
   run_in_task([&] {
     const ExpectNoPoolLeak no_leak;
@@ -155,16 +156,17 @@ TEST(CrowdedPeer, TimeWaitLetsTheOldestGoWhileThePoolIsTight) {
     {
       PacketList ballast;
       while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
-      for (uint16_t port = kFirstPort + 3; port < kFirstPort + 5; ++port) {
-        refuse_one(peer, listener, {kCrowdAddress, port});
+      for (int n = 0; n < kBallastPastTight; ++n) {
+        ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
       }
-      EXPECT_EQ(connections_in(TcpState::kTimeWait), 3U);
-      EXPECT_FALSE(holds_connection_from(kFirstPort));
-      EXPECT_FALSE(holds_connection_from(kFirstPort + 1));
-      EXPECT_TRUE(holds_connection_from(kFirstPort + 4));
+      Call refused{kCrowdAddress, kFirstPort + 3};
+      EXPECT_THAT(refused.syn(peer), testing::IsEmpty());
+      EXPECT_EQ(connections_in(TcpState::kTimeWait), 0U) << "they went first";
+      EXPECT_EQ(places_of(listener, kCrowdAddress), 0);
     }
+    refuse_one(peer, listener, {kCrowdAddress, kFirstPort + 4});
     refuse_one(peer, listener, {kCrowdAddress, kFirstPort + 5});
-    EXPECT_EQ(connections_in(TcpState::kTimeWait), 4U) << "with room again, none goes early";
+    EXPECT_EQ(connections_in(TcpState::kTimeWait), 2U) << "with room again, none goes early";
     peer.tick(120);
     SOCK_Close(listener);
   });

@@ -6,6 +6,7 @@
 #include <future>
 #include <list>
 #include <set>
+#include <vector>
 
 #include "net/tcp/connection.h"
 #include "net/tcp/stack_stream.h"
@@ -265,6 +266,36 @@ TEST(TcpWithKernel, TwoHundredUploadsThatFillTheirBuffersInAnOutageAllFinish) {
       EXPECT_EQ(send_bytes(connections[i].fd, rest), rest.size());
       ASSERT_TRUE(received.get() == data);
     }
+  });
+}
+
+// Connections closed with bytes unsent to a server that reads nothing: the kernel answers every
+// probe of the shut window, yet each gives up, and meanwhile they leave the pool clear of tight.
+TEST(TcpWithKernel, ConnectionsClosedWithBytesUnsentToAServerThatReadsNothingAllGo) {
+  constexpr int kConnections = 100;
+  const KernelPeer kernel(Pace::kHurried);
+  run_in_task([&] {
+    const uint32_t blocks = pool_blocks_in_use();
+    const Fd listener = listen_tcp(kPort);
+    const int small = 4096;
+    setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::vector<Fd> servers;
+    const Bytes chunk = pattern(16384);
+    for (int n = 0; n < kConnections; ++n) {
+      const int32_t fd = open_stream();
+      ASSERT_EQ(connect_to_peer(fd, kPort), 0) << n;
+      servers.push_back(accept_tcp(listener));
+      uint32_t on = 1;
+      SOCK_Ioctl(fd, kFioNbio, &on);
+      while (send_bytes(fd, chunk) > 0) {
+      }
+      ASSERT_EQ(SOCK_Close(fd), 0);
+      ASSERT_FALSE(is_memory_tight()) << "after " << n + 1;
+    }
+    expect_pool_back_at(blocks);
+    Connection fresh;
+    fresh.expect_upload(pattern(1000));
+    fresh.expect_orderly_close();
   });
 }
 

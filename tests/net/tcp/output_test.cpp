@@ -1,6 +1,7 @@
 // What TCP sends and when: segment sizes, congestion control, the timers and the options.
 
 #include "net/socket/events.h"
+#include "net/tcp/orphans.h"
 #include "net/tcp/script.h"
 #include "net/tcp/timers.h"
 #include "os/kernel/queues.h"
@@ -241,15 +242,30 @@ TEST(TcpTimers, KeepAliveThatEndsAConnectionTellsAnAsynchronousSocket) {
   });
 }
 
-TEST(TcpTimers, ClosedSocketWaitsTenMinutesForThePeersFin) {
+// A socket shut both ways waits ten minutes and more; a closed one, which no program holds, its
+// far shorter bound.
+TEST(TcpTimers, WaitForThePeersFinTenMinutesWhenShutAndTheirBoundWhenClosed) {
+  struct Case {
+    bool closed;
+    int ticks;
+  };
   run_script([](Script& script, ScriptedPeer& peer) {
-    script.establish();
-    SOCK_Close(script.fd);
-    script.play({kAck, 1, 2});
-    peer.tick(1349);
-    EXPECT_EQ(g_stTcpStat.ulClosed, 0);
-    peer.tick();
-    EXPECT_EQ(g_stTcpStat.ulClosed, 1);
+    for (const Case& wait : {Case{false, 1350}, Case{true, kOrphanFinWait2Ticks}}) {
+      SCOPED_TRACE(wait.closed ? "closed" : "shut both ways");
+      script.reopen();
+      script.establish();
+      const uint32_t closed_before = g_stTcpStat.ulClosed;
+      if (wait.closed) {
+        SOCK_Close(script.fd);
+      } else {
+        SOCK_Shutdown(script.fd, kShutBoth);
+      }
+      script.play({kAck, 1, 2});
+      peer.tick(wait.ticks - 1);
+      EXPECT_EQ(g_stTcpStat.ulClosed, closed_before);
+      peer.tick();
+      EXPECT_EQ(g_stTcpStat.ulClosed, closed_before + 1);
+    }
   });
 }
 

@@ -1,0 +1,87 @@
+// Connections that no program holds any more: the count of them, what they hold, and the order in
+// which they give way. Runs in whichever task holds the global section.
+
+#include "net/tcp/orphans.h"
+
+#include "net/socket/errors.h"
+#include "net/socket/socket.h"
+#include "packet/low_memory.h"
+
+namespace yrn {
+namespace {
+
+// What one orphan holds besides its buffers (measured: 1,313 bytes in three pool blocks).
+constexpr uint32_t kOrphanRecordBytes = 1313;
+
+uint32_t bytes_held(const TCPCB& tcb) {
+  const SOCKET_S& socket = tcb.socket();
+  return kOrphanRecordBytes + socket.so_stSnd.sb_ulCc + socket.so_stRcv.sb_ulCc;
+}
+
+// The orphans as they stand, and the oldest of them that may be let go.
+struct Census {
+  TCPCB* oldest = nullptr;
+  size_t count = 0;
+  uint64_t bytes = 0;
+
+  bool within_bounds() const {
+    return count <= kOrphanCap && bytes <= share_of_pool(kOrphanPoolPercent);
+  }
+};
+
+Census take_census(const TCPCB* spared) {
+  Census census;
+  for_each_pcb(g_tcp->pcbs, [&census, spared](INPCB& pcb) {
+    TCPCB* tcb = pcb.inp_pPpcb;
+    if (!tcb || !is_orphan(*tcb)) return;
+    ++census.count;
+    census.bytes += bytes_held(*tcb);
+    if (tcb != spared && (!census.oldest || tcb->orphan_turn < census.oldest->orphan_turn)) {
+      census.oldest = tcb;
+    }
+  });
+  return census;
+}
+
+// A peer that still waits for something hears that nothing more will come; in kTimeWait it does
+// not, and the connection just ends early.
+void let_go(TCPCB& tcb) {
+  if (tcb.sState == TcpState::kTimeWait) return TCP_Close(tcb);
+  TCP_Drop(tcb, kEConnAborted);
+}
+
+// Spares the one given, which its caller goes on using.
+void let_orphans_go_but(const TCPCB* spared) {
+  for (Census census = take_census(spared);
+       census.oldest && (!census.within_bounds() || is_memory_tight());
+       census = take_census(spared)) {
+    let_go(*census.oldest);
+  }
+}
+
+void shorten_fin_wait(TCPCB& tcb) {
+  int16_t& timer = tcb.asTimer[k2MslTimer];
+  if (timer == 0 || timer > kOrphanFinWait2Ticks) timer = kOrphanFinWait2Ticks;
+}
+
+}  // namespace
+
+bool is_orphan(const TCPCB& tcb) {
+  return tcb.orphan_turn != 0 && tcb.sState > TcpState::kCloseWait;
+}
+
+void adopt_orphan(TCPCB& tcb) {
+  if (tcb.orphan_turn == 0) tcb.orphan_turn = ++g_tcp->orphans_adopted;
+  if (tcb.sState == TcpState::kFinWait2) shorten_fin_wait(tcb);
+  let_orphans_go_but(&tcb);
+}
+
+void let_orphans_go() { let_orphans_go_but(nullptr); }
+
+bool make_room_for_new_connection() {
+  if (!is_memory_tight()) return true;
+  let_orphans_go();
+  return !is_memory_tight();
+}
+
+}  // namespace yrn

@@ -1,0 +1,369 @@
+// Connections that the application has closed while the server, played by the test, never lets
+// the close finish: how long each may wait, how many may wait together, and what the stack does
+// for new connections while the pool is tight.
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <iostream>
+#include <vector>
+
+#include "base/bytes.h"
+#include "net/socket/calls.h"
+#include "net/socket/errors.h"
+#include "net/tcp/orphans.h"
+#include "net/tcp/script.h"
+#include "os/memory/level.h"
+#include "packet/low_memory.h"
+#include "packet/mbuf.h"
+#include "support/library/os_fixture.h"
+#include "support/library/pool.h"
+
+namespace yrn::test {
+namespace {
+
+constexpr uint16_t kServerPort = 80;
+constexpr uint32_t kServerIss = 5000;
+// The longest that a retransmission or a probe waits, 64 s, for each of an orphan's tries and one.
+constexpr int kOrphanGivesUpTicks = (kOrphanRetries + 1) * 128;
+
+// A connection that the stack opens, with a port of its own choosing, to a server of the test.
+struct Outgoing {
+  int32_t fd = 0;
+  uint16_t port = 0;
+  uint32_t stack_iss = 0;
+
+  // Numbers relative to each side's SYN.
+  void play(ScriptedPeer& peer, uint8_t flags, uint32_t seq, uint32_t ack, uint16_t window = 65535,
+            Bytes data = {}) const {
+    peer.inject(tcp_packet(kPeerAddress, kStackAddress,
+                           {.flags = flags,
+                            .seq = kServerIss + seq,
+                            .ack = stack_iss + ack,
+                            .window = window,
+                            .data = std::move(data),
+                            .source_port = kServerPort,
+                            .destination_port = port}));
+  }
+  int32_t close() const { return SOCK_Close(fd); }
+  int32_t shut_sending() const { return SOCK_Shutdown(fd, kShutSend); }
+};
+
+// Connects and completes the handshake with the window given; the result of the connect when it
+// fails.
+int32_t open_outgoing(ScriptedPeer& peer, Outgoing& call, uint16_t window = 65535) {
+  call.fd = open_stream();
+  uint32_t on = 1;
+  EXPECT_EQ(SOCK_Ioctl(call.fd, kFioNbio, &on), 0);
+  peer.take_sent();
+  if (const int32_t result = connect_to_peer(call.fd, kServerPort); result != kEInProgress) {
+    SOCK_Close(call.fd);
+    return result;
+  }
+  for (const Bytes& sent : peer.take_sent()) {
+    const TcpFields syn = tcp_fields_of(sent);
+    call.port = syn.source_port;
+    call.stack_iss = syn.seq;
+  }
+  call.play(peer, kSyn | kAck, 0, 1, window);
+  peer.take_sent();
+  return 0;
+}
+
+TCPCB* connection_of(const Outgoing& call) {
+  TCPCB* found = nullptr;
+  for_each_pcb(g_tcp->pcbs, [&](INPCB& pcb) {
+    if (pcb.inp_usLPort == swap16(call.port) && pcb.inp_usFPort == swap16(kServerPort)) {
+      found = pcb.inp_pPpcb;
+    }
+  });
+  return found;
+}
+
+size_t orphan_count() {
+  size_t count = 0;
+  for_each_pcb(g_tcp->pcbs, [&](INPCB& pcb) {
+    if (pcb.inp_pPpcb && is_orphan(*pcb.inp_pPpcb)) ++count;
+  });
+  return count;
+}
+
+bool any_reset(const std::vector<Bytes>& sent) {
+  for (const Bytes& packet : sent) {
+    if (tcp_fields_of(packet).flags & kRst) return true;
+  }
+  return false;
+}
+
+// The ways in which a server keeps a close from finishing, once the application has let go of the
+// connection (or only shut its sending side, when it still holds it).
+enum class Stall { kZeroWindow, kFinUnacknowledged, kFinWait2, kLastAck, kClosing, kTimeWait };
+
+constexpr uint32_t kUnsentBytes = 1000;
+
+struct StalledClose {
+  const char* name;
+  Stall stall;
+  TcpState state;
+};
+const StalledClose kStalls[] = {
+    {"unsent data before a zero window", Stall::kZeroWindow, TcpState::kFinWait1},
+    {"a FIN never acknowledged", Stall::kFinUnacknowledged, TcpState::kFinWait1},
+    {"the peer's FIN never sent", Stall::kFinWait2, TcpState::kFinWait2},
+    {"the last FIN never acknowledged", Stall::kLastAck, TcpState::kLastAck},
+    {"a FIN that crossed the peer's, never acknowledged", Stall::kClosing, TcpState::kClosing},
+    {"a close that finished", Stall::kTimeWait, TcpState::kTimeWait},
+};
+
+// Opens a connection and leaves it stalled so; false when the connect failed, with its result.
+int32_t open_stalled(ScriptedPeer& peer, Outgoing& call, Stall stall, bool held) {
+  const bool zero_window = stall == Stall::kZeroWindow;
+  if (const int32_t result = open_outgoing(peer, call, zero_window ? 0 : 65535)) return result;
+  if (zero_window) {
+    EXPECT_EQ(send_bytes(call.fd, Bytes(kUnsentBytes, 'z')), int32_t{kUnsentBytes});
+  }
+  if (stall == Stall::kLastAck) call.play(peer, kFin | kAck, 1, 1);
+  if (held) {
+    EXPECT_EQ(call.shut_sending(), 0);
+  } else {
+    EXPECT_EQ(call.close(), 0);
+  }
+  if (stall == Stall::kFinWait2) call.play(peer, kAck, 1, 2);
+  if (stall == Stall::kClosing) call.play(peer, kFin | kAck, 1, 1);
+  if (stall == Stall::kTimeWait) call.play(peer, kFin | kAck, 1, 2);
+  peer.take_sent();
+  return 0;
+}
+
+// Ticks until the connection is gone or the ticks are over, answering each zero-window probe with
+// the window still shut and every other segment with an acknowledgement of nothing new, so that
+// the connection never falls silent. Gives the ticks taken and whether a reset was sent.
+struct Outcome {
+  int ticks = 0;
+  bool reset = false;
+};
+Outcome tick_while_answered(ScriptedPeer& peer, const Outgoing& call, bool zero_window,
+                            uint32_t peer_seq, int ticks) {
+  Outcome outcome;
+  while (connection_of(call) && outcome.ticks < ticks) {
+    peer.tick();
+    ++outcome.ticks;
+    const std::vector<Bytes> sent = peer.take_sent();
+    outcome.reset = outcome.reset || any_reset(sent);
+    if (!sent.empty() && connection_of(call) && !outcome.reset) {
+      call.play(peer, kAck, peer_seq, 1, zero_window ? 0 : 65535);
+    }
+  }
+  return outcome;
+}
+
+TEST(Orphans, GiveUpTheirTriesWhereAHeldConnectionGoesOnWaiting) {
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    for (const StalledClose& stall : kStalls) {
+      if (stall.stall == Stall::kFinWait2 || stall.stall == Stall::kTimeWait) continue;
+      SCOPED_TRACE(stall.name);
+      const bool zero_window = stall.stall == Stall::kZeroWindow;
+      // After the peer's FIN, where it sent one.
+      const bool peer_closed = stall.stall == Stall::kLastAck || stall.stall == Stall::kClosing;
+      const uint32_t peer_seq = peer_closed ? 2 : 1;
+      for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "closed");
+        Outgoing call;
+        ASSERT_EQ(open_stalled(peer, call, stall.stall, held), 0);
+        ASSERT_NE(connection_of(call), nullptr);
+        EXPECT_EQ(connection_of(call)->sState, stall.state);
+        const Outcome outcome =
+            tick_while_answered(peer, call, zero_window, peer_seq, kOrphanGivesUpTicks);
+        if (held) {
+          EXPECT_NE(connection_of(call), nullptr) << "a held connection keeps today's patience";
+          set_option(call.fd, kSolSocket, kSoLinger, SockLinger{1, 0});
+          call.close();
+        } else {
+          EXPECT_EQ(connection_of(call), nullptr);
+          EXPECT_TRUE(outcome.reset) << "the peer hears that nothing more will come";
+          std::cout << stall.name << ": the orphan gave up after " << outcome.ticks / 2.0 << " s\n";
+        }
+        peer.take_sent();
+      }
+    }
+  });
+}
+
+// The server acknowledges the FIN and keeps the connection alive with acknowledgements, but never
+// sends its own FIN: once closed, the connection waits its bound and no more, also where the
+// program shut its side first and closed only once in kFinWait2.
+TEST(Orphans, InFinWait2WaitForThePeersFinNoLongerThanTheirBound) {
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    for (const bool shut_first : {false, true}) {
+      SCOPED_TRACE(shut_first ? "shut, then closed in FIN_WAIT_2" : "closed");
+      Outgoing call;
+      ASSERT_EQ(open_stalled(peer, call, Stall::kFinWait2, shut_first), 0);
+      ASSERT_EQ(connection_of(call)->sState, TcpState::kFinWait2);
+      if (shut_first) {
+        EXPECT_EQ(tick_while_answered(peer, call, false, 1, kOrphanFinWait2Ticks * 2).ticks,
+                  kOrphanFinWait2Ticks * 2)
+            << "held, it waits";
+        call.close();
+      }
+      int ticks = 0;
+      for (; connection_of(call) && ticks <= kOrphanFinWait2Ticks; ++ticks) {
+        if (ticks % 10 == 0) call.play(peer, kAck, 1, 2);
+        peer.tick();
+      }
+      EXPECT_EQ(connection_of(call), nullptr) << "still there after " << ticks / 2.0 << " s";
+      peer.take_sent();
+    }
+  });
+}
+
+// An application that closes connection after connection first, each to a server that stalls the
+// close in one of the ways above, more than there are local ports.
+TEST(Orphans, ThousandsInMixedStatesStayUnderTheCapAndGiveBackEveryBlockAndPort) {
+  constexpr int kConnections = 6000;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    const uint32_t blocks_before = pool_blocks_in_use();
+    size_t most = 0;
+    uint32_t most_blocks = 0;
+    std::vector<size_t> in_state(std::size(kStalls));
+    for (int n = 0; n < kConnections; ++n) {
+      const StalledClose& stall = kStalls[n % std::size(kStalls)];
+      Outgoing call;
+      ASSERT_EQ(open_stalled(peer, call, stall.stall, false), 0) << "connection " << n;
+      most = std::max(most, orphan_count());
+      most_blocks = std::max(most_blocks, pool_blocks_in_use() - blocks_before);
+    }
+    for_each_pcb(g_tcp->pcbs, [&](INPCB& pcb) {
+      for (size_t kind = 0; kind < std::size(kStalls); ++kind) {
+        if (pcb.inp_pPpcb && pcb.inp_pPpcb->sState == kStalls[kind].state) ++in_state[kind];
+      }
+    });
+    EXPECT_EQ(most, kOrphanCap);
+    EXPECT_THAT(in_state, testing::Each(testing::Gt(0U))) << "every state is among the kept";
+    std::cout << "at most " << most << " orphans, holding " << most_blocks << " blocks\n";
+
+    peer.tick(kOrphanGivesUpTicks);
+    peer.take_sent();
+    EXPECT_EQ(orphan_count(), 0U);
+    EXPECT_EQ(pool_blocks_in_use(), blocks_before);
+  });
+}
+
+// A server that reads nothing leaves each connection with a full send buffer: together they may
+// hold only their share of the pool, and the oldest go first.
+TEST(Orphans, HoldingUnsentDataKeepWithinTheirShareOfThePool) {
+  constexpr int kConnections = 40;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    const uint32_t free_before = VOS_MemAvailable();
+    uint32_t least_free = free_before;
+    std::vector<Outgoing> calls(kConnections);
+    bool oldest_reset = false;
+    for (Outgoing& call : calls) {
+      ASSERT_EQ(open_outgoing(peer, call, 0), 0);
+      const Bytes chunk(16384, 'u');
+      while (send_bytes(call.fd, chunk) > 0) {
+      }
+      call.close();
+      oldest_reset = oldest_reset || any_reset(peer.take_sent());
+      least_free = std::min(least_free, VOS_MemAvailable());
+    }
+    EXPECT_TRUE(oldest_reset);
+    EXPECT_EQ(connection_of(calls.front()), nullptr) << "the oldest went first";
+    EXPECT_NE(connection_of(calls.back()), nullptr);
+    EXPECT_LT(orphan_count(), size_t{kConnections});
+    // A send buffer's packets hold more of the pool than the bytes in them.
+    EXPECT_LT(free_before - least_free, share_of_pool(kOrphanPoolPercent) * 3 / 2);
+    std::cout << orphan_count() << " orphans kept, the pool " << (free_before - least_free) / 1024
+              << " KB lower at most\n";
+    peer.tick(kOrphanGivesUpTicks);
+    peer.take_sent();
+    EXPECT_EQ(orphan_count(), 0U);
+  });
+}
+
+// Fills the pool until it is tight, and somewhat past, so that letting a few small orphans go does
+// not make room.
+constexpr int kBallastPastTight = 64;
+void fill_until_tight(PacketList& ballast, int past) {
+  while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+  for (int n = 0; n < past; ++n) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+}
+
+// While the pool is tight a new connection is refused, after the orphans have been let go to make
+// room, and works again as soon as there is room.
+TEST(Orphans, GoFirstWhileThePoolIsTightAndThenANewConnectIsRefusedUntilThereIsRoom) {
+  constexpr int kOrphans = 8;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    Outgoing held;
+    ASSERT_EQ(open_outgoing(peer, held), 0);
+    for (int n = 0; n < kOrphans; ++n) {
+      Outgoing orphan;
+      ASSERT_EQ(open_stalled(peer, orphan, Stall::kFinWait2, false), 0);
+    }
+    ASSERT_EQ(orphan_count(), size_t{kOrphans});
+    {
+      PacketList ballast;
+      fill_until_tight(ballast, kBallastPastTight);
+      Outgoing refused;
+      EXPECT_EQ(open_outgoing(peer, refused), kENoBufs);
+      EXPECT_EQ(orphan_count(), 0U) << "they went first";
+      EXPECT_THAT(peer.take_sent(), testing::Not(testing::IsEmpty())) << "their peers were told";
+
+      // What the held connection needs still passes.
+      EXPECT_EQ(send_bytes(held.fd, Bytes(100, 'h')), 100);
+      ASSERT_EQ(peer.take_sent().size(), 1U);
+      held.play(peer, kAck | kPsh, 1, 101, 65535, Bytes{'r'});
+      EXPECT_EQ(receive_result(held.fd), 1);
+    }
+    Outgoing again;
+    EXPECT_EQ(open_outgoing(peer, again), 0);
+    EXPECT_EQ(connection_of(again)->sState, TcpState::kEstablished);
+    for (const Outgoing* call : {&held, &again}) {
+      set_option(call->fd, kSolSocket, kSoLinger, SockLinger{1, 0});
+      call->close();
+    }
+    peer.take_sent();
+  });
+}
+
+// Where orphans hold enough, letting them go is all that a new connection needs.
+TEST(Orphans, ThatHoldEnoughMakeRoomForANewConnectWhileThePoolIsTight) {
+  constexpr int kOrphans = 12;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    for (int n = 0; n < kOrphans; ++n) {
+      Outgoing orphan;
+      ASSERT_EQ(open_outgoing(peer, orphan, 0), 0);
+      const Bytes chunk(16384, 'u');
+      while (send_bytes(orphan.fd, chunk) > 0) {
+      }
+      orphan.close();
+    }
+    const size_t kept = orphan_count();
+    {
+      PacketList ballast;
+      fill_until_tight(ballast, 0);
+      Outgoing call;
+      EXPECT_EQ(open_outgoing(peer, call), 0);
+      EXPECT_LT(orphan_count(), kept);
+      EXPECT_GT(orphan_count(), 0U) << "only as many went as made room";
+      set_option(call.fd, kSolSocket, kSoLinger, SockLinger{1, 0});
+      call.close();
+    }
+    peer.tick(kOrphanGivesUpTicks);
+    peer.take_sent();
+  });
+}
+
+}  // namespace
+}  // namespace yrn::test
