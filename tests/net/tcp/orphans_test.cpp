@@ -46,6 +46,11 @@ struct Outgoing {
                             .destination_port = port}));
   }
   int32_t close() const { return SOCK_Close(fd); }
+  // Closes with a reset, which leaves nothing behind.
+  void reset() const {
+    set_option(fd, kSolSocket, kSoLinger, SockLinger{1, 0});
+    close();
+  }
   int32_t shut_sending() const { return SOCK_Shutdown(fd, kShutSend); }
 };
 
@@ -178,8 +183,7 @@ TEST(Orphans, GiveUpTheirTriesWhereAHeldConnectionGoesOnWaiting) {
             tick_while_answered(peer, call, zero_window, peer_seq, kOrphanGivesUpTicks);
         if (held) {
           EXPECT_NE(connection_of(call), nullptr) << "a held connection keeps today's patience";
-          set_option(call.fd, kSolSocket, kSoLinger, SockLinger{1, 0});
-          call.close();
+          call.reset();
         } else {
           EXPECT_EQ(connection_of(call), nullptr);
           EXPECT_TRUE(outcome.reset) << "the peer hears that nothing more will come";
@@ -254,6 +258,15 @@ TEST(Orphans, ThousandsInMixedStatesStayUnderTheCapAndGiveBackEveryBlockAndPort)
   });
 }
 
+// To a server whose window is shut, as an application does that sends until the send would block.
+int32_t close_with_a_full_buffer(ScriptedPeer& peer, Outgoing& call) {
+  if (const int32_t result = open_outgoing(peer, call, 0)) return result;
+  const Bytes chunk(16384, 'u');
+  while (send_bytes(call.fd, chunk) > 0) {
+  }
+  return call.close();
+}
+
 // A server that reads nothing leaves each connection with a full send buffer: together they may
 // hold only their share of the pool, and the oldest go first.
 TEST(Orphans, HoldingUnsentDataKeepWithinTheirShareOfThePool) {
@@ -266,11 +279,7 @@ TEST(Orphans, HoldingUnsentDataKeepWithinTheirShareOfThePool) {
     std::vector<Outgoing> calls(kConnections);
     bool oldest_reset = false;
     for (Outgoing& call : calls) {
-      ASSERT_EQ(open_outgoing(peer, call, 0), 0);
-      const Bytes chunk(16384, 'u');
-      while (send_bytes(call.fd, chunk) > 0) {
-      }
-      call.close();
+      ASSERT_EQ(close_with_a_full_buffer(peer, call), 0);
       oldest_reset = oldest_reset || any_reset(peer.take_sent());
       least_free = std::min(least_free, VOS_MemAvailable());
     }
@@ -327,10 +336,8 @@ TEST(Orphans, GoFirstWhileThePoolIsTightAndThenANewConnectIsRefusedUntilThereIsR
     Outgoing again;
     EXPECT_EQ(open_outgoing(peer, again), 0);
     EXPECT_EQ(connection_of(again)->sState, TcpState::kEstablished);
-    for (const Outgoing* call : {&held, &again}) {
-      set_option(call->fd, kSolSocket, kSoLinger, SockLinger{1, 0});
-      call->close();
-    }
+    held.reset();
+    again.reset();
     peer.take_sent();
   });
 }
@@ -343,11 +350,7 @@ TEST(Orphans, ThatHoldEnoughMakeRoomForANewConnectWhileThePoolIsTight) {
     const ExpectNoPoolLeak no_leak;
     for (int n = 0; n < kOrphans; ++n) {
       Outgoing orphan;
-      ASSERT_EQ(open_outgoing(peer, orphan, 0), 0);
-      const Bytes chunk(16384, 'u');
-      while (send_bytes(orphan.fd, chunk) > 0) {
-      }
-      orphan.close();
+      ASSERT_EQ(close_with_a_full_buffer(peer, orphan), 0);
     }
     const size_t kept = orphan_count();
     {
@@ -357,8 +360,7 @@ TEST(Orphans, ThatHoldEnoughMakeRoomForANewConnectWhileThePoolIsTight) {
       EXPECT_EQ(open_outgoing(peer, call), 0);
       EXPECT_LT(orphan_count(), kept);
       EXPECT_GT(orphan_count(), 0U) << "only as many went as made room";
-      set_option(call.fd, kSolSocket, kSoLinger, SockLinger{1, 0});
-      call.close();
+      call.reset();
     }
     peer.tick(kOrphanGivesUpTicks);
     peer.take_sent();
