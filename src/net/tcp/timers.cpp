@@ -182,7 +182,7 @@ void TCP_FastTimo() {
 void TCP_SlowTimo() {
   const GlobalSection section;
   for_each_pcb(g_tcp->pcbs, tick);
-  let_orphans_go();
+  let_orphans_go();  // the pool may have grown tight with no new orphan to notice it
   g_tcp->iss += kTcpIssStep;
   ++g_tcp->now;
 }
