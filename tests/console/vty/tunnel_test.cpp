@@ -344,15 +344,28 @@ class CrowdThroughTunnel : public TelnetThroughTunnel {
               });
             },
             [] {
-              try {
-                const Bytes data = pattern(1000);
-                const TunnelSocket socket;
-                return socket.connect_within(kConnectPatience, kEchoPort) == 0 &&
-                       socket.echo(data) == data;
-              } catch (const std::exception&) {
-                return false;
-              }
+              constexpr size_t kEchoed = 1000;
+              return timed_echo(kEchoPort, kEchoed).has_value();
             }};
+  }
+
+  // A new connection of the library's own that echoes the bytes: the connect's wait, or nothing
+  // when either failed or went beyond the patience of a scene.
+  static std::optional<double> timed_echo(uint16_t port, size_t bytes) {
+    try {
+      const TunnelSocket socket;
+      const auto began = std::chrono::steady_clock::now();
+      if (socket.connect_within(kConnectPatience, port) != 0) return std::nullopt;
+      const double wait = seconds_since(began);
+      const YRN_TimeVal patience{kConnectPatience.count(), 0};
+      socket.set_option(YRN_SO_RCVTIMEO, patience);
+      socket.set_option(YRN_SO_SNDTIMEO, patience);
+      const Bytes data = pattern(bytes);
+      if (socket.echo(data) != data) return std::nullopt;
+      return wait;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
   }
 
   // Every telnet user's place but one held by a session of the operator's address that has logged
@@ -395,22 +408,9 @@ class CrowdThroughTunnel : public TelnetThroughTunnel {
             [source] { return connect_tcp(kFirstClientAddress, kTelnetPort, source); });
       };
     }
-    scene.connect_elsewhere = []() -> std::optional<double> {
+    scene.connect_elsewhere = [] {
       constexpr size_t kEchoed = 1 << 20;
-      try {
-        const TunnelSocket socket;
-        const auto began = std::chrono::steady_clock::now();
-        if (socket.connect_within(kConnectPatience, kElsewherePort) != 0) return std::nullopt;
-        const double wait = seconds_since(began);
-        const YRN_TimeVal patience{kConnectPatience.count(), 0};  // for a stream that stalls
-        socket.set_option(YRN_SO_RCVTIMEO, patience);
-        socket.set_option(YRN_SO_SNDTIMEO, patience);
-        const Bytes data = pattern(kEchoed);
-        if (socket.echo(data) != data) return std::nullopt;
-        return wait;
-      } catch (const std::exception&) {
-        return std::nullopt;
-      }
+      return timed_echo(kElsewherePort, kEchoed);
     };
     return scene;
   }
