@@ -1,5 +1,6 @@
-// Clients of one address that guess passwords or stay silent at the prompt, and an operator at
-// another address who must still get in beside them.
+// Clients that guess passwords, stay silent at the prompt or keep the server's refusal, from one
+// address or many, and an operator at another address who must still get in beside them; and the
+// watch of what the rest of the network gets from the stack meanwhile.
 
 #pragma once
 
