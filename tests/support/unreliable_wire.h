@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <span>
 #include <utility>
 
-#include "support/pattern.h"
+#include "support/wire.h"
 
 namespace yrn::test {
 
@@ -16,8 +17,10 @@ struct WireFaults {
   double drop = 0;
   double duplicate = 0;
   double reorder = 0;
+  // The packets that never arrive, whatever the shares say.
+  std::function<bool(View packet)> lost;
 
-  bool any() const { return drop > 0 || duplicate > 0 || reorder > 0; }
+  bool any() const { return drop > 0 || duplicate > 0 || reorder > 0 || lost; }
 };
 
 // One direction of a link.
@@ -28,7 +31,7 @@ class UnreliableWire {
   // A reordered packet is held back until the next one has passed.
   template <typename Deliver>
   void carry(std::span<const uint8_t> packet, const WireFaults& faults, Deliver deliver) {
-    if (happens(faults.drop)) return;
+    if ((faults.lost && faults.lost(packet)) || happens(faults.drop)) return;
     if (held_.empty() && happens(faults.reorder)) return held_.assign(packet.begin(), packet.end());
     deliver(packet);
     if (happens(faults.duplicate)) deliver(packet);

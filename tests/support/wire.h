@@ -49,6 +49,11 @@ struct Ipv4View {
   // Of a TCP or UDP packet without IP options; 0 when it is too short to have them.
   uint32_t source_port() const { return bytes.size() < 24 ? 0 : get_be(bytes, 20, 2); }
   uint32_t destination_port() const { return bytes.size() < 24 ? 0 : get_be(bytes, 22, 2); }
+  // Of a TCP segment without IP options; 0 when it is too short to have them.
+  uint8_t tcp_flags() const { return bytes.size() < 34 ? 0 : bytes[33]; }
+  bool tcp_fin() const { return protocol() == kTcp && (tcp_flags() & kTcpFin) != 0; }
+
+  static constexpr uint8_t kTcpFin = 0x01;
 };
 
 // The Internet checksum; 0 over bytes that hold their right one.

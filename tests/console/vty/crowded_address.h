@@ -1,5 +1,6 @@
-// Clients of one address that guess passwords or stay silent at the prompt, and an operator at
-// another address who must still get in beside them.
+// Clients that guess passwords, stay silent at the prompt or keep the server's refusal, from one
+// address or many, and an operator at another address who must still get in beside them; and the
+// watch of what the rest of the network gets from the stack meanwhile.
 
 #pragma once
 
@@ -13,8 +14,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,6 +47,22 @@ struct CrowdScene {
   // Whether the client's address answered a ping, and an echo of a connection of the library's own.
   std::function<bool()> ping;
   std::function<bool()> echo;
+  // When set: a new connection of the library's own to a server that nothing else reaches, and an
+  // echo through it; gives the connect's wait, or nothing when either failed.
+  std::function<std::optional<double>()> connect_elsewhere;
+};
+
+// Whatever loads the stack in a scene: it starts when made.
+class StackLoad {
+ public:
+  StackLoad() = default;
+  StackLoad(const StackLoad&) = delete;
+  StackLoad& operator=(const StackLoad&) = delete;
+  virtual ~StackLoad() = default;
+
+  virtual bool under_way() const = 0;
+  // Ends the load, says what it did, and judges what it alone can see.
+  virtual void finish() = 0;
 };
 
 using Deadline = std::chrono::steady_clock::time_point;
@@ -84,15 +104,18 @@ inline bool await_end(const Fd& socket, const std::atomic<bool>& stop, std::stri
 }
 
 // What the crowd's clients do, how many of each, and how long each waits before it calls again.
+// Those that keep or leave a refusal reset at once a connection that is offered a line.
 struct CrowdMix {
   int guessing = 0;  // guess at every prompt
   int silent = 0;    // stay silent until the server lets them go
   int closing = 0;   // close as soon as anything has come
+  int keeping = 0;   // read the refusal and keep the connection open until the server resets it
+  int leaving = 0;   // read the refusal and close
   std::chrono::milliseconds again{0};
 };
 
 // Clients of the crowd that connect again and again until the crowd goes.
-class Crowd {
+class Crowd : public StackLoad {
  public:
   static constexpr int kEach = 5;
 
@@ -100,18 +123,30 @@ class Crowd {
     int number = 0;
     for (const auto& [count, kind] :
          {std::pair{mix.guessing, Kind::kGuessing}, std::pair{mix.silent, Kind::kSilent},
-          std::pair{mix.closing, Kind::kClosing}}) {
+          std::pair{mix.closing, Kind::kClosing}, std::pair{mix.keeping, Kind::kKeeping},
+          std::pair{mix.leaving, Kind::kLeaving}}) {
       for (int c = 0; c < count; ++c, ++number) {
         clients_.emplace_back([this, &scene, mix, kind, number] { run(scene, mix, kind, number); });
       }
     }
   }
   explicit Crowd(const CrowdScene& scene) : Crowd(scene, kPausingCrowd) {}
-  Crowd(const Crowd&) = delete;
-  Crowd& operator=(const Crowd&) = delete;
-  ~Crowd() {
+  ~Crowd() override { stop(); }
+
+  void stop() {
     stop_ = true;
-    for (std::thread& client : clients_) client.join();
+    for (std::thread& client : clients_) {
+      if (client.joinable()) client.join();
+    }
+  }
+
+  bool under_way() const override { return refused() > 0; }
+  void finish() override {
+    stop();
+    std::cout << "the crowd made " << connections() << " connections, " << refused()
+              << " refused, and " << guesses() << " guesses; it kept up to " << most_kept_.load()
+              << " refused connections open at once, and closed " << kept_too_long_.load()
+              << " that outlived its share of descriptors\n";
   }
 
   uint64_t guesses() const { return guesses_.load(); }
@@ -120,15 +155,52 @@ class Crowd {
   uint64_t refused() const { return refused_.load(); }
 
  private:
-  enum class Kind { kGuessing, kSilent, kClosing };
-  static constexpr CrowdMix kPausingCrowd{kEach, kEach, 0, std::chrono::milliseconds(50)};
+  enum class Kind { kGuessing, kSilent, kClosing, kKeeping, kLeaving };
+  static constexpr CrowdMix kPausingCrowd{
+      .guessing = kEach, .silent = kEach, .again = std::chrono::milliseconds(50)};
+  // Of the process's descriptors, what one keeping client may hold; it closes its oldest beyond.
+  static constexpr size_t kKeptMax = 1500;
+  static constexpr int kRoundsBetweenLooks = 32;
+
+  // Lets go what the server has reset, and the oldest beyond the client's share.
+  void look_at_kept(std::deque<Fd>& kept) {
+    constexpr short kGone = POLLHUP | POLLERR;
+    std::vector<pollfd> waits;
+    for (const Fd& socket : kept) waits.push_back({socket.get(), 0, 0});
+    if (poll(waits.data(), waits.size(), 0) > 0) {
+      size_t index = 0;
+      std::erase_if(kept, [&](const Fd&) { return (waits[index++].revents & kGone) != 0; });
+    }
+    for (; kept.size() > kKeptMax; kept.pop_front()) ++kept_too_long_;
+    uint64_t most = most_kept_.load();
+    while (kept.size() > most && !most_kept_.compare_exchange_weak(most, kept.size())) {
+    }
+  }
+
+  // Reads until the server has refused or offered a line, and keeps, closes or resets.
+  void take_the_answer(Fd& client, std::string& seen, Kind kind, std::deque<Fd>& kept) {
+    read_while(client, stop_, seen, [](const std::string& now) {
+      return now.find(kVtyAllUsed) != std::string::npos ||
+             now.find("Password:") != std::string::npos;
+    });
+    if (seen.find(kVtyAllUsed) == std::string::npos) {
+      reset_connection(std::move(client));
+    } else if (kind == Kind::kKeeping) {
+      kept.push_back(std::move(client));
+    }
+  }
 
   void run(const CrowdScene& scene, const CrowdMix& mix, Kind kind, int number) {
     constexpr int kRoundsMax = 10'000'000;
+    std::deque<Fd> kept;
     for (int round = 0; round < kRoundsMax && !stop_.load(); ++round) {
-      if (const Fd client = scene.connect_crowd()) {
+      if (kind == Kind::kKeeping && round % kRoundsBetweenLooks == 0) look_at_kept(kept);
+      if (Fd client = scene.connect_crowd()) {
         ++connections_;
         std::string seen;
+        if (kind == Kind::kKeeping || kind == Kind::kLeaving) {
+          take_the_answer(client, seen, kind, kept);
+        }
         if (kind == Kind::kSilent) await_end(client, stop_, seen);
         if (kind == Kind::kClosing) {
           read_while(client, stop_, seen, [](const std::string& now) { return !now.empty(); });
@@ -152,6 +224,8 @@ class Crowd {
   std::atomic<uint64_t> guesses_{0};
   std::atomic<uint64_t> connections_{0};
   std::atomic<uint64_t> refused_{0};
+  std::atomic<uint64_t> most_kept_{0};
+  std::atomic<uint64_t> kept_too_long_{0};
   std::vector<std::thread> clients_;
 };
 
@@ -204,6 +278,8 @@ inline OperatorVisit visit_as_operator(const CrowdScene& scene, bool call_again_
 
 // The bound on each of the operator's logins, and on each echo, beside a crowd.
 inline constexpr double kServedWithinSeconds = 3;
+// Far above any wait judged, so that a scene whose connects go unanswered ends in its time.
+inline constexpr std::chrono::seconds kConnectPatience{10};
 
 // The operator logs in and out again and again for a minute beside the crowd, each time within the
 // bound; the crowd's guesses are counted on the library's clock.
@@ -272,8 +348,11 @@ class StackWatch {
         std::this_thread::sleep_for(kSampleEvery);
       }
     });
-    threads_.emplace_back([this, &scene] { repeat(scene.ping, pings_); });
-    threads_.emplace_back([this, &scene] { repeat(scene.echo, echoes_); });
+    threads_.emplace_back([this, &scene] { repeat(timed(scene.ping), pings_); });
+    threads_.emplace_back([this, &scene] { repeat(timed(scene.echo), echoes_); });
+    if (scene.connect_elsewhere) {
+      threads_.emplace_back([this, &scene] { repeat(scene.connect_elsewhere, connections_); });
+    }
   }
   StackWatch(const StackWatch&) = delete;
   StackWatch& operator=(const StackWatch&) = delete;
@@ -287,7 +366,7 @@ class StackWatch {
     }
   }
 
-  // Tries, failures, and the longest that one took.
+  // Tries, failures, and the longest wait of one: of a failure, the whole time it took.
   struct Tally {
     uint64_t tries = 0;
     uint64_t failures = 0;
@@ -298,16 +377,29 @@ class StackWatch {
   const std::string& holders_at_lowest() const { return holders_at_lowest_; }
   const Tally& pings() const { return pings_; }
   const Tally& echoes() const { return echoes_; }
+  // Judged by the connect's wait.
+  const Tally& connections_elsewhere() const { return connections_; }
 
  private:
-  void repeat(const std::function<bool()>& attempt, Tally& tally) {
+  // An attempt gives the wait that it is judged by, or nothing when it went unanswered.
+  using Attempt = std::function<std::optional<double>()>;
+
+  static Attempt timed(const std::function<bool()>& attempt) {
+    return [&attempt]() -> std::optional<double> {
+      const auto began = std::chrono::steady_clock::now();
+      if (!attempt()) return std::nullopt;
+      return seconds_since(began);
+    };
+  }
+
+  void repeat(const Attempt& attempt, Tally& tally) {
     constexpr auto kBetween = std::chrono::milliseconds(100);
     while (!stop_.load()) {
       const auto began = std::chrono::steady_clock::now();
-      const bool answered = attempt();
+      const std::optional<double> wait = attempt();
       ++tally.tries;
-      if (!answered) ++tally.failures;
-      tally.longest = std::max(tally.longest, seconds_since(began));
+      if (!wait) ++tally.failures;
+      tally.longest = std::max(tally.longest, wait.value_or(seconds_since(began)));
       std::this_thread::sleep_for(kBetween);
     }
   }
@@ -317,43 +409,69 @@ class StackWatch {
   std::string holders_at_lowest_;  // written only by the sampling thread
   Tally pings_;
   Tally echoes_;
+  Tally connections_;
   std::vector<std::thread> threads_;
 };
 
-// Beside a crowd for two minutes: the pool stays above the packet threshold, every ping and echo
-// is answered, and the operator, when `operator_judged`, logs in within the bound each time.
-inline void expect_the_stack_to_serve_beside_a_crowd(const CrowdScene& scene, const CrowdMix& mix,
-                                                     bool operator_judged,
-                                                     bool call_again_when_refused) {
+// The bound on the connect of a new connection elsewhere, beside a load.
+inline constexpr double kConnectedWithinSeconds = 1;
+
+// The operator's logins of a scene, one after another.
+struct OperatorVisits {
+  std::vector<double> login_waits;
+  uint64_t failed = 0;
+  std::string last_failure;
+
+  void visit(const CrowdScene& scene, bool call_again_when_refused) {
+    const OperatorVisit visit = visit_as_operator(scene, call_again_when_refused);
+    if (visit.logged_in) {
+      login_waits.push_back(visit.login_wait);
+    } else {
+      ++failed;
+      last_failure = visit.failure + ": " + visit.seen;
+    }
+  }
+};
+
+// Once, right after a load, while the stack still holds what it left: what the watch judges.
+inline void expect_the_stack_to_serve_after_a_load(const CrowdScene& scene) {
+  EXPECT_TRUE(scene.ping()) << "a ping after the load";
+  EXPECT_TRUE(scene.echo()) << "an echo after the load";
+  if (!scene.connect_elsewhere) return;
+  const std::optional<double> wait = scene.connect_elsewhere();
+  ASSERT_TRUE(wait.has_value()) << "a new connection elsewhere after the load";
+  EXPECT_LE(*wait, kConnectedWithinSeconds) << "its connect after the load";
+}
+
+// Beside a load for two minutes, and once after it: the pool stays above the packet threshold,
+// every ping and echo is answered, a new connection elsewhere connects within its bound and
+// echoes, and the operator, when `operator_judged`, logs in within the bound each time.
+inline void expect_the_stack_to_serve_beside(
+    const CrowdScene& scene, const std::function<std::unique_ptr<StackLoad>()>& start_load,
+    bool operator_judged, bool call_again_when_refused) {
   constexpr auto kStormTime = std::chrono::seconds(120);
   const uint32_t threshold = packet_memory_threshold();
   const uint32_t free_before = VOS_MemAvailable();
   ASSERT_GT(threshold, 0U);
-  std::vector<double> login_waits;
-  uint64_t failed_visits = 0;
-  std::string last_failure;
+  OperatorVisits visits;
   StackWatch watch(scene);
   {
-    const Crowd crowd(scene, mix);
-    ASSERT_TRUE(eventually([&] { return crowd.refused() > 0; }));
+    const std::unique_ptr<StackLoad> load = start_load();
+    ASSERT_TRUE(eventually([&] { return load->under_way(); }));
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < kStormTime) {
-      if (!operator_judged) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        continue;
-      }
-      const OperatorVisit visit = visit_as_operator(scene, call_again_when_refused);
-      if (visit.logged_in) {
-        login_waits.push_back(visit.login_wait);
+      if (operator_judged) {
+        visits.visit(scene, call_again_when_refused);
       } else {
-        ++failed_visits;
-        last_failure = visit.failure + ": " + visit.seen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }
+    load->finish();
     watch.stop();
-    std::cout << "the crowd made " << crowd.connections() << " connections, " << crowd.refused()
-              << " refused, and " << crowd.guesses() << " guesses\n";
+    expect_the_stack_to_serve_after_a_load(scene);
+    if (operator_judged) visits.visit(scene, call_again_when_refused);
   }
+  const StackWatch::Tally& elsewhere = watch.connections_elsewhere();
   std::cout << "free pool memory " << free_before << " before, at least " << watch.lowest_free()
             << " during, threshold " << threshold << "; " << watch.pings().tries << " pings, "
             << watch.pings().failures << " unanswered, longest " << watch.pings().longest << " s; "
@@ -365,13 +483,29 @@ inline void expect_the_stack_to_serve_beside_a_crowd(const CrowdScene& scene, co
   EXPECT_GT(watch.echoes().tries, 0U);
   EXPECT_EQ(watch.echoes().failures, 0U);
   EXPECT_LE(watch.echoes().longest, kServedWithinSeconds);
+  if (scene.connect_elsewhere) {
+    std::cout << elsewhere.tries << " new connections elsewhere, " << elsewhere.failures
+              << " failed, connected after at most " << elsewhere.longest << " s\n";
+    EXPECT_GT(elsewhere.tries, 0U);
+    EXPECT_EQ(elsewhere.failures, 0U);
+    EXPECT_LE(elsewhere.longest, kConnectedWithinSeconds);
+  }
   if (!operator_judged) return;
-  std::cout << login_waits.size() << " logins of the operator, " << failed_visits
+  const std::vector<double>& login_waits = visits.login_waits;
+  std::cout << login_waits.size() << " logins of the operator, " << visits.failed
             << " failed; logged in after at most "
             << (login_waits.empty() ? 0 : std::ranges::max(login_waits)) << " s\n";
-  EXPECT_EQ(failed_visits, 0U) << last_failure;
+  EXPECT_EQ(visits.failed, 0U) << visits.last_failure;
   ASSERT_GT(login_waits.size(), 1U);
   EXPECT_LE(std::ranges::max(login_waits), kServedWithinSeconds);
+}
+
+inline void expect_the_stack_to_serve_beside_a_crowd(const CrowdScene& scene, const CrowdMix& mix,
+                                                     bool operator_judged,
+                                                     bool call_again_when_refused) {
+  expect_the_stack_to_serve_beside(
+      scene, [&] { return std::make_unique<Crowd>(scene, mix); }, operator_judged,
+      call_again_when_refused);
 }
 
 }  // namespace yrn::test

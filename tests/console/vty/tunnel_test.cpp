@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "abandoned_connections.h"
 #include "console/config_file/sections.h"
 #include "console/info_center/info_center.h"
 #include "console/terminal/lines.h"
@@ -340,13 +344,28 @@ class CrowdThroughTunnel : public TelnetThroughTunnel {
               });
             },
             [] {
-              try {
-                const Bytes data = pattern(1000);
-                return TunnelSocket::connected_to(kEchoPort).echo(data) == data;
-              } catch (const std::exception&) {
-                return false;
-              }
+              constexpr size_t kEchoed = 1000;
+              return timed_echo(kEchoPort, kEchoed).has_value();
             }};
+  }
+
+  // A new connection of the library's own that echoes the bytes: the connect's wait, or nothing
+  // when either failed or went beyond the patience of a scene.
+  static std::optional<double> timed_echo(uint16_t port, size_t bytes) {
+    try {
+      const TunnelSocket socket;
+      const auto began = std::chrono::steady_clock::now();
+      if (socket.connect_within(kConnectPatience, port) != 0) return std::nullopt;
+      const double wait = seconds_since(began);
+      const YRN_TimeVal patience{kConnectPatience.count(), 0};
+      socket.set_option(YRN_SO_RCVTIMEO, patience);
+      socket.set_option(YRN_SO_SNDTIMEO, patience);
+      const Bytes data = pattern(bytes);
+      if (socket.echo(data) != data) return std::nullopt;
+      return wait;
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
   }
 
   // Every telnet user's place but one held by a session of the operator's address that has logged
@@ -365,7 +384,67 @@ class CrowdThroughTunnel : public TelnetThroughTunnel {
     return holders;
   }
 
+  // Gives the crowd that many addresses of the network, which it calls from in turn; without them
+  // it calls from the network's first. Neither the operator's nor the library's is among them.
+  void add_crowd_addresses(size_t addresses) {
+    crowd_addresses_.clear();
+    std::string commands;
+    for (uint32_t address = kOperatorHost + 1; crowd_addresses_.size() < addresses; ++address) {
+      if (address == kFirstClientAddress) continue;
+      crowd_addresses_.push_back(address);
+      commands += "address add " + dotted(address) + "/24 dev tun0\n";
+    }
+    gateway.network().run([&] { must_run("printf '" + commands + "' | ip -batch -"); });
+  }
+
+  // With a crowd from the addresses added, if any, and a new connection elsewhere among the figures
+  // judged.
+  CrowdScene let_go_scene() const {
+    CrowdScene scene = crowd_scene();
+    if (!crowd_addresses_.empty()) {
+      scene.connect_crowd = [this, next = std::make_shared<std::atomic<size_t>>(0)] {
+        const uint32_t source = crowd_addresses_[next->fetch_add(1) % crowd_addresses_.size()];
+        return gateway.network().run(
+            [source] { return connect_tcp(kFirstClientAddress, kTelnetPort, source); });
+      };
+    }
+    scene.connect_elsewhere = [] {
+      constexpr size_t kEchoed = 1 << 20;
+      return timed_echo(kElsewherePort, kEchoed);
+    };
+    return scene;
+  }
+
+  // The segments with a FIN that match never arrive, either way.
+  void lose_fins(const std::function<bool(const Ipv4View&)>& which) {
+    gateway.change_script([&](GatewayScript& script) {
+      script.faults.lost = [which](View packet) {
+        const Ipv4View ip{packet};
+        return ip.tcp_fin() && which(ip);
+      };
+    });
+  }
+  // The crowd's, towards the console.
+  void lose_the_crowds_fins() {
+    lose_fins([](const Ipv4View& ip) {
+      return ip.destination_port() == kTelnetPort && ip.source() != kOperatorHost;
+    });
+  }
+
+  // Beside an application that lets its connections go, with the operator judged.
+  void expect_the_stack_to_serve_beside_an_application(const AbandonPlan& plan) {
+    const CrowdScene scene = let_go_scene();
+    expect_the_stack_to_serve_beside(
+        scene, [&] { return std::make_unique<AbandoningApplication>(gateway.network(), plan); },
+        true, false);
+  }
+
+  static constexpr uint16_t kElsewherePort = 9007;
   const EchoServer echo_server{gateway.network()};
+  const EchoServer elsewhere_server{gateway.network(), kElsewherePort};
+
+ private:
+  std::vector<uint32_t> crowd_addresses_;
 };
 
 // A host behind the gateway with a second address logs in beside five clients of the first that
@@ -402,6 +481,58 @@ TEST_F(CrowdThroughTunnel, GuessersAndSilentClientsBesideLoggedInLinesLeaveTheSt
   if (HasFailure()) return;
   expect_the_stack_to_serve_beside_a_crowd(crowd_scene(), kGuessersAndSilent, false, true);
 }
+
+// Connections that programs have let go while a peer or a lost segment keeps them open, for two
+// minutes each: however many, they may not take the stack from the rest of the network.
+
+TEST_F(CrowdThroughTunnel, ConnectionsClosedWithBytesUnsentToAServerThatNeverReadsLetOthersIn) {
+  expect_the_stack_to_serve_beside_an_application(
+      {Abandon::kWithBytesUnsent, 3000, std::chrono::milliseconds(40)});
+}
+
+TEST_F(CrowdThroughTunnel, ConnectionsClosedFirstToAServerThatNeverClosesLetOthersIn) {
+  expect_the_stack_to_serve_beside_an_application(
+      {Abandon::kClosingFirst, 6000, std::chrono::milliseconds(20)});
+}
+
+TEST_F(CrowdThroughTunnel, ConnectionsWhoseFinIsNeverAcknowledgedLetOthersIn) {
+  lose_fins([](const Ipv4View& ip) {
+    return ip.destination_port() == AbandoningApplication::kServerPort;
+  });
+  expect_the_stack_to_serve_beside_an_application(
+      {Abandon::kAfterTheServer, 6000, std::chrono::milliseconds(20)});
+}
+
+// A crowd from one address or from many that reads the console's refusal, which closes first,
+// and calls again at once; the operator holds all lines but one, as in the closers' scene.
+class RefusedCrowd : public CrowdThroughTunnel, public testing::WithParamInterface<size_t> {
+ protected:
+  void SetUp() override {
+    CrowdThroughTunnel::SetUp();
+    if (HasFatalFailure()) return;
+    if (GetParam() > 1) add_crowd_addresses(GetParam());
+  }
+
+  void expect_others_served_beside(const CrowdMix& mix) {
+    const std::vector<Fd> holders = hold_all_lines_but_one();
+    if (HasFailure()) return;
+    const CrowdScene scene = let_go_scene();
+    expect_the_stack_to_serve_beside(
+        scene, [&] { return std::make_unique<Crowd>(scene, mix); }, true, true);
+  }
+};
+
+TEST_P(RefusedCrowd, ThatNeverClosesLetsOthersIn) { expect_others_served_beside({.keeping = 8}); }
+
+TEST_P(RefusedCrowd, WhoseFinsAreLostLetsOthersIn) {
+  lose_the_crowds_fins();
+  expect_others_served_beside({.leaving = 8});
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, RefusedCrowd, testing::Values(1, 200),
+                         [](const testing::TestParamInfo<size_t>& run) {
+                           return "From" + std::to_string(run.param);
+                         });
 
 }  // namespace
 }  // namespace yrn::test

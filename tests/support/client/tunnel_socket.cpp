@@ -52,6 +52,21 @@ int32_t TunnelSocket::connect(uint16_t port, uint32_t address) const {
   return yrn_connect(fd_, &peer, sizeof peer);
 }
 
+int32_t TunnelSocket::connect_within(std::chrono::milliseconds limit, uint16_t port,
+                                     uint32_t address) const {
+  constexpr int32_t kMicroseconds = 1000;
+  int32_t result = set_non_blocking();
+  if (result == 0) result = connect(port, address);
+  if (result == YRN_EINPROGRESS) {
+    const auto milliseconds = static_cast<int32_t>(limit.count());
+    const YRN_TimeVal timeout{milliseconds / 1000, milliseconds % 1000 * kMicroseconds};
+    result = await_writable(&timeout) == 1 ? connect(port, address) : YRN_ETIMEDOUT;
+    if (result == YRN_EISCONN) result = 0;
+  }
+  set_non_blocking(0);
+  return result;
+}
+
 uint16_t TunnelSocket::local_port() const {
   YRN_SockAddrIn local{};
   int32_t length = sizeof local;

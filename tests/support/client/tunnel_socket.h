@@ -4,6 +4,7 @@
 
 #include <yrn/socket.h>
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -35,6 +36,9 @@ class TunnelSocket {
 
   int32_t bind(uint16_t port) const;
   int32_t connect(uint16_t port, uint32_t address = kPrivateHost) const;
+  // As a blocking connect, but YRN_ETIMEDOUT once the limit has passed without an answer.
+  int32_t connect_within(std::chrono::milliseconds limit, uint16_t port,
+                         uint32_t address = kPrivateHost) const;
   uint16_t local_port() const;
 
   int32_t set_non_blocking(int32_t on = 1) const;
