@@ -83,7 +83,7 @@ struct PortDriver {
 // whether one came after its port was gone.
 struct HeldTransmitPort {
   static uint32_t ioctl(uintptr_t /*handle*/, uint32_t code, uintptr_t argument) {
-    if (code == kLineIoRegister) reinterpret_cast<Line*>(argument)->stOps.pfTransmit = transmit;
+    if (code == kLineIoRegister) set_line_transmit(*reinterpret_cast<Line*>(argument), transmit);
     if (code == 217 || code == 218) *reinterpret_cast<uint32_t*>(argument) = code == 217 ? 0 : 5;
     return 0;
   }
