@@ -69,6 +69,9 @@ struct VTYDRV {
   // of a CR NUL is no input even when the two come in different reads.
   char szPrevTermType[kVtyTermTypeMax + 1] = {};
   uint8_t ucAfterCr = 0;
+  // A redirect's bytes that the line's driver was too busy to take, in order; at most one read.
+  uint8_t ucKeptOut[kVtyRecvBufSize] = {};
+  uint32_t ulKeptLen = 0;
 };
 
 }  // namespace yrn

@@ -97,7 +97,7 @@ class LineHold {
 
 std::string task_name(const Line& line) {
   const uint32_t number = line.ulLineType == kLineTty ? line.ulRelIndex + 1 : line.ulRelIndex;
-  std::string name(line.szLineName, strnlen(line.szLineName, 2));
+  std::string name = line_name(line).substr(0, 2);
   name += std::to_string(number);
   VOS_Assert_X(name.size() <= kTaskNameMax);
   return name;

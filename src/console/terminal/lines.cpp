@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
 #include "console/vty/line_types.h"
+#include "console/vty/server.h"
 #include "os/kernel/assert.h"
 #include "os/kernel/events.h"
 #include "os/kernel/semaphores.h"
@@ -51,12 +53,19 @@ VtyDriverOps g_vty_ops;
 
 constexpr LineOps kPhysicalOps{LINE_PhyReceive, LINE_PhyControl, LINE_PhyAttach, nullptr, nullptr};
 
-// The transmits in flight through each line's driver, under the console mutex, and the wake-up of
-// a port's removal that waits for them to end.
+// The transmits in flight through each line's driver, the holds that keep new ones from
+// beginning, both under the console mutex, and the wake-up of a port's removal that waits for them
+// to end. Each thread also counts its own, which it never waits for.
 std::array<uint32_t, kLineCount> g_transmits_in_flight{};
+std::array<uint32_t, kLineCount> g_driver_holds{};
+thread_local std::array<uint32_t, kLineCount> t_own_transmits{};
 std::condition_variable& transmit_ended() {
   static std::condition_variable ended;
   return ended;
+}
+
+bool others_in_flight(uint32_t index) {
+  return g_transmits_in_flight[index] != t_own_transmits[index];
 }
 
 // A transmit's operation and handle, taken under the console mutex and counted in flight until it
@@ -65,18 +74,22 @@ class TransmitInFlight {
  public:
   explicit TransmitInFlight(const Line& line) : index_(line.ulLineIndex) {
     const std::lock_guard lock(console_mutex());
+    if (g_driver_holds[index_] != 0) return;  // the driver is going
     transmit_ = line.stOps.pfTransmit;
     if (transmit_ == nullptr) return;
     handle_ = line.ulDrvHandle;
     keep_ = line.pstVtyDrv;
     ++g_transmits_in_flight[index_];
+    ++t_own_transmits[index_];
   }
   TransmitInFlight(const TransmitInFlight&) = delete;
   TransmitInFlight& operator=(const TransmitInFlight&) = delete;
   ~TransmitInFlight() {
     if (transmit_ == nullptr) return;
     const std::lock_guard lock(console_mutex());
-    if (--g_transmits_in_flight[index_] == 0) transmit_ended().notify_all();
+    --t_own_transmits[index_];
+    --g_transmits_in_flight[index_];
+    transmit_ended().notify_all();
   }
 
   std::optional<uint32_t> send(const uint8_t* data, uint32_t length) const {
@@ -402,8 +415,39 @@ uint32_t line_transmit_text(uint32_t line, const char* text) {
 
 std::unique_lock<std::mutex> lock_line_driver(const Line& line) {
   std::unique_lock lock(console_mutex());
-  transmit_ended().wait(lock, [&line] { return g_transmits_in_flight[line.ulLineIndex] == 0; });
+  transmit_ended().wait(lock, [&line] { return !others_in_flight(line.ulLineIndex); });
   return lock;
+}
+
+LineDriverHold::LineDriverHold(const Line& line) : index_(line.ulLineIndex) {
+  std::unique_lock lock(console_mutex());
+  ++g_driver_holds[index_];
+  quiet_ = transmit_ended().wait_for(lock, std::chrono::milliseconds(kLineDriverWaitMs),
+                                     [this] { return !others_in_flight(index_); });
+}
+
+LineDriverHold::~LineDriverHold() {
+  const std::lock_guard lock(console_mutex());
+  --g_driver_holds[index_];
+}
+
+void set_line_transmit(Line& line, uint32_t (*transmit)(uintptr_t, const uint8_t*, uint32_t)) {
+  const std::lock_guard lock(console_mutex());
+  line.stOps.pfTransmit = transmit;
+}
+
+std::string line_name(const Line& line) {
+  const std::lock_guard lock(console_mutex());
+  return {line.szLineName, strnlen(line.szLineName, sizeof line.szLineName)};
+}
+
+void set_line_name(Line& line, const char* name) {
+  const std::lock_guard lock(console_mutex());
+  std::snprintf(line.szLineName, sizeof line.szLineName, "%s", name);
+}
+
+void line_can_take_more(uint32_t line) {
+  if (line_use(line) == kLineRedirected) VTY_LineCanTakeMore();
 }
 
 void LINE_PhyReceive(uint32_t line, const uint8_t* data, uint32_t length) {

@@ -5,8 +5,8 @@
 // LINE_Init fills the table once; nothing at start-up calls it, so outside the console's own
 // starter the table stays empty and every look-up finds no line. A line's session and its driver
 // records are owned by shared pointers that are set and cleared under the console mutex, which
-// also guards ulLineUse, ulDrvHandle, ulRedirectDrv and the transmit operation. A reader copies
-// the pointer under the mutex and uses the copy outside it; the mutex is never held across a
+// also guards ulLineUse, ulDrvHandle, ulRedirectDrv, the transmit operation and the name. A reader
+// copies the pointer under the mutex and uses the copy outside it; the mutex is never held across a
 // prompt, a transmit or an event wait (a port's removal waits on it, let go, for the transmits in
 // flight to end). The settings that other tasks read are read and set whole; the other
 // fields belong to the configuration handlers and to the line's session.
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace yrn {
 
@@ -226,8 +227,41 @@ uint32_t line_transmit(uint32_t line, const uint8_t* data, uint32_t length);
 // 0, or 1 without line or transmit, else the transmit's answer.
 uint32_t line_transmit_text(uint32_t line, const char* text);
 // The console mutex, taken once no transmit through the line's driver is in flight: a port's
-// removal changes the line's driver under it, and no transmit begins until it is let go.
+// removal changes the line's driver under it, and no transmit begins until it is let go. A
+// transmit of the calling thread's own (a driver that reports its port gone from inside its
+// transmit) is not waited for.
 std::unique_lock<std::mutex> lock_line_driver(const Line& line);
+
+// While it lives, no transmit through the line's driver begins (one that tries fails), and it
+// waits, the console mutex let go, at most kLineDriverWaitMs for those in flight to end. A port's
+// removal holds it before it takes the line-settings semaphore, so that a driver that does not
+// come back from its transmit holds no other task; the removal is then refused.
+inline constexpr uint32_t kLineDriverWaitMs = 1500;
+class LineDriverHold {
+ public:
+  explicit LineDriverHold(const Line& line);
+  LineDriverHold(const LineDriverHold&) = delete;
+  LineDriverHold& operator=(const LineDriverHold&) = delete;
+  ~LineDriverHold();
+  // Whether every transmit in flight ended within the bound.
+  bool quiet() const { return quiet_; }
+
+ private:
+  uint32_t index_;
+  bool quiet_ = false;
+};
+
+// Sets the line's transmit operation under the console mutex: a port's driver calls it from its
+// register ioctl while sessions of the line's earlier insertion may still read the operation.
+void set_line_transmit(Line& line, uint32_t (*transmit)(uintptr_t, const uint8_t*, uint32_t));
+// The line's name, read under the console mutex, which a port's insertion and removal write it
+// under.
+std::string line_name(const Line& line);
+void set_line_name(Line& line, const char* name);
+
+// A port's driver that answered a transmit busy tells the line so once it can take more: a
+// redirect's connection whose bytes wait for the line is read again at once.
+void line_can_take_more(uint32_t line);
 
 // The operations of the lines.
 void LINE_PhyReceive(uint32_t line, const uint8_t* data, uint32_t length);

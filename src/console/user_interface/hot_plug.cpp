@@ -1,8 +1,9 @@
 // Hot insertion and removal of the physical lines. Runs in the interface layer's task, holding
 // g_ulLineCfgSem while it changes a line, as the configuring commands that read and set lines in
 // other tasks do. The line's driver is changed under the console mutex once no transmit through it
-// is in flight; the port driver's ioctl is kept per line and reached through the line's ioctl
-// operation, which every setter of the line calls.
+// is in flight, and a removal waits for those, within a bound, before it takes the semaphore; the
+// port driver's ioctl is kept per line and reached through the line's ioctl operation, which every
+// setter of the line calls. The line's name is written under the console mutex.
 
 #include "console/user_interface/hot_plug.h"
 
@@ -142,7 +143,7 @@ void set_driver(Line& line, uintptr_t handle, DrvIoctl ioctl) {
 void reset_physical_line(Line& line) {
   set_driver(line, 0, nullptr);
   set_line_setting(line, &Line::ulPresent, 0);
-  std::memset(line.szLineName, 0, sizeof line.szLineName);
+  set_line_name(line, "");
   line.ulIfIndex = 0;
   set_line_setting(line, &Line::ulAsyncMode, 0);
   line.ulSlot = line.ulCard = line.ulPort = line.ulSubport = -1;
@@ -229,18 +230,20 @@ uint32_t LINE_HotInsert(IFNET_S& ifnet) {
   line->ulSubport = location.subport;
   line->ulIfIndex = ifnet.if_ulIfIndex;
   set_driver(*line, ifnet.if_ulDrvHandle, ifnet.if_pfDrvIoctl);
+  std::array<char, sizeof line->szLineName> name{};
   int written = 0;
   if (ifnet.if_ulIfType == kIfLineConsole) {
     set_line_setting(*line, &Line::ulAsyncMode, kAsyncModeOther);
-    written = std::snprintf(line->szLineName, sizeof line->szLineName, "con%u", line->ulLineIndex);
+    written = std::snprintf(name.data(), name.size(), "con%u", line->ulLineIndex);
   } else if (ifnet.if_ulIfType == kIfLineAux) {
     set_line_setting(*line, &Line::ulAsyncMode, kAsyncModeOther);
-    written = std::snprintf(line->szLineName, sizeof line->szLineName, "aux0");
+    written = std::snprintf(name.data(), name.size(), "aux0");
   } else {
     set_line_setting(*line, &Line::ulAsyncMode, kAsyncModeTty);
-    written = std::snprintf(line->szLineName, sizeof line->szLineName, "tty%u", line->ulLineIndex);
+    written = std::snprintf(name.data(), name.size(), "tty%u", line->ulLineIndex);
   }
   VOS_Assert_X(written > 0 && written < 11);
+  set_line_name(*line, name.data());
   if (line->ulIfIndex != 0 && line->ulDrvHandle != 0 && ifnet.if_pfDrvIoctl != nullptr) {
     ifnet.if_pfDrvIoctl(line->ulDrvHandle, kLineIoRegister, reinterpret_cast<uintptr_t>(line));
   }
@@ -250,20 +253,25 @@ uint32_t LINE_HotInsert(IFNET_S& ifnet) {
 }
 
 uint32_t LINE_HotRemove(IFNET_S& ifnet) {
-  const LineCfgLock lock;
   LineLocation location;
   Line* line = line_of(ifnet, location);
-  if (line == nullptr || line->ulPresent == 0) return 1;
+  if (line == nullptr) return 1;
+  const LineDriverHold hold(*line);
+  if (!hold.quiet()) return 1;
+  const LineCfgLock lock;
+  if (line->ulPresent == 0) return 1;
   if (LINE_SaveLineConfig(line) != 0) return 1;
   reset_physical_line(*line);
   return 0;
 }
 
 uint32_t LINE_HotDiscard(IFNET_S& ifnet) {
-  const LineCfgLock lock;
   LineLocation location;
   Line* line = line_of(ifnet, location);
   if (line == nullptr) return 1;
+  const LineDriverHold hold(*line);
+  if (!hold.quiet()) return 1;
+  const LineCfgLock lock;
   if (line->pszPending != nullptr) VOS_Free_X(line->pszPending);
   line->pszPending = nullptr;
   line->ulPendingSize = 0;

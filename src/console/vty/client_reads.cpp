@@ -8,6 +8,7 @@ namespace yrn {
 
 VtyReadEnd vty_read_connection(VTYDRV& driver, VtyConnection& connection, uint32_t& share,
                                uint32_t& bytes_read) {
+  if (!connection.send_kept()) return VtyReadEnd::kLineWaits;
   while (share > 0) {
     // Always a whole buffer: a short read made up here would look like a lone key to the
     // line-end filter.
@@ -26,6 +27,7 @@ VtyReadEnd vty_read_connection(VTYDRV& driver, VtyConnection& connection, uint32
       connection.raw_transmit(ByteView(driver.ucRecvBuf).first(length));
     }
     if (connection.released()) return VtyReadEnd::kReleased;
+    if (connection.output_kept()) return VtyReadEnd::kLineWaits;
   }
   return VtyReadEnd::kShareSpent;
 }

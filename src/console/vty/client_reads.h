@@ -1,9 +1,10 @@
 // What one pass of the VTY task reads of a connection. The pass reads a receive buffer at a time
 // until the socket has nothing more, the stream has ended, the connection's share of the pass is
-// spent, or the line has let the connection go; so one client that sends without pause leaves every
-// other one its turn. The end of the stream is told apart from a socket that has nothing yet: the
-// stack drops the close messages that find the server's queue full, and then only the read sees
-// that the client has gone. Runs in the VTY task, which owns the driver.
+// spent, the line has let the connection go, or the redirected line's driver is busy; so one client
+// that sends without pause leaves every other one its turn. The end of the stream is told apart
+// from a socket that has nothing yet: the stack drops the close messages that find the server's
+// queue full, and then only the read sees that the client has gone. Runs in the VTY task, which
+// owns the driver.
 
 #pragma once
 
@@ -28,6 +29,10 @@ class VtyConnection : public TelnetHooks {
   virtual void raw_transmit(ByteView bytes) = 0;
   // Whether the line let the connection go (Ctrl-]) during the pass.
   virtual bool released() const = 0;
+  // Sends what waits for a busy redirected line: true once nothing waits.
+  virtual bool send_kept() { return true; }
+  // Whether bytes wait for a busy redirected line.
+  virtual bool output_kept() const { return false; }
 };
 
 enum class VtyReadEnd : uint8_t {
@@ -35,6 +40,7 @@ enum class VtyReadEnd : uint8_t {
   kEnded,       // the client ended its stream
   kShareSpent,  // bytes may be waiting for the next pass
   kReleased,    // the line is no longer this connection's
+  kLineWaits,   // bytes wait for the redirected line's driver: not read until they have gone
 };
 
 // Reads what the pass allows of the connection; `share` is what is left of the connection's share

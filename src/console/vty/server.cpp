@@ -161,10 +161,18 @@ class DriverHooks : public VtyConnection {
     }
   }
   // A port's removal may take the line's driver meanwhile: the transmit is counted in flight.
-  void raw_transmit(ByteView bytes) override {
-    yrn::line_transmit(driver_.ulLineIndex, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  void raw_transmit(ByteView bytes) override { to_line(bytes); }
+  void line_transmit(uint8_t byte) override { to_line(ByteView(&byte, 1)); }
+  bool send_kept() override {
+    if (driver_.ulKeptLen == 0) return true;
+    if (yrn::line_transmit(driver_.ulLineIndex, driver_.ucKeptOut, driver_.ulKeptLen) ==
+        kLineTransmitBusy) {
+      return false;
+    }
+    driver_.ulKeptLen = 0;
+    return true;
   }
-  void line_transmit(uint8_t byte) override { yrn::line_transmit(driver_.ulLineIndex, &byte, 1); }
+  bool output_kept() const override { return driver_.ulKeptLen != 0; }
   void release_redirect() override {
     Line* line = line_of(driver_);
     if (line == nullptr) return;
@@ -189,6 +197,22 @@ class DriverHooks : public VtyConnection {
   bool released() const override { return released_; }
 
  private:
+  // The VTY task never waits for a redirected line's driver: the bytes that a busy driver does not
+  // take wait in the record, after any that wait already, and the connection is not read until
+  // they have gone.
+  void to_line(ByteView bytes) {
+    if (driver_.ulKeptLen == 0 &&
+        yrn::line_transmit(driver_.ulLineIndex, bytes.data(),
+                           static_cast<uint32_t>(bytes.size())) != kLineTransmitBusy) {
+      return;
+    }
+    const size_t room = sizeof driver_.ucKeptOut - driver_.ulKeptLen;
+    VOS_Assert_X(bytes.size() <= room);  // one read at most waits
+    const size_t taken = std::min(room, bytes.size());
+    std::copy_n(bytes.begin(), taken, driver_.ucKeptOut + driver_.ulKeptLen);
+    driver_.ulKeptLen += static_cast<uint32_t>(taken);
+  }
+
   VTYDRV& driver_;
   bool released_ = false;
 };
@@ -571,8 +595,9 @@ void serve() {
     // Bytes left from the last pass need no wait.
     const bool hurry = g_server.more_waiting;
     uint32_t events = 0;
-    VOS_Ev_Read(kVtyEventRedirect | kVtyEventSocket | kVtyEventLineError | kVtyEventStop, events,
-                (hurry ? kVosNoWait : kVosWait) | kVosAnyEvent, kPassMs);
+    VOS_Ev_Read(kVtyEventRedirect | kVtyEventSocket | kVtyEventLineError | kVtyEventLineReady |
+                    kVtyEventStop,
+                events, (hurry ? kVosNoWait : kVosWait) | kVosAnyEvent, kPassMs);
     if ((events & kVtyEventStop) != 0) return;
     begin_pass();
     if ((events & kVtyEventSocket) != 0) serve_socket_messages();
@@ -733,6 +758,11 @@ void set_connection_options(int32_t socket) {
 }  // namespace
 
 uint32_t vty_task_id() { return g_control.task.load(); }
+
+void VTY_LineCanTakeMore() {
+  if (const uint32_t id = g_control.task.load(); id != kNoTask)
+    VOS_Ev_Write(id, kVtyEventLineReady);
+}
 
 uint32_t start_vty_task() {
   if (g_control.task.load() != kNoTask) return 1;

@@ -36,7 +36,8 @@ inline constexpr uint32_t kVtyMemPort = 0x01800311;
 inline constexpr uint32_t kVtyEventRedirect = 0x1;
 inline constexpr uint32_t kVtyEventSocket = kSockEventMessage;
 inline constexpr uint32_t kVtyEventLineError = 0x200;
-inline constexpr uint32_t kVtyEventStop = 0x4000;  // the starter's stop
+inline constexpr uint32_t kVtyEventLineReady = 0x400;  // a redirected line's driver can take more
+inline constexpr uint32_t kVtyEventStop = 0x4000;      // the starter's stop
 
 // The events that the VTY task writes to the task of a line's session.
 inline constexpr uint32_t kVtySessionWritable = 0x10;
@@ -79,6 +80,8 @@ uint32_t start_vty_task();
 void stop_vty_task();
 // The task's id while it runs, else kNoTask.
 uint32_t vty_task_id();
+// Wakes the task for a redirected line whose driver can take more of the bytes that wait for it.
+void VTY_LineCanTakeMore();
 
 void VTY_TaskEntry();
 uint32_t VTY_InitVTY();

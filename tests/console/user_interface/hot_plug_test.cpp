@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "console/config_file/sections.h"
@@ -83,7 +86,7 @@ struct PortDriver {
 // whether one came after its port was gone.
 struct HeldTransmitPort {
   static uint32_t ioctl(uintptr_t /*handle*/, uint32_t code, uintptr_t argument) {
-    if (code == kLineIoRegister) reinterpret_cast<Line*>(argument)->stOps.pfTransmit = transmit;
+    if (code == kLineIoRegister) set_line_transmit(*reinterpret_cast<Line*>(argument), transmit);
     if (code == 217 || code == 218) *reinterpret_cast<uint32_t*>(argument) = code == 217 ? 0 : 5;
     return 0;
   }
@@ -351,6 +354,85 @@ TEST_F(HotPlug, ADiscardWaitsForATransmitInFlightAndLeavesTheDriverUnused) {
   EXPECT_TRUE(held.gone);
   EXPECT_EQ(held.transmits, 1U);
   EXPECT_FALSE(held.used_after_gone);
+}
+
+// A port driver that takes its line at registration and answers every transmit at once; one of
+// its transmits may report the port gone from inside itself, as a driver that finds its hardware
+// unplugged does.
+struct QuickPort {
+  static uint32_t ioctl(uintptr_t /*handle*/, uint32_t code, uintptr_t argument) {
+    if (code == kLineIoRegister) set_line_transmit(*reinterpret_cast<Line*>(argument), transmit);
+    if (code == 217 || code == 218) *reinterpret_cast<uint32_t*>(argument) = code == 217 ? 0 : 5;
+    return 0;
+  }
+  static uint32_t transmit(uintptr_t handle, const uint8_t* /*data*/, uint32_t /*length*/) {
+    auto& port = *reinterpret_cast<QuickPort*>(handle);
+    port.transmits.fetch_add(1);
+    if (port.gone_on_transmit != nullptr) {
+      port.removal = LINE_HotPlug(std::exchange(port.gone_on_transmit, nullptr), kLineHotRemove);
+    }
+    return kLineSent;
+  }
+
+  std::atomic<uint32_t> transmits{0};
+  IFNET_S* gone_on_transmit = nullptr;  // only the writer's thread reads it
+  uint32_t removal = 1;
+};
+
+IFNET_S quick_port(QuickPort& driver) {
+  IFNET_S ifnet = port("Async5");
+  ifnet.if_ulIfIndex = 7;
+  ifnet.if_ulDrvHandle = reinterpret_cast<uintptr_t>(&driver);
+  ifnet.if_pfDrvIoctl = QuickPort::ioctl;
+  return ifnet;
+}
+
+// A driver that reports its port gone from inside its own transmit: the removal does not wait
+// for the transmit that it is called from, and the line lets the driver go.
+TEST_F(HotPlug, ADriverThatReportsItsPortGoneFromItsTransmitIsNotWaitedFor) {
+  QuickPort driver;
+  IFNET_S ifnet = quick_port(driver);
+  ASSERT_EQ(LINE_HotPlug(&ifnet, kLineHotInsert), 0U);
+  driver.gone_on_transmit = &ifnet;
+  std::promise<uint32_t> answered;
+  std::thread([&answered] {
+    const uint8_t byte = 'x';
+    answered.set_value(EXEC_Transmit(6, &byte, 1));
+  }).detach();  // a fault leaves it waiting for ever
+  std::future<uint32_t> answer = answered.get_future();
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+  EXPECT_EQ(answer.get(), 0U);
+  EXPECT_EQ(driver.removal, 0U);
+  EXPECT_EQ(line_setting(*LINE_GetLine(6), &Line::ulPresent), 0U);
+  const uint8_t byte = 'y';
+  EXPECT_EQ(EXEC_Transmit(6, &byte, 1), 1U);
+  EXPECT_EQ(driver.transmits.load(), 1U);
+}
+
+// A port that comes and goes while another task writes to its line: its driver sets the line's
+// transmit at registration while the writer reads it, and the port's insertion and removal write
+// the line's name while the writer reads that. Run under the race detector.
+TEST_F(HotPlug, AWriterReadsTheTransmitAndNameThatAnArrivalSets) {
+  constexpr int kCycles = 200;
+  QuickPort driver;
+  IFNET_S ifnet = quick_port(driver);
+  std::atomic<bool> done{false};
+  std::atomic<uint32_t> named{0};
+  std::thread writer([&] {
+    const uint8_t byte = 'x';
+    while (!done.load()) {
+      EXEC_Transmit(6, &byte, 1);
+      if (line_name(*LINE_GetLine(6)) == "tty6") named.fetch_add(1);
+    }
+  });
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    ASSERT_EQ(LINE_HotPlug(&ifnet, kLineHotInsert), 0U);
+    ASSERT_EQ(LINE_HotPlug(&ifnet, kLineHotDiscard), 0U);
+  }
+  ASSERT_EQ(LINE_HotPlug(&ifnet, kLineHotInsert), 0U);
+  ASSERT_TRUE(eventually([&] { return driver.transmits.load() > 0 && named.load() > 0; }));
+  done = true;
+  writer.join();
 }
 
 }  // namespace

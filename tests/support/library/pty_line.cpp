@@ -1,5 +1,6 @@
 #include "support/library/pty_line.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -87,11 +88,12 @@ Line* PtyLine::open_for_line() {
 PtyLine::PtyLine(uint32_t line) : line_(line) {
   Line* record = open_for_line();
   if (record == nullptr) return;
-  std::snprintf(record->szLineName, sizeof record->szLineName, "tty%u", record->ulRelIndex + 1);
-  record->stOps.pfTransmit = transmit;
-  record->stOps.pfIoctl = ioctl;
+  const std::string name = "tty" + std::to_string(record->ulRelIndex + 1);
+  set_line_name(*record, name.c_str());
   {
     const std::lock_guard lock(console_mutex());
+    record->stOps.pfTransmit = transmit;
+    record->stOps.pfIoctl = ioctl;
     record->ulDrvHandle = reinterpret_cast<uintptr_t>(this);
   }
   record->stOps.pfIoctl(record->ulDrvHandle, kLineIoRegister, reinterpret_cast<uintptr_t>(record));
@@ -119,8 +121,16 @@ PtyLine::PtyLine(uint32_t line, HotPlugged) : line_(line) {
 
 uint32_t PtyLine::remove() {
   if (!inserted_) return 1;
-  inserted_ = false;
-  return LINE_HotPlug(&port_, kLineHotRemove);
+  const uint32_t result = LINE_HotPlug(&port_, kLineHotRemove);
+  if (result == 0) {
+    inserted_ = false;
+    removed_ = true;
+  }
+  return result;
+}
+
+void PtyLine::note_use() const {
+  if (removed_.load()) used_after_removal_.fetch_add(1);
 }
 
 void PtyLine::start_reader() {
@@ -145,7 +155,7 @@ PtyLine::~PtyLine() {
     record->stOps.pfTransmit = nullptr;
     record->stOps.pfIoctl = nullptr;
   }
-  for (const int fd : {master_, slave_, stop_[0], stop_[1]}) {
+  for (const int fd : {master_, slave_, stop_[0], stop_[1], wake_[0], wake_[1]}) {
     if (fd >= 0) close(fd);
   }
 }
@@ -153,6 +163,8 @@ PtyLine::~PtyLine() {
 bool PtyLine::open_pty() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return false;
+  if (fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) return false;
+  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios raw{};
   if (slave_ < 0 || tcgetattr(slave_, &raw) != 0) return false;
@@ -170,10 +182,10 @@ void PtyLine::type(const std::string& bytes) const {
   EXPECT_EQ(write(slave_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-std::string PtyLine::receive(size_t count) const {
+std::string PtyLine::receive(size_t count, std::chrono::milliseconds patience) const {
   std::string got;
   std::array<char, 4096> buffer{};
-  const int patience_ms = static_cast<int>(std::chrono::milliseconds(kPatience).count());
+  const int patience_ms = static_cast<int>(patience.count());
   while (got.size() < count) {
     pollfd wait{slave_, POLLIN, 0};
     if (poll(&wait, 1, patience_ms) <= 0) break;
@@ -185,15 +197,64 @@ std::string PtyLine::receive(size_t count) const {
 }
 
 // The line owns the master; the slave is the peer's end of the serial port, whose settings the
-// ioctl changes.
+// ioctl changes. A chunk is taken whole or not at all: what the master takes of it in part is
+// held and written first, by the next transmit or by the reader once the master has room.
 uint32_t PtyLine::transmit(uintptr_t driver, const uint8_t* data, uint32_t length) {
-  const auto* self = reinterpret_cast<const PtyLine*>(driver);
-  return write(self->master_, data, length) == static_cast<ssize_t>(length) ? kLineSent
-                                                                            : kLineTransmitFailed;
+  auto* self = reinterpret_cast<PtyLine*>(driver);
+  self->note_use();
+  const std::lock_guard lock(self->held_mutex_);
+  if (!self->write_held()) {
+    self->found_full_ = true;
+    self->told_busy_ = true;
+    self->wake_reader();
+    return kLineTransmitBusy;
+  }
+  ssize_t written = 0;
+  do {
+    written = write(self->master_, data, length);
+  } while (written < 0 && errno == EINTR);
+  if (written < 0 && errno != EAGAIN) return kLineTransmitFailed;
+  if (written < 0) {
+    self->found_full_ = true;
+    self->told_busy_ = true;
+    self->wake_reader();
+    return kLineTransmitBusy;
+  }
+  if (static_cast<uint32_t>(written) < length) {
+    self->found_full_ = true;
+    self->held_.assign(reinterpret_cast<const char*>(data) + written, length - written);
+    self->wake_reader();
+  }
+  return kLineSent;
+}
+
+bool PtyLine::write_held() {
+  while (!held_.empty()) {
+    const ssize_t written = write(master_, held_.data(), held_.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    held_.erase(0, static_cast<size_t>(written));
+  }
+  return true;
+}
+
+void PtyLine::tell_room() {
+  {
+    const std::lock_guard lock(held_mutex_);
+    if (!write_held() || !told_busy_) return;
+    told_busy_ = false;
+  }
+  line_can_take_more(line_);
+}
+
+void PtyLine::wake_reader() const {
+  const char wake = 1;
+  static_cast<void>(write(wake_[1], &wake, 1));  // a full pipe wakes it all the same
 }
 
 uintptr_t PtyLine::ioctl(uintptr_t driver, uint32_t code, uintptr_t argument) {
   const auto* self = reinterpret_cast<const PtyLine*>(driver);
+  self->note_use();
   if (code == kLineIoRegister) return 0;
   return self->apply(code, argument);
 }
@@ -203,11 +264,12 @@ uintptr_t PtyLine::ioctl(uintptr_t driver, uint32_t code, uintptr_t argument) {
 // to which it reports its mode.
 uint32_t PtyLine::port_ioctl(uintptr_t driver, uint32_t code, uintptr_t argument) {
   const auto* self = reinterpret_cast<const PtyLine*>(driver);
+  self->note_use();
   switch (code) {
     case kLineIoRegister: {
       // The port is an interactive asynchronous one, as a reverse-telnet connection needs.
       Line& line = *reinterpret_cast<Line*>(argument);
-      line.stOps.pfTransmit = transmit;
+      set_line_transmit(line, transmit);
       line.stOps.pfControl(line.ulLineIndex, kLineCtlAsyncTwo);
       return 0;
     }
@@ -256,17 +318,36 @@ bool PtyLine::settings_taken(const termios& wanted) const {
 }
 
 // A serial port's receiver takes characters no faster than its speed: after each delivery the
-// reader waits the time that its characters took on the wire, or until it is stopped.
-void PtyLine::read_master() const {
+// reader waits the time that its characters took on the wire, or until it is stopped. While bytes
+// are held or a transmit was answered busy it also waits for room at the master, writes what is
+// held and tells the line that the port takes more.
+void PtyLine::read_master() {
   std::array<uint8_t, kReadMax> buffer{};
   int pace_ms = -1;
   for (;;) {
     pollfd stop{stop_[0], POLLIN, 0};
     if (pace_ms >= 0 && poll(&stop, 1, pace_ms) != 0) return;
-    std::array<pollfd, 2> waits{{{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}}};
+    pace_ms = -1;
+    bool waiting_for_room = false;
+    {
+      const std::lock_guard lock(held_mutex_);
+      waiting_for_room = !held_.empty() || told_busy_;
+    }
+    const auto out = static_cast<short>(waiting_for_room ? POLLOUT : 0);
+    std::array<pollfd, 3> waits{{{master_, static_cast<short>(POLLIN | out), 0},
+                                 {stop_[0], POLLIN, 0},
+                                 {wake_[0], POLLIN, 0}}};
     if (poll(waits.data(), waits.size(), -1) < 0) return;
     if (waits[1].revents != 0) return;
+    if (waits[2].revents != 0) {
+      char drained[16];
+      while (read(wake_[0], drained, sizeof drained) > 0) {
+      }
+    }
+    if ((waits[0].revents & POLLOUT) != 0) tell_room();
+    if ((waits[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
     const ssize_t got = read(master_, buffer.data(), buffer.size());
+    if (got < 0 && errno == EAGAIN) continue;
     if (got <= 0) return;
     const Line* record = LINE_GetLine(line_);
     if (record != nullptr && record->stOps.pfReceive != nullptr) {
