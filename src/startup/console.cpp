@@ -8,6 +8,7 @@
 #include "console/cli/reboot.h"
 #include "console/cli/system_settings.h"
 #include "console/cli/views.h"
+#include "console/config_file/arriving_ports.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
 #include "console/config_file/sections.h"
@@ -110,6 +111,7 @@ void start_interfaces() {
   hooks.get_self_line.set(EXEC_GetSelfLine);
   hooks.hot_plug_line.set(LINE_HotPlug);
   hooks.take_over_section.set(take_over_interface);
+  hooks.port_arriving.set(cfm_mark_port_arriving);
   IFC_RegSectionHeads();
   IFC_RegBuildRun();
   IFNET_Init();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "console/config_file/arriving_ports.h"
 #include "console/config_file/commands.h"
 #include "console/config_file/task.h"
 #include "console/plane/registry.h"
@@ -225,8 +226,11 @@ void end_take_over(CfmPostRecord* record, uint32_t result) {
   settle_take_over(
       std::string(record->section.data(), strnlen(record->section.data(), kSectionNameSize)),
       result);
-  // The run is over: the arrival that goes on now types as no replay does.
+  // The run is over: the arrival that goes on now types as no replay does, and so do the
+  // sessions in the port's view.
   CFM_SetCfgRun(kCfgNoOwner, kCfgNoOwner);
+  cfm_port_arrived(std::string_view(record->section.data(),
+                                    strnlen(record->section.data(), kSectionNameSize)));
   if (post->ended != 0) {
     VOS_Sm_V(post->ended);
   } else {
@@ -347,6 +351,31 @@ uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id, std::
   return result;
 }
 
+uint32_t CFM_TakeCmdFromSection(std::string_view section, uint32_t module_id,
+                                std::string_view command) {
+  const std::string added = std::string("\r\n").append(command);
+  const GlobalSection hold;
+  const auto place = locate(section);
+  if (!place) return 1;
+  for (uint32_t row = 0; row < place->type.build_runs->used; ++row) {
+    const CfmBuildRun* build_run = build_run_at(place->type, row);
+    if (!build_run || !same_module(*build_run, module_id)) continue;
+    if (row >= place->section.module_texts.used) break;
+    char*& text = place->section.module_texts.slots[row];
+    if (text == nullptr) continue;
+    const std::string_view stored(text);
+    for (size_t at = stored.find(added); at != std::string_view::npos;
+         at = stored.find(added, at + 1)) {
+      const std::string_view after = stored.substr(at + added.size());
+      if (!after.empty() && !after.starts_with("\r\n")) continue;
+      std::memmove(text + at, text + at + added.size(), after.size() + 1);
+      if (CFM_IsBlankText(text) != 0) free_text(text);
+      return 0;
+    }
+  }
+  return 1;
+}
+
 CfmReplayedLine::CfmReplayedLine(std::string_view line, std::string_view indent)
     : line_(line), indent_(indent), outer_(t_replayed) {
   t_replayed = this;
@@ -381,6 +410,8 @@ void cfm_take_over_section(std::string_view section) {
     post->record.done = end_take_over;
     if (waits && VOS_Sm_Create(nullptr, 0, 1, kSmFifoOrder, post->ended) != 0) post->ended = 0;
     const uint32_t ended = post->ended;
+    // Typed lines in the port's view wait for the replay; its end takes the mark back.
+    cfm_port_arriving(section);
     if (CFM_PostMsg(kReplayAllModules, &post->record) == 0) {
       if (ended == 0) return;  // the task frees the post
       VOS_Sm_P(ended, kVosWait);
@@ -388,6 +419,7 @@ void cfm_take_over_section(std::string_view section) {
       VOS_Free_X(post);
       return;
     }
+    cfm_port_arrived(section);
     if (ended != 0) VOS_Sm_Delete(ended);
     VOS_Free_X(post);
   }

@@ -42,6 +42,10 @@ void CFM_DeleteModuleTextAll(uint32_t module_id);
 // thread keeps its blanks.
 uint32_t CFM_AddCmdToSection(std::string_view section, uint32_t module_id, std::string_view command,
                              std::string_view shown);
+// Takes back what CFM_AddCmdToSection added and no replay has taken yet: the first run of whole
+// lines "\r\n" + command in the texts of the module's rows. 0, or 1 when none holds it.
+uint32_t CFM_TakeCmdFromSection(std::string_view section, uint32_t module_id,
+                                std::string_view command);
 
 // While it lives, the thread runs a line of the saved configuration, which stood behind `indent`
 // in its row: stored as a section's command, it keeps those blanks, so that the section of an

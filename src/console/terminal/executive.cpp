@@ -19,6 +19,7 @@
 #include "console/cli/input_line.h"
 #include "console/cli/prompt.h"
 #include "console/cli/term_state.h"
+#include "console/config_file/arriving_ports.h"
 #include "console/config_file/sections.h"
 #include "console/interface/support.h"
 #include "console/terminal/editor.h"
@@ -277,7 +278,9 @@ void EXEC_IdleTimeout(ExecSession& session) {
 }
 
 void run_line(ExecSession& session) {
-  const uint32_t reason = IFC_GetBusyState();
+  const CfmTypedLine typed(session.pstCliState->view_name);
+  uint32_t reason = IFC_GetBusyState();
+  if (reason == kIfcBusyNone && typed.refused()) reason = kIfcBusyRun;
   if (reason == kIfcBusyNone) {
     CLI_ProcessInputLine(*session.pstCliState);
   } else {

@@ -161,14 +161,12 @@ void line_keep_saved_text(const Line& line, std::string_view text) {
   kept_texts()[line.ulLineIndex] = KeptText{std::string(text), std::nullopt};
 }
 
-void line_saved_texts_replayed() {
-  const LineCfgLock lock;
-  for (auto& [index, kept] : kept_texts()) {
-    if (kept.replayed) continue;
-    std::string settings;
-    LINE_BuildLineConfig(LINE_GetLine(index), settings);
-    kept.replayed = std::move(settings);
-  }
+void line_saved_text_replayed(const Line& line) {
+  const auto kept = kept_texts().find(line.ulLineIndex);
+  if (kept == kept_texts().end() || kept->second.replayed) return;
+  std::string settings;
+  LINE_BuildLineConfig(&line, settings);
+  kept->second.replayed = std::move(settings);
 }
 
 std::string& LINE_PendingCmd() { return pending(); }

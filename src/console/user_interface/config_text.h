@@ -59,9 +59,9 @@ uint32_t LINE_BuildLineConfig(const Line* line, std::string& text);
 // g_ulLineCfgSem. Until the replay has run, and then while the line holds the settings that it
 // gave, the line's part of the section is that text as it was saved.
 void line_keep_saved_text(const Line& line, std::string_view text);
-// The saved texts kept have been replayed: what each line holds now is what its text set. Takes
-// g_ulLineCfgSem.
-void line_saved_texts_replayed();
+// The line's saved text has been replayed, and nothing typed came between: what the line holds
+// now is what its text set. The caller holds g_ulLineCfgSem.
+void line_saved_text_replayed(const Line& line);
 
 // A password as the configuration writes it: the cipher text, or empty when the password has a
 // character outside 33-126 (whose cipher form would not replay) or cannot be enciphered.

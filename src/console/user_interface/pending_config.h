@@ -25,13 +25,24 @@ uint32_t LINE_AppendPending(Line* line, std::string_view text);
 // it is added to the text of the "user-interface_recover" section, after what other insertions
 // left there for the replay, and a replay of the section is posted. 0 posted, and the pending text
 // is dropped; 1 for a VTY line or another type, or when the section or the post fails, and then
-// the pending text stays for the next try.
+// the pending text stays for the next try. Called under g_ulLineCfgSem, it posts once the thread
+// lets the semaphore go; a post that fails then gives the pending text back likewise.
 uint32_t LINE_RecoverConfig(Line* line);
+// Posts what LINE_RecoverConfig made under g_ulLineCfgSem in this thread; the semaphore's release
+// calls it.
+void LINE_PostRecoveries();
 // The configuration-file task's call when the replay is over; it frees the request.
 void LINE_RecoverDone(CfmPostRecord* record, uint32_t result);
 
+// From the hand-over until the request has ended: the line's settings are still on their way,
+// and a command typed for the line answers the busy text. Under g_ulLineCfgSem.
+bool LINE_IsRecovering(uint32_t index);
+// The line's port left after the replay of its recovery began: what the rest of that replay sets
+// while the port is away is already in the pending text. Under g_ulLineCfgSem.
+bool LINE_RecoveryLeft(uint32_t index);
+
 // Keeps the line's present settings as pending configuration: 0, or 1 for a VTY line or a failed
-// append.
+// append. A line whose recovery has not ended keeps the text it was recovering instead.
 uint32_t LINE_SaveLineConfig(Line* line);
 
 }  // namespace yrn

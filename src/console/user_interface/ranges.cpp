@@ -15,6 +15,7 @@
 #include "console/cli/command_message.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
+#include "console/terminal/text_tables.h"
 #include "console/user_interface/access_settings.h"
 #include "console/user_interface/config_text.h"
 #include "console/user_interface/displays.h"
@@ -31,6 +32,8 @@ namespace yrn {
 constinit std::atomic<uint32_t> g_ulLineDebug{0};
 
 namespace {
+
+thread_local constinit uint32_t t_line_cfg_depth = 0;
 
 constexpr uint32_t kUnknownCommand = 5;
 constexpr uint32_t kOidDebuggingUndo = 0x1401801;
@@ -179,6 +182,12 @@ void LINE_ForEachInRange(uint32_t type, uint32_t first, uint32_t last, uint32_t 
                          LineSetter setter, const void* value) {
   bool busy = false;
   walk_range(type, first, last, [&](uint32_t index) {
+    // What is typed for a returning port applies after its saved settings, never under them.
+    if (terminal != kCfgFileTerminal && LINE_IsRecovering(index)) {
+      EXEC_OutText(terminal, &g_astExecSessionMsg[kRowRecovering]);
+      busy = true;
+      return false;
+    }
     if (CLI_IsNotBatchRun(index) != 0) return true;
     EXEC_OutString(terminal, busy_text(terminal, index));
     busy = true;
@@ -193,7 +202,9 @@ Line* LINE_LineToSet(uint32_t index, uint32_t terminal, uint32_t& answer) {
   Line* line = LINE_GetLine(index);
   answer = line == nullptr ? kLineWalkStop : kLineWalkOn;
   if (line == nullptr || line->ulPresent != 0) return line;
-  if (terminal == kCfgFileTerminal) VOS_Assert_X(LINE_AppendPending(line, LINE_PendingCmd()) == 0);
+  if (terminal == kCfgFileTerminal && !LINE_RecoveryLeft(index)) {
+    VOS_Assert_X(LINE_AppendPending(line, LINE_PendingCmd()) == 0);
+  }
   return nullptr;
 }
 
@@ -202,11 +213,18 @@ void LINE_TraceSetter(uint32_t terminal, const std::string& english, const std::
   EXEC_OutString(terminal, CLI_InLanguage(terminal, english, chinese));
 }
 
-LineCfgLock::LineCfgLock() : held_(VOS_Sm_P(g_ulLineCfgSem, kVosWait) == 0) { VOS_Assert_X(held_); }
+LineCfgLock::LineCfgLock() : held_(VOS_Sm_P(g_ulLineCfgSem, kVosWait) == 0) {
+  if (VOS_Assert_X(held_)) ++t_line_cfg_depth;
+}
 
 LineCfgLock::~LineCfgLock() {
-  if (held_) VOS_Sm_V(g_ulLineCfgSem);
+  if (!held_) return;
+  --t_line_cfg_depth;
+  VOS_Sm_V(g_ulLineCfgSem);
+  if (t_line_cfg_depth == 0) LINE_PostRecoveries();
 }
+
+bool line_cfg_lock_held_here() { return t_line_cfg_depth != 0; }
 
 uint32_t LINE_CountAbsentLines(uint32_t first, uint32_t last) {
   if (outside_table(first, last)) return 1;

@@ -75,7 +75,8 @@ Line* LINE_LineToSet(uint32_t index, uint32_t terminal, uint32_t& answer);
 // Writes a setter's trace line while the trace is on: English, or Chinese in GBK.
 void LINE_TraceSetter(uint32_t terminal, const std::string& english, const std::string& chinese);
 
-// Holds g_ulLineCfgSem for one configuring command.
+// Holds g_ulLineCfgSem for one configuring command. Its release posts the recoveries that the
+// thread made meanwhile.
 class LineCfgLock {
  public:
   LineCfgLock();
@@ -87,6 +88,8 @@ class LineCfgLock {
  private:
   bool held_;
 };
+// Whether the calling thread holds g_ulLineCfgSem through a LineCfgLock.
+bool line_cfg_lock_held_here();
 
 // Absolute indices; `last` kLineOneLine means the one line `first`. The count is 1 for bounds
 // outside the table or a missing record; the list answers 0 and appends " %d" for one absent line

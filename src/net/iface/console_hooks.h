@@ -36,6 +36,9 @@ struct IfConsoleHooks {
   // saved commands while the board was absent, becomes live and has them replayed before the
   // registration goes on.
   Slot<void(std::string_view section)> take_over_section;
+  // A port whose registration takes over its section begins to arrive (true) or is through
+  // (false): meanwhile the lines typed in its view answer the busy text.
+  Slot<void(std::string_view section, bool arriving)> port_arriving;
 };
 inline constinit IfConsoleHooks if_console_hooks;
 

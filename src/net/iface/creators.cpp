@@ -5,7 +5,10 @@
 #include "net/iface/creators.h"
 
 #include <cstdio>
+#include <deque>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -410,10 +413,29 @@ bool takes_over_temporary(const IF_PORT_S* port, const IFNAME_S& name) {
   return existing != nullptr && (existing->ulProperty & kIfTemporary) != 0;
 }
 
+// A port's section from the moment its registration takes it over until the registration is
+// through: the lines typed in its view answer the busy text, so that none runs under the replay of
+// its saved settings. The take-over holds a mark of its own until its replay has ended.
+class ArrivalMark {
+ public:
+  explicit ArrivalMark(std::string name) : name_(std::move(name)) {
+    if_console_hooks.port_arriving(name_, true);
+  }
+  ArrivalMark(const ArrivalMark&) = delete;
+  ArrivalMark& operator=(const ArrivalMark&) = delete;
+  ~ArrivalMark() { if_console_hooks.port_arriving(name_, false); }
+
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
 // The sub-interfaces that an interface kept while it was temporary, made again now that it is
-// not: each creation gives up the section for a moment, so they are named beforehand and each
-// finds its main interface again. Stops at the first that fails; gives the names of those made.
-std::vector<std::string> recreate_sub_interfaces(uint32_t main_index) {
+// not: each creation gives up the section for a moment, so they are named (and marked as
+// arriving) beforehand and each finds its main interface again. Stops at the first that fails;
+// gives the marks of those made.
+std::deque<ArrivalMark> recreate_sub_interfaces(uint32_t main_index) {
   struct SubIf {
     std::string name;
     uint32_t index;
@@ -428,10 +450,13 @@ std::vector<std::string> recreate_sub_interfaces(uint32_t main_index) {
       subs.push_back({sub->if_szIfName.data(), sub->if_ulIfIndex, sub->if_ulSubIfMode});
     }
   }
-  std::vector<std::string> made;
+  std::deque<ArrivalMark> made;
   for (const SubIf& sub : subs) {
-    if (IF_CreateSubIf(sub.name, sub.index, sub.mode, nullptr) == nullptr) break;
-    made.push_back(sub.name);
+    made.emplace_back(sub.name);
+    if (IF_CreateSubIf(sub.name, sub.index, sub.mode, nullptr) == nullptr) {
+      made.pop_back();
+      break;
+    }
   }
   return made;
 }
@@ -440,6 +465,8 @@ std::vector<std::string> recreate_sub_interfaces(uint32_t main_index) {
 IFNET_S* register_interface(IF_PORT_S* port, const IFNAME_S& name, uint32_t given,
                             const RegSteps& steps, void (*after_port)(IFNET_S&) = nullptr) {
   const bool taking_over = takes_over_temporary(port, name);
+  std::optional<ArrivalMark> arriving;
+  if (taking_over) arriving.emplace(name.szIfName.data());
   IFNET_S* ifnet = nullptr;
   const uint32_t created = IF_CreateByName(ifnet, port, name, given);
   if (created == kIfCreateFailed) return nullptr;
@@ -463,8 +490,8 @@ IFNET_S* register_interface(IF_PORT_S* port, const IFNAME_S& name, uint32_t give
   // sub-interfaces with theirs.
   const uint32_t index = ifnet->if_ulIfIndex;
   if_console_hooks.take_over_section(ifnet->if_szIfName.data());
-  for (const std::string& sub : recreate_sub_interfaces(index)) {
-    if_console_hooks.take_over_section(sub);
+  for (const ArrivalMark& sub : recreate_sub_interfaces(index)) {
+    if_console_hooks.take_over_section(sub.name());
   }
   const GlobalSection section;
   return IF_GetIfByIndex(index);

@@ -16,7 +16,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <random>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/config_file/commands.h"
@@ -25,8 +27,10 @@
 #include "net/iface/creators.h"
 #include "net/iface/lists.h"
 #include "os/global_section.h"
+#include "held_turn.h"
 #include "support/library/board_ports.h"
 #include "support/library/os_fixture.h"
+#include "support/library/recording_line.h"
 #include "support/library/recording_terminal.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
@@ -324,6 +328,145 @@ TEST(AbsentInterfaces, SettingsTypedIntoAPortAfterItArrivesAreSaved) {
           << "delay " << delay << " ms, " << port_name(number) << "\n"
           << saved;
     }
+    if (HasFailure()) break;
+  }
+}
+
+// --- Settings typed from another session while ports arrive ---
+
+constexpr const char* kTypedSeedVariable = "YRN_TEST_TYPED_SEED";  // a process's range of rounds
+constexpr const char* kResavedVariable = "YRN_TEST_RESAVED";       // the start from the save
+constexpr int kProcesses = 10;  // of kArrivals ports each: 200 arrivals in all
+
+constexpr std::string_view kBusyText = "System is busy";
+
+// Types the line on the session and gives what came back up to the prompt, without the echo.
+std::string typed_on(RecordingLine& session, const std::string& line, std::string_view prompt) {
+  session.type(line + "\r");
+  EXPECT_TRUE(session.wait_for(prompt)) << line << "\n" << session.screen();
+  std::string answer = session.take_new();
+  if (answer.starts_with(line)) answer.erase(0, line.size());
+  return answer.substr(0, answer.rfind(prompt));
+}
+
+// A line that ran as typed answers nothing but its prompt.
+bool ran(const std::string& answer) {
+  return answer.find_first_not_of("\r\n ") == std::string::npos;
+}
+
+// What a port's section holds when the session's lines ran or were refused.
+std::string expected_section(int number, bool mtu, bool description, bool undo_shutdown) {
+  std::string text = "\r\ninterface " + port_name(number);
+  text += mtu ? "\r\n mtu 975" : "\r\n mtu 1200";
+  text += description ? "\r\n description one-" + std::to_string(number) : "\r\n description uplink";
+  if (!undo_shutdown) text += "\r\n shutdown";
+  return text + "\r\n#";
+}
+
+// In the fresh process: the replay without the board; then the ports arrive one by one, each from
+// a thread of its own and half of them while another request holds the configuration-file task
+// 300 ms, and at a random moment meanwhile, with the library's clock moved on by 0-3 s, an
+// operator on a terminal line types into the port. The expected section of each port is written
+// down after the save's text.
+bool typed_while_arriving_here() {
+  const char* device = std::getenv(kReplayDeviceVariable);
+  const char* seed = std::getenv(kTypedSeedVariable);
+  if (device == nullptr || seed == nullptr) return false;
+  const ManyPorts ports;
+  RecordingTerminal terminal(device);
+  BoardPorts board(ports.views);
+  set_line_setting(*LINE_GetLine(2), &Line::ulPrivilege, 3U);
+  RecordingLine session(2);
+  session.type("\r");
+  EXPECT_TRUE(session.wait_for("<Brennix>")) << session.screen();
+  typed_on(session, "system-view", "[Brennix]");
+  std::mt19937 random(static_cast<uint32_t>(std::atoi(seed)));
+  std::string expected;
+  for (int number = 1; number <= kArrivals; ++number) {
+    const bool held = random() % 2 == 0;
+    HeldTurn turn;
+    if (held) {
+      turn.post(true);
+      EXPECT_TRUE(turn.reached());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::thread arrival([&] { EXPECT_NE(board.arrive(number - 1), nullptr) << number; });
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % (held ? 400'000 : 30'000)));
+    advance_clock(std::chrono::milliseconds(random() % 3001));
+    const std::string port = port_name(number);
+    const std::string view = "[Brennix-" + port + "]";
+    const bool entered = ran(typed_on(session, "interface " + port, view));
+    const auto typed = [&](const std::string& line) {
+      const std::string answer = typed_on(session, line, view);
+      EXPECT_TRUE(ran(answer) || answer.find(kBusyText) != std::string::npos) << line << answer;
+      return ran(answer);
+    };
+    const bool mtu = entered && typed("mtu 975");
+    const bool description = entered && typed("description one-" + std::to_string(number));
+    const bool undo_shutdown = entered && typed("undo shutdown");
+    if (entered) typed_on(session, "quit", "[Brennix]");
+    if (held) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
+      turn.release();
+    }
+    arrival.join();
+    EXPECT_TRUE(turn.finished() || !held);
+    EXPECT_EQ(mtu_of(port), mtu ? 975U : 1200U) << port;
+    expected += expected_section(number, mtu, description, undo_shutdown);
+  }
+  terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  write_file(std::getenv(kReplayBuiltVariable), saved_text(terminal.device()) + '\0' + expected);
+  return true;
+}
+
+// In the fresh process: a start from the save with the board there; what the next save writes.
+bool resaved_here() {
+  const char* device = std::getenv(kReplayDeviceVariable);
+  if (device == nullptr || std::getenv(kResavedVariable) == nullptr) return false;
+  const ManyPorts ports;
+  const BoardPorts board(ports.views);
+  RecordingTerminal terminal(device);
+  terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  write_file(std::getenv(kReplayBuiltVariable), saved_text(terminal.device()));
+  return true;
+}
+
+// Whatever an operator types into an arriving port from another session, once the port's view
+// takes it, is in effect and in the save, or was refused with the busy text; the save starts
+// again as the same bytes.
+TEST(AbsentInterfaces, SettingsTypedFromAnotherSessionWhilePortsArriveWinOrAreRefused) {
+  if (typed_while_arriving_here() || resaved_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  {
+    const ManyPorts ports;
+    const BoardPorts board(ports.views);
+    RecordingTerminal terminal(device);
+    for (const std::string& name : ports.names) {
+      configure(terminal, name, {"mtu 1200", "description uplink", "shutdown"});
+    }
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  }
+  for (int process = 0; process < kProcesses; ++process) {
+    const std::string written = from_copy_in_fresh_process(
+        directory, device, std::string(kTypedSeedVariable) + "=" + std::to_string(process));
+    const size_t end = written.find('\0');
+    ASSERT_NE(end, std::string::npos) << written;
+    const std::string saved = written.substr(0, end);
+    const std::string expected = written.substr(end + 1);
+    for (size_t at = 0; at < expected.size();) {
+      const size_t next = expected.find("\r\n#", at) + 3;
+      const std::string section = expected.substr(at, next - at);
+      EXPECT_NE(saved.find(section), std::string::npos) << "seed " << process << "\n"
+                                                         << section << "\n" << saved;
+      at = next;
+    }
+    const std::string resaved = directory / "resaved";
+    write_file(resaved, FileDevice::saved(saved));
+    EXPECT_EQ(built_in_fresh_process(resaved, directory / "built",
+                                     std::string(kResavedVariable) + "=1"),
+              saved)
+        << "seed " << process;
     if (HasFailure()) break;
   }
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -23,7 +24,10 @@
 #include "console/terminal/output.h"
 #include "console/user_interface/pending_config.h"
 #include "console/user_interface/ranges.h"
+#include "console/user_interface/config_text.h"
+#include "os/memory/allocate.h"
 #include "net/iface/interface.h"
+#include "../config_file/held_turn.h"
 #include "ui_fixture.h"
 
 namespace yrn::test {
@@ -108,29 +112,6 @@ struct HeldTransmitPort {
   bool used_after_gone = false;
 };
 
-// A request that the configuration-file task serves in its turn, after every replay posted before
-// it, and in which it stays until the test lets it go.
-struct Turn {
-  CfmPostRecord record{};
-  bool reached = false;
-  bool released = false;
-  bool finished = false;
-};
-static_assert(std::is_standard_layout_v<Turn>);
-
-std::mutex g_turn_mutex;
-std::condition_variable g_turn_changed;
-
-void turn_done(CfmPostRecord* record, uint32_t /*result*/) {
-  auto* turn = reinterpret_cast<Turn*>(record);
-  std::unique_lock lock(g_turn_mutex);
-  turn->reached = true;
-  g_turn_changed.notify_all();
-  g_turn_changed.wait(lock, [turn] { return turn->released; });
-  turn->finished = true;
-  g_turn_changed.notify_all();
-}
-
 class HotPlug : public UserInterface {
  protected:
   HotPlug() {
@@ -142,41 +123,19 @@ class HotPlug : public UserInterface {
     }
   }
   ~HotPlug() override {
-    for (Turn& turn : turns_) {
-      std::unique_lock lock(g_turn_mutex);
-      turn.released = true;
-      g_turn_changed.notify_all();
-      if (turn.record.done != nullptr) {
-        g_turn_changed.wait_for(lock, std::chrono::seconds(10), [&turn] { return turn.finished; });
-      }
-    }
+    for (HeldTurn& turn : turns_) turn.release();
     LINE_HotPlug(&async5_, kLineHotDiscard);
     LINE_HotPlug(&async6_, kLineHotDiscard);
   }
 
   // Posts turn `n` (0 or 1) of the configuration-file task, held there or not.
-  void post_turn(size_t n, bool held) {
-    Turn& turn = turns_[n];
-    std::strcpy(turn.record.section.data(), "user-interface_recover");
-    turn.record.module_id = 0;  // no row's: nothing of the section is replayed
-    turn.record.done = turn_done;
-    turn.released = !held;
-    ASSERT_EQ(CFM_PostMsg(kReplayOneModule, &turn.record), 0U);
-  }
-  [[nodiscard]] bool reached(size_t n) {
-    std::unique_lock lock(g_turn_mutex);
-    return g_turn_changed.wait_for(lock, std::chrono::seconds(20),
-                                   [&] { return turns_[n].reached; });
-  }
-  void release(size_t n) {
-    const std::lock_guard lock(g_turn_mutex);
-    turns_[n].released = true;
-    g_turn_changed.notify_all();
-  }
+  void post_turn(size_t n, bool held) { turns_[n].post(held); }
+  [[nodiscard]] bool reached(size_t n) { return turns_[n].reached(); }
+  void release(size_t n) { turns_[n].release(); }
   // Waits until the task has served every replay posted so far.
   [[nodiscard]] bool replayed() {
     post_turn(1, false);
-    return reached(1);
+    return turns_[1].finished();
   }
 
   static uint32_t speed_of(uint32_t index) {
@@ -192,7 +151,7 @@ class HotPlug : public UserInterface {
   PortDriver driver6_;
   IFNET_S async5_ = port("Async5");
   IFNET_S async6_ = port("Async6");
-  Turn turns_[2];
+  HeldTurn turns_[2];
 };
 
 TEST_F(HotPlug, InsertionNamesTheLineAndRegistersItWithThePortDriver) {
@@ -276,7 +235,6 @@ TEST_F(HotPlug, InsertionsThatComeBeforeTheReplayEachGetTheirSettingsBack) {
 
   // One port out, in, out and in again before its replay ran.
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
-  turns_[0] = turns_[1] = Turn{};
   post_turn(0, true);
   ASSERT_TRUE(reached(0));
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
@@ -289,19 +247,147 @@ TEST_F(HotPlug, InsertionsThatComeBeforeTheReplayEachGetTheirSettingsBack) {
   // Out, in and out again, and the replay of the return comes while the port is away: what it
   // replays is kept as the line's pending text, which the next return gives back.
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
-  turns_[0] = turns_[1] = Turn{};
   post_turn(0, true);
   ASSERT_TRUE(reached(0));
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
   release(0);
   ASSERT_TRUE(replayed());
-  turns_[1] = Turn{};
   ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
   ASSERT_TRUE(replayed());
   EXPECT_EQ(speed_of(6), 19200U);
   const LineCfgLock lock;
   EXPECT_EQ(LINE_GetLine(6)->pszPending, nullptr);
+}
+
+// The line's part of the user-interface section, from its header up to the next.
+std::string line_section(uint32_t index) {
+  char* built = nullptr;
+  if (LINE_BuildRun("user-interface", built) != 0 || built == nullptr) return {};
+  const std::string text = built;
+  VOS_Free_X(built);
+  const std::string header = "\r\nuser-interface tty " + std::to_string(index) + "\r\n";
+  const size_t start = text.find(header);
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find("\r\nuser-interface", start + 2) - start);
+}
+
+std::string pending_of(uint32_t index) {
+  const LineCfgLock lock;
+  const char* pending = LINE_GetLine(index)->pszPending;
+  return pending != nullptr ? pending : "";
+}
+
+// A port that comes and goes ten times before the recovery of its first return has run: the line
+// keeps the text it was saved with, in its pending text and in the section, and the recovery gives
+// it back once.
+TEST_F(HotPlug, APortFlappedBeforeItsRecoveryKeepsTheSavedText) {
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  set_speed(6, 19200);
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+  const std::string saved = pending_of(6);
+  const std::string away = line_section(6);
+  ASSERT_NE(saved.find("\r\n speed 19200"), std::string::npos) << saved;
+  ASSERT_EQ(away, "\r\nuser-interface tty 6" + saved);
+
+  post_turn(0, true);
+  ASSERT_TRUE(reached(0));
+  for (int flap = 1; flap <= 10; ++flap) {
+    ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+    EXPECT_EQ(line_section(6), away) << "in, flap " << flap;
+    ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+    EXPECT_EQ(pending_of(6), saved) << "out, flap " << flap;
+    EXPECT_EQ(line_section(6), away) << "out, flap " << flap;
+  }
+  release(0);
+  ASSERT_TRUE(replayed());
+  EXPECT_EQ(pending_of(6), saved);
+  EXPECT_EQ(line_section(6), away);
+
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  ASSERT_TRUE(replayed());
+  EXPECT_EQ(speed_of(6), 19200U);
+  EXPECT_EQ(pending_of(6), "");
+  EXPECT_EQ(line_section(6), away);
+}
+
+// An operator on another line types for a port's line at random moments around its return, while
+// the configuration-file task is free or held 300 ms by another request: each setting is refused
+// (with the busy text, or as absent hardware) or is in effect and in the section once the recovery
+// is over. The recovery never undoes what was typed.
+TEST_F(HotPlug, SettingsTypedForAnArrivingPortLineWinOrAreRefused) {
+  constexpr int kRounds = 100;
+  constexpr auto kHold = std::chrono::milliseconds(300);
+  constexpr uint32_t kFreeSpreadUs = 20'000;   // the recovery of a free task is over by then
+  constexpr uint32_t kHeldSpreadUs = 400'000;  // past the hold
+  const std::string_view prompt = "[Brennix-ui-tty6]";
+  set_line_setting(*LINE_GetLine(2), &Line::ulPrivilege, 3U);
+  RecordingLine other(2);
+  open(other);
+  run(other, "system-view\r", kSystemPrompt);
+
+  std::mt19937 random(testing::UnitTest::GetInstance()->random_seed());
+  int refused = 0;
+  int taken = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    // The port is away, with its saved speed.
+    ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotDiscard), 0U);
+    ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+    set_speed(6, 19200);
+    ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+    const bool held = round % 2 == 1;
+    if (held) {
+      post_turn(0, true);
+      ASSERT_TRUE(reached(0));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::thread arrival([this] { EXPECT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U); });
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(random() % (held ? kHeldSpreadUs : kFreeSpreadUs)));
+    // The view of an absent line is refused, and so is every setting then.
+    other.type("user-interface tty 6\r");
+    ASSERT_TRUE(other.wait_for("]")) << other.screen();
+    const std::string entered = other.take_new();
+    std::string speed = entered;
+    std::string length = entered;
+    if (entered.ends_with(prompt)) {
+      speed = run(other, "speed 38400\r", prompt);
+      length = run(other, "screen-length 30\r", prompt);
+      run(other, "quit\r", kSystemPrompt);
+    }
+    arrival.join();
+    if (held) {
+      std::this_thread::sleep_until(start + kHold);
+      release(0);
+    }
+    ASSERT_TRUE(replayed());
+
+    const auto in_effect = [&](const std::string& answer) {
+      const bool busy = answer.find("System is busy") != std::string::npos;
+      const bool absent = answer.find("No physical hardware support") != std::string::npos;
+      EXPECT_FALSE(busy && absent) << answer;
+      (busy || absent ? refused : taken) += 1;
+      return !busy && !absent;
+    };
+    const bool new_speed = in_effect(speed);
+    const bool new_length = in_effect(length);
+    const std::string section = line_section(6);
+    EXPECT_EQ(speed_of(6), new_speed ? 38400U : 19200U) << speed;
+    EXPECT_NE(section.find(new_speed ? "\r\n speed 38400" : "\r\n speed 19200"),
+              std::string::npos)
+        << section;
+    EXPECT_EQ(section.find("\r\n screen-length 30") != std::string::npos, new_length)
+        << length << section;
+    {
+      const LineCfgLock lock;
+      EXPECT_EQ(LINE_GetLine(6)->ulScreenLength, new_length ? 30U : 24U) << length;
+    }
+    if (HasFailure()) break;
+  }
+  // Both outcomes came up: the moments spread across the return.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(taken, 0);
 }
 
 TEST_F(HotPlug, DiscardForgetsTheSettings) {
