@@ -57,8 +57,11 @@ enum class UrgentByte : uint8_t { kNone, kHeld, kRead };
 // The segment size that is offered and used, whatever the peer offers.
 inline constexpr uint16_t kTcpMss = 1360;
 
-// How far the initial sequence number moves with each connection and each tick.
+// How far the clock of initial sequence numbers moves with each connection and each tick.
 inline constexpr uint32_t kTcpIssStep = 64000;
+
+// Keys each connection's initial sequence number to its ends.
+using IssSecret = std::array<uint8_t, 16>;
 
 inline constexpr uint32_t kMemTcpcb = 0x03920020;
 
@@ -159,7 +162,13 @@ struct TcpSettings {
 struct TcpGlobals {
   TcpSettings settings;
   uint32_t now = 0;  // the timestamp clock
-  uint32_t iss = 0;  // the next initial sequence number
+  // The clock of initial sequence numbers. Each connection adds an offset that a keyed hash of its
+  // ends gives, so that no host can foresee the numbers of another's connections (RFC 6528), while
+  // a new connection between the same ends still starts beyond the last.
+  uint32_t iss = 0;
+  // Drawn at each start. Without one, a connection starts at the clock itself: only tests that
+  // follow sequence numbers from a known start leave it out.
+  std::optional<IssSecret> iss_secret;
   INPCB pcbs;
   INPCB_TABLE_S table;
   INPCB* last_pcb = nullptr;  // the one that took the last segment
