@@ -78,6 +78,7 @@ void begin_handshake(TCPCB& tcb, TcpState state) {
 
 void TCP_Close(TCPCB& tcb) {
   INPCB& pcb = *tcb.pstInpcb;
+  drop_out_of_order(tcb);
   forget_acknowledgement(tcb);
   if (tcp_debugging(kTcpDebugEvents)) {
     TCP_DebugText(tcb, format_text("TCPCB 0x%08x destroyed", displayed_address(&tcb)), false);

@@ -102,6 +102,7 @@ struct TCPCB : UTL_DLL_NODE_S {
   uint32_t ulRcvAdv = 0;  // the right edge of the advertised window
   uint32_t ulLastAckSent = 0;
   PieceQueue<kMemTcpcb> out_of_order;
+  size_t out_of_order_bytes = 0;  // what its segments hold of the pool
   UrgentByte cOobFlags = UrgentByte::kNone;
   uint8_t cIobc = 0;
 
@@ -174,6 +175,7 @@ struct TcpGlobals {
   INPCB* last_pcb = nullptr;  // the one that took the last segment
   UTL_DLL_HEAD_S acks_owed;
   uint64_t time_wait_entries = 0;
+  size_t out_of_order_bytes = 0;  // over all connections
 };
 inline Immortal<TcpGlobals> g_tcp;
 
@@ -185,6 +187,9 @@ void begin_handshake(TCPCB& tcb, TcpState state);
 
 // Frees the control block and the PCB, and the socket too if it has no descriptor.
 void TCP_Close(TCPCB& tcb);
+
+// Lets go of the segments that wait for a gap before them to fill.
+void drop_out_of_order(TCPCB& tcb);
 
 // The same, but first resets a connection that was established and leaves the socket an error.
 void TCP_Drop(TCPCB& tcb, int32_t error);
