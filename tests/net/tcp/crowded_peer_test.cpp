@@ -111,6 +111,32 @@ void refuse_one(ScriptedPeer& peer, int32_t listener, Call call) {
   call.close(peer);
 }
 
+// Ends a connection that the socket was given with a reset, so that it is let go at once.
+void close_with_reset(int32_t fd) {
+  set_option(fd, kSolSocket, kSoLinger, SockLinger{1, 0});
+  SOCK_Close(fd);
+}
+
+// Accepts the oldest completed connection: false when there is none.
+bool accept_and_reset(int32_t listener) {
+  const int32_t accepted = SOCK_Accept(listener, nullptr, nullptr);
+  if (accepted <= 0) return false;
+  close_with_reset(accepted);
+  return true;
+}
+
+// Runs `body` in a task of a fresh stack with a listener, and expects no leak.
+template <typename Body>
+void with_listener(Body body) {
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    const int32_t listener = open_listener();
+    body(peer, listener);
+    SOCK_Close(listener);
+  });
+}
+
 TEST(CrowdedPeer, TimeWaitHoldsAtMostItsCapAndLetsTheOldestGoFirstFreeingAll) {
   constexpr uint16_t kFirstPort = 10000;
   constexpr int kBeyond = 40;
@@ -222,10 +248,7 @@ TEST(CrowdedPeer, AFullListenQueueMakesRoomForAnAddressThatHoldsFewerPlaces) {
       EXPECT_EQ(places_of(listener, kCrowdAddress), 4);
       EXPECT_EQ(places_of(listener, kOtherAddress), 4);
 
-      const int32_t accepted = SOCK_Accept(listener, nullptr, nullptr);
-      EXPECT_GT(accepted, 0);
-      set_option(accepted, kSolSocket, kSoLinger, SockLinger{1, 0});  // resets at once
-      SOCK_Close(accepted);
+      EXPECT_TRUE(accept_and_reset(listener));
       SOCK_Close(listener);
       peer.take_sent();
     }
@@ -239,10 +262,7 @@ TEST(CrowdedPeer, AQueueFullOfHandshakesGivesAPlaceChosenAtRandomToEachSyn) {
   constexpr uint32_t kFirstCaller = ipv4(10, 9, 1, 0);
   constexpr uint32_t kCallers = 88;
   constexpr uint32_t kPlaces = 8;
-  ScriptedPeer peer;
-  run_in_task([&] {
-    const ExpectNoPoolLeak no_leak;
-    const int32_t listener = open_listener();
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
     std::vector<uint32_t> holding;  // in the order they came
     uint32_t oldest_went = 0;
     uint32_t newest_went = 0;
@@ -263,17 +283,13 @@ TEST(CrowdedPeer, AQueueFullOfHandshakesGivesAPlaceChosenAtRandomToEachSyn) {
     const uint32_t rounds = kCallers - kPlaces;
     EXPECT_LT(oldest_went, rounds / 2);
     EXPECT_LT(newest_went, rounds / 2);
-    SOCK_Close(listener);
   });
 }
 
 // SYNs that carry the operator's address, from a host that never answers: the operator's own SYN
 // still gets a place, and its connection, once made, is out of their reach.
 TEST(CrowdedPeer, SynsSpoofedWithAnAddressLeaveThatAddressAPlace) {
-  ScriptedPeer peer;
-  run_in_task([&] {
-    const ExpectNoPoolLeak no_leak;
-    const int32_t listener = open_listener();
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
     uint16_t spoofed_port = 50000;
     for (int n = 0; n < 8; ++n) {
       Call spoofed{kOtherAddress, spoofed_port++};
@@ -287,21 +303,35 @@ TEST(CrowdedPeer, SynsSpoofedWithAnAddressLeaveThatAddressAPlace) {
       EXPECT_EQ(spoofed.syn(peer).size(), 1U) << n;
     }
     EXPECT_EQ(places_of(listener, kOtherAddress), 8);
-    const int32_t accepted = SOCK_Accept(listener, nullptr, nullptr);
-    EXPECT_GT(accepted, 0) << "the operator's connection kept its place";
-    set_option(accepted, kSolSocket, kSoLinger, SockLinger{1, 0});
-    SOCK_Close(accepted);
-    SOCK_Close(listener);
+    EXPECT_TRUE(accept_and_reset(listener)) << "the operator's connection kept its place";
+  });
+}
+
+// The caller whose handshake gave its place to another SYN learns it from the answer to its
+// acknowledgement, though the queue is full, and calls again.
+TEST(CrowdedPeer, AHandshakeThatGaveWayIsResetWhenItsCallerAcknowledges) {
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    std::vector<Call> calls;
+    for (uint32_t n = 0; n < 9; ++n) {
+      calls.push_back({ipv4(10, 9, 1, 0) + n, 40000});
+      ASSERT_EQ(calls.back().syn(peer).size(), 1U);
+    }
+    const auto gave_way = std::ranges::find_if(
+        calls, [&](const Call& call) { return places_of(listener, call.address) == 0; });
+    ASSERT_NE(gave_way, calls.end());
+    peer.take_sent();
+    gave_way->complete(peer);
+    std::vector<uint8_t> answers;
+    for (const Bytes& sent : peer.take_sent()) answers.push_back(tcp_fields_of(sent).flags);
+    EXPECT_EQ(answers, std::vector<uint8_t>{kRst});
+    EXPECT_EQ(places_of(listener, gave_way->address), 0);
   });
 }
 
 // A connection made but not yet accepted was promised to the listener's owner: no SYN takes its
 // place.
 TEST(CrowdedPeer, AQueueOfCompletedConnectionsKeepsThemWhenSynsCome) {
-  ScriptedPeer peer;
-  run_in_task([&] {
-    const ExpectNoPoolLeak no_leak;
-    const int32_t listener = open_listener();
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
     for (uint32_t n = 0; n < 8; ++n) {
       Call call{ipv4(10, 9, 1, 0) + n, 40000};
       ASSERT_EQ(call.syn(peer).size(), 1U);
@@ -309,13 +339,7 @@ TEST(CrowdedPeer, AQueueOfCompletedConnectionsKeepsThemWhenSynsCome) {
     }
     Call late{kOtherAddress, 40000};
     EXPECT_THAT(late.syn(peer), testing::IsEmpty());
-    for (int n = 0; n < 8; ++n) {
-      const int32_t accepted = SOCK_Accept(listener, nullptr, nullptr);
-      EXPECT_GT(accepted, 0) << n;
-      set_option(accepted, kSolSocket, kSoLinger, SockLinger{1, 0});
-      SOCK_Close(accepted);
-    }
-    SOCK_Close(listener);
+    for (int n = 0; n < 8; ++n) EXPECT_TRUE(accept_and_reset(listener)) << n;
   });
 }
 
@@ -325,10 +349,7 @@ TEST(CrowdedPeer, SegmentsBehindGapsOfManyConnectionsHoldAtMostAShareOfThePool) 
   constexpr uint16_t kFirstPort = 40000;
   constexpr int kConnections = 40;
   constexpr uint32_t kSegmentsEach = 200;
-  ScriptedPeer peer;
-  run_in_task([&] {
-    const ExpectNoPoolLeak no_leak;
-    const int32_t listener = open_listener();
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
     std::vector<int32_t> accepted;
     const uint32_t free_before = VOS_MemAvailable();
     for (uint16_t port = kFirstPort; port < kFirstPort + kConnections; ++port) {
@@ -346,11 +367,7 @@ TEST(CrowdedPeer, SegmentsBehindGapsOfManyConnectionsHoldAtMostAShareOfThePool) 
               << " bytes of a pool of " << VOS_MemTotalSize() << "\n";
     EXPECT_LE(held, VOS_MemTotalSize() / 4);
     EXPECT_FALSE(is_memory_tight());
-    for (const int32_t fd : accepted) {
-      set_option(fd, kSolSocket, kSoLinger, SockLinger{1, 0});
-      SOCK_Close(fd);
-    }
-    SOCK_Close(listener);
+    for (const int32_t fd : accepted) close_with_reset(fd);
     peer.take_sent();
   });
 }
@@ -358,10 +375,7 @@ TEST(CrowdedPeer, SegmentsBehindGapsOfManyConnectionsHoldAtMostAShareOfThePool) 
 // A host that opens connections of its own learns from their numbers nothing of another's, while
 // a connection between the same ends as an earlier one still starts beyond it.
 TEST(CrowdedPeer, InitialSequenceNumbersFollowNoStepThatAHostCouldLearn) {
-  ScriptedPeer peer;
-  run_in_task([&] {
-    const ExpectNoPoolLeak no_leak;
-    const int32_t listener = open_listener();
+  with_listener([&](ScriptedPeer& peer, int32_t /*listener*/) {
     std::vector<Call> calls;
     for (uint16_t port = 40000; port < 40004; ++port) {
       for (const uint32_t address : {kCrowdAddress, kOtherAddress}) {
@@ -392,7 +406,6 @@ TEST(CrowdedPeer, InitialSequenceNumbersFollowNoStepThatAHostCouldLearn) {
       after_starts.push_back(call.stack_iss);
     }
     EXPECT_NE(after_starts[0], after_starts[1]);
-    SOCK_Close(listener);
   });
 }
 
