@@ -129,6 +129,7 @@ class Scene {
  public:
   Scene() {
     g_tcp->iss = kNearIss;
+    g_tcp->iss_secret.reset();
     g_tcp->now = 0;
     g_tcp->settings.do_rfc1323 = false;
   }

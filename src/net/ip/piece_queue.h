@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 
+#include "os/memory/layout.h"
 #include "os/memory/pool_ptr.h"
 #include "packet/mbuf.h"
 
@@ -33,6 +34,21 @@ struct Piece {
   }
 };
 
+// What an allocation of this size takes from the pool.
+inline size_t pool_cost(size_t size) {
+  return size > kLargestSlice ? size : BlkSlotSize(class_for(size));
+}
+
+// Near enough: the packet's blocks and heads, and its piece's place in a queue.
+inline size_t pool_cost(const MBUF_S& packet) {
+  size_t cost = pool_cost(sizeof(MBUF_S)) + pool_cost(sizeof(Piece) + 2 * sizeof(void*));
+  for (const MBUF_BLOCK_S* block = &packet.first; block != nullptr; block = block->next) {
+    cost += pool_cost(block->block_size);
+    if (block != &packet.first) cost += pool_cost(sizeof(MBUF_BLOCK_S));
+  }
+  return cost;
+}
+
 enum class Insertion { kQueued, kDuplicate, kNoMemory };
 
 template <uint32_t Module>
@@ -42,6 +58,13 @@ class PieceQueue {
   size_t size() const { return pieces_.size(); }
   const Piece& front() const { return pieces_.front(); }
   const Piece& back() const { return pieces_.back(); }
+  // What the pieces hold of the pool.
+  size_t pool_bytes() const {
+    size_t bytes = 0;
+    for (const Piece& piece : pieces_) bytes += pool_cost(*piece.data);
+    return bytes;
+  }
+  void clear() { pieces_.clear(); }
   auto begin() const { return pieces_.begin(); }
   auto end() const { return pieces_.end(); }
 

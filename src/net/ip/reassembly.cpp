@@ -67,22 +67,8 @@ struct Reassembly {
 };
 Immortal<Reassembly> state;
 
-// What a block of this size takes from the pool.
-size_t pool_cost(size_t size) { return size > kLargestSlice ? size : BlkSlotSize(class_for(size)); }
-
-// Near enough: the packet's blocks and heads, and the fragment's place in its list.
-size_t pool_cost(const MBUF_S& packet) {
-  size_t cost = pool_cost(sizeof(MBUF_S)) + pool_cost(sizeof(Piece) + 2 * sizeof(void*));
-  for (const MBUF_BLOCK_S* block = &packet.first; block != nullptr; block = block->next) {
-    cost += pool_cost(block->block_size);
-    if (block != &packet.first) cost += pool_cost(sizeof(MBUF_BLOCK_S));
-  }
-  return cost;
-}
-
 void count_held_bytes(Entry& entry) {
-  size_t held = pool_cost(sizeof(Entry) + 2 * sizeof(void*));
-  for (const Piece& piece : entry.fragments) held += pool_cost(*piece.data);
+  const size_t held = pool_cost(sizeof(Entry) + 2 * sizeof(void*)) + entry.fragments.pool_bytes();
   state->held_bytes += held - std::exchange(entry.held_bytes, held);
 }
 

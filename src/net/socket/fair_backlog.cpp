@@ -1,11 +1,21 @@
-// Room on a full listen queue for a caller whose address holds fewer places than another. Runs in
-// the task that runs TCP input, inside the global section.
+// Room on a full listen queue for every caller. Runs in the task that runs TCP input, inside the
+// global section.
 //
 // A crowd of one address that calls again at once takes each place the moment it frees, while a
 // caller elsewhere whose SYN found the queue full comes back only a second or more later. So that
 // caller takes the place of a connection of the address holding the most, as long as that leaves
 // the crowd at least as many as the caller. One address alone may still fill the whole queue.
+//
+// A handshake that never ends would keep its place for the whole connection-establishment limit,
+// so a few SYNs from addresses that never answer would hold the queue. Failing the rule above, a
+// handshake chosen at random gives up its place: one that will end does so within a round trip,
+// and a trickle of SYNs then holds nothing. It is chosen only among the caller's own address and
+// those that would still hold at least as many places as the caller, so that no crowd takes the
+// places of another address this way either.
 
+#include <vector>
+
+#include "net/ip/random.h"
 #include "net/socket/pcb.h"
 #include "net/socket/socket.h"
 
@@ -42,10 +52,23 @@ SOCKET_S* untold_connection_of(const SOCKET_S& listener, uint32_t address) {
   return found;
 }
 
-}  // namespace
+// A handshake that the caller may take the place of, chosen at random; null when there is none.
+SOCKET_S* handshake_to_give_way(const SOCKET_S& listener, uint32_t address) {
+  const uint32_t caller_places = places_of(listener, address) + 1;
+  std::vector<SOCKET_S*> candidates;
+  for (SOCKET_S* queued = listener.so_pstQ0; queued; queued = queued->so_pstQ0) {
+    const uint32_t from = foreign_address(*queued);
+    if (from == address || places_of(listener, from) >= caller_places) {
+      candidates.push_back(queued);
+    }
+  }
+  if (candidates.empty()) return nullptr;
+  return candidates[IP_GetRandom() % candidates.size()];
+}
 
-void make_room_for_caller(SOCKET_S& listener, uint32_t address) {
-  if (!backlog_full(listener)) return;
+// The connection of the address holding the most places that the caller may take the place of;
+// null when that address holds fewer than two more than the caller.
+SOCKET_S* crowded_connection(const SOCKET_S& listener, uint32_t address) {
   uint32_t most = 0;
   uint32_t crowded = 0;
   for_each_queued(listener, [&](const SOCKET_S& queued) {
@@ -55,8 +78,17 @@ void make_room_for_caller(SOCKET_S& listener, uint32_t address) {
       crowded = foreign_address(queued);
     }
   });
-  if (places_of(listener, address) + 1 >= most) return;
-  if (SOCKET_S* taken = untold_connection_of(listener, crowded)) SO_Abort(*taken);
+  if (places_of(listener, address) + 1 >= most) return nullptr;
+  return untold_connection_of(listener, crowded);
+}
+
+}  // namespace
+
+void make_room_for_caller(SOCKET_S& listener, uint32_t address) {
+  if (!backlog_full(listener)) return;
+  SOCKET_S* taken = crowded_connection(listener, address);
+  if (!taken) taken = handshake_to_give_way(listener, address);
+  if (taken) SO_Abort(*taken);
 }
 
 }  // namespace yrn

@@ -207,7 +207,9 @@ SOCKET_S* SO_NewConn(SOCKET_S& listener, uint32_t status);
 bool backlog_full(const SOCKET_S& listener);
 
 // On a full queue, resets a connection not yet told to its owner, of the address holding the most
-// places, when that address holds at least two more than `address` (of the caller) does.
+// places, when that address holds at least two more than `address` (of the caller) does; failing
+// that, drops a handshake chosen at random among those of the caller's address and of addresses
+// that hold at least as many places as the caller would.
 void make_room_for_caller(SOCKET_S& listener, uint32_t address);
 
 void SO_QInsQue(SOCKET_S& listener, SOCKET_S& socket, ListenQueue queue);

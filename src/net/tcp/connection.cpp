@@ -1,8 +1,10 @@
 #include "net/tcp/connection.h"
 
 #include <algorithm>
+#include <random>
 
 #include "base/format.h"
+#include "base/md5.h"
 #include "net/ip/header.h"
 #include "net/tcp/debug.h"
 #include "net/tcp/output.h"
@@ -21,6 +23,29 @@ uint8_t window_shift_for(uint32_t buffer_size) {
   return shift;
 }
 
+IssSecret draw_iss_secret() {
+  IssSecret secret{};
+  std::random_device source;
+  for (uint8_t& byte : secret) byte = static_cast<uint8_t>(source());
+  return secret;
+}
+
+// The hash of the four addresses and ports with the secret.
+uint32_t iss_offset(const Endpoints& ends) {
+  if (!g_tcp->iss_secret) return 0;
+  VOS_MD5_CTX_S context;
+  VOS_MD5Init(context);
+  for (const uint32_t field : {ends.local_address, uint32_t{ends.local_port}, ends.foreign_address,
+                               uint32_t{ends.foreign_port}}) {
+    VOS_MD5Update(context, bytes_at(&field, sizeof field));
+  }
+  VOS_MD5Update(context, *g_tcp->iss_secret);
+  Md5Digest digest;
+  VOS_MD5Final(digest, context);
+  return uint32_t{digest[0]} | uint32_t{digest[1]} << 8 | uint32_t{digest[2]} << 16 |
+         uint32_t{digest[3]} << 24;
+}
+
 }  // namespace
 
 void tcp_init() {
@@ -28,6 +53,7 @@ void tcp_init() {
   g_tcp->settings = {};
   g_tcp->now = 0;
   g_tcp->iss = static_cast<uint32_t>(VOS_Tm_MsecSinceStart()) + kFirstIssOffset;
+  g_tcp->iss_secret = draw_iss_secret();
 }
 
 TCPCB* TCP_NewTcpcb(INPCB& pcb) {
@@ -43,7 +69,7 @@ void begin_handshake(TCPCB& tcb, TcpState state) {
   change_state(tcb, state);
   tcb.pstTemplate = tcb.pstInpcb->endpoints();
   tcb.ucRequestRScale = window_shift_for(tcb.socket().so_stRcv.sb_ulHiWat);
-  tcb.ulIss = g_tcp->iss;
+  tcb.ulIss = g_tcp->iss + iss_offset(*tcb.pstTemplate);
   g_tcp->iss += kTcpIssStep;
   tcb.ulSndUna = tcb.ulSndNxt = tcb.ulSndMax = tcb.ulSndUp = tcb.ulIss;
   tcb.asTimer[kKeepAliveTimer] = g_tcp->settings.keep_interval;
@@ -52,6 +78,7 @@ void begin_handshake(TCPCB& tcb, TcpState state) {
 
 void TCP_Close(TCPCB& tcb) {
   INPCB& pcb = *tcb.pstInpcb;
+  drop_out_of_order(tcb);
   forget_acknowledgement(tcb);
   if (tcp_debugging(kTcpDebugEvents)) {
     TCP_DebugText(tcb, format_text("TCPCB 0x%08x destroyed", displayed_address(&tcb)), false);

@@ -57,8 +57,11 @@ enum class UrgentByte : uint8_t { kNone, kHeld, kRead };
 // The segment size that is offered and used, whatever the peer offers.
 inline constexpr uint16_t kTcpMss = 1360;
 
-// How far the initial sequence number moves with each connection and each tick.
+// How far the clock of initial sequence numbers moves with each connection and each tick.
 inline constexpr uint32_t kTcpIssStep = 64000;
+
+// Keys each connection's initial sequence number to its ends.
+using IssSecret = std::array<uint8_t, 16>;
 
 inline constexpr uint32_t kMemTcpcb = 0x03920020;
 
@@ -99,6 +102,7 @@ struct TCPCB : UTL_DLL_NODE_S {
   uint32_t ulRcvAdv = 0;  // the right edge of the advertised window
   uint32_t ulLastAckSent = 0;
   PieceQueue<kMemTcpcb> out_of_order;
+  size_t out_of_order_bytes = 0;  // what its segments hold of the pool
   UrgentByte cOobFlags = UrgentByte::kNone;
   uint8_t cIobc = 0;
 
@@ -160,12 +164,19 @@ struct TcpSettings {
 struct TcpGlobals {
   TcpSettings settings;
   uint32_t now = 0;  // the timestamp clock
-  uint32_t iss = 0;  // the next initial sequence number
+  // The clock of initial sequence numbers. Each connection adds an offset that a keyed hash of its
+  // ends gives, so that no host can foresee the numbers of another's connections (RFC 6528), while
+  // a new connection between the same ends still starts beyond the last.
+  uint32_t iss = 0;
+  // Drawn at each start. Without one, a connection starts at the clock itself: only tests that
+  // follow sequence numbers from a known start leave it out.
+  std::optional<IssSecret> iss_secret;
   INPCB pcbs;
   INPCB_TABLE_S table;
   INPCB* last_pcb = nullptr;  // the one that took the last segment
   UTL_DLL_HEAD_S acks_owed;
   uint64_t orphans_adopted = 0;
+  size_t out_of_order_bytes = 0;  // over all connections
 };
 inline Immortal<TcpGlobals> g_tcp;
 
@@ -177,6 +188,9 @@ void begin_handshake(TCPCB& tcb, TcpState state);
 
 // Frees the control block and the PCB, and the socket too if it has no descriptor.
 void TCP_Close(TCPCB& tcb);
+
+// Lets go of the segments that wait for a gap before them to fill.
+void drop_out_of_order(TCPCB& tcb);
 
 // The same, but first resets a connection that was established and leaves the socket an error.
 void TCP_Drop(TCPCB& tcb, int32_t error);

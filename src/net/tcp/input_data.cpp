@@ -1,18 +1,50 @@
 // The stages of TCP input that serve the receiving side: urgent data, data and the FIN. Data reach
 // the socket in the packet they came in.
 
+#include <utility>
+
 #include "net/socket/async.h"
 #include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/timers.h"
+#include "os/memory/level.h"
 #include "packet/low_memory.h"
 
 namespace yrn {
 namespace {
 
-// Each queued segment pins a whole pool block however few bytes it has. A window full of tiny ones
-// would leave the tunnel too little memory to take any packet, even the one that fills the gap.
-constexpr size_t kMaxQueuedSegments = 256;
+// Each queued segment pins whole pool blocks however few bytes it has, so the queues are bounded by
+// what they hold of the pool. A connection's may hold a window of full segments with room to
+// spare, and all of them together a share of the pool: enough for the reordering of a real path,
+// and too little for one peer that sends tiny segments past a gap to take the memory that the
+// tunnel needs for the segment that fills it.
+constexpr size_t kQueuedBytesPerBufferByte = 2;
+constexpr size_t kQueuedPoolSharePercent = 20;
+
+size_t queue_limit(const TCPCB& tcb) {
+  return size_t{tcb.socket().so_stRcv.sb_ulHiWat} * kQueuedBytesPerBufferByte;
+}
+
+size_t total_queue_limit() { return size_t{VOS_MemTotalSize()} * kQueuedPoolSharePercent / 100; }
+
+void count_queued_bytes(TCPCB& tcb) {
+  const size_t held = tcb.out_of_order.pool_bytes();
+  g_tcp->out_of_order_bytes += held - std::exchange(tcb.out_of_order_bytes, held);
+}
+
+bool may_wait(const TCPCB& tcb, const MBUF_S& data) {
+  const size_t cost = pool_cost(data);
+  return tcb.out_of_order_bytes + cost <= queue_limit(tcb) &&
+         g_tcp->out_of_order_bytes + cost <= total_queue_limit() && !is_memory_tight();
+}
+
+// While the pool is tight, what waits for a gap goes first: the peers send it again.
+void drop_all_out_of_order() {
+  if (g_tcp->out_of_order_bytes == 0 || !is_memory_tight()) return;
+  for_each_pcb(g_tcp->pcbs, [](INPCB& pcb) {
+    if (pcb.inp_pPpcb) drop_out_of_order(*pcb.inp_pPpcb);
+  });
+}
 
 // A segment may have held nothing but a FIN or the urgent byte. A shutdown has thrown the unread
 // data away, so what comes later would follow a gap.
@@ -27,8 +59,7 @@ void hand_to_socket(SOCKET_S& socket, PacketPtr data) {
 
 // Queues a segment that may be out of order. True when the stream has reached its FIN.
 bool TCP_Reass(TCPCB& tcb, Segment& segment) {
-  const bool may_wait = tcb.out_of_order.size() < kMaxQueuedSegments && !is_memory_tight();
-  if (!may_wait && segment.seq != tcb.ulRcvNxt) return false;
+  if (segment.seq != tcb.ulRcvNxt && !may_wait(tcb, *segment.data)) return false;
   Piece piece{segment.seq, segment.length, segment.has(kFin), std::move(segment.data),
               segment.taken_out};
   switch (tcb.out_of_order.insert(piece)) {
@@ -36,6 +67,7 @@ bool TCP_Reass(TCPCB& tcb, Segment& segment) {
       ++g_stTcpStat.ulRcvOoPack;
       g_stTcpStat.ulRcvOoByte += piece.length;
       ++tcb.ulRcvOooPackets;
+      count_queued_bytes(tcb);
       return deliver_queued(tcb);
     case Insertion::kDuplicate:
       ++g_stTcpStat.ulRcvDupPack;
@@ -73,6 +105,11 @@ void tcp_pulloutofband(TCPCB& tcb, Segment& segment) {
 
 }  // namespace
 
+void drop_out_of_order(TCPCB& tcb) {
+  tcb.out_of_order.clear();
+  count_queued_bytes(tcb);
+}
+
 void TCP_ReassInOrder(TCPCB& tcb, Segment& segment) {
   defer_acknowledgement(tcb);
   ++g_stTcpStat.ulRcvPack;
@@ -100,6 +137,7 @@ bool deliver_queued(TCPCB& tcb) {
     tcb.ulRcvBytes += piece.length;
     hand_to_socket(tcb.socket(), std::move(piece.data));
   }
+  count_queued_bytes(tcb);
   announce_data(tcb.socket());
   return finished;
 }
@@ -132,6 +170,7 @@ Verdict take_urgent(TCPCB& tcb, Segment& segment) {
 // Leaves the FIN flag set only when the stream has come that far.
 Verdict take_data(TCPCB& tcb, Segment& segment) {
   if (segment.length == 0 && !segment.has(kFin)) return Verdict::kGoOn;
+  drop_all_out_of_order();
   if (tcb.sState == TcpState::kTimeWait) {
     segment.clear(kFin);
   } else if (tcb.sState == TcpState::kEstablished && segment.seq == tcb.ulRcvNxt &&

@@ -41,8 +41,7 @@ bool connect_to_sender(TCPCB& tcb, const TCPCB& listener, Segment& segment) {
   if (listener.pszMd5Key) {
     if (set_md5_key(tcb, bytes_at(listener.pszMd5Key.get(), sizeof(Md5Key) - 1)) != 0) return false;
   }
-  if (segment.has(kAck)) answer_with_reset(&tcb, segment);
-  if (segment.has(kRst | kAck) || !segment.has(kSyn) || segment.to_many) return false;
+  if (segment.has(kRst) || !segment.has(kSyn) || segment.to_many) return false;
 
   INPCB& pcb = *tcb.pstInpcb;
   const Endpoints& ends = segment.ends;
@@ -77,7 +76,13 @@ TCPCB* open_passively(TCPCB& listener, Segment& segment) {
     answer_with_reset(&listener, segment);
     return nullptr;
   }
-  if (segment.has(kSyn) && !segment.has(kRst | kAck) && !segment.to_many) {
+  // Whether or not the queue has room: a caller whose handshake gave up its place to another SYN
+  // learns so from the answer to its acknowledgement, and calls again.
+  if (segment.has(kAck)) {
+    answer_with_reset(&listener, segment);
+    return nullptr;
+  }
+  if (segment.has(kSyn) && !segment.has(kRst) && !segment.to_many) {
     // Unanswered, the caller tries again later, when the pool may have room.
     if (!make_room_for_new_connection()) return nullptr;
     make_room_for_caller(listener.socket(), segment.ends.foreign_address);

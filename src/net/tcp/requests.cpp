@@ -83,6 +83,7 @@ void TCP_Disconnect(TCPCB& tcb) {
   if (socket.has_option(kSoLinger) && socket.so_sLinger == 0) return TCP_Drop(tcb, 0);
   SO_IsDisconnecting(socket);
   SB_Flush(socket.so_stRcv);
+  drop_out_of_order(tcb);  // no program is left to read what fills its gap
   TCP_UsrClosed(tcb);
 }
 

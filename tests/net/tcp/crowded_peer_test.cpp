@@ -1,8 +1,10 @@
 // What peers that open connection after connection can hold of the stack: connections waiting out
-// their close, and the places of a full listen queue.
+// their close, the places of a full listen queue and segments behind gaps; and what they can learn
+// of the sequence numbers of connections not their own.
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <iostream>
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "net/socket/socket.h"
 #include "net/tcp/orphans.h"
 #include "net/tcp/script.h"
+#include "net/tcp/tcp.h"
+#include "net/tcp/timers.h"
 #include "os/memory/level.h"
 #include "os/task.h"
 #include "packet/low_memory.h"
@@ -44,11 +48,12 @@ struct Call {
   uint32_t stack_iss = 0;
 
   // Numbers relative to each side's SYN.
-  Bytes packet(uint8_t flags, uint32_t seq, uint32_t ack) const {
+  Bytes packet(uint8_t flags, uint32_t seq, uint32_t ack, Bytes data = {}) const {
     return tcp_packet(address, kStackAddress,
                       {.flags = flags,
                        .seq = kFarIss + seq,
                        .ack = stack_iss + ack,
+                       .data = std::move(data),
                        .source_port = port,
                        .destination_port = kListenPort});
   }
@@ -65,6 +70,7 @@ struct Call {
     return answers;
   }
   void complete(ScriptedPeer& peer) const { peer.inject(packet(kAck, 1, 1)); }
+  void reset(ScriptedPeer& peer) const { peer.inject(packet(kRst, 1, 0)); }
   // After the stack's FIN: acknowledges it and ends this side too.
   void close(ScriptedPeer& peer) const { peer.inject(packet(kFin | kAck, 1, 2)); }
 };
@@ -104,6 +110,32 @@ void refuse_one(ScriptedPeer& peer, int32_t listener, Call call) {
   ASSERT_GT(accepted, 0);
   SOCK_Close(accepted);
   call.close(peer);
+}
+
+// Ends a connection that the socket was given with a reset, so that it is let go at once.
+void close_with_reset(int32_t fd) {
+  set_option(fd, kSolSocket, kSoLinger, SockLinger{1, 0});
+  SOCK_Close(fd);
+}
+
+// Accepts the oldest completed connection: false when there is none.
+bool accept_and_reset(int32_t listener) {
+  const int32_t accepted = SOCK_Accept(listener, nullptr, nullptr);
+  if (accepted <= 0) return false;
+  close_with_reset(accepted);
+  return true;
+}
+
+// Runs `body` in a task of a fresh stack with a listener, and expects no leak.
+template <typename Body>
+void with_listener(Body body) {
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    const int32_t listener = open_listener();
+    body(peer, listener);
+    SOCK_Close(listener);
+  });
 }
 
 TEST(CrowdedPeer, TimeWaitHoldsAtMostItsCapAndLetsTheOldestGoFirstFreeingAll) {
@@ -187,8 +219,10 @@ TEST(CrowdedPeer, AFullListenQueueMakesRoomForAnAddressThatHoldsFewerPlaces) {
         if (completed) call.complete(peer);
         crowd.push_back(call);
       }
-      ASSERT_EQ(crowd.size(), 8U) << "one address alone may fill the queue";
+      ASSERT_EQ(crowd.size(), completed ? 8U : 100U) << "a handshake gives way to its own address";
       EXPECT_EQ(places_of(listener, kCrowdAddress), 8);
+      const auto oldest = *std::ranges::find_if(
+          crowd, [](const Call& call) { return holds_connection_from(call.port); });
 
       // A completed connection that makes room is reset.
       Call other{kOtherAddress, 30000};
@@ -199,11 +233,13 @@ TEST(CrowdedPeer, AFullListenQueueMakesRoomForAnAddressThatHoldsFewerPlaces) {
       EXPECT_EQ(flags, completed ? reset_then_answer : answer_only);
       EXPECT_EQ(places_of(listener, kCrowdAddress), 7);
       EXPECT_EQ(places_of(listener, kOtherAddress), 1);
-      EXPECT_FALSE(holds_connection_from(crowd.front().port)) << "the oldest was let go";
+      EXPECT_FALSE(holds_connection_from(oldest.port)) << "the oldest was let go";
+      other.complete(peer);  // out of reach of any SYN from now on
 
-      // From now on neither takes the other's places, though the other address still may.
+      // From now on neither takes the other's places, though the other address still may; a SYN
+      // may take the place of a handshake of its own address.
       Call more{kCrowdAddress, 20100};
-      EXPECT_THAT(more.syn(peer), testing::IsEmpty());
+      EXPECT_EQ(more.syn(peer).size(), completed ? 0U : 1U);
       for (uint16_t port = 30001; port < 30004; ++port) {
         Call again{kOtherAddress, port};
         EXPECT_EQ(again.syn(peer).size(), completed ? 2U : 1U) << port;
@@ -211,16 +247,168 @@ TEST(CrowdedPeer, AFullListenQueueMakesRoomForAnAddressThatHoldsFewerPlaces) {
       EXPECT_EQ(places_of(listener, kCrowdAddress), 4);
       EXPECT_EQ(places_of(listener, kOtherAddress), 4);
       Call fifth{kOtherAddress, 30004};
-      EXPECT_THAT(fifth.syn(peer), testing::IsEmpty());
+      EXPECT_EQ(fifth.syn(peer).size(), 1U);
+      EXPECT_EQ(places_of(listener, kCrowdAddress), 4);
+      EXPECT_EQ(places_of(listener, kOtherAddress), 4);
 
-      other.complete(peer);
-      const int32_t accepted = SOCK_Accept(listener, nullptr, nullptr);
-      EXPECT_GT(accepted, 0);
-      set_option(accepted, kSolSocket, kSoLinger, SockLinger{1, 0});  // resets at once
-      SOCK_Close(accepted);
+      EXPECT_TRUE(accept_and_reset(listener));
       SOCK_Close(listener);
       peer.take_sent();
     }
+  });
+}
+
+// Handshakes that never end, from addresses that never answer: each SYN that finds the queue full
+// takes the place of one of them, chosen at random, so no handful holds the queue for long. Were
+// the choice the oldest or the newest, it would be so in every round rather than in one of eight.
+TEST(CrowdedPeer, AQueueFullOfHandshakesGivesAPlaceChosenAtRandomToEachSyn) {
+  constexpr uint32_t kFirstCaller = ipv4(10, 9, 1, 0);
+  constexpr uint32_t kCallers = 88;
+  constexpr uint32_t kPlaces = 8;
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    std::vector<uint32_t> holding;  // in the order they came
+    uint32_t oldest_went = 0;
+    uint32_t newest_went = 0;
+    for (uint32_t caller = kFirstCaller; caller < kFirstCaller + kCallers; ++caller) {
+      Call call{caller, 40000};
+      ASSERT_EQ(call.syn(peer).size(), 1U) << dotted(caller);
+      const auto gone = std::ranges::find_if(
+          holding, [&](uint32_t address) { return places_of(listener, address) == 0; });
+      if (gone != holding.end()) {
+        if (gone == holding.begin()) ++oldest_went;
+        if (gone == holding.end() - 1) ++newest_went;
+        holding.erase(gone);
+      }
+      holding.push_back(caller);
+      ASSERT_EQ(places_of(listener, caller), 1);
+    }
+    EXPECT_EQ(holding.size(), kPlaces);
+    const uint32_t rounds = kCallers - kPlaces;
+    EXPECT_LT(oldest_went, rounds / 2);
+    EXPECT_LT(newest_went, rounds / 2);
+  });
+}
+
+// SYNs that carry the operator's address, from a host that never answers: the operator's own SYN
+// still gets a place, and its connection, once made, is out of their reach.
+TEST(CrowdedPeer, SynsSpoofedWithAnAddressLeaveThatAddressAPlace) {
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    uint16_t spoofed_port = 50000;
+    for (int n = 0; n < 8; ++n) {
+      Call spoofed{kOtherAddress, spoofed_port++};
+      ASSERT_EQ(spoofed.syn(peer).size(), 1U);
+    }
+    Call own{kOtherAddress, 40000};
+    ASSERT_EQ(own.syn(peer).size(), 1U);
+    own.complete(peer);
+    for (int n = 0; n < 40; ++n) {
+      Call spoofed{kOtherAddress, spoofed_port++};
+      EXPECT_EQ(spoofed.syn(peer).size(), 1U) << n;
+    }
+    EXPECT_EQ(places_of(listener, kOtherAddress), 8);
+    EXPECT_TRUE(accept_and_reset(listener)) << "the operator's connection kept its place";
+  });
+}
+
+// The caller whose handshake gave its place to another SYN learns it from the answer to its
+// acknowledgement, though the queue is full, and calls again.
+TEST(CrowdedPeer, AHandshakeThatGaveWayIsResetWhenItsCallerAcknowledges) {
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    std::vector<Call> calls;
+    for (uint32_t n = 0; n < 9; ++n) {
+      calls.push_back({ipv4(10, 9, 1, 0) + n, 40000});
+      ASSERT_EQ(calls.back().syn(peer).size(), 1U);
+    }
+    const auto gave_way = std::ranges::find_if(
+        calls, [&](const Call& call) { return places_of(listener, call.address) == 0; });
+    ASSERT_NE(gave_way, calls.end());
+    peer.take_sent();
+    gave_way->complete(peer);
+    std::vector<uint8_t> answers;
+    for (const Bytes& sent : peer.take_sent()) answers.push_back(tcp_fields_of(sent).flags);
+    EXPECT_EQ(answers, std::vector<uint8_t>{kRst});
+    EXPECT_EQ(places_of(listener, gave_way->address), 0);
+  });
+}
+
+// A connection made but not yet accepted was promised to the listener's owner: no SYN takes its
+// place.
+TEST(CrowdedPeer, AQueueOfCompletedConnectionsKeepsThemWhenSynsCome) {
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    for (uint32_t n = 0; n < 8; ++n) {
+      Call call{ipv4(10, 9, 1, 0) + n, 40000};
+      ASSERT_EQ(call.syn(peer).size(), 1U);
+      call.complete(peer);
+    }
+    Call late{kOtherAddress, 40000};
+    EXPECT_THAT(late.syn(peer), testing::IsEmpty());
+    for (int n = 0; n < 8; ++n) EXPECT_TRUE(accept_and_reset(listener)) << n;
+  });
+}
+
+// Peers that send tiny segments past a gap on many connections hold at most a share of the pool
+// between them, far from the mark at which the stack sheds its backlogs.
+TEST(CrowdedPeer, SegmentsBehindGapsOfManyConnectionsHoldAtMostAShareOfThePool) {
+  constexpr uint16_t kFirstPort = 40000;
+  constexpr int kConnections = 40;
+  constexpr uint32_t kSegmentsEach = 200;
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    std::vector<int32_t> accepted;
+    const uint32_t free_before = VOS_MemAvailable();
+    for (uint16_t port = kFirstPort; port < kFirstPort + kConnections; ++port) {
+      Call call{kCrowdAddress, port};
+      ASSERT_EQ(call.syn(peer).size(), 1U);
+      call.complete(peer);
+      accepted.push_back(SOCK_Accept(listener, nullptr, nullptr));
+      ASSERT_GT(accepted.back(), 0);
+      for (uint32_t seq = 2; seq < 2 + 2 * kSegmentsEach; seq += 2) {
+        peer.inject(call.packet(kAck, seq, 1, {'x'}));
+      }
+    }
+    const uint32_t held = free_before - VOS_MemAvailable();
+    std::cout << kConnections << " connections with segments behind a gap hold " << held
+              << " bytes of a pool of " << VOS_MemTotalSize() << "\n";
+    EXPECT_LE(held, VOS_MemTotalSize() / 4);
+    EXPECT_FALSE(is_memory_tight());
+    for (const int32_t fd : accepted) close_with_reset(fd);
+    peer.take_sent();
+  });
+}
+
+// A host that opens connections of its own learns from their numbers nothing of another's, while
+// a connection between the same ends as an earlier one still starts beyond it.
+TEST(CrowdedPeer, InitialSequenceNumbersFollowNoStepThatAHostCouldLearn) {
+  with_listener([&](ScriptedPeer& peer, int32_t /*listener*/) {
+    std::vector<Call> calls;
+    for (uint16_t port = 40000; port < 40004; ++port) {
+      for (const uint32_t address : {kCrowdAddress, kOtherAddress}) {
+        Call call{address, port};
+        ASSERT_EQ(call.syn(peer).size(), 1U);
+        call.reset(peer);
+        calls.push_back(call);
+      }
+    }
+    for (size_t n = 1; n < calls.size(); ++n) {
+      EXPECT_NE(calls[n].stack_iss - calls[n - 1].stack_iss, kTcpIssStep) << n;
+    }
+
+    Call again = calls.front();
+    ASSERT_EQ(again.syn(peer).size(), 1U);
+    EXPECT_GT(static_cast<int32_t>(again.stack_iss - calls.front().stack_iss), 0);
+    again.reset(peer);
+
+    // Each start draws a new secret: the same ends at the same clock start elsewhere.
+    const uint32_t clock = g_tcp->iss;
+    std::vector<uint32_t> after_starts;
+    for (int start = 0; start < 2; ++start) {
+      tcp_init();
+      g_tcp->iss = clock;
+      Call call = calls.front();
+      ASSERT_EQ(call.syn(peer).size(), 1U);
+      call.reset(peer);
+      after_starts.push_back(call.stack_iss);
+    }
+    EXPECT_NE(after_starts[0], after_starts[1]);
   });
 }
 

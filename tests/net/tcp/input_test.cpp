@@ -1,11 +1,13 @@
 // What TCP makes of segments that a sound peer on a sound network would not send.
 
+#include <iostream>
 #include <random>
 
 #include "log/info_center.h"
 #include "net/ip/statistics.h"
 #include "net/socket/debug.h"
 #include "net/tcp/script.h"
+#include "os/memory/level.h"
 #include "packet/low_memory.h"
 #include "support/library/pool.h"
 
@@ -64,25 +66,60 @@ TEST(TcpInput, OverlapAroundAnUrgentByteCostsNoOtherByte) {
   });
 }
 
-TEST(TcpInput, TinySegmentsBehindAGapCannotDrainThePool) {
+// A letter for each sequence number, so that the order of what arrives shows.
+std::string letter_at(uint32_t seq) { return std::string(1, static_cast<char>('a' + seq % 26)); }
+
+// A peer that sends tiny segments past a gap holds no more of the pool than a window of full
+// segments would, and what was kept follows the gap in order once it is filled.
+TEST(TcpInput, TinySegmentsBehindAGapHoldLittleOfThePoolAndFollowItInOrder) {
   run_script([](Script& script, ScriptedPeer&) {
     script.establish();
-    for (uint32_t seq = 2; seq < 10'000; ++seq) script.play(text_at(seq, "x"));
-    EXPECT_FALSE(Diagnose_IsMemoryLow(packet_memory_threshold()));
-    script.play(text_at(1, "x"));
-    EXPECT_EQ(script.sent().back(), "A 1 ack 258");
+    const uint32_t free_before = VOS_MemAvailable();
+    for (uint32_t seq = 2; seq < 10'000; ++seq) script.play(text_at(seq, letter_at(seq)));
+    const uint32_t held = free_before - VOS_MemAvailable();
+    EXPECT_LE(held, 3 * g_tcp->settings.receive_space) << "a window of full segments and some";
+    script.play(text_at(1, letter_at(1)));
+    const std::string received = to_text(receive_bytes(script.fd));
+    std::cout << "tiny segments behind a gap held " << held << " bytes of pool; " << received.size()
+              << " bytes followed the gap\n";
+    EXPECT_EQ(script.sent().back(), "A 1 ack " + std::to_string(received.size() + 1));
+    ASSERT_GT(received.size(), 1U);
+    for (uint32_t seq = 1; seq <= received.size(); ++seq) {
+      ASSERT_EQ(received.substr(seq - 1, 1), letter_at(seq)) << seq;
+    }
   });
 }
 
-TEST(TcpInput, OnlyTheSegmentThatIsNextIsKeptWhileMemoryIsTight) {
-  run_script([](Script& script, ScriptedPeer&) {
+// What waits behind a gap goes while the pool is tight, and nothing more is kept but the segment
+// that is next.
+TEST(TcpInput, WhileMemoryIsTightSegmentsBehindAGapGoAndOnlyTheNextIsKept) {
+  run_script([](Script& script, ScriptedPeer& peer) {
     script.establish();
     script.play(text_at(2, "b"));
     PacketList ballast;
     while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+    const uint32_t blocks = pool_blocks_in_use();
     script.play(text_at(3, "c"));
+    EXPECT_LT(pool_blocks_in_use(), blocks) << "what waited behind the gap is let go";
     script.play(text_at(1, "a"));
-    EXPECT_THAT(script.sent(), ElementsAre("A 1 ack 1", "A 1 ack 1", "A 1 ack 3"));
+    peer.tick();  // the next segment in order, with nothing queued, is acknowledged late
+    EXPECT_THAT(script.sent(), ElementsAre("A 1 ack 1", "A 1 ack 1", "A 1 ack 2"));
+    EXPECT_EQ(to_text(receive_bytes(script.fd)), "a");
+  });
+}
+
+// Once the program has closed its socket nothing can read what fills the gap: what waits behind
+// it goes with the close, not with the connection's end.
+TEST(TcpInput, SegmentsBehindAGapGoWhenTheProgramCloses) {
+  run_script([](Script& script, ScriptedPeer&) {
+    script.establish();
+    const uint32_t blocks = pool_blocks_in_use();
+    for (uint32_t seq = 2; seq < 200; seq += 2) script.play(text_at(seq, "x"));
+    EXPECT_GT(pool_blocks_in_use(), blocks);
+    EXPECT_EQ(SOCK_Close(script.fd), 0);
+    EXPECT_EQ(script.tcb().sState, TcpState::kFinWait1);
+    EXPECT_LE(pool_blocks_in_use(), blocks);
+    script.play({kRst, 1});
   });
 }
 

@@ -72,6 +72,7 @@ TEST(TcpWithKernel, Carries64MegabytesEachWayAcrossTheWrapWithoutRetransmitting)
   run_in_task([] {
     const uint32_t blocks = pool_blocks_in_use();
     g_tcp->iss = UINT32_MAX - kMegabyte;
+    g_tcp->iss_secret.reset();
     Connection connection;
     connection.expect_upload(pattern(64 * kMegabyte, 1));
     connection.expect_download(pattern(64 * kMegabyte, 2));
@@ -90,6 +91,7 @@ TEST(TcpWithKernel, TransferSurvivesLossDuplicationAndReordering) {
   run_in_task([&] {
     const uint32_t blocks = pool_blocks_in_use();
     g_tcp->iss = INT32_MAX - kMegabyte / 2;
+    g_tcp->iss_secret.reset();
     Connection connection;
     kernel.set_faults({.drop = 0.02, .duplicate = 0.03, .reorder = 0.05});
     connection.expect_upload(pattern(kMegabyte, 1));

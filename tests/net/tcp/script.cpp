@@ -19,6 +19,7 @@ void Script::reopen() {
   EXPECT_EQ(SOCK_Ioctl(fd, kFioNbio, &on), 0);
   EXPECT_EQ(SOCK_Bind(fd, &address, sizeof address), 0);
   g_tcp->iss = kNearIss;
+  g_tcp->iss_secret.reset();
 }
 
 void Script::establish(uint16_t window) {
