@@ -9,6 +9,9 @@ namespace yrn {
 // Derives the thresholds from the memory size that the environment started with. They are 0 before.
 void init_low_memory_thresholds();
 
+// The size of the pool; 0 before.
+uint64_t pool_size_bytes();
+
 uint32_t packet_memory_threshold();   // 15 per cent: packets from and to the tunnel are dropped
 uint32_t capture_memory_threshold();  // 20 per cent: packets are no longer captured
 
