@@ -133,7 +133,12 @@ enum {
   YRN_MSG_DONTWAIT = 0x80
 };
 
-/* A receive returns 0 at the end of a stream, and drops what does not fit of a datagram. */
+/* A receive returns 0 at the end of a stream, and drops what does not fit of a datagram.
+ *
+ * A send of a datagram (a UDP or raw socket) returns YRN_ENOBUFS, and sends nothing, when what
+ * waits to go to the gateway has reached its bound (a 24th of the memory size, 512 KB by default)
+ * or the library's memory is short. It does so at once, blocking or not; try again a little later.
+ * A stream's data wait in its send buffer meanwhile, and go once there is room. */
 int32_t yrn_recv(int32_t fd, void* buffer, int32_t length, int32_t flags);
 int32_t yrn_send(int32_t fd, const void* buffer, int32_t length, int32_t flags);
 

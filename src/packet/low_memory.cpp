@@ -23,6 +23,8 @@ uint32_t share_of_pool(uint64_t percent) {
 
 void init_low_memory_thresholds() { pool_bytes = uint64_t{memory_size_megabytes()} << 20; }
 
+uint64_t pool_size_bytes() { return pool_bytes.load(std::memory_order_relaxed); }
+
 uint32_t packet_memory_threshold() { return share_of_pool(kPacketPercent); }
 uint32_t capture_memory_threshold() { return share_of_pool(kCapturePercent); }
 

@@ -12,6 +12,9 @@ void init_low_memory_thresholds();
 // So many per cent of the pool, in bytes.
 uint32_t share_of_pool(uint64_t percent);
 
+// The size of the pool; 0 before.
+uint64_t pool_size_bytes();
+
 uint32_t packet_memory_threshold();   // 15 per cent: packets from and to the tunnel are dropped
 uint32_t capture_memory_threshold();  // 20 per cent: packets are no longer captured
 

@@ -18,6 +18,10 @@ inline constexpr uint32_t kIpPktBroadcast = 1U << 1;
 inline constexpr uint32_t kIpPktLoopedBack = 1U << 2;
 inline constexpr uint32_t kIpPktLocal = 1U << 3;
 inline constexpr uint32_t kIpPktForwarded = 1U << 4;
+// An application's datagram, and a TCP segment that carries data: the interface may refuse them
+// sooner than the stack's own packets when the way out is congested.
+inline constexpr uint32_t kIpPktDatagram = 1U << 5;
+inline constexpr uint32_t kIpPktStreamData = 1U << 6;
 inline constexpr uint32_t kIpPktSourceRouted = 1U << 31;
 
 // The bits of ulRcvIfFlags that hold for one receiving interface only.

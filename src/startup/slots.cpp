@@ -20,6 +20,7 @@
 #include "os/memory/checker.h"
 #include "startup/task_tree.h"
 #include "traffic/sources.h"
+#include "tunnel/link/link.h"
 #include "tunnel/manager/data_path.h"
 #include "tunnel/manager/task.h"
 #include "tunnel/manager/teardown.h"
@@ -48,8 +49,27 @@ void fill_platform_slots() {
   g_sock_config_calls.last_oid.set(CFG_GetLastParaOID);
 }
 
+QueueClaim claim_of(TunnelTraffic traffic) {
+  switch (traffic) {
+    case TunnelTraffic::kStream:
+      return QueueClaim::kStream;
+    case TunnelTraffic::kDatagram:
+      return QueueClaim::kDatagram;
+    case TunnelTraffic::kStack:
+      break;
+  }
+  return QueueClaim::kStack;
+}
+
+TunnelAnswer send_to_tunnel(ByteView packet, TunnelTraffic traffic) {
+  const uint32_t result = CMTM_API_ProcPacketFromVsock(packet, BypassAddrType::kNone,
+                                                       SendKind::kData, claim_of(traffic));
+  return result == kOutputNoRoom ? TunnelAnswer::kNoRoom : TunnelAnswer::kTaken;
+}
+
 void fill_tunnel_slots() {
-  tunnel_output().set([](ByteView packet) { CMTM_API_ProcPacketFromVsock(packet); });
+  tunnel_output().set(send_to_tunnel);
+  tunnel_is_full().set([](TunnelTraffic traffic) { return !CSWM_API_HasRoom(claim_of(traffic)); });
   g_tunnel_ending.set(VSOCK_NotifyTunnelEnd);
 
   TrafficSources& sources = g_traffic_sources;

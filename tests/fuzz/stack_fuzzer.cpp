@@ -446,7 +446,10 @@ Scene* scene = nullptr;
 
 void set_up() {
   require(IP_SetVirtualIfAddr(kStackAddress, kStackMask) == 0, "set the stack's address");
-  tunnel_output().set([](ByteView packet) { scene->stack_sent(packet); });
+  tunnel_output().set([](ByteView packet, TunnelTraffic) {
+    scene->stack_sent(packet);
+    return TunnelAnswer::kTaken;
+  });
   // Within reach of a few steps.
   g_tcp->settings.keep_idle = g_tcp->settings.max_persist_idle = 400;
   g_tcp->settings.max_idle = 300;

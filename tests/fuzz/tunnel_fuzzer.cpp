@@ -306,7 +306,10 @@ void set_up() {
   cswm().running = true;
   require(learn_max_udp_packet_size(kNoHostSocket) != 0, "give the UDP channel its default size");
   g_ulStatisticSwitch = true;
-  tunnel_output().set([](ByteView packet) { CMTM_API_ProcPacketFromVsock(packet); });
+  tunnel_output().set([](ByteView packet, TunnelTraffic) {
+    CMTM_API_ProcPacketFromVsock(packet);
+    return TunnelAnswer::kTaken;
+  });
   const PushCallback ignore = [](const EncoderTLVInfo*, uint32_t) {};
   YRN_API_RegisterProcessFuction(ignore);
   YRN_API_SetKestramorMsgCallback(ignore);

@@ -85,6 +85,10 @@ inline constexpr uint32_t kIfOversized = 3;
 inline constexpr uint32_t kIfNotFound = 4;
 inline constexpr uint32_t kIfMissing = 5;  // a record, function or table that is needed is null
 
+// Of `if_pfOutput`: the packet was dropped for want of room on the way out. IP output reports it
+// to the sender as ENOBUFS.
+inline constexpr uint32_t kIfNoBuffers = 55;
+
 using IfPacketFunction = uint32_t (*)(PacketPtr packet);
 using IfCommandFunction = uint32_t (*)(IFNET_S& ifnet, uint32_t command, uintptr_t argument);
 using IfNotifyFunction = uint32_t (*)(uint32_t flags, IFNET_S& ifnet, uint32_t event,

@@ -12,11 +12,26 @@
 namespace yrn {
 namespace {
 
-constinit Slot<void(ByteView)> g_tunnel_output;
+constinit Slot<TunnelAnswer(ByteView, TunnelTraffic)> g_tunnel_output;
+constinit Slot<bool(TunnelTraffic)> g_tunnel_is_full;
+
+TunnelTraffic traffic_of(const MBUF_S& packet) {
+  const uint32_t flags = packet.info.ulIpPktFlags;
+  if ((flags & kIpPktDatagram) != 0) return TunnelTraffic::kDatagram;
+  if ((flags & kIpPktStreamData) != 0) return TunnelTraffic::kStream;
+  return TunnelTraffic::kStack;
+}
+
+uint32_t drop_for_lack_of_room() {
+  ++g_counters.send_drops;
+  Diagnose_API_ResumeInitStateForSendRtp();
+  return kIfNoBuffers;
+}
 
 }  // namespace
 
-Slot<void(ByteView)>& tunnel_output() { return g_tunnel_output; }
+Slot<TunnelAnswer(ByteView, TunnelTraffic)>& tunnel_output() { return g_tunnel_output; }
+Slot<bool(TunnelTraffic)>& tunnel_is_full() { return g_tunnel_is_full; }
 
 void IF_CreateStackIf() {
   IFNET_S* ifnet = IF_CreateGigabitEthernet("a", 0, 0);
@@ -34,12 +49,12 @@ uint32_t IF_OutputToTunnel(PacketPtr packet) {
   if (packet->block_count > 1 && MBUF_MergeDataBlocks(*packet, 1, kMemVsock) != kMbufOk) {
     return kIfFailed;
   }
-  if (Diagnose_IsMemoryLow(packet_memory_threshold())) {
-    ++g_counters.send_drops;
-    Diagnose_API_ResumeInitStateForSendRtp();
-    return 0;
+  // A packet that is dropped here is reported, so that a datagram's send fails and TCP keeps the
+  // segment's data to send again.
+  if (Diagnose_IsMemoryLow(packet_memory_threshold())) return drop_for_lack_of_room();
+  if (g_tunnel_output(packet->first.bytes(), traffic_of(*packet)) == TunnelAnswer::kNoRoom) {
+    return drop_for_lack_of_room();
   }
-  g_tunnel_output(packet->first.bytes());
   Diagnose_API_ResumeInitStateForSendRtp();
   Diagnose_API_Cappacket(*packet);
   return 0;

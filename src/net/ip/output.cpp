@@ -97,12 +97,15 @@ int32_t transmit_fragments(MBUF_S& datagram, const IpHeader& ip, const IFNET_S& 
   PacketList fragments;
   int32_t result = IP_Frag(datagram, interface.if_ulMtu, fragments);
   ++(result == 0 ? g_stIpStat.fragmented : g_stIpStat.fragmentation_failures);
+  bool lacked_room = false;
   while (PacketPtr fragment = fragments.pop_front()) {
     ++g_stIpStat.fragments_sent;
     const IpHeader header = ip_header_of(*fragment);
     result = transmit(std::move(fragment), header, interface);
+    lacked_room |= result == static_cast<int32_t>(kIfNoBuffers);
   }
-  return result;
+  // One fragment lost loses the datagram.
+  return lacked_room ? static_cast<int32_t>(kIfNoBuffers) : result;
 }
 
 int32_t send_to_interface(PacketPtr packet, IpHeader ip) {
@@ -145,8 +148,8 @@ int32_t IP_Output(PacketPtr packet, const MBUF_S* options, uint32_t flags,
   info.ulNextHop = 0;
   info.ulIpDst = swap32(ip->destination);
   if (is_multicast(ip->destination)) return send_multicast(std::move(packet), *ip, multicast);
-  send_to_interface(std::move(packet), *ip);
-  return 0;
+  const int32_t result = send_to_interface(std::move(packet), *ip);
+  return result == static_cast<int32_t>(kIfNoBuffers) ? kIpOutputNoBuffers : 0;
 }
 
 int32_t IP_IF_Output(PacketPtr packet) {

@@ -16,6 +16,8 @@ struct IP_MOPTIONS_S;
 inline constexpr uint32_t kIpRawOutput = 0x2;
 
 inline constexpr int32_t kIpOutputDropped = 1;
+// The interface dropped the packet for want of room (ENOBUFS).
+inline constexpr int32_t kIpOutputNoBuffers = -55;
 
 // A socket's IP options are a packet of their own: the address of the first hop, or 0, and then
 // the option bytes.
@@ -23,8 +25,9 @@ inline constexpr uint32_t kIpFirstHopSize = 4;
 
 // Sends a datagram that starts with its header (see prepend_ip_header). A source of 0 becomes the
 // interface's address. Gives kIpOutputDropped when the options could not be put in or the
-// multicast interface is gone, and the result of IP_IF_Output for a multicast; otherwise 0,
-// whatever became of the packet.
+// multicast interface is gone, the result of IP_IF_Output for a multicast, and kIpOutputNoBuffers
+// when the interface had no room for the datagram or one of its fragments; otherwise 0, whatever
+// became of the packet.
 int32_t IP_Output(PacketPtr packet, const MBUF_S* options = nullptr, uint32_t flags = 0,
                   const IP_MOPTIONS_S* multicast = nullptr);
 

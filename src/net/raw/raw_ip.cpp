@@ -148,6 +148,7 @@ int32_t RIP_Output(PacketPtr packet, SOCKET_S& socket, uint32_t destination) {
   if (error != 0) return error;
   count_icmp_type(*packet);
   choose_interface(*packet, socket);
+  packet->info.ulIpPktFlags |= kIpPktDatagram;
   return IP_Output(std::move(packet), supplied ? nullptr : pcb.inp_pstOptions.get(),
                    supplied ? kIpRawOutput : 0, pcb.inp_pstMOptions.get());
 }

@@ -93,6 +93,7 @@ struct TCPCB : UTL_DLL_NODE_S {
   uint32_t ulSndCwnd = kTcpMaxWindow << kTcpMaxWindowShift;
   uint32_t ulSndSsthresh = kTcpMaxWindow << kTcpMaxWindowShift;
   uint32_t sDupAcks = 0;
+  bool waits_for_tunnel = false;  // holds data that found the way to the gateway full
 
   // Receiving.
   uint32_t ulIrs = 0;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "host/immortal.h"
+#include "net/iface/stack_interface.h"
 #include "net/tcp/connection.h"
 #include "net/tcp/segment.h"
 #include "net/tcp/timers.h"
 #include "os/global_section.h"
+#include "os/kernel/timers.h"
 
 namespace yrn {
 namespace {
@@ -29,6 +32,18 @@ struct Plan : TcpHeader {
     clear(kFin);
   }
 };
+
+// Fires once, soon after the way to the gateway has room again.
+constexpr uint32_t kResumeDelayMs = 1;
+Immortal<SockTimer> g_resume_timer;
+
+// Data that the tunnel could not take now are not sent at all: they stay in the send buffer, as
+// if the window were closed, until TCP_ResumeHeldOutput. Nothing polls meanwhile.
+bool tunnel_holds_data(TCPCB& tcb) {
+  if (!tunnel_is_full()(TunnelTraffic::kStream)) return false;
+  tcb.waits_for_tunnel = true;
+  return true;
+}
 
 int32_t receive_space(const TCPCB& tcb) { return SB_Space(tcb.socket().so_stRcv); }
 
@@ -59,6 +74,10 @@ Plan plan_segment(TCPCB& tcb) {
   const uint32_t allowed = std::min(tcb.queued(), window);
   plan.length = allowed > plan.offset ? allowed - plan.offset : 0;
   plan.limit_to(tcb.usMaxSeg);
+  if (plan.length > 0 && tunnel_holds_data(tcb)) {
+    plan.length = 0;
+    plan.more = false;
+  }
   const bool probes = tcb.cForce && tcb.ulSndWnd == 0 && plan.length > 0;
   if (probes || plan.offset + plan.length < tcb.queued()) plan.clear(kFin);
   return plan;
@@ -203,6 +222,7 @@ bool send_planned(TCPCB& tcb, Plan& plan) {
 
   PacketPtr data = copy_data(tcb, plan);
   if (!data) return false;
+  if (plan.length > 0) data->info.ulIpPktFlags |= kIpPktStreamData;
   const int32_t window = window_to_advertise(tcb);
   fill_header(tcb, plan, window);
   use_sequence_space(tcb, plan);
@@ -224,7 +244,8 @@ void settle_timers(TCPCB& tcb) {
   if (tcb.ulSndNxt == tcb.ulSndUna) stop_backing_off(tcb, kRetransmitTimer);
   if (tcb.queued() == 0) {
     stop_backing_off(tcb, kPersistTimer);
-  } else if (!tcb.running(kRetransmitTimer) && !tcb.running(kPersistTimer)) {
+  } else if (!tcb.running(kRetransmitTimer) && !tcb.running(kPersistTimer) &&
+             !tcb.waits_for_tunnel) {
     tcb.sRxtShift = 0;
     TCP_SetPersist(tcb);
   }
@@ -235,6 +256,7 @@ void settle_timers(TCPCB& tcb) {
 void TCPOutput(TCPCB& tcb) {
   const GlobalSection section;
   if (!tcb.pstTemplate) return;
+  tcb.waits_for_tunnel = false;
   const bool was_idle = tcb.ulSndMax == tcb.ulSndUna;
   // After a pause no acknowledgements are on their way to pace a full window.
   if (was_idle && tcb.sIdle >= tcb.sRxtCur) tcb.ulSndCwnd = tcb.usMaxSeg;
@@ -249,6 +271,15 @@ void TCPOutput(TCPCB& tcb) {
     more = plan.more;
   }
   settle_timers(tcb);
+}
+
+void TCP_ResumeHeldOutput() {
+  g_resume_timer->start(kResumeDelayMs, kTimerOnce, [](uintptr_t) {
+    const GlobalSection section;
+    for_each_pcb(g_tcp->pcbs, [](INPCB& pcb) {
+      if (TCPCB* const tcb = pcb.inp_pPpcb; tcb && tcb->waits_for_tunnel) TCPOutput(*tcb);
+    });
+  });
 }
 
 }  // namespace yrn

@@ -7,7 +7,12 @@ namespace yrn {
 struct TCPCB;
 
 // Sends all that is due and that the windows allow; called after anything that may have changed
-// either. It cannot fail: what finds no memory is tried again later.
+// either. It cannot fail: what finds no memory is tried again later. While the way to the gateway
+// is full, data wait in the send buffer as for a closed window, and acknowledgements still go.
 void TCPOutput(TCPCB& tcb);
+
+// The way to the gateway has room again: the connections whose data waited for it send them, soon,
+// in the SOCK task. Any thread.
+void TCP_ResumeHeldOutput();
 
 }  // namespace yrn

@@ -7,6 +7,7 @@
 #include "os/environment.h"
 #include "os/error.h"
 #include "os/kernel/sdk_state.h"
+#include "packet/low_memory.h"
 #include "traffic/counters.h"
 #include "traffic/rtp_timing.h"
 #include "traffic/statistics.h"
@@ -24,6 +25,20 @@ constexpr size_t kBytesTakenAtOnce = 16 * 1024;
 
 // How long a connection that is marked for deletion may go on writing.
 constexpr std::chrono::seconds kDrainTime{3};
+
+// The bound of what waits for the gateway, as parts of the pool. One stream needs its send buffer
+// of 64 KB, and sixteen at once need 1 MB; a default pool of 12 MB lets datagrams take 512 KB, TCP
+// data 768 KB and the stack's own packets 1 MB, which keeps the pool far from the packet threshold
+// of 15 per cent. Datagrams stop first, so that a sender that cannot wait leaves the streams and
+// the stack's answers a share of their own; the tunnel's own messages are few and never held back.
+constexpr uint64_t kDatagramShare = 24;
+constexpr uint64_t kStreamShare = 16;
+constexpr uint64_t kStackShare = 12;
+
+// Whether a buffer of `claim` finds room, with `queued` bytes waiting in the queues.
+bool has_room(QueueClaim claim, size_t queued) {
+  return claim == QueueClaim::kControl || queued < queue_bound(claim);
+}
 
 CswmConn*& current_conn(ConnType type) {
   return type == ConnType::kTls ? cswm().sslConn : cswm().udpConn;
@@ -59,7 +74,12 @@ uint32_t CSWM_AddOutputIOBufToConn(ConnType type, OutputIOBufPtr buffer) {
     return VOS_ERR;
   }
   if (conn->has_any(kConnClosing)) return VOS_OK;
+  if (!has_room(buffer->claim, cswm().queued_bytes)) {
+    if (buffer->claim == QueueClaim::kStream) cswm().room_wanted = true;
+    return kOutputNoRoom;
+  }
 
+  cswm().queued_bytes += buffer->length;
   ++(type == ConnType::kTls ? g_counters.tls_buffers_queued : g_counters.udp_buffers_queued);
   const bool is_news = conn->outQueue.empty();
   conn->outQueue.push(std::move(buffer));
@@ -68,11 +88,21 @@ uint32_t CSWM_AddOutputIOBufToConn(ConnType type, OutputIOBufPtr buffer) {
   return VOS_OK;
 }
 
-OutputIOBufPtr CSWM_DelOutputIOBufFromConn(CswmConn& conn) {
-  if (conn.taken.empty()) {
+// Streams that found no room are told once the queues are down to half of their share, so that
+// the writer still has plenty to write when their data arrive.
+void take_output(CswmConn& conn) {
+  size_t left = 0;
+  {
     const OutputLock lock(cswm().output_mutex);
-    conn.outQueue.take(conn.taken, kBytesTakenAtOnce);
+    left = cswm().queued_bytes -= conn.outQueue.take(conn.taken, kBytesTakenAtOnce);
   }
+  if (left <= queue_bound(QueueClaim::kStream) / 2 && cswm().room_wanted.exchange(false)) {
+    link_owner().output_room_returned();
+  }
+}
+
+OutputIOBufPtr CSWM_DelOutputIOBufFromConn(CswmConn& conn) {
+  if (conn.taken.empty()) take_output(conn);
   if (conn.taken.empty()) return nullptr;
   ++(conn.type == ConnType::kTls ? g_counters.tls_buffers_dequeued
                                  : g_counters.udp_buffers_dequeued);
@@ -185,6 +215,29 @@ void CSWM_Finish() {
 void forget_local_port() {
   cswm().local_port_told = false;
   link_owner().set_local_port(0);
+}
+
+uint32_t queue_bound(QueueClaim claim) {
+  const uint64_t pool = pool_size_bytes();
+  switch (claim) {
+    case QueueClaim::kControl:
+      return UINT32_MAX;
+    case QueueClaim::kStack:
+      return static_cast<uint32_t>(pool / kStackShare);
+    case QueueClaim::kStream:
+      return static_cast<uint32_t>(pool / kStreamShare);
+    case QueueClaim::kDatagram:
+      return static_cast<uint32_t>(pool / kDatagramShare);
+  }
+  return 0;
+}
+
+bool CSWM_API_HasRoom(QueueClaim claim) {
+  if (has_room(claim, cswm().queued_bytes)) return true;
+  if (claim != QueueClaim::kStream) return false;
+  // Looked at again once the wish is known, so that a drain in between cannot pass unnoticed.
+  cswm().room_wanted = true;
+  return has_room(claim, cswm().queued_bytes);
 }
 
 uint32_t CSWM_API_AddOutputIOBufToSSLConn(OutputIOBufPtr buffer) {

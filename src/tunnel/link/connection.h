@@ -88,6 +88,11 @@ struct CswmCtx {
   CswmConn* udpConn = nullptr;
   bool running = false;  // between CSWM_Init and CSWM_Finish
 
+  // The bytes that wait in the queues of all connections, and whether a stream has found no room
+  // in them since the last time that room came back. Changed under the output mutex.
+  std::atomic<size_t> queued_bytes{0};
+  std::atomic<bool> room_wanted{false};
+
   std::atomic<LinkOwner*> owner{nullptr};
   std::atomic<bool> handshake_failed{false};
   std::atomic<bool> local_port_told{false};

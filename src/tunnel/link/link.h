@@ -23,9 +23,20 @@ uint32_t CSWM_API_CreateSSLConnect(const char* server, uint16_t port, int32_t& e
 uint32_t CSWM_API_CreateUDPConnect(const char* server, uint16_t port);
 
 // Queue a buffer and wake the CSWM task if it sleeps. A closing connection drops the buffer with
-// result 0; one that is marked for deletion, or none at all, drops it with result 1.
+// result 0; one that is marked for deletion, or none at all, drops it with result 1. When the
+// queues of all connections together hold the bound of the buffer's claim or more, it is dropped
+// with kOutputNoRoom.
+inline constexpr uint32_t kOutputNoRoom = 2;
 uint32_t CSWM_API_AddOutputIOBufToSSLConn(OutputIOBufPtr buffer);
 uint32_t CSWM_API_AddOutputIOBufToUDPConn(OutputIOBufPtr buffer);
+
+// How many bytes may wait in the queues for a buffer of the claim to be queued: a share of the
+// pool, the same for every connection and every thread.
+uint32_t queue_bound(QueueClaim claim);
+
+// Whether a buffer of the claim would be queued now. A stream that is told no is told again, once,
+// through LinkOwner::output_room_returned when the queues have drained to half its bound.
+bool CSWM_API_HasRoom(QueueClaim claim);
 
 // Marks the connections as closing: what is queued is still written and answers are still read,
 // but nothing more is queued and nothing is resumed. Does not wait.

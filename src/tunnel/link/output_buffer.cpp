@@ -50,10 +50,11 @@ void OutputQueue::push(OutputIOBufPtr buffer) {
   if (added->next == nullptr) tail_ = added;
 }
 
-void OutputQueue::take(OutputRun& run, size_t bytes) {
+size_t OutputQueue::take(OutputRun& run, size_t bytes) {
   OutputIOBuf** end = &run.head_;
   while (*end != nullptr) end = &(*end)->next;
-  for (size_t taken = 0; head_ != nullptr && (taken == 0 || taken < bytes);) {
+  size_t taken = 0;
+  for (; head_ != nullptr && (taken == 0 || taken < bytes);) {
     OutputIOBuf* const buffer = std::exchange(head_, head_->next);
     if (buffer == last_front_) last_front_ = nullptr;
     buffer->next = nullptr;
@@ -62,6 +63,7 @@ void OutputQueue::take(OutputRun& run, size_t bytes) {
     taken += buffer->length;
   }
   if (empty()) tail_ = nullptr;
+  return taken;
 }
 
 OutputIOBufPtr OutputQueue::pop() {

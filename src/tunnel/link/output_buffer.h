@@ -24,6 +24,15 @@ enum class SendKind : uint16_t {
   kUdpDetect = 3,
 };
 
+// How much of the queues towards the gateway a buffer may find taken and still be queued (see
+// link.h). A sender that can wait gets a share that one that cannot wait leaves free.
+enum class QueueClaim : uint8_t {
+  kControl,   // the tunnel's own messages: always queued
+  kStack,     // what the stack sends of itself: acknowledgements, answers, errors
+  kStream,    // TCP data, which stays in its send buffer until there is room
+  kDatagram,  // a datagram of an application, which is refused
+};
+
 // The most that one TLS record holds, and that a received datagram may.
 inline constexpr size_t kMaxRecordSize = 16384;
 
@@ -35,6 +44,7 @@ struct OutputIOBuf {
   HostEndpoint destination;             // UDP only
   SendKind sendFlag = SendKind::kData;  // UDP only
   Placement placement = Placement::kBack;
+  QueueClaim claim = QueueClaim::kControl;
 
   MutableBytes data() { return {reinterpret_cast<uint8_t*>(this + 1), length}; }
 };
@@ -98,8 +108,8 @@ class OutputQueue {
   void push(OutputIOBufPtr buffer);
   OutputIOBufPtr pop();  // null when empty
   // Moves buffers from the head to the end of `run`: at least one, if any, and no more once they
-  // hold `bytes`.
-  void take(OutputRun& run, size_t bytes);
+  // hold `bytes`. Gives the bytes that they hold.
+  size_t take(OutputRun& run, size_t bytes);
 
  private:
   OutputIOBuf* head_ = nullptr;

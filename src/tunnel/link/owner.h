@@ -52,6 +52,10 @@ class LinkOwner {
   // The UDP connection kept failing and is being deleted: the tunnel goes back to TLS.
   virtual void udp_given_up() = 0;
 
+  // A stream found no room in the queues, and now there is (see CSWM_API_HasRoom). From the CSWM
+  // task.
+  virtual void output_room_returned() = 0;
+
   // After each poll pass unless the network is suspended, for UDP detection and the bypass scan.
   // While a UDP connection exists, passes are at most 100 ms apart.
   virtual void poll_pass_done() = 0;

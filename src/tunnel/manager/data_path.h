@@ -14,10 +14,13 @@ namespace yrn {
 enum class BypassAddrType : uint32_t { kNone, kPrivate, kPublic, kThird, kUnknown };
 
 // Copies an IPv4 packet to the TLS connection or the UDP channel. Returns 0 when it is queued or
-// may be dropped in silence, 1 when it is refused. Any thread, also inside the global section.
+// may be dropped in silence, 1 when it is refused, and kOutputNoRoom when the queues towards the
+// gateway are full for its claim, or the pool has no room for its copy. Any thread, also inside the
+// global section.
 uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet,
                                       BypassAddrType address_type = BypassAddrType::kNone,
-                                      SendKind kind = SendKind::kData);
+                                      SendKind kind = SendKind::kData,
+                                      QueueClaim claim = QueueClaim::kControl);
 
 // Where a received record came from, which decides what it may be.
 enum class Origin {

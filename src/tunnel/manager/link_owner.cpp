@@ -1,5 +1,6 @@
 #include "tunnel/manager/link_owner.h"
 
+#include "net/tcp/output.h"
 #include "os/error.h"
 #include "tunnel/link/owner.h"
 #include "tunnel/manager/control.h"
@@ -51,6 +52,8 @@ class Manager final : public LinkOwner {
     const TunnelLock lock;
     if (lock.wanted()) CMTM_API_SwitchMode(lock, TunnelMode::kTls);
   }
+
+  void output_room_returned() override { TCP_ResumeHeldOutput(); }
 
   void poll_pass_done() override {
     CMTM_API_UdpResumeDetect();

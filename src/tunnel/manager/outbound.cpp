@@ -46,22 +46,26 @@ void ask_for_destroy() {
   }
 }
 
-// During a resume packets are dropped: what is queued then is discarded in any case.
-uint32_t CMTM_SendBySSL(ByteView packet) {
+// During a resume packets are dropped: what is queued then is discarded in any case. A packet of
+// the stack that finds no memory is refused like one that finds no room, since its sender may try
+// again.
+uint32_t CMTM_SendBySSL(ByteView packet, QueueClaim claim) {
   if (tunnel().status == TunnelStatus::kConnecting) return VOS_OK;
   OutputIOBufPtr buffer = copy_into_output_buffer(packet, Placement::kBack);
   if (!buffer) {
     CMTM_ERR("Send ssl data,memory allocation failure,allocation len is [%zu]!", packet.size());
-    return VOS_ERR;
+    return claim == QueueClaim::kControl ? VOS_ERR : kOutputNoRoom;
   }
+  buffer->claim = claim;
   const uint32_t result = CSWM_API_AddOutputIOBufToSSLConn(std::move(buffer));
-  if (result != VOS_OK) CMTM_ERR("Add to ssl error!");
+  if (result == VOS_ERR) CMTM_ERR("Add to ssl error!");
   return result;
 }
 
 }  // namespace
 
-uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet, BypassAddrType address_type, SendKind kind) {
+uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet, BypassAddrType address_type, SendKind kind,
+                                      QueueClaim claim) {
   if (tunnel_offline()) return VOS_ERR;
   const auto ip = parse_ip_header(packet);
   if (!ip) {
@@ -76,10 +80,10 @@ uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet, BypassAddrType address_ty
     return VOS_ERR;
   }
   if (ip->source != tunnel().address) return VOS_OK;
-  if (road == Road::kUdp) return send_on_udp_channel(packet, *ip, address_type, kind);
+  if (road == Road::kUdp) return send_on_udp_channel(packet, *ip, address_type, kind, claim);
 
-  const uint32_t result = CMTM_SendBySSL(packet);
-  if (result != VOS_OK) CMTM_ERR("Send data by ssl error!");
+  const uint32_t result = CMTM_SendBySSL(packet, claim);
+  if (result == VOS_ERR) CMTM_ERR("Send data by ssl error!");
   return result;
 }
 

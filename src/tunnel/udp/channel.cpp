@@ -46,16 +46,17 @@ std::optional<size_t> CMTM_CompressPacket(ByteView packet, MutableBytes out) {
 }
 
 uint32_t CMTM_SendByUdp(ByteView datagram, Placement placement, HostEndpoint destination,
-                        SendKind kind) {
+                        SendKind kind, QueueClaim claim) {
   OutputIOBufPtr buffer = copy_into_output_buffer(datagram, placement);
   if (!buffer) {
     CMTM_ERR("Send udp data,memory allocation failure,allocation len is [%zu]!", datagram.size());
-    return VOS_ERR;
+    return claim == QueueClaim::kControl ? VOS_ERR : kOutputNoRoom;
   }
   buffer->destination = destination;
   buffer->sendFlag = kind;
+  buffer->claim = claim;
   const uint32_t result = CSWM_API_AddOutputIOBufToUDPConn(std::move(buffer));
-  if (result != VOS_OK) CMTM_ERR("Add to udp error!");
+  if (result == VOS_ERR) CMTM_ERR("Add to udp error!");
   return result;
 }
 
@@ -70,7 +71,7 @@ bool is_from_bypass_peer(ByteView packet, HostEndpoint sender) {
 }  // namespace
 
 uint32_t send_on_udp_channel(ByteView packet, const IpHeader& ip, BypassAddrType address_type,
-                             SendKind kind) {
+                             SendKind kind, QueueClaim claim) {
   std::array<uint8_t, kWorkBufferSize> buffer;
   if (packet.size() > buffer.size()) {
     CMTM_ERR("Send data compress error!");
@@ -95,8 +96,8 @@ uint32_t send_on_udp_channel(ByteView packet, const IpHeader& ip, BypassAddrType
 
   const Placement placement = detection ? Placement::kFront : Placement::kBack;
   const uint32_t result =
-      CMTM_SendByUdp(ByteView(buffer).first(length), placement, destination, kind);
-  if (result != VOS_OK) CMTM_ERR("Send data by udp error!");
+      CMTM_SendByUdp(ByteView(buffer).first(length), placement, destination, kind, claim);
+  if (result == VOS_ERR) CMTM_ERR("Send data by udp error!");
   return result;
 }
 

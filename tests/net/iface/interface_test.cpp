@@ -42,7 +42,10 @@ class Interface : public testing::Test {
   Interface() {
     test::start_os();
     IF_CreateStackIf();
-    tunnel_output().set([](ByteView bytes) { g_sent.emplace_back(bytes.begin(), bytes.end()); });
+    tunnel_output().set([](ByteView bytes, TunnelTraffic) {
+      g_sent.emplace_back(bytes.begin(), bytes.end());
+      return TunnelAnswer::kTaken;
+    });
     stack().if_pfUpperNotify = [](IFNET_S&, uint32_t event, uintptr_t) {
       g_upper_events.push_back(event);
       return 0U;
@@ -63,16 +66,43 @@ TEST_F(Interface, TunnelGetsAChainedPacketInOnePiece) {
   EXPECT_THAT(g_sent, ElementsAre(bytes));
 }
 
-TEST_F(Interface, PacketIsDroppedAndCountedWhileMemoryIsLow) {
+// A packet that does not reach the tunnel is reported, so that its sender does not take it for
+// sent.
+TEST_F(Interface, PacketIsDroppedCountedAndReportedWhileMemoryIsLow) {
   init_low_memory_thresholds();
   std::vector<PoolBlock> ballast;
   while (VOS_MemAvailable() >= packet_memory_threshold()) ballast.emplace_back(kMemVsock, 65536);
 
-  EXPECT_EQ(stack().if_pfOutput(packet_of({1})), 0U);
+  EXPECT_EQ(stack().if_pfOutput(packet_of({1})), kIfNoBuffers);
   ballast.clear();
   EXPECT_EQ(stack().if_pfOutput(packet_of({2})), 0U);
   EXPECT_THAT(g_sent, ElementsAre(Bytes{2}));
   EXPECT_EQ(g_counters.send_drops.get(), 1U);
+}
+
+std::vector<TunnelTraffic> g_offered;
+
+TEST_F(Interface, PacketThatTheTunnelHasNoRoomForIsReportedWithItsKind) {
+  tunnel_output().set([](ByteView, TunnelTraffic traffic) {
+    g_offered.push_back(traffic);
+    return traffic == TunnelTraffic::kStack ? TunnelAnswer::kTaken : TunnelAnswer::kNoRoom;
+  });
+  const struct {
+    uint32_t flags;
+    TunnelTraffic traffic;
+    uint32_t result;
+  } kCases[] = {
+      {0, TunnelTraffic::kStack, 0},
+      {kIpPktStreamData, TunnelTraffic::kStream, kIfNoBuffers},
+      {kIpPktDatagram, TunnelTraffic::kDatagram, kIfNoBuffers},
+  };
+  for (const auto& row : kCases) {
+    PacketPtr packet = packet_of({7});
+    packet->info.ulIpPktFlags |= row.flags;
+    EXPECT_EQ(stack().if_pfOutput(std::move(packet)), row.result);
+    EXPECT_EQ(g_offered.back(), row.traffic);
+  }
+  EXPECT_EQ(g_counters.send_drops.get(), 2U);
 }
 
 TEST_F(Interface, BusyDriverGetsTheQueuedPacketsInOrder) {

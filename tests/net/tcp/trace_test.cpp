@@ -83,8 +83,10 @@ class TunInPlaceOfTunnel {
  public:
   explicit TunInPlaceOfTunnel(const Fd& device) : device_(device) {
     tun() = device.get();
-    tunnel_output().set(
-        [](ByteView packet) { std::ignore = write(tun(), packet.data(), packet.size()); });
+    tunnel_output().set([](ByteView packet, TunnelTraffic) {
+      std::ignore = write(tun(), packet.data(), packet.size());
+      return TunnelAnswer::kTaken;
+    });
     reader_ = std::thread([this] { carry_to_stack(); });
   }
   TunInPlaceOfTunnel(const TunInPlaceOfTunnel&) = delete;

@@ -77,7 +77,8 @@ struct GatewayJournal {
   size_t compressed_out = 0;
   size_t detections = 0;  // reflected
   size_t udp_keep_alives = 0;
-  size_t relayed = 0;  // from one client to another
+  size_t relayed = 0;           // from one client to another
+  size_t udp_datagrams_in = 0;  // IP packets of protocol UDP from clients, by either road
 
   // Of the latest connection that sent a control message.
   int tls_version = 0;

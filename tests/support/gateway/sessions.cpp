@@ -240,6 +240,7 @@ void Sessions::from_client(const Session& session, View packet, PacketSink& to_k
     return;
   }
   if (script_.keep_traffic) journal_.packets.emplace_back(packet.begin(), packet.end());
+  if (Ipv4View{packet}.protocol() == Ipv4View::kUdp) ++journal_.udp_datagrams_in;
   inward_.carry(packet, script_.faults, [&](View carried) {
     if (at_address(Ipv4View{carried}.destination())) {
       ++journal_.relayed;

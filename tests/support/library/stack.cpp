@@ -39,8 +39,9 @@ void start_stack(Output function) {
   IF_CreateStackIf();
   require(IP_SetVirtualIfAddr(kStackAddress, kStackMask) == 0, "set the stack's address");
   set_output(std::move(function));
-  tunnel_output().set([](ByteView packet) {
+  tunnel_output().set([](ByteView packet, TunnelTraffic) {
     if (*output) (*output)(packet);
+    return TunnelAnswer::kTaken;
   });
 }
 

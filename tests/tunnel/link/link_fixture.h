@@ -43,6 +43,7 @@ class NotingOwner final : public LinkOwner {
   std::atomic<int> udp_renewals{0};
   std::atomic<int> udp_surrenders{0};
   std::atomic<int> passes{0};
+  std::atomic<int> room_returns{0};
 
  private:
   bool is_destroying() override { return destroying; }
@@ -59,6 +60,7 @@ class NotingOwner final : public LinkOwner {
   void udp_socket_lost() override {}
   void udp_socket_renewed() override { ++udp_renewals; }
   void udp_given_up() override { ++udp_surrenders; }
+  void output_room_returned() override { ++room_returns; }
   void poll_pass_done() override { ++passes; }
 
   mutable std::mutex mutex_;

@@ -2,7 +2,9 @@
 #include "host/socket.h"
 #include "os/kernel/sdk_state.h"
 #include "os/memory/level.h"
+#include "packet/low_memory.h"
 #include "tunnel/crypto/client_certificate.h"
+#include "tunnel/link/connection.h"
 #include "tunnel/link/link_fixture.h"
 
 namespace yrn {
@@ -259,6 +261,40 @@ TEST_F(TlsTraffic, AConnectionThatCannotDrainLeavesTheNextTunnelAlone) {
   EXPECT_TRUE(owner.arrivals().empty());
   queue(bytes_of("new"));
   EXPECT_EQ(to_text(next.read()), "new");
+}
+
+uint32_t queue_as(QueueClaim claim, ByteView record) {
+  OutputIOBufPtr buffer = copy_into_output_buffer(record, Placement::kBack);
+  buffer->claim = claim;
+  return CSWM_API_AddOutputIOBufToSSLConn(std::move(buffer));
+}
+
+// While the gateway reads nothing, each claim fills the queue up to its own bound, datagrams
+// first and the tunnel's own messages never; a stream that was refused hears once of the drain.
+TEST_F(TlsTraffic, EachClaimFillsTheQueueUpToItsBoundAndAStreamHearsOfTheDrain) {
+  init_low_memory_thresholds();
+  const Bytes record = pattern(1000);
+  size_t queued = 0;
+  for (const QueueClaim claim : {QueueClaim::kDatagram, QueueClaim::kStream, QueueClaim::kStack}) {
+    const uint32_t bound = queue_bound(claim);
+    for (size_t tries = 0; queue_as(claim, record) == 0; ++tries) {
+      ASSERT_LT(tries, kFlood * 100);
+      ++queued;
+    }
+    EXPECT_FALSE(CSWM_API_HasRoom(claim));
+    EXPECT_GE(cswm().queued_bytes.load(), bound);
+    EXPECT_LT(cswm().queued_bytes.load(), bound + record.size());
+  }
+  EXPECT_LT(queue_bound(QueueClaim::kStack), pool_size_bytes() / 10);
+  EXPECT_EQ(queue_as(QueueClaim::kControl, record), 0U);
+  ++queued;
+  EXPECT_EQ(owner.room_returns.load(), 0);
+
+  for (size_t i = 0; i < queued; ++i) ASSERT_EQ(session.read(), record) << i;
+  EXPECT_TRUE(eventually([&] { return cswm().queued_bytes.load() == 0; }));
+  settle();
+  EXPECT_EQ(owner.room_returns.load(), 1);
+  EXPECT_TRUE(CSWM_API_HasRoom(QueueClaim::kDatagram));
 }
 
 }  // namespace
