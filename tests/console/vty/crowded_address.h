@@ -235,6 +235,7 @@ struct OperatorVisit {
   bool ended = false;  // the session ended after "quit"
   double prompt_wait = 0;
   double login_wait = 0;
+  int calls = 0;        // the first and those made again when refused
   std::string seen;     // what came last
   std::string failure;  // which step failed, after how long, and why
 };
@@ -254,6 +255,7 @@ inline OperatorVisit visit_as_operator(const CrowdScene& scene, bool call_again_
   };
   for (;;) {
     errno = 0;
+    ++visit.calls;
     const Fd operator_client = scene.connect_operator();
     if (!operator_client) return failed("no connection");
     visit.seen.clear();
@@ -421,11 +423,13 @@ struct OperatorVisits {
   std::vector<double> login_waits;
   uint64_t failed = 0;
   std::string last_failure;
+  OperatorVisit slowest;  // of the logins
 
   void visit(const CrowdScene& scene, bool call_again_when_refused) {
     const OperatorVisit visit = visit_as_operator(scene, call_again_when_refused);
     if (visit.logged_in) {
       login_waits.push_back(visit.login_wait);
+      if (visit.login_wait > slowest.login_wait) slowest = visit;
     } else {
       ++failed;
       last_failure = visit.failure + ": " + visit.seen;
@@ -494,7 +498,9 @@ inline void expect_the_stack_to_serve_beside(
   const std::vector<double>& login_waits = visits.login_waits;
   std::cout << login_waits.size() << " logins of the operator, " << visits.failed
             << " failed; logged in after at most "
-            << (login_waits.empty() ? 0 : std::ranges::max(login_waits)) << " s\n";
+            << (login_waits.empty() ? 0 : std::ranges::max(login_waits)) << " s, after "
+            << visits.slowest.calls << " calls and a prompt after " << visits.slowest.prompt_wait
+            << " s\n";
   EXPECT_EQ(visits.failed, 0U) << visits.last_failure;
   ASSERT_GT(login_waits.size(), 1U);
   EXPECT_LE(std::ranges::max(login_waits), kServedWithinSeconds);
