@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/cli/command_line.h"
@@ -308,6 +309,74 @@ TEST_F(CfgFileTask, EndsWhenAskedAndTakesItsQueueAndHandlerAlong) {
   // It starts again.
   CFM_SetCfgState(kCfgStateReady);
   start_and_recover();
+}
+
+std::atomic<uint64_t> g_served{0};
+std::atomic<uint64_t> g_failed{0};
+void count_done(CfmPostRecord* record, uint32_t result) {
+  VOS_Free_X(record);
+  (result == 0 ? g_served : g_failed).fetch_add(1);
+}
+
+// Six posters and an arriving port while the task stops and starts: each request that the post
+// accepted comes back through its completion, and the arrival never stays waiting for a replay
+// that its post lost.
+TEST_F(CfgFileTask, EveryRequestPostedWhileTheTaskStopsAndStartsIsServedOrFailed) {
+  constexpr int kPosters = 6;
+  constexpr int kRestarts = 300;
+  constexpr uint64_t kInFlight = 512;
+  start_and_recover();
+  g_served = 0;
+  g_failed = 0;
+  std::atomic<bool> cycling{true};
+  std::atomic<uint64_t> accepted{0};
+  std::vector<std::thread> posters;
+  for (int n = 0; n < kPosters; ++n) {
+    posters.emplace_back([&] {
+      while (cycling.load()) {
+        // Within what the test's pool holds; a lost request stays in flight for good.
+        if (accepted.load() - g_served.load() - g_failed.load() >= kInFlight) {
+          std::this_thread::yield();
+          continue;
+        }
+        CfmPostRecord* record = post_record(kPostSystem);
+        record->done = count_done;
+        if (CFM_PostMsg(kReplayAllModules, record) == 0) {
+          accepted.fetch_add(1);
+        } else {
+          VOS_Free_X(record);
+        }
+      }
+    });
+  }
+  std::atomic<bool> arrival_left{false};
+  std::thread arriving([&] {
+    while (cycling.load()) {
+      CFM_ReplaceBuildRun("system", kProbe, pooled("\r\nprobe arrived"));
+      cfm_take_over_section("system");
+    }
+    arrival_left = true;
+  });
+  for (int round = 0; round < kRestarts; ++round) {
+    cfm_stop_task();
+    if (cfm_start_task(terminal) != 0) {
+      ADD_FAILURE() << "no start in round " << round;
+      break;
+    }
+  }
+  cycling = false;
+  for (std::thread& poster : posters) poster.join();
+  // An arrival whose post was lost waits for ever: it is let go, not joined.
+  EXPECT_TRUE(eventually([&] { return arrival_left.load(); }));
+  if (arrival_left) {
+    arriving.join();
+  } else {
+    arriving.detach();
+  }
+  cfm_stop_task();
+  EXPECT_EQ(g_served + g_failed, accepted.load())
+      << g_served << " served and " << g_failed << " failed";
+  EXPECT_GT(g_served, 0U);
 }
 
 TEST_F(CfgFileTask, AReplayLeavesNothingBehindButTheCommandLogAndTheMatcherCaches) {
