@@ -192,13 +192,13 @@ uint32_t LINE_BuildLineConfig(const Line* line, std::string& text) {
   if (vty && line->ulLoginMode == kLoginNone) text += "\r\n authentication-mode none";
   text.append("\r\n user privilege level ").append(number(line->ulPrivilege));
   if (line->ulShellDisable == 1) text += "\r\n undo shell";
-  if (line->szPassword[0] != '\0') {
-    const std::string cipher = LINE_CipherOf(line->szPassword);
+  if (const LineTextCopy password(line->szPassword); !password.empty()) {
+    const std::string cipher = LINE_CipherOf(password.c_str());
     if (VOS_Assert_X(!cipher.empty()))
       text.append("\r\n set authentication password cipher ").append(cipher);
   }
-  if (line->szAutoCommand[0] != '\0') {
-    text.append("\r\n auto-execute command ").append(line->szAutoCommand);
+  if (const LineTextCopy command(line->szAutoCommand); !command.empty()) {
+    text.append("\r\n auto-execute command ").append(command.c_str());
   }
   if (line->ulHistorySize != kDefaultHistorySize) {
     text.append("\r\n history-command max-size ").append(number(line->ulHistorySize));
