@@ -21,6 +21,7 @@
 #include "console/cli/term_state.h"
 #include "console/config_file/sections.h"
 #include "console/interface/support.h"
+#include "console/terminal/batch_run.h"
 #include "console/terminal/editor.h"
 #include "console/terminal/history.h"
 #include "console/terminal/line_texts.h"
@@ -189,10 +190,7 @@ void EXEC_FreeSession(ExecSession& session) {
   session.ulStopped = 1;
   const uint32_t line = session.ulLineIndex;
   if (Line* record = LINE_GetLine(line); record != nullptr) {
-    if (record->usBatchRun == 1) {
-      set_line_setting(*record, &Line::ulScreenLength, record->usSavedScreenLength);
-      record->usBatchRun = 0;
-    }
+    end_batch_run(*record);
     EXEC_Greeting(session);
     EXEC_IcTerminal(line, kExecIcDelete, 0);
     EXEC_ReportLogin(session, kInfoShellLogout);

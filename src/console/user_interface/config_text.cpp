@@ -3,6 +3,7 @@
 // configuration; the command builders under g_ulLineCfgSem.
 
 #include "console/user_interface/config_text.h"
+#include "console/terminal/batch_run.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/password_cipher.h"
+#include "console/terminal/line_texts.h"
 #include "console/terminal/lines.h"
 #include "console/user_interface/ranges.h"
 #include "console/user_interface/view_entry.h"
@@ -217,8 +219,8 @@ uint32_t LINE_BuildLineConfig(const Line* line, std::string& text) {
     if (const char* setting = text_of(rows, code)) text += setting;
   }
   if (line->ulSpeed != kDefaultSpeed) text.append("\r\n speed ").append(number(line->ulSpeed));
-  const uint32_t screen = line->usBatchRun == 1 ? line->usSavedScreenLength
-                                                : line_setting(*line, &Line::ulScreenLength);
+  // During a batch run on the line, the length it runs with is not the configured one.
+  const uint32_t screen = configured_screen_length(*line);
   if (screen != kDefaultScreenLength) text.append("\r\n screen-length ").append(number(screen));
   if (line->ulWidth != kDefaultWidth) text.append("\r\n width ").append(number(line->ulWidth));
   if (line->ulProtocolInbound == kProtocolTelnet) text += "\r\n protocol inbound telnet";
