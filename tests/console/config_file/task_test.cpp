@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,14 +46,19 @@ std::vector<std::string> taken_lines() {
   return std::exchange(g_lines, {});
 }
 
+// Runs in the handling task for each line that the probe gets, when set.
+std::function<void(const std::string&)> g_on_line;
+
 uint32_t probe_module(CfgMsg* request, CfgMsg*& reply) {
+  std::string line;
   {
     const std::lock_guard lock(g_mutex);
     const uint32_t last = CFG_GetParaCount(request) - 1;
-    g_lines.emplace_back(
-        reinterpret_cast<const char*>(CFG_GetParaAddr(request, 0, last) + kCfgRecordHead),
-        CFG_GetParaLen(request, 0, last));
+    line.assign(reinterpret_cast<const char*>(CFG_GetParaAddr(request, 0, last) + kCfgRecordHead),
+                CFG_GetParaLen(request, 0, last));
+    g_lines.push_back(line);
   }
+  if (g_on_line) g_on_line(line);
   const uint32_t created = CFG_CreateReplyMsg(request, reply);
   CFG_FreeMsg(request);
   return created;
@@ -377,6 +383,38 @@ TEST_F(CfgFileTask, EveryRequestPostedWhileTheTaskStopsAndStartsIsServedOrFailed
   EXPECT_EQ(g_served + g_failed, accepted.load())
       << g_served << " served and " << g_failed << " failed";
   EXPECT_GT(g_served, 0U);
+}
+
+// The task is the only reader of its queue: its own post that finds the queue full is refused at
+// once rather than waiting for itself, and what it queued is served after.
+TEST_F(CfgFileTask, ItsOwnPostIntoItsFullQueueIsRefusedAtOnce) {
+  start_and_recover();
+  g_served = 0;
+  g_failed = 0;
+  std::atomic<uint64_t> queued{0};
+  std::atomic<bool> refused{false};
+  g_on_line = [&](const std::string& line) {
+    if (line != "fill") return;
+    for (;;) {
+      CfmPostRecord* record = post_record(kPostSystem);
+      record->done = count_done;
+      if (CFM_PostMsg(kReplayAllModules, record) != 0) {
+        VOS_Free_X(record);
+        break;
+      }
+      queued.fetch_add(1);
+    }
+    refused = true;
+  };
+  CFM_ReplaceBuildRun("system", kProbe, pooled("\r\nprobe fill"));
+  CFM_SetSectionState("system", kSectionStored);
+  g_done = 2;
+  ASSERT_EQ(CFM_PostMsg(kReplayAllModules, post_record("system")), 0U);
+  EXPECT_TRUE(eventually([&] { return refused.load(); }));
+  EXPECT_EQ(queued.load(), kCfmQueueLength);
+  EXPECT_TRUE(eventually([&] { return g_served.load() == queued.load(); }));
+  EXPECT_EQ(g_failed, 0U);
+  g_on_line = nullptr;
 }
 
 TEST_F(CfgFileTask, AReplayLeavesNothingBehindButTheCommandLogAndTheMatcherCaches) {
