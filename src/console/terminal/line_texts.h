@@ -5,9 +5,9 @@
 
 #pragma once
 
-#include <string.h>  // explicit_bzero
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace yrn {
