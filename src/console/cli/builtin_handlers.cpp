@@ -30,6 +30,7 @@
 #include "console/cli/tree_walk.h"
 #include "console/cli/view_changes.h"
 #include "console/cli/views.h"
+#include "console/terminal/batch_run.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
@@ -117,21 +118,15 @@ std::optional<DiagRequest> read_diag_request(const CommandRecords& records) {
   return request;
 }
 
-// Runs the module's display commands with paging off and the line marked as running a batch.
+// Runs the module's display commands with paging off and the line marked as running a batch. The
+// line keeps its configured length meanwhile, for a save of another task and for the run's end.
 uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
-  uint32_t screen_length = EXEC_GetScreenLength(terminal);
-  if (screen_length == kExecNoScreen) {
-    EXEC_OutStringToLog(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kNoLineRecord));
-    return 1;
-  }
-  if (screen_length == kExecNoPaging) screen_length = 0;
   Line* line = LINE_GetLine(terminal);
   if (line == nullptr) {
     EXEC_OutStringToLog(terminal, CLI_BuiltinNote(terminal, BuiltinNote::kNoLineRecord));
     return 1;
   }
-  set_line_setting(*line, &Line::ulScreenLength, 0);
-  line->usBatchRun = 1;
+  begin_batch_run(*line);
   if (request.module_name) {
     const SysTestItem* module = find_diag_module(*request.module_name);
     if (module == nullptr) {
@@ -144,8 +139,7 @@ uint32_t run_diagnostics(uint32_t terminal, const DiagRequest& request) {
   } else {
     CLI_RunSysTestItem(kDisplayDiagId, terminal);
   }
-  set_line_setting(*line, &Line::ulScreenLength, screen_length);
-  line->usBatchRun = 0;
+  end_batch_run(*line);
   // Back to the view, and the prompt name, in which the command was typed.
   if (request.view_instance) {
     CLI_EnterCmdMode(terminal, *request.view_instance);

@@ -21,6 +21,7 @@
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/message.h"
+#include "console/terminal/batch_run.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
@@ -304,7 +305,7 @@ void CLI_ShowParaVerbose(const CmdParaValue& value, uint32_t oid, const CliTermS
 
 uint32_t CLI_IsNotBatchRun(uint32_t terminal) {
   const Line* line = LINE_GetLine(terminal);
-  return line == nullptr || line->usBatchRun != 1 ? 1 : 0;
+  return line == nullptr || !in_batch_run(*line) ? 1 : 0;
 }
 
 namespace {

@@ -176,8 +176,10 @@ struct CfmPostRecord {
 // The configuration-file task's queue.
 inline constexpr const char* kCfmQueueName = "CFMQ";
 
-// Queues a replay request for the configuration-file task, retrying while its queue is full.
-// 0 when queued; 1 when the queue does not exist, and the record stays the caller's.
+// Queues a replay request for the configuration-file task, retrying while its queue is full. 0 when
+// queued, and the request is then served or failed through its completion, even when the task
+// stops; 1 when the queue does not exist, the task is stopping, or the task itself finds its queue
+// full, and the record stays the caller's.
 uint32_t CFM_PostMsg(uint32_t kind, CfmPostRecord* record);
 
 }  // namespace yrn

@@ -1,11 +1,17 @@
 // The configuration-file task: it replays the saved configuration in two passes on pseudo-terminal
 // 999, reaches state 12 and then replays the sections that other tasks post to "CFMQ", until it is
 // asked to end. The texts that it would print for a person go to the debug log.
+//
+// A request finds the queue by its name and goes in under the gate's mutex, while the gate is open.
+// A stop closes it until the task has gone, and the queue is failed and deleted only with the gate
+// closed, so every request written is served or failed and none goes into a queue that nobody will
+// read again. The mutex is held for a look-up and a write that does not wait.
 
 #include "console/config_file/task.h"
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -59,6 +65,8 @@ struct CfmTask {
   std::atomic<uint32_t> queue{0};
   uintptr_t thread = kNoThreadHandle;
   uint32_t ended = 0;  // released as the task's last act
+  std::mutex gate_mutex;
+  bool gate_closed = false;  // under gate_mutex
 };
 
 constinit CfmTask g_task;
@@ -242,6 +250,19 @@ uint32_t serve_queue(CliTermState& terminal, uint32_t queue) {
   }
 }
 
+void set_gate_closed(bool closed) {
+  const std::lock_guard lock(g_task.gate_mutex);
+  g_task.gate_closed = closed;
+}
+
+// Once the gate is open again, the name finds no queue.
+void fail_and_delete(uint32_t queue) {
+  set_gate_closed(true);
+  fail_queued(queue);
+  VOS_Que_Delete(queue);
+  set_gate_closed(false);
+}
+
 void set_up() {
   VOS_Assert_X(CFG_RegModule(kCfgModuleConfigFile, 0, 0, 0, CFM_CfgMsgProc) == 0);
   uint32_t semaphore = 0;
@@ -251,10 +272,7 @@ void set_up() {
 
 void tear_down(uint32_t queue) {
   CFG_UnregModule(kCfgModuleConfigFile);
-  if (queue != 0) {
-    fail_queued(queue);
-    VOS_Que_Delete(queue);
-  }
+  if (queue != 0) fail_and_delete(queue);
   const uint32_t semaphore = cfm_storage_semaphore();
   cfm_set_storage_semaphore(0);
   if (semaphore != 0) VOS_Sm_Delete(semaphore);
@@ -301,7 +319,7 @@ uint32_t cfm_start_task(CliTermState& terminal) {
   g_task.terminal.store(&terminal);
   TaskId id = kNoTask;
   if (VOS_CreateTask("CFM", id, task_body, kCfmTaskPriority) != 0) {
-    VOS_Que_Delete(queue);
+    fail_and_delete(queue);
     g_task.queue.store(0);
     VOS_Sm_Delete(g_task.ended);
     g_task.terminal.store(nullptr);
@@ -315,6 +333,8 @@ uint32_t cfm_start_task(CliTermState& terminal) {
 void cfm_stop_task() {
   const TaskId id = g_task.task.load();
   if (id == kNoTask) return;
+  // Posts are refused from here on; what is queued before the end is served, the rest failed.
+  set_gate_closed(true);
   // The write fails when the task has given its queue up already.
   VOS_Que_Write(g_task.queue.load(), ReplayPost{kEndTask, nullptr, 0, 0}, kVosWait);
   VOS_Sm_P(g_task.ended, kVosWait);
@@ -326,6 +346,16 @@ void cfm_stop_task() {
   g_task.terminal.store(nullptr);
   g_task.queue.store(0);
   g_task.task.store(kNoTask);
+  set_gate_closed(false);
+}
+
+uint32_t cfm_write_request(uint32_t kind, CfmPostRecord* record) {
+  const std::lock_guard lock(g_task.gate_mutex);
+  if (g_task.gate_closed) return kQueNotInUse;
+  uint32_t queue = 0;
+  const uint32_t found = VOS_Que_GetID(kCfmQueueName, queue);
+  if (found != 0) return found;
+  return VOS_Que_Write(queue, ReplayPost{kind, record, 0, 0}, kVosNoWait);
 }
 
 bool cfm_in_task() {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/cli/term_state.h"
+#include "console/config_file/sections.h"
 
 namespace yrn {
 
@@ -63,6 +64,10 @@ uint32_t CFM_TaskEntry();
 uint32_t cfm_start_task(CliTermState& terminal);
 // Asks the task to end and waits until its thread has left. Nothing when it does not run.
 void cfm_stop_task();
+// Writes a replay request into the task's queue without waiting: 0 once written, kQueFull while the
+// queue is full, another result while the task takes no requests (not started, or stopping). A
+// request written is served, or failed at the task's end, through its completion.
+uint32_t cfm_write_request(uint32_t kind, CfmPostRecord* record);
 // Whether the calling thread is the task's.
 bool cfm_in_task();
 

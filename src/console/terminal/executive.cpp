@@ -25,8 +25,10 @@
 #include "console/config_file/arriving_ports.h"
 #include "console/config_file/sections.h"
 #include "console/interface/support.h"
+#include "console/terminal/batch_run.h"
 #include "console/terminal/editor.h"
 #include "console/terminal/history.h"
+#include "console/terminal/line_texts.h"
 #include "console/terminal/login.h"
 #include "console/terminal/login_pauses.h"
 #include "console/terminal/output.h"
@@ -237,10 +239,7 @@ void EXEC_FreeSession(ExecSession& session) {
   session.ulStopped = 1;
   const uint32_t line = session.ulLineIndex;
   if (Line* record = LINE_GetLine(line); record != nullptr) {
-    if (record->usBatchRun == 1) {
-      set_line_setting(*record, &Line::ulScreenLength, record->usSavedScreenLength);
-      record->usBatchRun = 0;
-    }
+    end_batch_run(*record);
     EXEC_Greeting(session);
     EXEC_IcTerminal(line, kExecIcDelete, 0);
     EXEC_ReportLogin(session, kInfoShellLogout);
@@ -311,11 +310,14 @@ bool log_in(ExecSession& session, const Line& line) {
 void EXEC_AutoExecute(uint32_t line) {
   const Line* record = LINE_GetLine(line);
   const std::shared_ptr<ExecSession> session = line_session(line);
-  if (record == nullptr || record->szAutoCommand[0] == '\0' || !session ||
-      session->ulOwnerOutputOnly != 0 || session->pstCliState == nullptr) {
+  if (record == nullptr || !session || session->ulOwnerOutputOnly != 0 ||
+      session->pstCliState == nullptr) {
     return;
   }
-  CLI_SetInputLine(line, record->szAutoCommand);
+  // Copied whole: a command of another task may set it meanwhile.
+  const LineTextCopy command(record->szAutoCommand);
+  if (command.empty()) return;
+  CLI_SetInputLine(line, command.c_str());
   CLI_ProcessInputLine(*session->pstCliState);
   EXEC_Control(line, kExecStopCode);
 }

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "console/cli/password_words.h"
+#include "console/terminal/line_texts.h"
+#include "console/terminal/lines.h"
 #include "console/terminal/output.h"
 #include "console/terminal/prompts.h"
 #include "log/info_center.h"
@@ -166,12 +168,13 @@ uint32_t EXEC_Login(ExecSession& session) {
 uint32_t EXEC_CheckPassword(ExecSession& session) {
   const Line* line = LINE_GetLine(session.ulLineIndex);
   if (line == nullptr) return 1;
-  if ((session.ulTermKind == kTermVty || session.ulTermKind == kTermModem) &&
-      line->szPassword[0] == '\0') {
+  // A command of another task may set the password meanwhile: the answer meets a whole one.
+  const LineTextCopy password(line->szPassword);
+  if ((session.ulTermKind == kTermVty || session.ulTermKind == kTermModem) && password.empty()) {
     EXEC_OutString(session.ulLineIndex, text_of(session, kRowPasswordNotSet));
     return 1;
   }
-  return std::strncmp(session.szPassword, line->szPassword, sizeof line->szPassword) == 0 ? 0 : 1;
+  return std::strncmp(session.szPassword, password.c_str(), sizeof line->szPassword) == 0 ? 0 : 1;
 }
 
 const char* EXEC_RightsNotice(uint32_t line) {

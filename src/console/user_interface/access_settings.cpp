@@ -14,6 +14,7 @@
 #include "console/cli/term_state.h"
 #include "console/cli/views.h"
 #include "console/terminal/cli_states.h"
+#include "console/terminal/line_texts.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
 #include "console/terminal/prompts.h"
@@ -149,9 +150,8 @@ uint32_t set_text(uint32_t index, uint32_t terminal, const void* value, char* (*
   uint32_t answer = kLineWalkOn;
   Line* line = LINE_LineToSet(index, terminal, answer);
   if (line == nullptr) return answer;
-  char* target = field(*line);
-  std::memset(target, 0, size);
-  std::strncpy(target, static_cast<const char*>(value), size - 1);
+  // A login or a session's start copies the text meanwhile: it is set whole.
+  set_line_text(field(*line), size, static_cast<const char*>(value));
   return kLineWalkOn;
 }
 

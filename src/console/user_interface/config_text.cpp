@@ -3,6 +3,7 @@
 // configuration; the command builders under g_ulLineCfgSem.
 
 #include "console/user_interface/config_text.h"
+#include "console/terminal/batch_run.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/password_cipher.h"
+#include "console/terminal/line_texts.h"
 #include "console/terminal/lines.h"
 #include "console/user_interface/ranges.h"
 #include "console/user_interface/view_entry.h"
@@ -190,13 +192,13 @@ uint32_t LINE_BuildLineConfig(const Line* line, std::string& text) {
   if (vty && line->ulLoginMode == kLoginNone) text += "\r\n authentication-mode none";
   text.append("\r\n user privilege level ").append(number(line->ulPrivilege));
   if (line->ulShellDisable == 1) text += "\r\n undo shell";
-  if (line->szPassword[0] != '\0') {
-    const std::string cipher = LINE_CipherOf(line->szPassword);
+  if (const LineTextCopy password(line->szPassword); !password.empty()) {
+    const std::string cipher = LINE_CipherOf(password.c_str());
     if (VOS_Assert_X(!cipher.empty()))
       text.append("\r\n set authentication password cipher ").append(cipher);
   }
-  if (line->szAutoCommand[0] != '\0') {
-    text.append("\r\n auto-execute command ").append(line->szAutoCommand);
+  if (const LineTextCopy command(line->szAutoCommand); !command.empty()) {
+    text.append("\r\n auto-execute command ").append(command.c_str());
   }
   if (line->ulHistorySize != kDefaultHistorySize) {
     text.append("\r\n history-command max-size ").append(number(line->ulHistorySize));
@@ -215,8 +217,8 @@ uint32_t LINE_BuildLineConfig(const Line* line, std::string& text) {
     if (const char* setting = text_of(rows, code)) text += setting;
   }
   if (line->ulSpeed != kDefaultSpeed) text.append("\r\n speed ").append(number(line->ulSpeed));
-  const uint32_t screen = line->usBatchRun == 1 ? line->usSavedScreenLength
-                                                : line_setting(*line, &Line::ulScreenLength);
+  // During a batch run on the line, the length it runs with is not the configured one.
+  const uint32_t screen = configured_screen_length(*line);
   if (screen != kDefaultScreenLength) text.append("\r\n screen-length ").append(number(screen));
   if (line->ulWidth != kDefaultWidth) text.append("\r\n width ").append(number(line->ulWidth));
   if (line->ulProtocolInbound == kProtocolTelnet) text += "\r\n protocol inbound telnet";

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "console/terminal/line_texts.h"
 #include "console/terminal/lines.h"
 #include "console/user_interface/pending_config.h"
 #include "console/user_interface/ranges.h"
@@ -152,8 +153,8 @@ void reset_physical_line(Line& line) {
   line.ulReserved2 = 0;
   line.ulReserved3 = 0;
   set_line_setting(line, &Line::ulShellDisable, 0);
-  std::memset(line.szPassword, 0, sizeof line.szPassword);
-  std::memset(line.szAutoCommand, 0, sizeof line.szAutoCommand);
+  set_line_text(line.szPassword, sizeof line.szPassword, "");
+  set_line_text(line.szAutoCommand, sizeof line.szAutoCommand, "");
   set_line_setting(line, &Line::ulHistorySize, 10);
   LINE_SetIdle(line, 10, 0);
   line.ulFlowControl = 202;

@@ -4,6 +4,7 @@
 // whose handle is copied under the console mutex and used outside it.
 
 #include "console/user_interface/terminal_settings.h"
+#include "console/terminal/batch_run.h"
 
 #include <algorithm>
 #include <array>
@@ -410,8 +411,9 @@ uint32_t LINE_SetScreenLength(uint32_t index, uint32_t terminal, const void* val
   Line* line = LINE_LineToSet(index, terminal, answer);
   if (line == nullptr) return answer;
   const uint32_t length = value_of(value);
-  // The line's session pages by it meanwhile.
-  set_line_setting(*line, &Line::ulScreenLength, length);
+  // The line's session pages by it meanwhile; a batch run on the line gives it to the line at its
+  // end.
+  set_configured_screen_length(*line, length);
   trace_value(terminal, index, {"   user interface length = ", "   用户界面屏幕长度 = "},
               std::to_string(length));
   return kLineWalkOn;

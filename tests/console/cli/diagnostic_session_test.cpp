@@ -3,12 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "../session/session_fixture.h"
 #include "console/cli/term_state.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/lines.h"
+#include "console/user_interface/config_text.h"
 #include "support/wait.h"
 
 namespace yrn::test {
@@ -19,6 +25,12 @@ class DiagnosticSession : public SessionTest {
  protected:
   DiagnosticSession() {
     LINE_GetLine(tty_.line())->ulPrivilege = 3;
+    tty_.watch([this](std::string_view bytes) {
+      if (saving_during_run_.load() &&
+          bytes.find("===display clock===") != std::string_view::npos) {
+        save_from_another_task();
+      }
+    });
     open(tty_);
     tty_.take_new();
   }
@@ -30,7 +42,23 @@ class DiagnosticSession : public SessionTest {
     return std::string(state->view->name) + " " + state->view_name;
   }
 
+  // The line's text in the configuration, as a save in another task builds it while the line's
+  // session is inside the run.
+  void save_from_another_task() {
+    std::string text;
+    std::thread([this, &text] { LINE_BuildLineConfig(LINE_GetLine(tty_.line()), text); }).join();
+    const std::lock_guard lock(mutex_);
+    saved_.push_back(text);
+  }
+  std::vector<std::string> saved() const {
+    const std::lock_guard lock(mutex_);
+    return saved_;
+  }
+
   RecordingLine tty_{1};
+  std::atomic<bool> saving_during_run_{false};
+  mutable std::mutex mutex_;
+  std::vector<std::string> saved_;
 };
 
 TEST_F(DiagnosticSession, ReturnsToTheViewAndPromptItWasTypedIn) {
@@ -73,6 +101,25 @@ TEST_F(DiagnosticSession, ReturnsToTheViewAndPromptItWasTypedIn) {
     EXPECT_EQ(line->ulScreenLength, screen_length);
     EXPECT_EQ(line->usBatchRun, 0U);
   }
+}
+
+// The run turns paging off on its own line; a save meanwhile still writes the length configured.
+TEST_F(DiagnosticSession, ASaveDuringTheRunWritesTheConfiguredScreenLength) {
+  run(tty_, "system-view\r", kSystemPrompt);
+  run(tty_, "user-interface tty 1\r", "[Brennix-ui-tty1]");
+  run(tty_, "screen-length 30\r", "[Brennix-ui-tty1]");
+  saving_during_run_ = true;
+  tty_.type("display diagnostic-information\r");
+  ASSERT_TRUE(eventually([this] { return !saved().empty(); })) << tty_.screen();
+  ASSERT_TRUE(eventually([this] { return tty_.screen().ends_with("[Brennix-ui-tty1]"); }));
+  saving_during_run_ = false;
+  for (const std::string& text : saved()) {
+    EXPECT_NE(text.find("\r\n screen-length 30"), std::string::npos) << text;
+    EXPECT_EQ(text.find("screen-length 0"), std::string::npos) << text;
+  }
+  std::string after;
+  LINE_BuildLineConfig(LINE_GetLine(tty_.line()), after);
+  EXPECT_NE(after.find("\r\n screen-length 30"), std::string::npos) << after;
 }
 
 }  // namespace

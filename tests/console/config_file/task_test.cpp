@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/cli/command_line.h"
@@ -44,14 +46,19 @@ std::vector<std::string> taken_lines() {
   return std::exchange(g_lines, {});
 }
 
+// Runs in the handling task for each line that the probe gets, when set.
+std::function<void(const std::string&)> g_on_line;
+
 uint32_t probe_module(CfgMsg* request, CfgMsg*& reply) {
+  std::string line;
   {
     const std::lock_guard lock(g_mutex);
     const uint32_t last = CFG_GetParaCount(request) - 1;
-    g_lines.emplace_back(
-        reinterpret_cast<const char*>(CFG_GetParaAddr(request, 0, last) + kCfgRecordHead),
-        CFG_GetParaLen(request, 0, last));
+    line.assign(reinterpret_cast<const char*>(CFG_GetParaAddr(request, 0, last) + kCfgRecordHead),
+                CFG_GetParaLen(request, 0, last));
+    g_lines.push_back(line);
   }
+  if (g_on_line) g_on_line(line);
   const uint32_t created = CFG_CreateReplyMsg(request, reply);
   CFG_FreeMsg(request);
   return created;
@@ -308,6 +315,106 @@ TEST_F(CfgFileTask, EndsWhenAskedAndTakesItsQueueAndHandlerAlong) {
   // It starts again.
   CFM_SetCfgState(kCfgStateReady);
   start_and_recover();
+}
+
+std::atomic<uint64_t> g_served{0};
+std::atomic<uint64_t> g_failed{0};
+void count_done(CfmPostRecord* record, uint32_t result) {
+  VOS_Free_X(record);
+  (result == 0 ? g_served : g_failed).fetch_add(1);
+}
+
+// Six posters and an arriving port while the task stops and starts: each request that the post
+// accepted comes back through its completion, and the arrival never stays waiting for a replay
+// that its post lost.
+TEST_F(CfgFileTask, EveryRequestPostedWhileTheTaskStopsAndStartsIsServedOrFailed) {
+  constexpr int kPosters = 6;
+  constexpr int kRestarts = 300;
+  constexpr uint64_t kInFlight = 512;
+  start_and_recover();
+  g_served = 0;
+  g_failed = 0;
+  std::atomic<bool> cycling{true};
+  std::atomic<uint64_t> accepted{0};
+  std::vector<std::thread> posters;
+  for (int n = 0; n < kPosters; ++n) {
+    posters.emplace_back([&] {
+      while (cycling.load()) {
+        // Within what the test's pool holds; a lost request stays in flight for good.
+        if (accepted.load() - g_served.load() - g_failed.load() >= kInFlight) {
+          std::this_thread::yield();
+          continue;
+        }
+        CfmPostRecord* record = post_record(kPostSystem);
+        record->done = count_done;
+        if (CFM_PostMsg(kReplayAllModules, record) == 0) {
+          accepted.fetch_add(1);
+        } else {
+          VOS_Free_X(record);
+        }
+      }
+    });
+  }
+  std::atomic<bool> arrival_left{false};
+  std::thread arriving([&] {
+    while (cycling.load()) {
+      CFM_ReplaceBuildRun("system", kProbe, pooled("\r\nprobe arrived"));
+      cfm_take_over_section("system");
+    }
+    arrival_left = true;
+  });
+  for (int round = 0; round < kRestarts; ++round) {
+    cfm_stop_task();
+    if (cfm_start_task(terminal) != 0) {
+      ADD_FAILURE() << "no start in round " << round;
+      break;
+    }
+  }
+  cycling = false;
+  for (std::thread& poster : posters) poster.join();
+  // An arrival whose post was lost waits for ever: it is let go, not joined.
+  EXPECT_TRUE(eventually([&] { return arrival_left.load(); }));
+  if (arrival_left) {
+    arriving.join();
+  } else {
+    arriving.detach();
+  }
+  cfm_stop_task();
+  EXPECT_EQ(g_served + g_failed, accepted.load())
+      << g_served << " served and " << g_failed << " failed";
+  EXPECT_GT(g_served, 0U);
+}
+
+// The task is the only reader of its queue: its own post that finds the queue full is refused at
+// once rather than waiting for itself, and what it queued is served after.
+TEST_F(CfgFileTask, ItsOwnPostIntoItsFullQueueIsRefusedAtOnce) {
+  start_and_recover();
+  g_served = 0;
+  g_failed = 0;
+  std::atomic<uint64_t> queued{0};
+  std::atomic<bool> refused{false};
+  g_on_line = [&](const std::string& line) {
+    if (line != "fill") return;
+    for (;;) {
+      CfmPostRecord* record = post_record(kPostSystem);
+      record->done = count_done;
+      if (CFM_PostMsg(kReplayAllModules, record) != 0) {
+        VOS_Free_X(record);
+        break;
+      }
+      queued.fetch_add(1);
+    }
+    refused = true;
+  };
+  CFM_ReplaceBuildRun("system", kProbe, pooled("\r\nprobe fill"));
+  CFM_SetSectionState("system", kSectionStored);
+  g_done = 2;
+  ASSERT_EQ(CFM_PostMsg(kReplayAllModules, post_record("system")), 0U);
+  EXPECT_TRUE(eventually([&] { return refused.load(); }));
+  EXPECT_EQ(queued.load(), kCfmQueueLength);
+  EXPECT_TRUE(eventually([&] { return g_served.load() == queued.load(); }));
+  EXPECT_EQ(g_failed, 0U);
+  g_on_line = nullptr;
 }
 
 TEST_F(CfgFileTask, AReplayLeavesNothingBehindButTheCommandLogAndTheMatcherCaches) {

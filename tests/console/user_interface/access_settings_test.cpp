@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/password_cipher.h"
 #include "console/cli/view_changes.h"
@@ -220,6 +223,57 @@ TEST_F(UserInterface, StopsALinesSessionWhileACommandSetsItsLockSwitch) {
   ended = true;
   setter.join();
   EXPECT_EQ(line_session(tty_.line()), nullptr);
+}
+
+// A login checked while a command switches the line's password between two values of the full
+// length: only the old or the new one is let in, never a part of one.
+TEST_F(UserInterface, ALoginComparesAgainstAWholePasswordWhileACommandSwitchesIt) {
+  constexpr uint32_t kSwitches = 100'000;
+  const std::array<std::string, 2> passwords{"Alpha-Password-1", "Bravo-Password-2"};
+  const auto set_password = [](const std::string& text) {
+    return send(LINE_CfgMsgProc,
+                {{0x1400301, std::string("ui-vty0")}, {0x1400302, 0U}, {0x1400303, text}})
+        .result;
+  };
+  ASSERT_EQ(set_password(passwords[0]), 0U);
+  struct Answer {
+    std::string text;
+    bool right;
+    uint64_t accepted = 0;
+  };
+  std::vector<Answer> answers{{"", false},          {"Bravo-Pa", false},
+                              {"Alpha-Pa", false},  {"Alpha-Password-2", false},
+                              {passwords[0], true}, {passwords[1], true}};
+  auto session = std::make_shared<ExecSession>();
+  session->ulLineIndex = kLineFirstVty;
+  session->ulTermKind = kTermVty;
+  std::atomic<bool> switching{true};
+  std::thread checker([&] {
+    while (switching.load()) {
+      for (Answer& answer : answers) {
+        std::strncpy(session->szPassword, answer.text.c_str(), sizeof session->szPassword - 1);
+        if (EXEC_CheckPassword(*session) == 0) ++answer.accepted;
+      }
+    }
+  });
+  for (uint32_t n = 0; n < kSwitches; ++n) {
+    if (set_password(passwords[(n + 1) % 2]) != 0) {
+      ADD_FAILURE() << "switch " << n << " refused";
+      break;
+    }
+  }
+  switching = false;
+  checker.join();
+  for (const Answer& answer : answers) {
+    if (!answer.right) {
+      EXPECT_EQ(answer.accepted, 0U) << '"' << answer.text << '"';
+    }
+  }
+  // The last switch set the first password again.
+  std::strncpy(session->szPassword, passwords[0].c_str(), sizeof session->szPassword - 1);
+  EXPECT_EQ(EXEC_CheckPassword(*session), 0U);
+  std::strncpy(session->szPassword, passwords[1].c_str(), sizeof session->szPassword - 1);
+  EXPECT_EQ(EXEC_CheckPassword(*session), 1U);
 }
 
 }  // namespace
