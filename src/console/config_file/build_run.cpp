@@ -229,8 +229,8 @@ void end_take_over(CfmPostRecord* record, uint32_t result) {
   // The run is over: the arrival that goes on now types as no replay does, and so do the
   // sessions in the port's view.
   CFM_SetCfgRun(kCfgNoOwner, kCfgNoOwner);
-  cfm_port_arrived(std::string_view(record->section.data(),
-                                    strnlen(record->section.data(), kSectionNameSize)));
+  cfm_port_arrived(
+      std::string_view(record->section.data(), strnlen(record->section.data(), kSectionNameSize)));
   if (post->ended != 0) {
     VOS_Sm_V(post->ended);
   } else {

@@ -14,20 +14,20 @@
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
-#include <random>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "arrival_scenes.h"
 #include "console/config_file/commands.h"
 #include "console/config_file/sections.h"
 #include "console/terminal/lines.h"
 #include "net/iface/creators.h"
 #include "net/iface/lists.h"
 #include "os/global_section.h"
-#include "held_turn.h"
 #include "support/library/board_ports.h"
 #include "support/library/os_fixture.h"
 #include "support/library/recording_line.h"
@@ -338,27 +338,18 @@ constexpr const char* kTypedSeedVariable = "YRN_TEST_TYPED_SEED";  // a process'
 constexpr const char* kResavedVariable = "YRN_TEST_RESAVED";       // the start from the save
 constexpr int kProcesses = 10;  // of kArrivals ports each: 200 arrivals in all
 
-constexpr std::string_view kBusyText = "System is busy";
-
-// Types the line on the session and gives what came back up to the prompt, without the echo.
-std::string typed_on(RecordingLine& session, const std::string& line, std::string_view prompt) {
-  session.type(line + "\r");
-  EXPECT_TRUE(session.wait_for(prompt)) << line << "\n" << session.screen();
-  std::string answer = session.take_new();
-  if (answer.starts_with(line)) answer.erase(0, line.size());
-  return answer.substr(0, answer.rfind(prompt));
-}
-
-// A line that ran as typed answers nothing but its prompt.
-bool ran(const std::string& answer) {
-  return answer.find_first_not_of("\r\n ") == std::string::npos;
+// A line that ran as typed answers its echo and the prompt of the view, nothing more.
+bool ran(const std::string& line, const std::string& answer, const std::string& prompt) {
+  return answer.starts_with(line) && answer.ends_with(prompt) &&
+         answer.find_first_not_of("\r\n ", line.size()) == answer.size() - prompt.size();
 }
 
 // What a port's section holds when the session's lines ran or were refused.
 std::string expected_section(int number, bool mtu, bool description, bool undo_shutdown) {
   std::string text = "\r\ninterface " + port_name(number);
   text += mtu ? "\r\n mtu 975" : "\r\n mtu 1200";
-  text += description ? "\r\n description one-" + std::to_string(number) : "\r\n description uplink";
+  text +=
+      description ? "\r\n description one-" + std::to_string(number) : "\r\n description uplink";
   if (!undo_shutdown) text += "\r\n shutdown";
   return text + "\r\n#";
 }
@@ -379,7 +370,7 @@ bool typed_while_arriving_here() {
   RecordingLine session(2);
   session.type("\r");
   EXPECT_TRUE(session.wait_for("<Brennix>")) << session.screen();
-  typed_on(session, "system-view", "[Brennix]");
+  answer_to(session, "system-view");
   std::mt19937 random(static_cast<uint32_t>(std::atoi(seed)));
   std::string expected;
   for (int number = 1; number <= kArrivals; ++number) {
@@ -395,22 +386,26 @@ bool typed_while_arriving_here() {
     advance_clock(std::chrono::milliseconds(random() % 3001));
     const std::string port = port_name(number);
     const std::string view = "[Brennix-" + port + "]";
-    const bool entered = ran(typed_on(session, "interface " + port, view));
+    const std::string enter = "interface " + port;
+    const bool entered = ran(enter, answer_to(session, enter), view);
     const auto typed = [&](const std::string& line) {
-      const std::string answer = typed_on(session, line, view);
-      EXPECT_TRUE(ran(answer) || answer.find(kBusyText) != std::string::npos) << line << answer;
-      return ran(answer);
+      const std::string answer = answer_to(session, line);
+      EXPECT_TRUE(ran(line, answer, view) || answer.find(kBusyText) != std::string::npos)
+          << line << answer;
+      return ran(line, answer, view);
     };
     const bool mtu = entered && typed("mtu 975");
     const bool description = entered && typed("description one-" + std::to_string(number));
     const bool undo_shutdown = entered && typed("undo shutdown");
-    if (entered) typed_on(session, "quit", "[Brennix]");
+    if (entered) answer_to(session, "quit");
     if (held) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
       turn.release();
     }
     arrival.join();
-    EXPECT_TRUE(turn.finished() || !held);
+    if (held) {
+      EXPECT_TRUE(turn.finished());
+    }
     EXPECT_EQ(mtu_of(port), mtu ? 975U : 1200U) << port;
     expected += expected_section(number, mtu, description, undo_shutdown);
   }
@@ -434,7 +429,10 @@ bool resaved_here() {
 // Whatever an operator types into an arriving port from another session, once the port's view
 // takes it, is in effect and in the save, or was refused with the busy text; the save starts
 // again as the same bytes.
-TEST(AbsentInterfaces, SettingsTypedFromAnotherSessionWhilePortsArriveWinOrAreRefused) {
+// Each instance runs half the processes, each process its own seed.
+class TypedWhilePortsArrive : public testing::TestWithParam<int> {};
+
+TEST_P(TypedWhilePortsArrive, SettingsTypedFromAnotherSessionWinOrAreRefused) {
   if (typed_while_arriving_here() || resaved_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
@@ -447,7 +445,7 @@ TEST(AbsentInterfaces, SettingsTypedFromAnotherSessionWhilePortsArriveWinOrAreRe
     }
     terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
   }
-  for (int process = 0; process < kProcesses; ++process) {
+  for (int process = GetParam(); process < GetParam() + kProcesses / 2; ++process) {
     const std::string written = from_copy_in_fresh_process(
         directory, device, std::string(kTypedSeedVariable) + "=" + std::to_string(process));
     const size_t end = written.find('\0');
@@ -458,18 +456,22 @@ TEST(AbsentInterfaces, SettingsTypedFromAnotherSessionWhilePortsArriveWinOrAreRe
       const size_t next = expected.find("\r\n#", at) + 3;
       const std::string section = expected.substr(at, next - at);
       EXPECT_NE(saved.find(section), std::string::npos) << "seed " << process << "\n"
-                                                         << section << "\n" << saved;
+                                                        << section << "\n"
+                                                        << saved;
       at = next;
     }
     const std::string resaved = directory / "resaved";
     write_file(resaved, FileDevice::saved(saved));
-    EXPECT_EQ(built_in_fresh_process(resaved, directory / "built",
-                                     std::string(kResavedVariable) + "=1"),
-              saved)
+    EXPECT_EQ(
+        built_in_fresh_process(resaved, directory / "built", std::string(kResavedVariable) + "=1"),
+        saved)
         << "seed " << process;
     if (HasFailure()) break;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(AbsentInterfaces, TypedWhilePortsArrive,
+                         testing::Values(0, kProcesses / 2));
 
 }  // namespace
 }  // namespace yrn::test

@@ -19,15 +19,15 @@
 #include <utility>
 #include <vector>
 
+#include "../config_file/arrival_scenes.h"
 #include "console/config_file/sections.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
+#include "console/user_interface/config_text.h"
 #include "console/user_interface/pending_config.h"
 #include "console/user_interface/ranges.h"
-#include "console/user_interface/config_text.h"
-#include "os/memory/allocate.h"
 #include "net/iface/interface.h"
-#include "../config_file/held_turn.h"
+#include "os/memory/allocate.h"
 #include "ui_fixture.h"
 
 namespace yrn::test {
@@ -346,15 +346,13 @@ TEST_F(HotPlug, SettingsTypedForAnArrivingPortLineWinOrAreRefused) {
     std::this_thread::sleep_for(
         std::chrono::microseconds(random() % (held ? kHeldSpreadUs : kFreeSpreadUs)));
     // The view of an absent line is refused, and so is every setting then.
-    other.type("user-interface tty 6\r");
-    ASSERT_TRUE(other.wait_for("]")) << other.screen();
-    const std::string entered = other.take_new();
+    const std::string entered = answer_to(other, "user-interface tty 6");
     std::string speed = entered;
     std::string length = entered;
     if (entered.ends_with(prompt)) {
-      speed = run(other, "speed 38400\r", prompt);
-      length = run(other, "screen-length 30\r", prompt);
-      run(other, "quit\r", kSystemPrompt);
+      speed = answer_to(other, "speed 38400");
+      length = answer_to(other, "screen-length 30");
+      answer_to(other, "quit");
     }
     arrival.join();
     if (held) {
@@ -364,7 +362,7 @@ TEST_F(HotPlug, SettingsTypedForAnArrivingPortLineWinOrAreRefused) {
     ASSERT_TRUE(replayed());
 
     const auto in_effect = [&](const std::string& answer) {
-      const bool busy = answer.find("System is busy") != std::string::npos;
+      const bool busy = answer.find(kBusyText) != std::string::npos;
       const bool absent = answer.find("No physical hardware support") != std::string::npos;
       EXPECT_FALSE(busy && absent) << answer;
       (busy || absent ? refused : taken) += 1;
@@ -374,8 +372,7 @@ TEST_F(HotPlug, SettingsTypedForAnArrivingPortLineWinOrAreRefused) {
     const bool new_length = in_effect(length);
     const std::string section = line_section(6);
     EXPECT_EQ(speed_of(6), new_speed ? 38400U : 19200U) << speed;
-    EXPECT_NE(section.find(new_speed ? "\r\n speed 38400" : "\r\n speed 19200"),
-              std::string::npos)
+    EXPECT_NE(section.find(new_speed ? "\r\n speed 38400" : "\r\n speed 19200"), std::string::npos)
         << section;
     EXPECT_EQ(section.find("\r\n screen-length 30") != std::string::npos, new_length)
         << length << section;

@@ -1,6 +1,5 @@
-// A request that the configuration-file task serves in its turn, after every replay posted before
-// it, and in which it stays until the test lets it go: it holds the task as a long replay would.
-// It names the lines' recovery section and no row of it, so that it replays nothing.
+// What the scenes of ports arriving while an operator types share: a turn of the
+// configuration-file task that holds it, and the answer to a line typed on a terminal line.
 
 #pragma once
 
@@ -10,12 +9,36 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <type_traits>
 
 #include "console/config_file/sections.h"
+#include "support/library/recording_line.h"
+#include "support/wait.h"
 
 namespace yrn::test {
 
+inline constexpr std::string_view kBusyText = "System is busy";
+
+// Types the line on the session and gives what came back: up to and with the next prompt, or the
+// busy text, after which a line refused as the whole system is busy gets no prompt.
+inline std::string answer_to(RecordingLine& session, const std::string& line) {
+  const size_t before = session.screen().size();
+  session.type(line + "\r");
+  std::string answer;
+  EXPECT_TRUE(eventually([&] {
+    answer = session.screen().substr(before);
+    return answer.ends_with("]") || answer.find(kBusyText) != std::string::npos;
+  })) << line
+      << "\n"
+      << session.screen();
+  session.take_new();
+  return answer;
+}
+
+// A request that the configuration-file task serves in its turn, after every replay posted before
+// it, and in which it stays until the test lets it go: it holds the task as a long replay would.
+// It names the lines' recovery section and no row of it, so that it replays nothing.
 class HeldTurn {
  public:
   HeldTurn() = default;
