@@ -25,6 +25,7 @@
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
 #include "net/iface/index_table.h"
+#include "os/debug_log.h"
 #include "os/global_section.h"
 #include "os/memory/allocate.h"
 
@@ -395,12 +396,7 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
   uint32_t error_index = 0;
   result = CFG_SendMsg(request, record.wait, reply, error_index, record.reply);
   cli_command_answered_probe();
-  if (result != 0 && CFM_IsCfgBusy() != 0) {
-    // The line as the command log has it: a password stays masked.
-    std::string report = "\r\nCommand ";
-    report.append(logged).append(" fails to recover configuration.");
-    CFM_LogInfo(report);
-  }
+  if (result != 0) cli_report_unrecovered(logged);
   uint32_t module = 0;
   // A view deleted while the command ran has taken its section with it.
   if (result == 0 && has_section(state.view) && !CLI_IsInDeletedView(state) &&
@@ -411,6 +407,14 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
   if (result == 0) CFG_FreeMsg(reply);
   CLI_FreeParaWords(words);
   return result;
+}
+
+void cli_report_unrecovered(std::string_view logged) {
+  if (CFM_IsCfgBusy() == 0) return;
+  std::string report = "\r\nCommand ";
+  report.append(logged).append(" fails to recover configuration.");
+  CFM_LogInfo(report);
+  VOS_DebugLog_X("%s", report.c_str());
 }
 
 uint32_t CLI_DispatchCmd(const CmdMatch& match, CliTermState& state, std::string_view logged) {

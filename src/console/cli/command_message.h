@@ -78,5 +78,8 @@ uint32_t CLI_SendCmdMsg(const CmdMatch& match, const CmdRecord& record, CliTermS
 // stores the typed line in the view's section. The result of the send, else 0; 1 for a match
 // without command record.
 uint32_t CLI_DispatchCmd(const CmdMatch& match, CliTermState& state, std::string_view logged);
+// Notes in the log a line that a replay of the configuration could not run, as the command log
+// shows it (its passwords masked); nothing outside a replay.
+void cli_report_unrecovered(std::string_view logged);
 
 }  // namespace yrn

@@ -168,7 +168,11 @@ void run_command(const CliVector& words, CliTermState& state) {
     if (retry_in_previous_views(words, state, match)) return dispatch(match, state);
     return_to(state, saved);
   }
-  EXEC_AddHistory(state.terminal, mask_unmatched_line(state.input_line));
+  const std::string logged = mask_unmatched_line(state.input_line);
+  EXEC_AddHistory(state.terminal, logged);
+  // A saved line that no command takes would otherwise leave no trace, and the next save drops
+  // it for good.
+  cli_report_unrecovered(logged);
   CLI_ReportMatchError(result, error_index, state);
 }
 

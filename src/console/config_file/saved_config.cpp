@@ -3,6 +3,7 @@
 
 #include "console/config_file/saved_config.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -57,22 +58,120 @@ void free_buffer() {
 // A device whose first byte is '#', CR or LF holds plain text from offset 0.
 bool is_headerless(uint8_t first) { return first == '#' || first == '\r' || first == '\n'; }
 
+// The reader's reports go to the log and to where the start prints. A report shows no line's
+// text, as it may hold a password.
+void report(const std::string& text) {
+  CFM_LogInfo(text);
+  VOS_DebugLog_X("%s", text.c_str());
+}
+
+void report_refused(uint32_t length) {
+  report("\r\nThe saved configuration is refused: its length word says " + std::to_string(length) +
+         " bytes, more than the " + std::to_string(kSavedTextLimit - 1) +
+         " that a saved text may hold. The system starts without it, and the next save replaces "
+         "it.");
+}
+
+// The line is measured without its leading blanks, as the replay would take it.
+void report_cut_line(std::string_view line, std::string_view cause) {
+  line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+  report("\r\nA saved line of " + std::to_string(line.size()) +
+         " characters fails to recover configuration: " + std::string(cause) + ".");
+}
+
+// The configuration as a save writes it ends with this line.
+constexpr std::string_view kLastSavedLine = "return";
+constexpr std::string_view kLineBreak = "\r\n";
+
+bool ends_as_saved(std::string_view text) {
+  if (!text.ends_with(kLastSavedLine)) return false;
+  const std::string_view before = text.substr(0, text.size() - kLastSavedLine.size());
+  return before.empty() || before.ends_with(kLineBreak);
+}
+
+// Where the last line of a text begins.
+size_t last_line_start(std::string_view whole) {
+  const size_t last_break = whole.rfind(kLineBreak);
+  return last_break == std::string_view::npos ? 0 : last_break + kLineBreak.size();
+}
+
+bool is_blank_text(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
 // A text that stops short of its length word was cut while it was saved: its last line, unless
 // the cut fell at a line's end, is reported and left out, so that no part of a command runs as
-// another. The line's text is not shown, as it may hold a password. Gives the length kept.
-uint32_t drop_cut_line(char* text, uint32_t read) {
+// another. Gives the length kept.
+uint32_t drop_line_cut_by_device(char* text, uint32_t read) {
   const std::string_view whole(text, read);
-  const size_t last_break = whole.rfind("\r\n");
-  const size_t kept = last_break == std::string_view::npos ? 0 : last_break;
-  const std::string_view tail = whole.substr(last_break == std::string_view::npos ? 0 : kept + 2);
-  if (tail.find_first_not_of(" \t\r\n") == std::string_view::npos) return read;
-  const std::string report = "\r\nA saved line of " + std::to_string(tail.size()) +
-                             " characters fails to recover configuration: the device ends inside "
-                             "it.";
-  CFM_LogInfo(report);
-  VOS_DebugLog_X("%s", report.c_str());
+  const size_t start = last_line_start(whole);
+  const std::string_view tail = whole.substr(start);
+  if (is_blank_text(tail)) return read;
+  report_cut_line(tail, "the device ends inside it");
+  const size_t kept = start == 0 ? 0 : start - kLineBreak.size();
   text[kept] = '\0';
   return static_cast<uint32_t>(kept);
+}
+
+// The device's bytes after the length word's text, up to the first NUL or where a text would
+// have to stop.
+std::string bytes_past(uint32_t offset, uint32_t length) {
+  const uint32_t room = kSavedTextLimit - length;
+  std::string past(room, '\0');
+  if (CFM_ReadDevice(room, offset + length, reinterpret_cast<uint8_t*>(past.data())) != kDeviceOk)
+    return {};
+  past.resize(std::strlen(past.c_str()));
+  return past;
+}
+
+// The lines of a text up to and including the line that ends a saved configuration.
+size_t count_lines(std::string_view text) {
+  size_t lines = 0;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find(kLineBreak), text.size());
+    std::string_view line = text.substr(0, end);
+    line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+    if (!line.empty()) ++lines;
+    if (line == kLastSavedLine) break;
+    text.remove_prefix(std::min(text.size(), end + kLineBreak.size()));
+  }
+  return lines;
+}
+
+// A length word shorter than the text it was written with ends the text inside a line, or at a
+// line's end with more lines on the device after it. A save's own text ends with its last line,
+// and what lies past that is an older, longer text: no sign of a cut. The cut line is reported and
+// left out, and the lines that the device holds past it are counted and not read.
+uint32_t drop_line_cut_by_length(char* text, uint32_t read, uint32_t offset) {
+  const std::string_view whole(text, read);
+  // A length of 0 means nothing saved, whatever the device still holds after it.
+  if (read == 0 || ends_as_saved(whole)) return read;
+  const std::string past = bytes_past(offset, read);
+  if (is_blank_text(past)) return read;
+  const size_t start = last_line_start(whole);
+  const std::string cut_line = std::string(whole.substr(start)) + past;
+  size_t rest = 0;
+  uint32_t kept = read;
+  if (start < read) {
+    const size_t line_end = std::min(cut_line.find(kLineBreak), cut_line.size());
+    rest = std::min(cut_line.size(), line_end + kLineBreak.size());
+    if (line_end < read - start) {
+      kept = read - 1;  // the cut fell between the CR and the LF of a line's end
+    } else {
+      if (!is_blank_text(std::string_view(cut_line).substr(0, line_end))) {
+        report_cut_line(std::string_view(cut_line).substr(0, line_end),
+                        "the length word ends inside it");
+      }
+      kept = static_cast<uint32_t>(start == 0 ? 0 : start - kLineBreak.size());
+    }
+  }
+  text[kept] = '\0';
+  const size_t more = count_lines(std::string_view(cut_line).substr(rest));
+  if (more > 0) {
+    report("\r\nThe saved configuration goes on past its length word: " + std::to_string(more) +
+           " more lines fail to recover configuration.");
+  }
+  return kept;
 }
 
 uint32_t open_buffer() {
@@ -82,7 +181,10 @@ uint32_t open_buffer() {
   uint32_t length = static_cast<uint32_t>(header.length);
   uint32_t offset = header.text_offset;
   if (length >= kSavedTextLimit) {
-    if (!is_headerless(header.first_byte)) return kReadLineUnreadable;
+    if (!is_headerless(header.first_byte)) {
+      report_refused(length);
+      return kReadLineUnreadable;
+    }
     length = kSavedTextLimit;
     offset = 0;
   }
@@ -98,7 +200,10 @@ uint32_t open_buffer() {
   text[length] = '\0';
   // A shorter text than its length word is read as far as it goes.
   auto read = static_cast<uint32_t>(std::strlen(text));
-  if (offset != 0 && read < length) read = drop_cut_line(text, read);
+  if (offset != 0) {
+    read = read < length ? drop_line_cut_by_device(text, read)
+                         : drop_line_cut_by_length(text, read, offset);
+  }
   g_reader = CfgReader{text, read, 0, 0, 1, false};
   g_reader.cut = g_reader.length;
   return kReadLineOk;

@@ -81,12 +81,14 @@ void replay_line(CliTermState& terminal, std::string_view line) {
   cfm_run_line(terminal, line);
 }
 
-void replay_pass(CliTermState& terminal, uint32_t state) {
+// Gives the reader's last answer.
+uint32_t replay_pass(CliTermState& terminal, uint32_t state) {
   CFM_SetCfgState(state);
   CFM_ResetCfgReader();
   uint32_t executed = 0;
   std::string_view line;
-  while (CFM_ReadCfgLine(line) == kReadLineOk) {
+  uint32_t read = kReadLineOk;
+  while ((read = CFM_ReadCfgLine(line)) == kReadLineOk) {
     if (state == kCfgStateFirstPass && CFM_IsIfSectionCmd(std::string(line).c_str()) == 0) {
       continue;
     }
@@ -94,17 +96,20 @@ void replay_pass(CliTermState& terminal, uint32_t state) {
     replay_line(terminal, line);
     rest_now_and_then(executed);
   }
+  return read;
 }
 
+// A refused configuration has been reported by the reader in place of the " OK!".
 void replay_saved_configuration(CliTermState& terminal) {
   VOS_DebugLog_X(" \r\nZEP is initializing configuration, please wait...");
   const uint32_t start = CFM_GetTickMs();
+  bool refused = false;
   if (CFM_RunRecoverChecks() == 1) {
-    replay_pass(terminal, kCfgStateFirstPass);
+    refused = replay_pass(terminal, kCfgStateFirstPass) == kReadLineUnreadable;
     replay_pass(terminal, kCfgStateSecondPass);
   }
   CFM_AddRecoverTime(CFM_GetTickMs() - start);
-  VOS_DebugLog_X(" OK!\r\n");
+  if (!refused) VOS_DebugLog_X(" OK!\r\n");
   VOS_DebugLog_X(" \r\nPress ENTER to get started.\r\n");
   CFM_SetCfgState(kCfgStateRecovered);
 }

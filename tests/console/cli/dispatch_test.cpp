@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -624,10 +626,14 @@ TEST_F(Dispatch, TheThirdLikeLineOfAReplayIsACacheHitWithTheSameRecords) {
     EXPECT_EQ(type("sp 30"), speed);
     EXPECT_EQ(moves.hits(), 1U);
     EXPECT_EQ(moves.misses(), 3U);
-    // A value that the cached path refuses falls back to the full match and its report.
+    // A value that the cached path refuses falls back to the full match and its report, and the
+    // replay notes the line that it could not run.
     const DebugSinkRecorder sink;
     EXPECT_TRUE(type("speed 200").empty());
-    EXPECT_EQ(sink.taken().size(), 2U);
+    const std::vector<std::string> reports = sink.taken();
+    ASSERT_EQ(reports.size(), 3U);
+    EXPECT_NE(std::ranges::find(reports, "\r\nCommand speed 200 fails to recover configuration."),
+              reports.end());
     // Another command of the view is cached on its own second use.
     type("state down");
     type("state down");

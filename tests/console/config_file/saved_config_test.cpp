@@ -69,6 +69,40 @@ TEST(SavedConfigReader, ReadsTheSameLinesInBothPassesFromEveryLayout) {
   CFM_SetCfgState(kCfgStateNone);
 }
 
+// A length word shorter than the text it was saved with: the line that it cuts is left out. A
+// text that ends as a save ends it, with an older, longer text after it, is read whole.
+TEST(SavedConfigReader, LeavesOutTheLineThatAShortLengthWordCuts) {
+  start_os();
+  const FileDevice device;
+  const std::string text = "\r\nsysname uplink-to-core-router\r\n#\r\nreturn";
+  const auto cut_at = [&text](const std::string& upto) {
+    const size_t length = text.find(upto) + upto.size();
+    std::string bytes = FileDevice::saved(text);
+    const auto word = static_cast<uint32_t>(length);
+    std::memcpy(bytes.data(), &word, sizeof word);
+    return bytes;
+  };
+  struct Row {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {cut_at("sysname uplink"), {}},
+      {cut_at("router\r"), {"sysname uplink-to-core-router"}},
+      {cut_at("router\r\n"), {"sysname uplink-to-core-router"}},
+      {cut_at("#\r\nret"), {"sysname uplink-to-core-router", "#"}},
+      {FileDevice::saved("\r\n#\r\nreturn") + "ve\r\nsysname old\r\n#\r\nreturn", {"#", "return"}},
+      {std::string(4, '\0') + text, {}},
+  };
+  const ExpectNoPoolLeak no_leak;
+  for (const Row& row : rows) {
+    device.fill(row.bytes);
+    EXPECT_EQ(read_pass(kCfgStateFirstPass).lines, row.lines);
+    EXPECT_EQ(read_pass(kCfgStateSecondPass).lines, row.lines);
+  }
+  CFM_SetCfgState(kCfgStateNone);
+}
+
 TEST(SavedConfigChecks, LinesWordsAndNames) {
   for (const char* line : {"interface Eth0", "controller E1 0/0", "channel-set 1", "vlan 2"}) {
     EXPECT_EQ(CFM_IsIfSectionCmd(line), 1U) << line;

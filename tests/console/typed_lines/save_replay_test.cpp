@@ -1,9 +1,11 @@
 // A configuration typed on terminal 999 and saved, then replayed from the same device by a fresh
-// process: the current configuration comes back byte for byte, every password as its cipher, and
-// a saved line too long for the command line is reported instead of run.
+// process: the current configuration comes back byte for byte, every password as its cipher, a
+// saved line too long for the command line is reported instead of run, and a damaged device says
+// what it refused or cut.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -502,6 +504,96 @@ TEST(SaveAndReplay, ASavedLineTooLongForTheCommandLineIsReportedAndNotRun) {
                                   " characters fails to recover configuration"),
             std::string::npos)
       << replayed.display;
+}
+
+// The device of a sound save, and the same device damaged three ways. The start prints what it
+// refused or cut where it prints its " OK!", and never a password.
+TEST(SaveAndReplay, ADamagedDeviceSaysWhatItRefusedOrCut) {
+  if (replayed_here()) return;
+  const TempDir directory;
+  const std::string device = directory / "device";
+  const std::string cipher = cipher_of("Bravo22");
+  {
+    RecordingTerminal terminal(device);
+    terminal.type("sysname uplink-to-core-router");
+    terminal.type("super password level 2 cipher " + cipher);
+    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+  }
+  const std::string sound = read_file(device);
+  const size_t name_at = sound.find("uplink-to-core-router");
+  const size_t cipher_at = sound.find(cipher);
+  ASSERT_NE(name_at, std::string::npos);
+  ASSERT_NE(cipher_at, std::string::npos);
+
+  auto with_length = [&](uint32_t length) {
+    std::string bytes = sound;
+    std::memcpy(bytes.data(), &length, sizeof length);
+    return bytes;
+  };
+  std::string flipped = sound;
+  flipped[cipher_at + 3] = flipped[cipher_at + 3] == 'A' ? 'B' : 'A';
+  const std::string kStart = " \r\nZEP is initializing configuration, please wait...";
+  const std::string kOk = " OK!\r\n";
+  const std::string kEnter = " \r\nPress ENTER to get started.\r\n";
+  struct Row {
+    const char* damage;
+    std::string bytes;
+    std::vector<std::string> said;  // in the display, in this order
+    bool sysname_kept;
+  };
+  const Row rows[] = {
+      {"none", sound, {kStart, kOk, kEnter}, true},
+      {"length word 0x80000",
+       with_length(0x80000),
+       {kStart,
+        "\r\nThe saved configuration is refused: its length word says 524288 bytes, more than "
+        "the 524287 that a saved text may hold. The system starts without it, and the next "
+        "save replaces it.",
+        kEnter},
+       false},
+      {"length word cut inside the sysname",
+       with_length(static_cast<uint32_t>(name_at + 6 - kSavedLengthBytes)),
+       {kStart,
+        "\r\nA saved line of " + std::to_string(std::strlen("sysname uplink-to-core-router")) +
+            " characters fails to recover configuration: the length word ends inside it.",
+        kOk, kEnter},
+       false},
+      {"a byte of the cipher flipped",
+       flipped,
+       {kStart, "\r\nCommand super password level 2 cipher ****** fails to recover configuration.",
+        kOk, kEnter},
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.damage);
+    write_file(device, row.bytes);
+    const Replayed replayed = replay_in_fresh_process(directory, device);
+    size_t at = 0;
+    for (const std::string& text : row.said) {
+      at = replayed.display.find(text, at);
+      EXPECT_NE(at, std::string::npos) << text << "\n in \n" << replayed.display;
+      if (at == std::string::npos) break;
+      at += text.size();
+    }
+    if (row.bytes == sound) {
+      for (const char* word : {"fail", "refused", "past its length word"}) {
+        EXPECT_EQ(replayed.display.find(word), std::string::npos) << replayed.display;
+      }
+    }
+    EXPECT_EQ(replayed.display.find(kOk) != std::string::npos,
+              std::find(row.said.begin(), row.said.end(), kOk) != row.said.end());
+    EXPECT_EQ(replayed.display.find(cipher.substr(4)), std::string::npos) << replayed.display;
+    EXPECT_EQ(replayed.built.find("sysname uplink-to-core-router") != std::string::npos,
+              row.sysname_kept)
+        << replayed.built;
+    EXPECT_EQ(replayed.built.find("sysname uplink\r\n"), std::string::npos);
+  }
+  // The cut configuration also names what it left unread past the length word.
+  write_file(device, rows[2].bytes);
+  const Replayed cut = replay_in_fresh_process(directory, device);
+  EXPECT_NE(cut.display.find("The saved configuration goes on past its length word: "),
+            std::string::npos)
+      << cut.display;
 }
 
 }  // namespace
