@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "base/scope_exit.h"
 #include "console/cli/input_line.h"
@@ -75,6 +78,51 @@ void call_attach(uint32_t line, uint32_t code, uintptr_t argument) {
     record->stOps.pfAttach(line, code, argument);
   }
 }
+
+// The starts of sessions against the console's stop. A start counts from its task's creation to
+// its attach to the line, where the stop's sweep finds it; the stop closes the gate and waits for
+// the starts counted, so that its sweep misses none and none comes after it.
+struct SessionGate {
+  std::mutex mutex;
+  std::condition_variable settled;
+  bool closed = false;
+  uint32_t starting = 0;
+};
+
+SessionGate& session_gate() {
+  static SessionGate gate;
+  return gate;
+}
+
+bool begin_start() {
+  SessionGate& gate = session_gate();
+  const std::lock_guard lock(gate.mutex);
+  if (gate.closed) return false;
+  ++gate.starting;
+  return true;
+}
+
+void settle_start() {
+  SessionGate& gate = session_gate();
+  const std::lock_guard lock(gate.mutex);
+  --gate.starting;
+  gate.settled.notify_all();
+}
+
+// A start that its task's body settles once its session is attached, or on its way out.
+class CountedStart {
+ public:
+  CountedStart() = default;
+  CountedStart(const CountedStart&) = delete;
+  CountedStart& operator=(const CountedStart&) = delete;
+  ~CountedStart() { settle(); }
+  void settle() {
+    if (!std::exchange(settled_, true)) settle_start();
+  }
+
+ private:
+  bool settled_ = false;
+};
 
 // Detaches the line when the task leaves its body, however it leaves it.
 class LineHold {
@@ -364,9 +412,12 @@ uint32_t EXEC_CreateTask(uint32_t line) {
   const Line* record = LINE_GetLine(line);
   if (record == nullptr) return 1;
   const std::string name = task_name(*record);
+  if (!begin_start()) return 1;
   TaskId task = kNoTask;
-  return VOS_T_Create(name.c_str(), kExecPriority, 0, 0, {line, 0, 0, 0}, EXEC_TaskEntry, nullptr,
-                      task);
+  const uint32_t result = VOS_T_Create(name.c_str(), kExecPriority, 0, 0, {line, 0, 0, 0},
+                                       EXEC_TaskEntry, nullptr, task);
+  if (result != 0) settle_start();
+  return result;
 }
 
 uint32_t EXEC_StopTask(uint32_t line) {
@@ -383,6 +434,7 @@ uint32_t EXEC_StopTask(uint32_t line) {
 void EXEC_TaskEntry(uintptr_t index, uintptr_t /*unused*/, uintptr_t /*unused*/,
                     uintptr_t /*unused*/) {
   const auto line = static_cast<uint32_t>(index);
+  CountedStart start;
   const Line* record = LINE_GetLine(line);
   if (record == nullptr) return;
   const LineHold hold(line);
@@ -396,6 +448,7 @@ void EXEC_TaskEntry(uintptr_t index, uintptr_t /*unused*/, uintptr_t /*unused*/,
   session->ulLineIndex = line;
   EXEC_ResetSession(*session);
   call_attach(line, kLineAttach, reinterpret_cast<uintptr_t>(session.get()));
+  start.settle();
   EXEC_WaitConfigRecovered(*session);
   if (EXEC_InitSession(*session, *record) != 0) {
     line_transmit_text(line, kInitFailed);
@@ -535,7 +588,20 @@ void EXEC_IcTerminal(uint32_t line, uint32_t operation, uint32_t argument) {
   VOS_Assert_X(IC_SetTerminalInfo(request) == 0);
 }
 
+void exec_open_sessions() {
+  SessionGate& gate = session_gate();
+  const std::lock_guard lock(gate.mutex);
+  gate.closed = false;
+}
+
 void exec_stop_all_sessions() {
+  const auto deadline = std::chrono::steady_clock::now() + kJoinPatience;
+  {
+    SessionGate& gate = session_gate();
+    std::unique_lock lock(gate.mutex);
+    gate.closed = true;
+    gate.settled.wait_until(lock, deadline, [&gate] { return gate.starting == 0; });
+  }
   std::vector<uintptr_t> threads;
   for (uint32_t line = 0; line < kLineCount; ++line) {
     const std::shared_ptr<ExecSession> session = line_session(line);
@@ -543,7 +609,6 @@ void exec_stop_all_sessions() {
     threads.push_back(session->thread);
     EXEC_Control(line, kExecStopCode);
   }
-  const auto deadline = std::chrono::steady_clock::now() + kJoinPatience;
   for (const uintptr_t thread : threads) {
     while (task_thread_is_alive(thread) && std::chrono::steady_clock::now() < deadline) {
       sleep_for(std::chrono::milliseconds(1));

@@ -153,6 +153,7 @@ std::mutex& console_mutex() {
 uint32_t LINE_Init() {
   g_astLineType = {};
   g_apstLine = {};
+  exec_open_sessions();
   LINE_InitTypeVector();
   if (LINE_CreatePhyLines(kLineCon, 1) != 0 || LINE_CreatePhyLines(kLineTty, kLineTtyCount) != 0 ||
       LINE_CreatePhyLines(kLineAux, 1) != 0 || LINE_CreateVtyLines(kLineVtyCount) != 0) {

@@ -164,7 +164,9 @@ inline constexpr uint32_t kExecIcSwitch = 2;
 inline constexpr uint32_t kExecIcLanguage = 3;
 void EXEC_IcTerminal(uint32_t line, uint32_t operation, uint32_t argument);
 
-// The console's stop: every line with a session is told to stop and its executive is joined.
+// The console's stop: from then on no session starts, and every line with a session is told to
+// stop and its executive is joined. Sessions start again once the lines are built anew.
 void exec_stop_all_sessions();
+void exec_open_sessions();
 
 }  // namespace yrn

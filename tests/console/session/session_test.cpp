@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
@@ -356,6 +357,31 @@ TEST_F(SessionTest, ThePasswordPromptIsShownOnlyOnceTheInputIsHidden) {
   EXPECT_EQ(EXEC_GetUserLevel(1), 3U);
   const std::lock_guard lock(mutex);
   EXPECT_EQ(hidden, (std::vector<bool>{true, true, true}));
+}
+
+// Sessions asked for just before the console's stop are ended by it, although their tasks have
+// not reached their lines yet; once the stop has begun, neither a line's Enter nor a connection
+// starts one.
+TEST_F(SessionTest, NoSessionOutlivesTheConsolesStopOrStartsAfterIt) {
+  constexpr uint32_t kLines = 8;
+  std::vector<std::unique_ptr<RecordingLine>> lines;
+  for (uint32_t line = 1; line <= kLines + 1; ++line) {
+    lines.push_back(std::make_unique<RecordingLine>(line));
+  }
+  for (uint32_t line = 1; line <= kLines; ++line) EXPECT_EQ(EXEC_Control(line, kExecStart), 0U);
+  stop_console();
+  for (uint32_t line = 1; line <= kLines; ++line) {
+    EXPECT_EQ(line_session(line), nullptr) << line;
+    EXPECT_EQ(line_use(line), kLineFree) << line;
+  }
+  const uint32_t late = kLines + 1;
+  EXPECT_NE(EXEC_Control(late, kExecStart), 0U);
+  EXEC_StartTaskDeferred(reinterpret_cast<uintptr_t>(new LineDeferredStart{late, 0}));
+  EXPECT_EQ(line_use(late), kLineFree);
+  EXPECT_EQ(line_session(late), nullptr);
+  EXPECT_EQ(YRN_API_CleanEnv(), 0U);
+  EXPECT_EQ(live_task_count(), 0U);
+  cleaned_ = true;
 }
 
 TEST_F(SessionTest, TheEnvironmentsExitEndsAndJoinsOpenSessions) {
