@@ -220,20 +220,18 @@ void reset_line_table(uint32_t typing_line) {
       std::memcpy(line.szAutoCommand, fresh.szAutoCommand, sizeof line.szAutoCommand);
       std::memcpy(line.szPassword, fresh.szPassword, sizeof line.szPassword);
       line.ulPasswordEncrypt = fresh.ulPasswordEncrypt;
-      line.ulLockable = fresh.ulLockable;
-      line.ulPrivilege = fresh.ulPrivilege;
-      line.ulShellDisable = fresh.ulShellDisable;
-      line.ulLoginMode = fresh.ulLoginMode;
-      line.ulHistorySize = fresh.ulHistorySize;
-      line.ulIdleMinutes = fresh.ulIdleMinutes;
-      line.ulIdleSeconds = fresh.ulIdleSeconds;
-      line.ulScreenLength = fresh.ulScreenLength;
+      // The sessions' tasks read these settings without the mutex, each as a whole word.
+      for (uint32_t Line::*field :
+           {&Line::ulLockable, &Line::ulPrivilege, &Line::ulShellDisable, &Line::ulLoginMode,
+            &Line::ulHistorySize, &Line::ulIdleMinutes, &Line::ulIdleSeconds, &Line::ulScreenLength,
+            &Line::ulProtocolInbound}) {
+        set_line_setting(line, field, fresh.*field);
+      }
       line.usSavedScreenLength = fresh.usSavedScreenLength;
-      line.ulProtocolInbound = fresh.ulProtocolInbound;
     }
     g_ulMaxVtyUser = kLineVtyCount;
-    LINE_GetLine(typing_line)->ulLoginMode = kLoginNone;
-    LINE_GetLine(typing_line)->ulPrivilege = 3;
+    set_line_setting(*LINE_GetLine(typing_line), &Line::ulLoginMode, kLoginNone);
+    set_line_setting(*LINE_GetLine(typing_line), &Line::ulPrivilege, 3);
   }
 }
 
