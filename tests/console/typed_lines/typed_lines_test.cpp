@@ -428,8 +428,12 @@ class RandomLines : public TypedLines {
   }
 
   // The lines wander off into views where few commands are; they are taken back now and then.
+  static constexpr int kTakeBackEvery = 64;
   void take_back(int index) {
-    if (index % 64 == 0) stand_in(kViews[(index / 64) % std::size(kViews)]);
+    if (index % kTakeBackEvery == 0) stand_in(view_of(index));
+  }
+  static const char* view_of(int index) {
+    return kViews[(index / kTakeBackEvery) % std::size(kViews)];
   }
 
   // Types the line and drops what it showed; false, with the failure, when a check failed.
@@ -465,16 +469,33 @@ class RandomLines : public TypedLines {
   uint32_t blocks_ = 0;
 };
 
-TEST_F(RandomLines, AHundredThousandLeaveNoTraceAndNoHang) {
+// The hundred thousand lines of one seed, in four quarters of a process each, so that each quarter
+// fits its time under a sanitizer with room to spare. A quarter draws and skips the lines before
+// it, so that each line meets the replay state that its number gives it, and the quarter begins in
+// the view that its first number gives.
+class RandomLineQuarters : public RandomLines, public testing::WithParamInterface<int> {
+ protected:
+  static constexpr int kLines = 100000;
+  static constexpr int kQuarter = kLines / 4;
+};
+
+TEST_P(RandomLineQuarters, AHundredThousandLeaveNoTraceAndNoHang) {
   RandomLine random(kSeed);
-  for (int i = 0; i < 100000; ++i) {
+  const int first = GetParam() * kQuarter;
+  for (int i = 0; i < first; ++i) random.next();
+  stand_in(view_of(first));
+  for (int i = first; i < first + kQuarter; ++i) {
     // Every other thousand lines come as a replay would bring them, through the parser cache.
-    if (i % 1000 == 0) CFM_SetCfgState(kReplayStates[(i / 1000) % std::size(kReplayStates)]);
+    if (i % 1000 == 0 || i == first) {
+      CFM_SetCfgState(kReplayStates[(i / 1000) % std::size(kReplayStates)]);
+    }
     take_back(i);
     if (!type(i, random.next())) break;
   }
   expect_nothing_left();
 }
+
+INSTANTIATE_TEST_SUITE_P(Quarters, RandomLineQuarters, testing::Range(0, 4));
 
 // Each line finds the pool refusing one to four allocations somewhere on its way.
 TEST_F(RandomLines, LinesThatRunShortOfMemoryLeaveNoTraceEither) {
