@@ -66,9 +66,10 @@ void report(const std::string& text) {
 }
 
 void report_refused(uint32_t length) {
-  report("\r\nThe saved configuration is refused: its length of " + std::to_string(length) +
-         " bytes is " + std::to_string(kSavedTextLimit) +
-         " or more. The system starts without it, and the next save replaces it.");
+  report("\r\nThe saved configuration is refused: its length word says " + std::to_string(length) +
+         " bytes, more than the " + std::to_string(kSavedTextLimit - 1) +
+         " that a saved text may hold. The system starts without it, and the next save replaces "
+         "it.");
 }
 
 // The line is measured without its leading blanks, as the replay would take it.

@@ -546,8 +546,9 @@ TEST(SaveAndReplay, ADamagedDeviceSaysWhatItRefusedOrCut) {
       {"length word 0x80000",
        with_length(0x80000),
        {kStart,
-        "\r\nThe saved configuration is refused: its length of 524288 bytes is 524288 or more. "
-        "The system starts without it, and the next save replaces it.",
+        "\r\nThe saved configuration is refused: its length word says 524288 bytes, more than "
+        "the 524287 that a saved text may hold. The system starts without it, and the next "
+        "save replaces it.",
         kEnter},
        false},
       {"length word cut inside the sysname",
