@@ -27,7 +27,7 @@ constexpr size_t kDatagramSize = 1200;
 constexpr YRN_TimeVal kDatagramPatience{0, 100'000};
 constexpr size_t kFloodDatagramSize = 8000;
 constexpr int kFloodBurst = 16;
-constexpr WireFaults kBadWire{.drop = 0.02, .duplicate = 0.02, .reorder = 0.02};
+const WireFaults kBadWire{.drop = 0.02, .duplicate = 0.02, .reorder = 0.02};
 constexpr uint32_t kLossesOnBadWire = 50;
 constexpr const char* kHandshakeDone = "Handshake done";
 
