@@ -7,9 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -431,6 +431,11 @@ TEST_F(HotPlug, AnInsertionThatFindsTheTaskQueueFullLetsTheTaskTakeTheLineSemaph
     EXPECT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
     inserted = true;
   });
+  // Once the line is present the insertion goes on to its recovery and waits for room. A slow
+  // machine may let the task take the semaphore first, which hides the fault for a run but never
+  // fails a sound insertion.
+  ASSERT_TRUE(eventually([] { return line_setting(*LINE_GetLine(6), &Line::ulPresent) == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   g_locking_turn_released = true;
   if (!eventually([] { return g_locking_turn_locked.load(); })) {
     // The insertion holds the semaphore while it waits for room in the queue, which only the task
