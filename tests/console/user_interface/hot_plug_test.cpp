@@ -317,7 +317,7 @@ TEST_F(HotPlug, APortFlappedBeforeItsRecoveryKeepsTheSavedText) {
 // (with the busy text, or as absent hardware) or is in effect and in the section once the recovery
 // is over. The recovery never undoes what was typed.
 TEST_F(HotPlug, SettingsTypedForAnArrivingPortLineWinOrAreRefused) {
-  constexpr int kRounds = 100;
+  constexpr int kRounds = 200;
   constexpr auto kHold = std::chrono::milliseconds(300);
   constexpr uint32_t kFreeSpreadUs = 20'000;   // the recovery of a free task is over by then
   constexpr uint32_t kHeldSpreadUs = 400'000;  // past the hold
