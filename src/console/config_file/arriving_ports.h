@@ -6,6 +6,7 @@
 
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,7 @@ namespace yrn {
 
 // How long an arrival lets a line already running in the port's view end first: a line that waits
 // for its operator's answer to a question may hold on for longer.
-inline constexpr unsigned kTypedLineFinishMs = 5000;
+inline constexpr uint32_t kTypedLineFinishMs = 5000;
 
 // Marks the section's port as arriving; marks add up. Unless the caller runs in the
 // configuration-file task, inside the global section or in a line typed in that view, it waits

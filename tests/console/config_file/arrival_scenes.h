@@ -20,14 +20,18 @@ namespace yrn::test {
 
 inline constexpr std::string_view kBusyText = "System is busy";
 
-// Types the line on the session and gives what came back: up to and with the next prompt, or the
-// busy text, after which a line refused as the whole system is busy gets no prompt.
+// Types the line on the session and gives what came back from its echo on: up to and with the
+// next prompt, or the busy text, after which a line refused as the whole system is busy gets no
+// prompt. The prompt that follows another busy text may still come before the echo.
 inline std::string answer_to(RecordingLine& session, const std::string& line) {
   const size_t before = session.screen().size();
   session.type(line + "\r");
   std::string answer;
   EXPECT_TRUE(eventually([&] {
-    answer = session.screen().substr(before);
+    const std::string seen = session.screen().substr(before);
+    const size_t echo = seen.find(line);
+    if (echo == std::string::npos) return false;
+    answer = seen.substr(echo);
     return answer.ends_with("]") || answer.find(kBusyText) != std::string::npos;
   })) << line
       << "\n"

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -21,6 +23,7 @@
 
 #include "../config_file/arrival_scenes.h"
 #include "console/config_file/sections.h"
+#include "console/config_file/task.h"
 #include "console/terminal/lines.h"
 #include "console/terminal/output.h"
 #include "console/user_interface/config_text.h"
@@ -316,7 +319,7 @@ TEST_F(HotPlug, APortFlappedBeforeItsRecoveryKeepsTheSavedText) {
 // (with the busy text, or as absent hardware) or is in effect and in the section once the recovery
 // is over. The recovery never undoes what was typed.
 TEST_F(HotPlug, SettingsTypedForAnArrivingPortLineWinOrAreRefused) {
-  constexpr int kRounds = 100;
+  constexpr int kRounds = 200;
   constexpr auto kHold = std::chrono::milliseconds(300);
   constexpr uint32_t kFreeSpreadUs = 20'000;   // the recovery of a free task is over by then
   constexpr uint32_t kHeldSpreadUs = 400'000;  // past the hold
@@ -385,6 +388,69 @@ TEST_F(HotPlug, SettingsTypedForAnArrivingPortLineWinOrAreRefused) {
   // Both outcomes came up: the moments spread across the return.
   EXPECT_GT(refused, 0);
   EXPECT_GT(taken, 0);
+}
+
+// A request in whose turn the configuration-file task takes the lines' semaphore, as a replayed
+// line command does, once the test lets it go; and requests that only fill the task's queue.
+std::atomic<bool> g_locking_turn_reached{false};
+std::atomic<bool> g_locking_turn_released{false};
+std::atomic<bool> g_locking_turn_locked{false};
+std::atomic<uint32_t> g_fillers_served{0};
+
+void locking_turn_done(CfmPostRecord* /*record*/, uint32_t /*result*/) {
+  g_locking_turn_reached = true;
+  while (!g_locking_turn_released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const LineCfgLock lock;
+  g_locking_turn_locked = true;
+}
+
+void filler_done(CfmPostRecord* /*record*/, uint32_t /*result*/) { ++g_fillers_served; }
+
+CfmPostRecord recover_request(CfmPostDone done) {
+  CfmPostRecord record{};
+  std::strcpy(record.section.data(), "user-interface_recover");
+  record.module_id = 0;  // no row's: nothing of the section is replayed
+  record.done = done;
+  return record;
+}
+
+// A port comes back while the configuration-file task's queue is full and the task is about to
+// take the lines' semaphore: the insertion lets the semaphore go before it waits to post its
+// recovery, so the task takes it, serves its queue, and the recovery reaches it after all.
+TEST_F(HotPlug, AnInsertionThatFindsTheTaskQueueFullLetsTheTaskTakeTheLineSemaphore) {
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+  set_speed(6, 19200);
+  ASSERT_EQ(LINE_HotPlug(&async5_, kLineHotRemove), 0U);
+
+  CfmPostRecord locking = recover_request(locking_turn_done);
+  ASSERT_EQ(CFM_PostMsg(kReplayOneModule, &locking), 0U);
+  ASSERT_TRUE(eventually([] { return g_locking_turn_reached.load(); }));
+  std::vector<CfmPostRecord> fillers(kCfmQueueLength, recover_request(filler_done));
+  for (CfmPostRecord& filler : fillers) ASSERT_EQ(CFM_PostMsg(kReplayOneModule, &filler), 0U);
+
+  std::atomic<bool> inserted{false};
+  std::thread insertion([&] {
+    EXPECT_EQ(LINE_HotPlug(&async5_, kLineHotInsert), 0U);
+    inserted = true;
+  });
+  // Once the line is present the insertion goes on to its recovery and waits for room. A slow
+  // machine may let the task take the semaphore first, which hides the fault for a run but never
+  // fails a sound insertion.
+  ASSERT_TRUE(eventually([] { return line_setting(*LINE_GetLine(6), &Line::ulPresent) == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  g_locking_turn_released = true;
+  if (!eventually([] { return g_locking_turn_locked.load(); })) {
+    // The insertion holds the semaphore while it waits for room in the queue, which only the task
+    // that waits for the semaphore can make: nothing ends that.
+    ADD_FAILURE() << "the task never got the lines' semaphore";
+    std::fflush(nullptr);
+    std::_Exit(1);
+  }
+  insertion.join();
+  EXPECT_TRUE(inserted);
+  ASSERT_TRUE(replayed());
+  EXPECT_EQ(g_fillers_served.load(), kCfmQueueLength);
+  EXPECT_EQ(speed_of(6), 19200U);
 }
 
 TEST_F(HotPlug, DiscardForgetsTheSettings) {
