@@ -36,10 +36,13 @@ struct AbandonPlan {
   std::chrono::milliseconds spacing;
 };
 
-// How many times slower the thread sanitizer's build makes and lets go a connection: about ten a
-// second, on a loaded machine. Its scenes make that many times fewer, as far apart.
+// How many times slower a sanitizer's build makes and lets go a connection, on a loaded machine:
+// about ten a second under the thread sanitizer, thirty under the address sanitizer. Its scenes
+// make that many times fewer, as far apart.
 #if defined(__SANITIZE_THREAD__)
 inline constexpr int kSanitizerSlowdown = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSanitizerSlowdown = 2;
 #else
 inline constexpr int kSanitizerSlowdown = 1;
 #endif
