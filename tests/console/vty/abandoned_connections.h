@@ -36,6 +36,23 @@ struct AbandonPlan {
   std::chrono::milliseconds spacing;
 };
 
+// How many times slower a sanitizer's build makes and lets go a connection, on a loaded machine:
+// about ten a second under the thread sanitizer, thirty under the address sanitizer. Its scenes
+// make that many times fewer, as far apart.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kSanitizerSlowdown = 8;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSanitizerSlowdown = 2;
+#else
+inline constexpr int kSanitizerSlowdown = 1;
+#endif
+
+inline AbandonPlan at_the_builds_pace(AbandonPlan plan) {
+  plan.connections /= kSanitizerSlowdown;
+  plan.spacing *= kSanitizerSlowdown;
+  return plan;
+}
+
 class AbandoningApplication : public StackLoad {
  public:
   static constexpr uint16_t kServerPort = 9009;
@@ -44,7 +61,7 @@ class AbandoningApplication : public StackLoad {
   static constexpr size_t kChunk = 16384;
 
   AbandoningApplication(const NetworkNamespace& network, const AbandonPlan& plan)
-      : plan_(plan),
+      : plan_(at_the_builds_pace(plan)),
         server_(network, holding_of(plan.how), kServerPort,
                 plan.how == Abandon::kWithBytesUnsent ? kSilentServerBuffer : 0),
         application_([this] { run(); }) {}
