@@ -11,13 +11,16 @@
 // handshake chosen at random gives up its place: one that will end does so within a round trip,
 // and a trickle of SYNs then holds nothing. It is chosen only among the caller's own address and
 // those that would still hold at least as many places as the caller, so that no crowd takes the
-// places of another address this way either.
+// places of another address this way either, and only among handshakes that have had a round
+// trip's time to end: a crowd that calls again at once would otherwise take the place of every
+// caller whose answer is on its way, and not just of those that never answer.
 
 #include <vector>
 
 #include "net/ip/random.h"
 #include "net/socket/pcb.h"
 #include "net/socket/socket.h"
+#include "os/kernel/time.h"
 
 namespace yrn {
 namespace {
@@ -55,9 +58,11 @@ SOCKET_S* untold_connection_of(const SOCKET_S& listener, uint32_t address) {
 // A handshake that the caller may take the place of, chosen at random; null when there is none.
 SOCKET_S* handshake_to_give_way(const SOCKET_S& listener, uint32_t address) {
   const uint32_t caller_places = places_of(listener, address) + 1;
+  const uint64_t now = VOS_Tm_MsecSinceStart();
   std::vector<SOCKET_S*> candidates;
   for (SOCKET_S* queued = listener.so_pstQ0; queued; queued = queued->so_pstQ0) {
     const uint32_t from = foreign_address(*queued);
+    if (now - queued->handshake_began_ms < kHandshakeRoundTripMs) continue;
     if (from == address || places_of(listener, from) >= caller_places) {
       candidates.push_back(queued);
     }

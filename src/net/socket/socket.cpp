@@ -244,6 +244,7 @@ SOCKET_S* SO_NewConn(SOCKET_S& listener, uint32_t status) {
   if (socket->so_pPcb && listener.so_pPcb) {
     socket->so_pPcb->inp_stIp.tos = listener.so_pPcb->inp_stIp.tos;
   }
+  socket->handshake_began_ms = VOS_Tm_MsecSinceStart();
   SO_QInsQue(listener, *socket, status != 0 ? ListenQueue::kCompleted : ListenQueue::kIncomplete);
   if (status != 0) {
     socket->so_ulState |= status;

@@ -60,6 +60,7 @@ struct SOCKET_S {
   int16_t so_sQ0Len = 0;
   int16_t so_sQLen = 0;
   int16_t so_sQLimit = 0;
+  uint64_t handshake_began_ms = 0;  // when a queued connection's SYN came, on the library's clock
 
   int16_t so_sTimeo = 0;
   int16_t so_sError = 0;        // pending, negative
@@ -209,8 +210,12 @@ bool backlog_full(const SOCKET_S& listener);
 // On a full queue, resets a connection not yet told to its owner, of the address holding the most
 // places, when that address holds at least two more than `address` (of the caller) does; failing
 // that, drops a handshake chosen at random among those of the caller's address and of addresses
-// that hold at least as many places as the caller would.
+// that hold at least as many places as the caller would, and that began a round trip ago or more.
 void make_room_for_caller(SOCKET_S& listener, uint32_t address);
+
+// Longer than a round trip to any host of the private network as the gateway carries it, and short
+// enough that eight places freed in turn outpace a hundred spoofed SYNs a second.
+inline constexpr uint32_t kHandshakeRoundTripMs = 50;
 
 void SO_QInsQue(SOCKET_S& listener, SOCKET_S& socket, ListenQueue queue);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "host/parker.h"
 #include "net/socket/descriptors.h"
 #include "net/socket/socket.h"
 #include "net/tcp/orphans.h"
@@ -68,6 +69,11 @@ struct Call {
       if (answer.destination_port == port) stack_iss = answer.seq;
     }
     return answers;
+  }
+  // A SYN that comes a round trip after the last, when the handshakes before it may give way.
+  std::vector<TcpFields> late_syn(ScriptedPeer& peer) {
+    advance_monotonic_clock(std::chrono::milliseconds(kHandshakeRoundTripMs));
+    return syn(peer);
   }
   void complete(ScriptedPeer& peer) const { peer.inject(packet(kAck, 1, 1)); }
   void reset(ScriptedPeer& peer) const { peer.inject(packet(kRst, 1, 0)); }
@@ -215,7 +221,7 @@ TEST(CrowdedPeer, AFullListenQueueMakesRoomForAnAddressThatHoldsFewerPlaces) {
       std::vector<Call> crowd;
       for (uint16_t port = 20000; port < 20100; ++port) {
         Call call{kCrowdAddress, port};
-        if (call.syn(peer).empty()) break;
+        if (call.late_syn(peer).empty()) break;
         if (completed) call.complete(peer);
         crowd.push_back(call);
       }
@@ -239,7 +245,7 @@ TEST(CrowdedPeer, AFullListenQueueMakesRoomForAnAddressThatHoldsFewerPlaces) {
       // From now on neither takes the other's places, though the other address still may; a SYN
       // may take the place of a handshake of its own address.
       Call more{kCrowdAddress, 20100};
-      EXPECT_EQ(more.syn(peer).size(), completed ? 0U : 1U);
+      EXPECT_EQ(more.late_syn(peer).size(), completed ? 0U : 1U);
       for (uint16_t port = 30001; port < 30004; ++port) {
         Call again{kOtherAddress, port};
         EXPECT_EQ(again.syn(peer).size(), completed ? 2U : 1U) << port;
@@ -247,7 +253,7 @@ TEST(CrowdedPeer, AFullListenQueueMakesRoomForAnAddressThatHoldsFewerPlaces) {
       EXPECT_EQ(places_of(listener, kCrowdAddress), 4);
       EXPECT_EQ(places_of(listener, kOtherAddress), 4);
       Call fifth{kOtherAddress, 30004};
-      EXPECT_EQ(fifth.syn(peer).size(), 1U);
+      EXPECT_EQ(fifth.late_syn(peer).size(), 1U);
       EXPECT_EQ(places_of(listener, kCrowdAddress), 4);
       EXPECT_EQ(places_of(listener, kOtherAddress), 4);
 
@@ -271,7 +277,7 @@ TEST(CrowdedPeer, AQueueFullOfHandshakesGivesAPlaceChosenAtRandomToEachSyn) {
     uint32_t newest_went = 0;
     for (uint32_t caller = kFirstCaller; caller < kFirstCaller + kCallers; ++caller) {
       Call call{caller, 40000};
-      ASSERT_EQ(call.syn(peer).size(), 1U) << dotted(caller);
+      ASSERT_EQ(call.late_syn(peer).size(), 1U) << dotted(caller);
       const auto gone = std::ranges::find_if(
           holding, [&](uint32_t address) { return places_of(listener, address) == 0; });
       if (gone != holding.end()) {
@@ -296,16 +302,41 @@ TEST(CrowdedPeer, SynsSpoofedWithAnAddressLeaveThatAddressAPlace) {
     uint16_t spoofed_port = 50000;
     for (int n = 0; n < 8; ++n) {
       Call spoofed{kOtherAddress, spoofed_port++};
-      ASSERT_EQ(spoofed.syn(peer).size(), 1U);
+      ASSERT_EQ(spoofed.late_syn(peer).size(), 1U);
     }
     Call own{kOtherAddress, 40000};
-    ASSERT_EQ(own.syn(peer).size(), 1U);
+    ASSERT_EQ(own.late_syn(peer).size(), 1U);
     own.complete(peer);
     for (int n = 0; n < 40; ++n) {
       Call spoofed{kOtherAddress, spoofed_port++};
-      EXPECT_EQ(spoofed.syn(peer).size(), 1U) << n;
+      EXPECT_EQ(spoofed.late_syn(peer).size(), 1U) << n;
     }
     EXPECT_EQ(places_of(listener, kOtherAddress), 8);
+    EXPECT_TRUE(accept_and_reset(listener)) << "the operator's connection kept its place";
+  });
+}
+
+// A caller whose answer is on its way keeps its place for a round trip, however fast a crowd of
+// other addresses calls: at once, their SYNs take only the places of older handshakes.
+TEST(CrowdedPeer, AHandshakeKeepsItsPlaceForARoundTripWhileACrowdCallsAtOnce) {
+  constexpr uint32_t kFirstCaller = ipv4(10, 9, 1, 0);
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    for (uint32_t n = 0; n < 8; ++n) {
+      Call call{kFirstCaller + n, 40000};
+      ASSERT_EQ(call.late_syn(peer).size(), 1U);
+    }
+    Call operator_call{kOtherAddress, 40000};
+    ASSERT_EQ(operator_call.late_syn(peer).size(), 1U);
+    uint32_t answered = 0;
+    for (uint32_t n = 8; n < 40; ++n) {
+      Call call{kFirstCaller + n, 40000};
+      if (!call.syn(peer).empty()) ++answered;
+    }
+    EXPECT_EQ(answered, 7U) << "only the seven older handshakes gave way";
+    EXPECT_EQ(places_of(listener, kOtherAddress), 1);
+    operator_call.complete(peer);
+    Call later{kFirstCaller + 40, 40000};
+    EXPECT_EQ(later.late_syn(peer).size(), 1U) << "an older handshake gives way";
     EXPECT_TRUE(accept_and_reset(listener)) << "the operator's connection kept its place";
   });
 }
@@ -317,7 +348,7 @@ TEST(CrowdedPeer, AHandshakeThatGaveWayIsResetWhenItsCallerAcknowledges) {
     std::vector<Call> calls;
     for (uint32_t n = 0; n < 9; ++n) {
       calls.push_back({ipv4(10, 9, 1, 0) + n, 40000});
-      ASSERT_EQ(calls.back().syn(peer).size(), 1U);
+      ASSERT_EQ(calls.back().late_syn(peer).size(), 1U);
     }
     const auto gave_way = std::ranges::find_if(
         calls, [&](const Call& call) { return places_of(listener, call.address) == 0; });
