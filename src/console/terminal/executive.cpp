@@ -397,7 +397,10 @@ std::optional<uint64_t> idle_limit_ms(const ExecSession& session, uint32_t promp
       return uint64_t{prompt_limit_seconds} * 1000;
     case kInputCommand: {
       const Line* line = LINE_GetLine(session.ulLineIndex);
-      if (!VOS_Assert_X(line != nullptr)) return std::nullopt;
+      if (line == nullptr) {
+        VOS_Assert_X(false);
+        return std::nullopt;
+      }
       return uint64_t{LINE_IdleSeconds(*line)} * 1000;
     }
     default:
