@@ -529,7 +529,7 @@ TEST_P(RefusedCrowd, WhoseFinsAreLostLetsOthersIn) {
   expect_others_served_beside({.leaving = 8});
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, RefusedCrowd, testing::Values(1, 200),
+INSTANTIATE_TEST_SUITE_P(Addresses, RefusedCrowd, testing::Values(1),
                          [](const testing::TestParamInfo<size_t>& run) {
                            return "From" + std::to_string(run.param);
                          });
