@@ -303,21 +303,24 @@ bool typed_after_arrivals_here() {
   return true;
 }
 
+// Saves the twenty ports of a board with an MTU of 1200, a description, and shut down.
+void save_ports_shut_down(const std::string& device) {
+  const ManyPorts ports;
+  const BoardPorts board(ports.views);
+  RecordingTerminal terminal(device);
+  for (const std::string& name : ports.names) {
+    configure(terminal, name, {"mtu 1200", "description uplink", "shutdown"});
+  }
+  terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
+}
+
 // What the operator types into a port after it has arrived applies on top of its saved settings,
 // however soon it comes: each delay's process sees twenty ports arrive.
 TEST(AbsentInterfaces, SettingsTypedIntoAPortAfterItArrivesAreSaved) {
   if (typed_after_arrivals_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
-  {
-    const ManyPorts ports;
-    const BoardPorts board(ports.views);
-    RecordingTerminal terminal(device);
-    for (const std::string& name : ports.names) {
-      configure(terminal, name, {"mtu 1200", "description uplink", "shutdown"});
-    }
-    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
-  }
+  save_ports_shut_down(device);
   for (const char* delay : {"0", "500", "1000", "3000"}) {
     const std::string saved = from_copy_in_fresh_process(
         directory, device, std::string(kTypedDelayVariable) + "=" + delay);
@@ -436,15 +439,7 @@ TEST_P(TypedWhilePortsArrive, SettingsTypedFromAnotherSessionWinOrAreRefused) {
   if (typed_while_arriving_here() || resaved_here()) return;
   const TempDir directory;
   const std::string device = directory / "device";
-  {
-    const ManyPorts ports;
-    const BoardPorts board(ports.views);
-    RecordingTerminal terminal(device);
-    for (const std::string& name : ports.names) {
-      configure(terminal, name, {"mtu 1200", "description uplink", "shutdown"});
-    }
-    terminal.run([] { EXPECT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U); });
-  }
+  save_ports_shut_down(device);
   for (int process = GetParam(); process < GetParam() + kProcesses / 2; ++process) {
     const std::string written = from_copy_in_fresh_process(
         directory, device, std::string(kTypedSeedVariable) + "=" + std::to_string(process));
