@@ -86,6 +86,7 @@ struct VtyServer {
     int32_t socket;
     uint32_t peer_address;  // as VTY_InitTelDrv takes it
     uint64_t since_ms;
+    bool at_limit;  // came when the limit of users was reached, and hears so if no line comes
   };
   std::vector<LineWait> line_waits;
 };
@@ -264,12 +265,17 @@ bool connection_ended(const VTYDRV& driver) {
          SOCK_GetConnState(driver.lSocket) != kConnectionOpen;
 }
 
-// The telnet connections whose clients are still there, whose count the limit of users bounds.
+// The telnet connections that hold a line and whose clients are still there, whose count the limit
+// of users bounds. A connection that waits for a line holds none.
 uint32_t live_telnet_users() {
   return static_cast<uint32_t>(std::ranges::count_if(g_server.drivers, [](const auto& driver) {
-    return driver != nullptr && driver->ulPortKind == kVtyPortTelnet && !connection_ended(*driver);
+    return driver != nullptr && driver->ulPortKind == kVtyPortTelnet &&
+           driver->ulLineIndex < kLineCount && !connection_ended(*driver);
   }));
 }
+
+// Whether one more telnet user would pass the limit of users.
+bool telnet_users_full() { return live_telnet_users() + 1 > g_ulMaxVtyUser.load(); }
 
 // The VTY lines but `except_index` whose connections from the address are still there and have
 // not logged in.
@@ -297,13 +303,17 @@ bool address_may_log_in(uint32_t index, uint32_t peer_address) {
          lines_awaiting_login(peer_address, index) < kLoginsWaitingPerAddress;
 }
 
-// Whether a VTY line that is held now will come free without anyone's doing: its client has gone.
-bool vty_line_coming_free() {
+// Whether a VTY line that is held now may soon come free: its client has gone, or it has not
+// logged in yet, and a client that did not want the prompt leaves it at once. A connection that
+// finds every line held waits for such a line, in turn, rather than being refused while another
+// client's prompt is on its way: a crowd that calls again at once would otherwise take each line
+// come free before the caller who was there first.
+bool vty_line_may_come_free() {
   for (uint32_t index = 0; index < kLineCount; ++index) {
     const Line* line = LINE_GetLine(index);
     if (line == nullptr || line->ulLineType != kLineVty) continue;
     const std::shared_ptr<VTYDRV> driver = line_vty_driver(index);
-    if (driver != nullptr && connection_ended(*driver)) return true;
+    if (driver != nullptr && (connection_ended(*driver) || awaits_login(index))) return true;
   }
   return false;
 }
@@ -918,29 +928,33 @@ void serve_line_waits() {
     }
     uint32_t result = 1;
     if (telnet != nullptr && !connection_ended(*driver)) {
-      result = VTY_InitTelDrv(*driver, *telnet, wait->peer_address, wait->socket);
+      result = telnet_users_full()
+                   ? kLineNoneFree
+                   : VTY_InitTelDrv(*driver, *telnet, wait->peer_address, wait->socket);
     }
-    if (result == kLineNoneFree && vty_line_coming_free() &&
+    if (result == kLineNoneFree && vty_line_may_come_free() &&
         VOS_Tm_MsecSinceStart() - wait->since_ms < kVtyLineWaitMs) {
       ++wait;
       continue;
     }
+    if (result == kLineNoneFree && wait->at_limit) refuse(wait->socket, kVtyAllUsed);
     if (result != 0) drop_connection(wait->socket, kVtyPortTelnet);
     if (result == 0) trace_accept("\r\n (6)INITIALIZE VTYDRV OK ! ");
     wait = waits.erase(wait);
   }
 }
 
-// A connection that found no line while one is coming free waits for it, unless its address may
-// not: then it meets the full server's text.
-void wait_for_line(VTYDRV& driver, int32_t socket, uint32_t peer_address) {
+// A connection that found no line while one may soon come free waits for it, unless its address
+// may not: then it meets the full server's text.
+void wait_for_line(VTYDRV& driver, int32_t socket, uint32_t peer_address, bool at_limit) {
   if (!address_may_wait_for_line(peer_address)) {
     refuse(socket, kVtyAllUsed);
     drop_connection(socket, kVtyPortTelnet);
     return;
   }
+  driver.lSocket = socket;
   driver.ulLineIndex = kLineCount;  // no line yet, and line 0 is not its line
-  g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart()});
+  g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart(), at_limit});
 }
 
 uint32_t take_connection(int32_t listener, int32_t socket) {
@@ -963,10 +977,12 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
 
   g_ulVtyUserNum.fetch_add(1);
   // The lines of clients that have just hung up are counted until their drivers go, but they do
-  // not fill the server.
-  if (port.ulPort == kVtyTelnetPort &&
+  // not fill the server; nor do the connections that wait for a line.
+  const bool full =
+      port.ulPort == kVtyTelnetPort &&
       static_cast<int64_t>(g_ulTelnetUserNum.fetch_add(1)) + 1 > g_ulMaxVtyUser.load() &&
-      live_telnet_users() + 1 > g_ulMaxVtyUser.load()) {
+      telnet_users_full();
+  if (full && !vty_line_may_come_free()) {
     refuse(socket, kVtyAllUsed);
     count_down_user(kVtyPortTelnet);
     SOCK_Close(socket);
@@ -994,9 +1010,13 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   set_connection_options(socket);
 
   const uint32_t peer_address = swap32(peer.sin_addr);
+  if (full) {
+    wait_for_line(*driver, socket, peer_address, true);
+    return 0;
+  }
   const uint32_t initialised = VTY_InitTelDrv(*driver, port, peer_address, socket);
-  if (initialised == kLineNoneFree && vty_line_coming_free()) {
-    wait_for_line(*driver, socket, peer_address);
+  if (initialised == kLineNoneFree && vty_line_may_come_free()) {
+    wait_for_line(*driver, socket, peer_address, false);
     return 0;
   }
   if (initialised != 0) {

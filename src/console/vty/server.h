@@ -52,9 +52,10 @@ inline constexpr uint32_t kVtyTransFailed = 1;
 inline constexpr uint32_t kVtyTransBroken = 2;
 inline constexpr uint32_t kVtySendFailuresMax = 30;
 
-// A line whose client has gone holds its connection's record until its session has stopped. A
-// telnet connection that finds every VTY line held, some of them so, waits this long at most for
-// one of those to come free.
+// A line whose client has gone holds its connection's record until its session has stopped, and a
+// line at its login may be left at once. A telnet connection that finds every VTY line held, some
+// of them so, waits this long at most for one of those to come free; the connections that wait
+// take the lines in the order they came.
 inline constexpr uint32_t kVtyLineWaitMs = 5000;
 
 inline constexpr std::string_view kVtyAllUsed =

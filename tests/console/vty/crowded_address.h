@@ -140,7 +140,9 @@ class Crowd : public StackLoad {
     }
   }
 
-  bool under_way() const override { return refused() > 0; }
+  // Once it has been refused, or, for a crowd that only reads the answer, answered at all: calls
+  // from many addresses wait for the line in turn and may never be refused.
+  bool under_way() const override { return refused() > 0 || answered_.load() > 0; }
   void finish() override {
     stop();
     std::cout << "the crowd made " << connections() << " connections, " << refused()
@@ -183,7 +185,9 @@ class Crowd : public StackLoad {
       return now.find(kVtyAllUsed) != std::string::npos ||
              now.find("Password:") != std::string::npos;
     });
-    if (seen.find(kVtyAllUsed) == std::string::npos) {
+    const bool refused = seen.find(kVtyAllUsed) != std::string::npos;
+    if (refused || seen.find("Password:") != std::string::npos) ++answered_;
+    if (!refused) {
       reset_connection(std::move(client));
     } else if (kind == Kind::kKeeping) {
       kept.push_back(std::move(client));
@@ -224,6 +228,7 @@ class Crowd : public StackLoad {
   std::atomic<uint64_t> guesses_{0};
   std::atomic<uint64_t> connections_{0};
   std::atomic<uint64_t> refused_{0};
+  std::atomic<uint64_t> answered_{0};
   std::atomic<uint64_t> most_kept_{0};
   std::atomic<uint64_t> kept_too_long_{0};
   std::vector<std::thread> clients_;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -541,6 +542,37 @@ TEST_F(TelnetServer, AConnectionWaitsForALineNoLongerThanItsBound) {
     char byte = 0;
     return recv(waiting.get(), &byte, 1, MSG_DONTWAIT) == 0;
   })) << "the stream ends with no word";
+}
+
+// At the limit of users, a connection waits for a line whose client has not logged in yet rather
+// than being refused while that client may leave it: it takes the line when that client hangs up,
+// and a connection that none comes to within the bound hears that every line is used.
+TEST_F(TelnetServer, AConnectionAtTheFullServerWaitsForALineAtItsLoginAndTakesItInTurn) {
+  std::vector<Fd> shells;
+  for (uint32_t index = 0; index + 1 < g_ulMaxVtyUser.load(); ++index) {
+    shells.push_back(connect());
+    ASSERT_NE(receive_until(shells.back(), ">").find(">"), std::string::npos) << index;
+  }
+  {
+    const std::lock_guard lock(console_mutex());
+    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+      ask_for_password(*LINE_GetLine(index), "L0gin9pw");
+    }
+  }
+  std::optional<Fd> at_login = connect();
+  ASSERT_NE(receive_until(*at_login, "Password:").find("Password:"), std::string::npos);
+  const Fd waiting = connect();
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == g_ulMaxVtyUser.load() + 1; }));
+  char byte = 0;
+  EXPECT_EQ(recv(waiting.get(), &byte, 1, MSG_DONTWAIT), -1) << "nothing while it waits";
+
+  at_login.reset();
+  ASSERT_NE(receive_until(waiting, "Password:").find("Password:"), std::string::npos);
+  const Fd late = connect();
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == g_ulMaxVtyUser.load() + 1; }));
+  advance_clock(std::chrono::milliseconds(kVtyLineWaitMs));
+  EXPECT_EQ(text_of(receive_up_to(late)), kVtyAllUsed) << "and then the end of the stream";
+  EXPECT_TRUE(eventually([] { return g_ulVtyUserNum.load() == g_ulMaxVtyUser.load(); }));
 }
 
 // A connection's release reaches the server after its line was freed, and an accept served first

@@ -384,9 +384,30 @@ class CrowdThroughTunnel : public TelnetThroughTunnel {
     return holders;
   }
 
-  // With a new connection elsewhere among the figures judged.
+  // Gives the crowd that many addresses of the network, which it calls from in turn; without them
+  // it calls from the network's first. Neither the operator's nor the library's is among them.
+  void add_crowd_addresses(size_t addresses) {
+    crowd_addresses_.clear();
+    std::string commands;
+    for (uint32_t address = kOperatorHost + 1; crowd_addresses_.size() < addresses; ++address) {
+      if (address == kFirstClientAddress) continue;
+      crowd_addresses_.push_back(address);
+      commands += "address add " + dotted(address) + "/24 dev tun0\n";
+    }
+    gateway.network().run([&] { must_run("printf '" + commands + "' | ip -batch -"); });
+  }
+
+  // With a crowd from the addresses added, if any, and a new connection elsewhere among the figures
+  // judged.
   CrowdScene let_go_scene() const {
     CrowdScene scene = crowd_scene();
+    if (!crowd_addresses_.empty()) {
+      scene.connect_crowd = [this, next = std::make_shared<std::atomic<size_t>>(0)] {
+        const uint32_t source = crowd_addresses_[next->fetch_add(1) % crowd_addresses_.size()];
+        return gateway.network().run(
+            [source] { return connect_tcp(kFirstClientAddress, kTelnetPort, source); });
+      };
+    }
     scene.connect_elsewhere = [] {
       constexpr size_t kEchoed = 1 << 20;
       return timed_echo(kElsewherePort, kEchoed);
@@ -403,6 +424,12 @@ class CrowdThroughTunnel : public TelnetThroughTunnel {
       };
     });
   }
+  // The crowd's, towards the console.
+  void lose_the_crowds_fins() {
+    lose_fins([](const Ipv4View& ip) {
+      return ip.destination_port() == kTelnetPort && ip.source() != kOperatorHost;
+    });
+  }
 
   // Beside an application that lets its connections go, with the operator judged.
   void expect_the_stack_to_serve_beside_an_application(const AbandonPlan& plan) {
@@ -415,6 +442,9 @@ class CrowdThroughTunnel : public TelnetThroughTunnel {
   static constexpr uint16_t kElsewherePort = 9007;
   const EchoServer echo_server{gateway.network()};
   const EchoServer elsewhere_server{gateway.network(), kElsewherePort};
+
+ private:
+  std::vector<uint32_t> crowd_addresses_;
 };
 
 // A host behind the gateway with a second address logs in beside five clients of the first that
@@ -472,6 +502,37 @@ TEST_F(CrowdThroughTunnel, ConnectionsWhoseFinIsNeverAcknowledgedLetOthersIn) {
   expect_the_stack_to_serve_beside_an_application(
       {Abandon::kAfterTheServer, 6000, std::chrono::milliseconds(20)});
 }
+
+// A crowd from one address or from many that reads the console's refusal, which closes first,
+// and calls again at once; the operator holds all lines but one, as in the closers' scene.
+class RefusedCrowd : public CrowdThroughTunnel, public testing::WithParamInterface<size_t> {
+ protected:
+  void SetUp() override {
+    CrowdThroughTunnel::SetUp();
+    if (HasFatalFailure()) return;
+    if (GetParam() > 1) add_crowd_addresses(GetParam());
+  }
+
+  void expect_others_served_beside(const CrowdMix& mix) {
+    const std::vector<Fd> holders = hold_all_lines_but_one();
+    if (HasFailure()) return;
+    const CrowdScene scene = let_go_scene();
+    expect_the_stack_to_serve_beside(
+        scene, [&] { return std::make_unique<Crowd>(scene, mix); }, true, true);
+  }
+};
+
+TEST_P(RefusedCrowd, ThatNeverClosesLetsOthersIn) { expect_others_served_beside({.keeping = 8}); }
+
+TEST_P(RefusedCrowd, WhoseFinsAreLostLetsOthersIn) {
+  lose_the_crowds_fins();
+  expect_others_served_beside({.leaving = 8});
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, RefusedCrowd, testing::Values(1, 200),
+                         [](const testing::TestParamInfo<size_t>& run) {
+                           return "From" + std::to_string(run.param);
+                         });
 
 }  // namespace
 }  // namespace yrn::test
