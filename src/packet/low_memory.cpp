@@ -11,6 +11,7 @@ namespace {
 constexpr uint64_t kPacketPercent = 15;
 constexpr uint64_t kCapturePercent = 20;
 constexpr uint64_t kBacklogPercent = 40;
+constexpr uint64_t kNewConnectionPercent = 20;
 
 // Kept apart from the setting, which the application can still change when it no longer counts.
 constinit std::atomic<uint64_t> pool_bytes{0};
@@ -31,5 +32,9 @@ uint32_t capture_memory_threshold() { return share_of_pool(kCapturePercent); }
 bool Diagnose_IsMemoryLow(uint32_t threshold) { return VOS_MemAvailable() < threshold; }
 
 bool is_memory_tight() { return Diagnose_IsMemoryLow(share_of_pool(kBacklogPercent)); }
+
+bool is_memory_short_for_new_connections() {
+  return Diagnose_IsMemoryLow(share_of_pool(kNewConnectionPercent));
+}
 
 }  // namespace yrn

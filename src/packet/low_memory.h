@@ -25,4 +25,9 @@ bool Diagnose_IsMemoryLow(uint32_t threshold);
 // clear them could not pass once they had brought the pool down to the packet threshold.
 bool is_memory_tight();
 
+// Whether less than 20 per cent is free. New connections are then refused, so that their handshakes
+// and buffers leave established traffic what it needs above the packet threshold; above this mark
+// the traffic of connections already open may hold the pool as it will.
+bool is_memory_short_for_new_connections();
+
 }  // namespace yrn

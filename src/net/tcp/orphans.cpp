@@ -81,7 +81,7 @@ void let_orphans_go() { let_orphans_go_but(nullptr); }
 bool make_room_for_new_connection() {
   if (!is_memory_tight()) return true;
   let_orphans_go();
-  return !is_memory_tight();
+  return !is_memory_short_for_new_connections();
 }
 
 }  // namespace yrn

@@ -42,7 +42,8 @@ void adopt_orphan(TCPCB& tcb);
 void let_orphans_go();
 
 // Makes room for a new connection while the pool is tight, letting orphans go first. False when the
-// pool stays tight, so that what is new is refused before what established traffic needs.
+// pool is still short for new connections, so that what is new is refused before what established
+// traffic needs.
 bool make_room_for_new_connection();
 
 }  // namespace yrn

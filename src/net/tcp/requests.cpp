@@ -49,7 +49,7 @@ int32_t start_listening(TCPCB& tcb) {
 }
 
 // A control block serves one connection, even if its socket no longer counts as connected.
-// While the pool is tight a new connection is refused, unless orphans can make room for it.
+// While the pool is short a new connection is refused, unless orphans can make room for it.
 int32_t start_connecting(TCPCB& tcb, const SockAddrIn& peer) {
   if (tcb.sState != TcpState::kClosed) return kEInval;
   if (!make_room_for_new_connection()) return kENoBufs;

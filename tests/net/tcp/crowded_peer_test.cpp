@@ -183,7 +183,7 @@ TEST(CrowdedPeer, TimeWaitHoldsAtMostItsCapAndLetsTheOldestGoFirstFreeingAll) {
 // all been let go, and it is again as soon as there is room.
 TEST(CrowdedPeer, WhileThePoolIsTightTimeWaitGoesFirstAndASynIsNotAnswered) {
   constexpr uint16_t kFirstPort = 10000;
-  constexpr int kBallastPastTight = 64;
+  constexpr int kBallastPastShort = 64;
   ScriptedPeer peer;
   run_in_task([&] {
     const ExpectNoPoolLeak no_leak;
@@ -193,8 +193,10 @@ TEST(CrowdedPeer, WhileThePoolIsTightTimeWaitGoesFirstAndASynIsNotAnswered) {
     }
     {
       PacketList ballast;
-      while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
-      for (int n = 0; n < kBallastPastTight; ++n) {
+      while (!is_memory_short_for_new_connections()) {
+        ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+      }
+      for (int n = 0; n < kBallastPastShort; ++n) {
         ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
       }
       Call refused{kCrowdAddress, kFirstPort + 3};

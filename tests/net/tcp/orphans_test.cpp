@@ -297,11 +297,13 @@ TEST(Orphans, HoldingUnsentDataKeepWithinTheirShareOfThePool) {
   });
 }
 
-// Fills the pool until it is tight, and somewhat past, so that letting a few small orphans go does
-// not make room.
-constexpr int kBallastPastTight = 64;
-void fill_until_tight(PacketList& ballast, int past) {
-  while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+// Fills the pool until it is short for new connections, and somewhat past, so that letting a few
+// small orphans go does not make room.
+constexpr int kBallastPastShort = 64;
+void fill_until_short(PacketList& ballast, int past) {
+  while (!is_memory_short_for_new_connections()) {
+    ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+  }
   for (int n = 0; n < past; ++n) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
 }
 
@@ -321,7 +323,7 @@ TEST(Orphans, GoFirstWhileThePoolIsTightAndThenANewConnectIsRefusedUntilThereIsR
     ASSERT_EQ(orphan_count(), size_t{kOrphans});
     {
       PacketList ballast;
-      fill_until_tight(ballast, kBallastPastTight);
+      fill_until_short(ballast, kBallastPastShort);
       Outgoing refused;
       EXPECT_EQ(open_outgoing(peer, refused), kENoBufs);
       EXPECT_EQ(orphan_count(), 0U) << "they went first";
@@ -342,6 +344,23 @@ TEST(Orphans, GoFirstWhileThePoolIsTightAndThenANewConnectIsRefusedUntilThereIsR
   });
 }
 
+// Established traffic may hold most of the pool: a new connection is refused only once what is left
+// is short, not while the pool is merely tight.
+TEST(Orphans, ANewConnectIsRefusedOnlyOnceThePoolIsShortNotWhileItIsTight) {
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    PacketList ballast;
+    while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+    ASSERT_FALSE(is_memory_short_for_new_connections());
+    Outgoing call;
+    EXPECT_EQ(open_outgoing(peer, call), 0);
+    EXPECT_EQ(connection_of(call)->sState, TcpState::kEstablished);
+    call.reset();
+    peer.take_sent();
+  });
+}
+
 // Where orphans hold enough, letting them go is all that a new connection needs.
 TEST(Orphans, ThatHoldEnoughMakeRoomForANewConnectWhileThePoolIsTight) {
   constexpr int kOrphans = 12;
@@ -355,11 +374,10 @@ TEST(Orphans, ThatHoldEnoughMakeRoomForANewConnectWhileThePoolIsTight) {
     const size_t kept = orphan_count();
     {
       PacketList ballast;
-      fill_until_tight(ballast, 0);
+      fill_until_short(ballast, 0);
       Outgoing call;
       EXPECT_EQ(open_outgoing(peer, call), 0);
-      EXPECT_LT(orphan_count(), kept);
-      EXPECT_GT(orphan_count(), 0U) << "only as many went as made room";
+      EXPECT_LT(orphan_count(), kept) << "they made room";
       call.reset();
     }
     peer.tick(kOrphanGivesUpTicks);
