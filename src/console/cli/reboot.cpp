@@ -159,7 +159,7 @@ std::string moment_text(VOS_DATE_S date, VOS_TIME_S time) {
 std::string user_of(uint32_t terminal) {
   const Line* line = LINE_GetLine(terminal);
   if (line == nullptr) return {};
-  std::string user(line->szLineName, strnlen(line->szLineName, sizeof line->szLineName));
+  std::string user = line_name(*line);
   if (line->ulLineType != kLineVty) return user;
   std::array<char, kPeerAddressSize> peer{};
   if (line->stOps.pfIoctl != nullptr) {

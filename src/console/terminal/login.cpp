@@ -100,9 +100,7 @@ uint32_t write_through_buffer(ExecSession& session, std::string_view text) {
 
 std::string location_of(const ExecSession& session, const Line& line) {
   std::string where =
-      session.ulTermKind == kTermVty
-          ? std::string(session.szPeerAddr)
-          : std::string(line.szLineName, strnlen(line.szLineName, sizeof line.szLineName));
+      session.ulTermKind == kTermVty ? std::string(session.szPeerAddr) : line_name(line);
   if (session.ulTermKind == kTermModem) where += " by MODEM";
   return where;
 }
@@ -186,7 +184,7 @@ void EXEC_Greeting(ExecSession& session) {
   if (session.ulTermKind == kTermVty || line == nullptr) return;
   VOS_Assert_X(write_through_buffer(session, kClearScreen) == 0);
   VOS_Assert_X(write_through_buffer(session, text_of(session, kRowRightsNotice)) == 0);
-  const std::string name(line->szLineName, strnlen(line->szLineName, sizeof line->szLineName));
+  const std::string name = line_name(*line);
   std::string text = formatted(session, kRowAvailable, name.c_str());
   VOS_Assert_X(!text.empty());
   text += text_of(session, kRowPressEnter);
@@ -220,9 +218,7 @@ void EXEC_ReportLogin(ExecSession& session, uint32_t info_id) {
 void EXEC_ReportLoginFailure(const ExecSession& session) {
   const Line* line = LINE_GetLine(session.ulLineIndex);
   if (line == nullptr) return;
-  send_info(kInfoShellLoginFailed,
-            {std::string(line->szLineName, strnlen(line->szLineName, sizeof line->szLineName)),
-             location_of(session, *line)});
+  send_info(kInfoShellLoginFailed, {line_name(*line), location_of(session, *line)});
 }
 
 void EXEC_ReportCommandLine(const ExecSession& session, std::string_view command,

@@ -565,7 +565,11 @@ void close_everything() {
     const int32_t socket = g_server.client_sockets[slot];
     if (socket < 0) continue;
     if (const std::shared_ptr<VTYDRV> driver = g_server.drivers[slot]) {
-      count_down_user(driver->ulPortKind);
+      if (driver->ulLineIndex < kLineCount) {
+        count_down_user(driver->ulPortKind);
+      } else {
+        g_ulVtyUserNum.fetch_sub(1);  // it waited for a line
+      }
     }
     SOCK_Close(socket);
     g_server.client_sockets[slot] = -1;
@@ -913,6 +917,14 @@ void drop_connection(int32_t socket, uint32_t port_kind) {
   count_down_user(port_kind);
 }
 
+// A connection that waits for a line is no telnet user until it has one, so that the count of
+// users stays within their limit: it counts among all connections only.
+void drop_waiting_connection(int32_t socket) {
+  SOCK_Close(socket);
+  forget_client(socket);
+  g_ulVtyUserNum.fetch_sub(1);
+}
+
 // Gives the connections that wait for a line the lines come free, oldest first, and lets go those
 // whose clients have gone or whose wait is over.
 void serve_line_waits() {
@@ -938,8 +950,11 @@ void serve_line_waits() {
       continue;
     }
     if (result == kLineNoneFree && wait->at_limit) refuse(wait->socket, kVtyAllUsed);
-    if (result != 0) drop_connection(wait->socket, kVtyPortTelnet);
-    if (result == 0) trace_accept("\r\n (6)INITIALIZE VTYDRV OK ! ");
+    if (result != 0) drop_waiting_connection(wait->socket);
+    if (result == 0) {
+      g_ulTelnetUserNum.fetch_add(1);
+      trace_accept("\r\n (6)INITIALIZE VTYDRV OK ! ");
+    }
     wait = waits.erase(wait);
   }
 }
@@ -954,6 +969,7 @@ void wait_for_line(VTYDRV& driver, int32_t socket, uint32_t peer_address, bool a
   }
   driver.lSocket = socket;
   driver.ulLineIndex = kLineCount;  // no line yet, and line 0 is not its line
+  g_ulTelnetUserNum.fetch_sub(1);
   g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart(), at_limit});
 }
 

@@ -563,6 +563,7 @@ TEST_F(TelnetServer, AConnectionAtTheFullServerWaitsForALineAtItsLoginAndTakesIt
   ASSERT_NE(receive_until(*at_login, "Password:").find("Password:"), std::string::npos);
   const Fd waiting = connect();
   ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == g_ulMaxVtyUser.load() + 1; }));
+  EXPECT_EQ(g_ulTelnetUserNum.load(), g_ulMaxVtyUser.load()) << "it is no user while it waits";
   char byte = 0;
   EXPECT_EQ(recv(waiting.get(), &byte, 1, MSG_DONTWAIT), -1) << "nothing while it waits";
 
@@ -573,6 +574,7 @@ TEST_F(TelnetServer, AConnectionAtTheFullServerWaitsForALineAtItsLoginAndTakesIt
   advance_clock(std::chrono::milliseconds(kVtyLineWaitMs));
   EXPECT_EQ(text_of(receive_up_to(late)), kVtyAllUsed) << "and then the end of the stream";
   EXPECT_TRUE(eventually([] { return g_ulVtyUserNum.load() == g_ulMaxVtyUser.load(); }));
+  EXPECT_EQ(g_ulTelnetUserNum.load(), g_ulMaxVtyUser.load());
 }
 
 // A connection's release reaches the server after its line was freed, and an accept served first
