@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -522,11 +523,18 @@ class RefusedCrowd : public CrowdThroughTunnel, public testing::WithParamInterfa
   }
 };
 
-TEST_P(RefusedCrowd, ThatNeverClosesLetsOthersIn) { expect_others_served_beside({.keeping = 8}); }
+// Callers who find the last line at its login wait for it in turn, and each turn of the crowd's
+// costs a session's start and end, which a sanitizer's build makes that many times slower: there
+// the crowd is as many times smaller, so that the operator waits behind as long a queue.
+constexpr int kRefusedCrowd = std::max(2, 8 / kSanitizerSlowdown);
+
+TEST_P(RefusedCrowd, ThatNeverClosesLetsOthersIn) {
+  expect_others_served_beside({.keeping = kRefusedCrowd});
+}
 
 TEST_P(RefusedCrowd, WhoseFinsAreLostLetsOthersIn) {
   lose_the_crowds_fins();
-  expect_others_served_beside({.leaving = 8});
+  expect_others_served_beside({.leaving = kRefusedCrowd});
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, RefusedCrowd, testing::Values(1, 200),
