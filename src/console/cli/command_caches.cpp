@@ -282,9 +282,10 @@ void CLI_ClearParserCache() {
       CLI_VectorForEach<CmdElement>(*view_type->nodes, [](CmdElement* node) { node->counter = 0; });
     });
   }
-  g_stCliParseCounters.cache_hits = 0;
-  g_stCliParseCounters.cache_misses = 0;
-  g_stCliParseCounters.parsed = 0;
+  for (uint32_t* counter : {&g_stCliParseCounters.cache_hits, &g_stCliParseCounters.cache_misses,
+                            &g_stCliParseCounters.parsed}) {
+    std::atomic_ref(*counter).store(0, std::memory_order_relaxed);
+  }
 }
 
 namespace {
@@ -296,11 +297,15 @@ std::string take_time(uint32_t milliseconds) {
   return text;
 }
 
+// One of the parse counters, which a session may count while a replay runs.
+std::string count_of(uint32_t& counter) {
+  return std::to_string(std::atomic_ref(counter).load(std::memory_order_relaxed));
+}
+
 std::string cache_status() {
-  const CliParseCounters& counters = g_stCliParseCounters;
   return std::string(cache_on() ? "enabled" : "disabled") + ", " +
-         std::to_string(counters.cache_hits) + " hits, " + std::to_string(counters.cache_misses) +
-         " misses";
+         count_of(g_stCliParseCounters.cache_hits) + " hits, " +
+         count_of(g_stCliParseCounters.cache_misses) + " misses";
 }
 
 // The entries of one ring of every view type. The running number goes on with every slot of the
@@ -334,22 +339,21 @@ std::string ring_entries(CmdCacheRing CmdTemplet::*ring, uint32_t slots, uint32_
 }  // namespace
 
 void CLI_ShowParseStatistics(uint32_t terminal) {
-  const CliParseCounters& counters = g_stCliParseCounters;
   for (const std::string& piece :
        {std::string("\r\n"),
-        "Commands parser statistics in saved file : count :" + std::to_string(counters.commands) +
-            ", time:" + take_time(CFM_GetRecoverTime()) + "\r\n",
+        "Commands parser statistics in saved file : count :" +
+            count_of(g_stCliParseCounters.commands) + ", time:" + take_time(CFM_GetRecoverTime()) +
+            "\r\n",
         std::string("\r\n"), "Parser cache:" + cache_status() + "\r\n"}) {
     EXEC_OutStringToLog(terminal, piece);
   }
 }
 
 void CLI_ShowParserCache(uint32_t terminal) {
-  const CliParseCounters& counters = g_stCliParseCounters;
   for (const std::string& piece :
        {std::string("\r\n"), std::string("-Statistics for last configuration file parsed: \r\n"),
-        "  --Number of Commands: " + std::to_string(counters.commands) +
-            "\r\n  --Number of Commands Parsed: " + std::to_string(counters.parsed) +
+        "  --Number of Commands: " + count_of(g_stCliParseCounters.commands) +
+            "\r\n  --Number of Commands Parsed: " + count_of(g_stCliParseCounters.parsed) +
             "\r\n  --Take time: " + take_time(CFM_GetRecoverTime()) + "\r\n",
         std::string("-Status of parser cache : \r\n"),
         "  --Parser cache: " + cache_status() + "\r\n",

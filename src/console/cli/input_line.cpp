@@ -2,6 +2,7 @@
 
 #include "console/cli/input_line.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -192,15 +193,16 @@ void show_help(const CliVector& words, CliTermState& state, Help&& help) {
   }
 }
 
+// A session may parse what is typed while the configuration-file task replays.
 void count_parse(const CliTermState& state) {
   if (CFM_IsCfgBusy() == 0) return;
-  ++g_stCliParseCounters.parsed;
-  if (CFM_GetCfgState() == kCfgStateSecondPass) ++g_stCliParseCounters.commands;
-  if (state.parser_cache_hit == 1) {
-    ++g_stCliParseCounters.cache_hits;
-  } else {
-    ++g_stCliParseCounters.cache_misses;
-  }
+  const auto count = [](uint32_t& counter) {
+    std::atomic_ref(counter).fetch_add(1, std::memory_order_relaxed);
+  };
+  count(g_stCliParseCounters.parsed);
+  if (CFM_GetCfgState() == kCfgStateSecondPass) count(g_stCliParseCounters.commands);
+  count(state.parser_cache_hit == 1 ? g_stCliParseCounters.cache_hits
+                                    : g_stCliParseCounters.cache_misses);
 }
 
 }  // namespace

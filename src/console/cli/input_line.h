@@ -19,8 +19,9 @@ enum CliExecType : uint32_t {
   kExecBareHelp = 3,     // "?" alone
 };
 
-// Shared by every terminal, counted while the configuration is replayed; plain counters. The time
-// that the statistics show is the configuration file's recovery time.
+// Shared by every terminal, counted while the configuration is replayed, when a session may parse
+// too: each is counted and read as a whole through std::atomic_ref. The time that the statistics
+// show is the configuration file's recovery time.
 struct CliParseCounters {
   uint32_t commands;  // of the second pass
   uint32_t parsed;
