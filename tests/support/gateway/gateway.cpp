@@ -566,11 +566,14 @@ void Gateway::offer_to_compress(const RtpFlow& flow) {
   });
 }
 
-// A connected socket takes datagrams from its peer alone.
+// A connected socket takes datagrams from its peer alone. It is connected under the server's lock,
+// which the reader of datagrams holds while it receives.
 void Gateway::close_udp_port() {
   const sockaddr_in self = endpoint(kLoopback, udp_port());
-  require(connect(server_->udp.get(), reinterpret_cast<const sockaddr*>(&self), sizeof self) == 0,
-          "connect");
+  server_->act([&] {
+    require(connect(server_->udp.get(), reinterpret_cast<const sockaddr*>(&self), sizeof self) == 0,
+            "connect");
+  });
 }
 
 void Gateway::send_packet(View packet) {
