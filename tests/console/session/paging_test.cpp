@@ -13,6 +13,7 @@
 #include "console/terminal/paging.h"
 #include "hosted_session.h"
 #include "support/library/recording_line.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace yrn::test {
@@ -170,7 +171,8 @@ TEST_F(PagingTest, FiltersShowTheLinesThatGrepAndSedShow) {
                                          "end"};
   std::string text;
   for (const std::string& row : rows) text += row + "\r\n";
-  const std::string file = testing::TempDir() + "filter_rows.txt";
+  const TempDir scratch;  // of this run alone: whole runs go side by side
+  const std::string file = scratch / "filter_rows.txt";
   {
     std::ofstream out(file);
     for (const std::string& row : rows) out << row << "\n";
