@@ -95,7 +95,7 @@ constexpr VsockErrRow kErrorTexts[] = {
     {-76, " Program version wrong "},
     {-77, " Bad procedure for program "},
     {-78, " No locks available "},
-    {-79, " Function not implemented "},  // ENOSYS's text; no call here answers -79
+    {-79, " Function not implemented "},
     {-80, " Inappropriate file type or format "},
     {-81, " Authentication error "},
     {-82, " Need authenticator "},

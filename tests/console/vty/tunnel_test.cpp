@@ -526,7 +526,10 @@ class RefusedCrowd : public CrowdThroughTunnel, public testing::WithParamInterfa
 // Callers who find the last line at its login wait for it in turn, and each turn of the crowd's
 // costs a session's start and end, which a sanitizer's build makes that many times slower: there
 // the crowd is as many times smaller, so that the operator waits behind as long a queue.
-constexpr int kRefusedCrowd = std::max(2, 8 / kSanitizerSlowdown);
+constexpr int kRefusedCrowdAtFullSpeed = 8;
+constexpr int kRefusedCrowdLeast = 2;
+constexpr int kRefusedCrowd =
+    std::max(kRefusedCrowdLeast, kRefusedCrowdAtFullSpeed / kSanitizerSlowdown);
 
 TEST_P(RefusedCrowd, ThatNeverClosesLetsOthersIn) {
   expect_others_served_beside({.keeping = kRefusedCrowd});

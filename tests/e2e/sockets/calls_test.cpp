@@ -34,7 +34,7 @@ TEST(ErrorTexts, KeepTheirBlanksAndGaps) {
       {YRN_EPERM, " Operation not permitted  or  YRN_EINVAL "},
       {YRN_EWOULDBLOCK, " Resource temporarily unavailable  or  Operation would block "},
       {YRN_ECONNREFUSED, " Connection refused "},
-      {-79, " Function not implemented "},  // the text of ENOSYS, which the library never answers
+      {-85, " don't modify regs,  just return "},
       {-107, " YRN_ENOFIONBIO "},
       {1003, " call unbind return this error for not bind yes"},
   };
