@@ -940,9 +940,13 @@ void serve_line_waits() {
     }
     uint32_t result = 1;
     if (telnet != nullptr && !connection_ended(*driver)) {
-      result = telnet_users_full()
-                   ? kLineNoneFree
-                   : VTY_InitTelDrv(*driver, *telnet, wait->peer_address, wait->socket);
+      result = kLineNoneFree;
+      // Its session may count the users as soon as it starts: it is one of them by then.
+      if (!telnet_users_full()) {
+        g_ulTelnetUserNum.fetch_add(1);
+        result = VTY_InitTelDrv(*driver, *telnet, wait->peer_address, wait->socket);
+        if (result != 0) g_ulTelnetUserNum.fetch_sub(1);
+      }
     }
     if (result == kLineNoneFree && vty_line_may_come_free() &&
         VOS_Tm_MsecSinceStart() - wait->since_ms < kVtyLineWaitMs) {
@@ -951,10 +955,7 @@ void serve_line_waits() {
     }
     if (result == kLineNoneFree && wait->at_limit) refuse(wait->socket, kVtyAllUsed);
     if (result != 0) drop_waiting_connection(wait->socket);
-    if (result == 0) {
-      g_ulTelnetUserNum.fetch_add(1);
-      trace_accept("\r\n (6)INITIALIZE VTYDRV OK ! ");
-    }
+    if (result == 0) trace_accept("\r\n (6)INITIALIZE VTYDRV OK ! ");
     wait = waits.erase(wait);
   }
 }
@@ -964,12 +965,11 @@ void serve_line_waits() {
 void wait_for_line(VTYDRV& driver, int32_t socket, uint32_t peer_address, bool at_limit) {
   if (!address_may_wait_for_line(peer_address)) {
     refuse(socket, kVtyAllUsed);
-    drop_connection(socket, kVtyPortTelnet);
+    drop_waiting_connection(socket);
     return;
   }
   driver.lSocket = socket;
   driver.ulLineIndex = kLineCount;  // no line yet, and line 0 is not its line
-  g_ulTelnetUserNum.fetch_sub(1);
   g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart(), at_limit});
 }
 
@@ -993,21 +993,30 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
 
   g_ulVtyUserNum.fetch_add(1);
   // The lines of clients that have just hung up are counted until their drivers go, but they do
-  // not fill the server; nor do the connections that wait for a line.
-  const bool full =
-      port.ulPort == kVtyTelnetPort &&
-      static_cast<int64_t>(g_ulTelnetUserNum.fetch_add(1)) + 1 > g_ulMaxVtyUser.load() &&
-      telnet_users_full();
+  // not fill the server; nor do the connections that wait for a line. Only this task changes the
+  // count of users, and a connection joins it only once it goes on to take a line, so that those
+  // who read the count never see it past the limit for a connection that is let go or waits.
+  const bool telnet_port = port.ulPort == kVtyTelnetPort;
+  const bool full = telnet_port &&
+                    static_cast<int64_t>(g_ulTelnetUserNum.load()) + 1 > g_ulMaxVtyUser.load() &&
+                    telnet_users_full();
   if (full && !vty_line_may_come_free()) {
     refuse(socket, kVtyAllUsed);
-    count_down_user(kVtyPortTelnet);
+    g_ulVtyUserNum.fetch_sub(1);
     SOCK_Close(socket);
     return 0;
   }
+  if (telnet_port && !full) g_ulTelnetUserNum.fetch_add(1);
   trace_accept("\r\n (3)USER NUMBER LESS THAN 5 OK ! ");
   trace_accept("\r\n (4)ACCESS-LIST PASSED. OK ! ");
 
-  const auto undo = [&] { drop_connection(socket, port.ulKind); };
+  const auto undo = [&] {
+    if (full) {
+      drop_waiting_connection(socket);
+    } else {
+      drop_connection(socket, port.ulKind);
+    }
+  };
   const size_t client_slot = VTY_AddClientSocket(socket);
   if (!VOS_Assert_X(client_slot < kVtyClientSlots)) {
     undo();
@@ -1032,6 +1041,7 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   }
   const uint32_t initialised = VTY_InitTelDrv(*driver, port, peer_address, socket);
   if (initialised == kLineNoneFree && vty_line_may_come_free()) {
+    g_ulTelnetUserNum.fetch_sub(1);  // it is no user while it waits
     wait_for_line(*driver, socket, peer_address, false);
     return 0;
   }

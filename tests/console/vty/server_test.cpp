@@ -577,6 +577,51 @@ TEST_F(TelnetServer, AConnectionAtTheFullServerWaitsForALineAtItsLoginAndTakesIt
   EXPECT_EQ(g_ulTelnetUserNum.load(), g_ulMaxVtyUser.load());
 }
 
+// Those who read the count of users, the login's note and `user-interface maximum-vty`, never find
+// it past the limit while the full server refuses callers or lets them wait for a line.
+TEST_F(TelnetServer, TheCountOfUsersStaysWithinTheLimitWhileCallersAreRefusedOrWait) {
+  std::vector<Fd> shells;
+  for (uint32_t index = 0; index + 1 < g_ulMaxVtyUser.load(); ++index) {
+    shells.push_back(connect());
+    ASSERT_NE(receive_until(shells.back(), ">").find(">"), std::string::npos) << index;
+  }
+  std::atomic<bool> done{false};
+  std::atomic<uint32_t> highest{0};
+  const std::jthread sampler([&] {
+    while (!done.load()) highest.store(std::max(highest.load(), g_ulTelnetUserNum.load()));
+  });
+  constexpr int kRounds = 50;
+  std::optional<Fd> last = connect();
+  ASSERT_NE(receive_until(*last, ">").find(">"), std::string::npos);
+  for (int round = 0; round < kRounds; ++round) {
+    const Fd refused = connect();
+    ASSERT_EQ(text_of(receive_up_to(refused)), kVtyAllUsed) << "every line logged in, " << round;
+  }
+  EXPECT_EQ(highest.load(), g_ulMaxVtyUser.load()) << "while callers are refused";
+  last.reset();
+  ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() + 1 == g_ulMaxVtyUser.load(); }));
+  highest = 0;
+  {
+    const std::lock_guard lock(console_mutex());
+    for (uint32_t index = kLineFirstVty; index < kLineCount; ++index) {
+      ask_for_password(*LINE_GetLine(index), "L0gin9pw");
+    }
+  }
+  const Fd at_login = connect();
+  ASSERT_NE(receive_until(at_login, "Password:").find("Password:"), std::string::npos);
+  for (int round = 0; round < kRounds; ++round) {
+    std::optional<Fd> waiting = connect();
+    ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == g_ulMaxVtyUser.load() + 1; }));
+    const Fd refused = connect();  // its address has a line at its login and a call waiting
+    ASSERT_EQ(text_of(receive_up_to(refused)), kVtyAllUsed) << "one address's guard, " << round;
+    waiting.reset();
+    ASSERT_TRUE(eventually([] { return g_ulVtyUserNum.load() == g_ulMaxVtyUser.load(); }));
+  }
+  done = true;
+  EXPECT_EQ(highest.load(), g_ulMaxVtyUser.load()) << "while callers wait";
+  EXPECT_EQ(g_ulTelnetUserNum.load(), g_ulMaxVtyUser.load());
+}
+
 // A connection's release reaches the server after its line was freed, and an accept served first
 // in the same pass may already have put a new session there: the release leaves that one alone.
 TEST_F(TelnetServer, AReleaseLeavesTheNextSessionOfItsLineRunning) {
