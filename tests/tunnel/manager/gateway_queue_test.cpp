@@ -19,6 +19,7 @@
 #include "support/echo_server.h"
 #include "support/pattern.h"
 #include "support/process.h"
+#include "support/wait.h"
 #include "tunnel/link/connection.h"
 #include "tunnel/link/link.h"
 
@@ -88,6 +89,14 @@ TEST_F(GatewayQueue, AFullQueueRefusesDatagramsAndHoldsTcpDataUntilItDrains) {
   EXPECT_EQ(blocking.send_to(pattern(kDatagramSize), kSinkPort), YRN_ENOBUFS);
 
   // TCP data go on up to their own bound and then wait in the send buffers, all of which fill.
+  // They reach the queue through the stack's task, after the sends; and the writer may still hand
+  // the kernel a chunk of it, while streams that wait are told of room only at half their bound.
+  // So the queue shows the bound at its highest.
+  std::atomic<bool> filling{true};
+  std::atomic<size_t> highest{0};
+  std::jthread watch([&] {
+    while (filling.load()) highest.store(std::max(highest.load(), queued_bytes()));
+  });
   std::vector<Bytes> written(kStreams);
   for (size_t i = 0; i < kStreams; ++i) {
     ASSERT_EQ(streams[i].set_non_blocking(), 0);
@@ -102,8 +111,11 @@ TEST_F(GatewayQueue, AFullQueueRefusesDatagramsAndHoldsTcpDataUntilItDrains) {
     }
   }
   const uint32_t stream_bound = queue_bound(QueueClaim::kStream);
-  EXPECT_GE(queued_bytes(), stream_bound - 2 * kTcpMss);
-  EXPECT_LT(queued_bytes(), stream_bound + kMaxRecordSize);
+  EXPECT_TRUE(eventually([&] { return highest.load() >= stream_bound - 2 * kTcpMss; }))
+      << highest.load() << " bytes queued at most";
+  filling = false;
+  watch.join();
+  EXPECT_LT(highest.load(), stream_bound + kMaxRecordSize);
 
   // Once the gateway reads again, every byte goes, without a probe or a time-out to start it.
   gateway.change_script([](GatewayScript& script) { script.stop_reading = false; });
