@@ -926,10 +926,13 @@ void drop_waiting_connection(int32_t socket) {
 }
 
 // Gives the connections that wait for a line the lines come free, oldest first, and lets go those
-// whose clients have gone or whose wait is over.
+// whose clients have gone or whose wait is over. Lines come free in other tasks meanwhile: once one
+// connection has found none, a line that comes free later in the pass is its own, and those behind
+// it do not look.
 void serve_line_waits() {
   auto& waits = g_server.line_waits;
   const VTY_PORT_S* telnet = g_pstVtyPortArray[0];  // port 23's entry comes first
+  bool none_free = false;
   for (auto wait = waits.begin(); wait != waits.end();) {
     const size_t slot = VTY_FindClientSocket(wait->socket);
     const std::shared_ptr<VTYDRV> driver =
@@ -942,11 +945,12 @@ void serve_line_waits() {
     if (telnet != nullptr && !connection_ended(*driver)) {
       result = kLineNoneFree;
       // Its session may count the users as soon as it starts: it is one of them by then.
-      if (!telnet_users_full()) {
+      if (!none_free && !telnet_users_full()) {
         g_ulTelnetUserNum.fetch_add(1);
         result = VTY_InitTelDrv(*driver, *telnet, wait->peer_address, wait->socket);
         if (result != 0) g_ulTelnetUserNum.fetch_sub(1);
       }
+      none_free = none_free || result == kLineNoneFree;
     }
     if (result == kLineNoneFree && vty_line_may_come_free() &&
         VOS_Tm_MsecSinceStart() - wait->since_ms < kVtyLineWaitMs) {
@@ -973,6 +977,38 @@ void wait_for_line(VTYDRV& driver, int32_t socket, uint32_t peer_address, bool a
   g_server.line_waits.push_back({socket, peer_address, VOS_Tm_MsecSinceStart(), at_limit});
 }
 
+// How the server meets a new connection: it refuses it, lets it wait for a line, or lets it go on
+// to take one.
+enum class Admission { kRefused, kWaitsAtLimit, kWaits, kTakesLine };
+
+Admission admit(const VTY_PORT_S& port, int32_t socket) {
+  // The connections that wait already take the lines come free first, and a line that comes free
+  // after that is theirs too: while one waits, a new connection waits behind it.
+  const bool telnet_kind = port.ulKind == kVtyPortTelnet;
+  if (telnet_kind) serve_line_waits();
+  const bool behind_waits = telnet_kind && !g_server.line_waits.empty();
+
+  g_ulVtyUserNum.fetch_add(1);
+  // The lines of clients that have just hung up are counted until their drivers go, but they do
+  // not fill the server; nor do the connections that wait for a line. Only this task changes the
+  // count of users, and a connection joins it only once it goes on to take a line, so that those
+  // who read the count never see it past the limit for a connection that is let go or waits.
+  const bool telnet_port = port.ulPort == kVtyTelnetPort;
+  const bool full = telnet_port &&
+                    static_cast<int64_t>(g_ulTelnetUserNum.load()) + 1 > g_ulMaxVtyUser.load() &&
+                    telnet_users_full();
+  if (full && !vty_line_may_come_free()) {
+    refuse(socket, kVtyAllUsed);
+    g_ulVtyUserNum.fetch_sub(1);
+    SOCK_Close(socket);
+    return Admission::kRefused;
+  }
+  if (full) return Admission::kWaitsAtLimit;
+  if (behind_waits) return Admission::kWaits;
+  if (telnet_port) g_ulTelnetUserNum.fetch_add(1);
+  return Admission::kTakesLine;
+}
+
 uint32_t take_connection(int32_t listener, int32_t socket) {
   SockAddrIn peer{};
   int32_t length = kSockAddrInLength;
@@ -988,30 +1024,14 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   }
   const VTY_PORT_S& port = *g_pstVtyPortArray[port_slot];
   trace_accept("\r\n (2)FIND LINE INDEX OK ! ");
-  // The connections that wait already take the lines come free first.
-  if (port.ulKind == kVtyPortTelnet) serve_line_waits();
-
-  g_ulVtyUserNum.fetch_add(1);
-  // The lines of clients that have just hung up are counted until their drivers go, but they do
-  // not fill the server; nor do the connections that wait for a line. Only this task changes the
-  // count of users, and a connection joins it only once it goes on to take a line, so that those
-  // who read the count never see it past the limit for a connection that is let go or waits.
-  const bool telnet_port = port.ulPort == kVtyTelnetPort;
-  const bool full = telnet_port &&
-                    static_cast<int64_t>(g_ulTelnetUserNum.load()) + 1 > g_ulMaxVtyUser.load() &&
-                    telnet_users_full();
-  if (full && !vty_line_may_come_free()) {
-    refuse(socket, kVtyAllUsed);
-    g_ulVtyUserNum.fetch_sub(1);
-    SOCK_Close(socket);
-    return 0;
-  }
-  if (telnet_port && !full) g_ulTelnetUserNum.fetch_add(1);
+  const Admission admission = admit(port, socket);
+  if (admission == Admission::kRefused) return 0;
+  const bool waits = admission != Admission::kTakesLine;
   trace_accept("\r\n (3)USER NUMBER LESS THAN 5 OK ! ");
   trace_accept("\r\n (4)ACCESS-LIST PASSED. OK ! ");
 
   const auto undo = [&] {
-    if (full) {
+    if (waits) {
       drop_waiting_connection(socket);
     } else {
       drop_connection(socket, port.ulKind);
@@ -1035,8 +1055,8 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
   set_connection_options(socket);
 
   const uint32_t peer_address = swap32(peer.sin_addr);
-  if (full) {
-    wait_for_line(*driver, socket, peer_address, true);
+  if (waits) {
+    wait_for_line(*driver, socket, peer_address, admission == Admission::kWaitsAtLimit);
     return 0;
   }
   const uint32_t initialised = VTY_InitTelDrv(*driver, port, peer_address, socket);
