@@ -16,6 +16,8 @@ constexpr std::chrono::milliseconds kMoment{1};
 constexpr const char* kNeverQuiet =
     "no quiet moment came: a momentary file stayed open, or the descriptors kept changing";
 
+constexpr std::string_view kRemoved = " (deleted)";
+
 // The files that threads of the library open most often for the length of one call.
 bool is_momentary(std::string_view target) {
   return target == "/proc/loadavg" || target.ends_with("_quor_ic_log.txt");
@@ -28,8 +30,11 @@ std::optional<DescriptorTable> read_table() {
     std::array<char, 4096> target{};
     const ssize_t length = readlink(entry.path().c_str(), target.data(), target.size());
     if (length < 0) return std::nullopt;
-    const std::string_view text(target.data(), static_cast<size_t>(length));
+    std::string_view text(target.data(), static_cast<size_t>(length));
     if (is_momentary(text)) return std::nullopt;
+    // A file that another process removes meanwhile, as a second test runner in the same build
+    // does with the log that this process inherited, is still the same open file.
+    if (text.ends_with(kRemoved)) text.remove_suffix(kRemoved.size());
     table.emplace(std::stoi(entry.path().filename()), text);
   }
   return table;
