@@ -112,7 +112,8 @@ enum { YRN_SHUT_RD = 0, YRN_SHUT_WR = 1, YRN_SHUT_RDWR = 2 };
  * YRN_ESHUTDOWN. So do later ones, except that yrn_recv and yrn_send return YRN_EPERM. */
 int32_t yrn_shutdown(int32_t fd, int32_t how);
 
-/* Frees the descriptor at once; data that were sent still go out. Works without a tunnel. */
+/* Frees the descriptor at once; data that were sent still go out, unless the peer acknowledges
+ * nothing of them for two minutes, or the library's memory runs short. Works without a tunnel. */
 int32_t yrn_close(int32_t fd);
 
 /* The socket's own address and its peer's (else YRN_ENOTCONN). `*length` gives the room and

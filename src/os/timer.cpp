@@ -120,6 +120,7 @@ uint32_t OSAL_TimerCreate(TaskId owner_task, QueueId owner_queue, uint32_t perio
                            .periodic = (flags & kTimerPeriodic) && period_ms > 0,
                            .due = MonotonicClock::now() + std::chrono::milliseconds(period_ms)};
 
+  if (timer_hooks.refuse(period_ms, flags)) return kOsalFailed;
   std::unique_lock lock(timers->mutex);
   if (!timers->thread) return kOsalFailed;
   const TimerId new_id = unused_id();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/slot.h"
 #include "host/monotonic_clock.h"
 #include "os/queue.h"
 #include "os/task.h"
@@ -33,6 +34,12 @@ struct VOS_TIMER_MSG_S {
 };
 static_assert(sizeof(VOS_TIMER_MSG_S) == sizeof(QueueMessage));
 
+struct TimerHooks {
+  // Fault injection: a timer for whose start this answers true is not made.
+  Slot<bool(uint32_t period_ms, uint32_t flags)> refuse;
+};
+inline constinit TimerHooks timer_hooks;
+
 // Starts the timer thread. 0 or 1.
 uint32_t OSAL_TimerInit();
 
@@ -41,7 +48,8 @@ uint32_t OSAL_TimerCleanup();
 
 // Starts a timer; `id`, if given, is stored before it can expire. A periodic timer keeps to
 // multiples of its period and skips those that the process slept through. A one-shot timer exists
-// until it is deleted, also after its expiry. 0, or 1 without memory or timer thread.
+// until it is deleted, also after its expiry. 0, or 1 without memory or timer thread, or when
+// timer_hooks refuses it.
 uint32_t OSAL_TimerCreate(TaskId owner_task, QueueId owner_queue, uint32_t period_ms,
                           TimerCallback callback, uintptr_t argument, TimerId* id, uint32_t flags);
 

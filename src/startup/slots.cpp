@@ -69,7 +69,9 @@ TunnelAnswer send_to_tunnel(ByteView packet, TunnelTraffic traffic) {
 
 void fill_tunnel_slots() {
   tunnel_output().set(send_to_tunnel);
-  tunnel_is_full().set([](TunnelTraffic traffic) { return !CSWM_API_HasRoom(claim_of(traffic)); });
+  tunnel_is_full().set([](TunnelTraffic traffic, IpFlow flow) {
+    return !CMTM_API_HasRoom(claim_of(traffic), flow);
+  });
   g_tunnel_ending.set(VSOCK_NotifyTunnelEnd);
 
   TrafficSources& sources = g_traffic_sources;

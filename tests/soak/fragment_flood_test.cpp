@@ -14,6 +14,7 @@
 #include "os/memory/level.h"
 #include "support/client/socket_fixture.h"
 #include "support/crafted.h"
+#include "support/repeater.h"
 #include "traffic/counters.h"
 
 namespace yrn::test {
@@ -55,24 +56,6 @@ class Stream {
 
  private:
   std::atomic<uint32_t> echoes_{0};
-  std::jthread thread_;
-};
-
-// The lowest level of free memory while it lives.
-class LowestFree {
- public:
-  LowestFree()
-      : thread_([this](const std::stop_token& stop) {
-          while (!stop.stop_requested()) {
-            lowest_ = std::min(lowest_.load(), VOS_MemAvailable());
-            std::this_thread::yield();
-          }
-        }) {}
-
-  uint32_t get() const { return lowest_; }
-
- private:
-  std::atomic<uint32_t> lowest_{VOS_MemAvailable()};
   std::jthread thread_;
 };
 

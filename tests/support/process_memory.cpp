@@ -1,6 +1,7 @@
 #include "support/process_memory.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <stdexcept>
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr size_t kPage = 4096;
 constexpr size_t kChunk = size_t{1} << 20;
+constexpr size_t kSearchStack = size_t{8} << 20;
 // A sanitizer reserves terabytes for its shadow, which holds states of bytes and never the bytes
 // themselves; nothing of the program comes near this size.
 constexpr size_t kShadowMinimum = size_t{64} << 30;
@@ -185,6 +188,39 @@ std::span<char> OwnPages::take(size_t size) {
   return room;
 }
 
+void OwnPages::run_on_stack(size_t size, const std::function<void()>& work) {
+  // The stack begins on a page of its own.
+  const std::span<char> room = take(size + kPage);
+  char* const stack =
+      start_ + (static_cast<size_t>(room.data() - start_) + kPage - 1) / kPage * kPage;
+  struct Run {
+    const std::function<void()>& work;
+    std::exception_ptr failure;
+  } run{work, nullptr};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, stack, size);
+  pthread_t thread;
+  const int started = pthread_create(
+      &thread, &attributes,
+      [](void* argument) -> void* {
+        Run& running = *static_cast<Run*>(argument);
+        try {
+          running.work();
+        } catch (...) {
+          running.failure = std::current_exception();
+        }
+        return nullptr;
+      },
+      &run);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) {
+    throw std::runtime_error("pthread_create: " + std::string(std::strerror(started)));
+  }
+  pthread_join(thread, nullptr);
+  if (run.failure) std::rethrow_exception(run.failure);
+}
+
 MemoryRange OwnPages::range() const {
   const auto start = reinterpret_cast<uintptr_t>(start_);
   return {start, start + size_};
@@ -199,24 +235,25 @@ bool memory_holds(const void* start, size_t size, std::string_view text) {
   return std::string_view(bytes.data(), bytes.size()).find(text) != std::string_view::npos;
 }
 
-std::vector<MemoryFinding> find_in_process_memory(std::span<const std::string_view> secrets,
-                                                  const OwnPages& own) {
+namespace {
+
+// The search itself: each mapping outside the skipped ranges, read through the buffer.
+std::vector<MemoryFinding> search_mappings(std::span<const std::string_view> secrets,
+                                           std::initializer_list<MemoryRange> skipped,
+                                           std::span<char> buffer) {
   const Secrets searched(secrets);
-  // The buffer lies in pages of its own, which the search passes over as well.
-  OwnPages buffer_pages(kChunk);
-  const std::span<char> buffer = buffer_pages.take(kChunk);
   const int memory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
   if (memory < 0) throw std::runtime_error("cannot open /proc/self/mem");
 
   std::vector<MemoryFinding> found;
   for (const Mapping& mapping : readable_mappings()) {
     if (mapping.range.end - mapping.range.start >= kShadowMinimum) continue;
-    for (const MemoryRange& piece : outside(mapping.range, {own.range(), buffer_pages.range()})) {
+    for (const MemoryRange& piece : outside(mapping.range, skipped)) {
       // A chunk overlaps the next by less than a secret, and only the places before the overlap
       // are looked at: each place once, and no secret split.
       const size_t overlap = searched.longest() - 1;
       for (uintptr_t at = piece.start; at < piece.end;) {
-        const size_t length = std::min<size_t>(kChunk, piece.end - at);
+        const size_t length = std::min<size_t>(buffer.size(), piece.end - at);
         read_memory(memory, at, buffer.first(length));
         const size_t starts = at + length == piece.end ? length : length - overlap;
         const std::string_view bytes(buffer.data(), length);
@@ -229,6 +266,21 @@ std::vector<MemoryFinding> find_in_process_memory(std::span<const std::string_vi
     }
   }
   close(memory);
+  return found;
+}
+
+}  // namespace
+
+std::vector<MemoryFinding> find_in_process_memory(std::span<const std::string_view> secrets,
+                                                  const OwnPages& own) {
+  // The buffer and the stack that the search runs on lie in pages of their own, which it passes
+  // over as well.
+  OwnPages pages(kChunk + kSearchStack + kPage);
+  const std::span<char> buffer = pages.take(kChunk);
+  std::vector<MemoryFinding> found;
+  pages.run_on_stack(kSearchStack, [&] {
+    found = search_mappings(secrets, {own.range(), pages.range()}, buffer);
+  });
   return found;
 }
 

@@ -2,12 +2,14 @@
 // /proc/self/mem, which fails softly on a page that went away meanwhile and trips no sanitizer on
 // a poisoned or freed block: exactly the blocks where a forgotten copy is found. The secrets, what
 // is typed with them and what a client shows of them live in pages of the search's own, which it
-// passes over, so that any copy found was made by the library.
+// passes over, and the search runs on a stack in such pages, so that any copy found was made by
+// the library.
 
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,6 +35,11 @@ class OwnPages {
   // Room for `size` bytes, zeroed; the pages never move.
   std::span<char> take(size_t size);
   MemoryRange range() const;
+  // Runs the work on a thread whose stack of `size` bytes lies in these pages, and waits for it,
+  // passing on what it throws. What the work's calls leave below their frames stays in the pages:
+  // the registers that the dynamic linker's first binding of a function saves, which may hold a
+  // secret compared just before, or a signal's frame.
+  void run_on_stack(size_t size, const std::function<void()>& work);
 
  private:
   char* start_;

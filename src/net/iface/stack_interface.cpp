@@ -13,7 +13,7 @@ namespace yrn {
 namespace {
 
 constinit Slot<TunnelAnswer(ByteView, TunnelTraffic)> g_tunnel_output;
-constinit Slot<bool(TunnelTraffic)> g_tunnel_is_full;
+constinit Slot<bool(TunnelTraffic, IpFlow)> g_tunnel_is_full;
 
 TunnelTraffic traffic_of(const MBUF_S& packet) {
   const uint32_t flags = packet.info.ulIpPktFlags;
@@ -31,7 +31,7 @@ uint32_t drop_for_lack_of_room() {
 }  // namespace
 
 Slot<TunnelAnswer(ByteView, TunnelTraffic)>& tunnel_output() { return g_tunnel_output; }
-Slot<bool(TunnelTraffic)>& tunnel_is_full() { return g_tunnel_is_full; }
+Slot<bool(TunnelTraffic, IpFlow)>& tunnel_is_full() { return g_tunnel_is_full; }
 
 void IF_CreateStackIf() {
   IFNET_S* ifnet = IF_CreateGigabitEthernet("a", 0, 0);

@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "base/slot.h"
+#include "net/ip/header.h"
 #include "packet/mbuf.h"
 
 namespace yrn {
@@ -23,9 +24,10 @@ enum class TunnelAnswer : uint8_t {
 // While the slot is empty the packets go nowhere.
 Slot<TunnelAnswer(ByteView, TunnelTraffic)>& tunnel_output();
 
-// Whether a packet of that kind would find no room now. A stream that was told so is woken once
-// there is room again (TCP_ResumeHeldOutput). While the slot is empty there is always room.
-Slot<bool(TunnelTraffic)>& tunnel_is_full();
+// Whether a packet of that kind and flow would find no room now. A stream that was told so is
+// woken once there is room again (TCP_ResumeHeldOutput). While the slot is empty there is always
+// room.
+Slot<bool(TunnelTraffic, IpFlow)>& tunnel_is_full();
 
 // Creates the interface, makes index 0 name it and attaches IP. Start-up calls it once, before
 // the stack's tasks exist.

@@ -21,6 +21,21 @@ std::optional<IpHeader> parse_ip_header(ByteView bytes) {
   return header;
 }
 
+IpFlow flow_of(const IpHeader& ip, ByteView packet) {
+  IpFlow flow{.destination = ip.destination, .protocol = ip.protocol};
+  const bool has_ports = ip.protocol == kIpProtocolTcp || ip.protocol == kIpProtocolUdp;
+  if (!has_ports || ip.fragment_offset() != 0 || packet.size() < ip.header_length) return flow;
+  // Both transports open with the two ports; a packet too short for them shows none.
+  ByteReader ports(packet.subspan(ip.header_length));
+  const uint16_t source = ports.be16();
+  const uint16_t destination = ports.be16();
+  if (ports.ok()) {
+    flow.source_port = source;
+    flow.destination_port = destination;
+  }
+  return flow;
+}
+
 IpHeader ip_header_of(const MBUF_S& packet) {
   return parse_ip_header(packet.first.bytes()).value_or(IpHeader{});
 }

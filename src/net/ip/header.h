@@ -64,8 +64,20 @@ struct IpHeader {
   bool dont_fragment() const { return (fragment & kIpDontFragment) != 0; }
 };
 
+// The conversation that an outbound packet belongs to, as its headers show it. A packet without
+// ports (ICMP, or a fragment after the first) shows none, and shares the flow of its destination.
+struct IpFlow {
+  uint32_t destination = 0;
+  uint16_t source_port = 0;
+  uint16_t destination_port = 0;
+  uint8_t protocol = 0;
+};
+
 // Takes the fields as they stand and judges none. Nothing for fewer than 20 bytes.
 std::optional<IpHeader> parse_ip_header(ByteView bytes);
+
+// The flow of the packet whose header this is.
+IpFlow flow_of(const IpHeader& ip, ByteView packet);
 
 // The header of a packet whose first block holds it, as IP input and prepend_ip_header() leave it.
 IpHeader ip_header_of(const MBUF_S& packet);

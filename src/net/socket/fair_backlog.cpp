@@ -15,6 +15,7 @@
 // trip's time to end: a crowd that calls again at once would otherwise take the place of every
 // caller whose answer is on its way, and not just of those that never answer.
 
+#include <algorithm>
 #include <vector>
 
 #include "net/ip/random.h"
@@ -24,6 +25,20 @@
 
 namespace yrn {
 namespace {
+
+// The longest round trip that a handshake took lately: it counts for half as much with each minute
+// that passes after it.
+constexpr uint64_t kRoundTripHalfLifeMs = 60'000;
+struct RoundTrips {
+  uint64_t longest_ms = 0;
+  uint64_t measured_at_ms = 0;
+
+  uint64_t recent(uint64_t now) const {
+    const uint64_t halvings = (now - measured_at_ms) / kRoundTripHalfLifeMs;
+    return halvings >= 64 ? 0 : longest_ms >> halvings;
+  }
+};
+RoundTrips g_round_trips;
 
 uint32_t foreign_address(const SOCKET_S& socket) {
   return socket.so_pPcb ? socket.so_pPcb->inp_ulFAddr : 0;
@@ -59,10 +74,11 @@ SOCKET_S* untold_connection_of(const SOCKET_S& listener, uint32_t address) {
 SOCKET_S* handshake_to_give_way(const SOCKET_S& listener, uint32_t address) {
   const uint32_t caller_places = places_of(listener, address) + 1;
   const uint64_t now = VOS_Tm_MsecSinceStart();
+  const uint32_t wait = handshake_wait_ms();
   std::vector<SOCKET_S*> candidates;
   for (SOCKET_S* queued = listener.so_pstQ0; queued; queued = queued->so_pstQ0) {
     const uint32_t from = foreign_address(*queued);
-    if (now - queued->handshake_began_ms < kHandshakeRoundTripMs) continue;
+    if (now - queued->handshake_began_ms < wait) continue;
     if (from == address || places_of(listener, from) >= caller_places) {
       candidates.push_back(queued);
     }
@@ -88,6 +104,18 @@ SOCKET_S* crowded_connection(const SOCKET_S& listener, uint32_t address) {
 }
 
 }  // namespace
+
+uint32_t handshake_wait_ms() {
+  const uint64_t twice = 2 * g_round_trips.recent(VOS_Tm_MsecSinceStart());
+  return static_cast<uint32_t>(
+      std::clamp<uint64_t>(twice, kHandshakeRoundTripMs, kLongestHandshakeWaitMs));
+}
+
+void note_handshake_round_trip(uint64_t round_trip_ms) {
+  const uint64_t now = VOS_Tm_MsecSinceStart();
+  if (round_trip_ms < g_round_trips.recent(now)) return;
+  g_round_trips = {round_trip_ms, now};
+}
 
 void make_room_for_caller(SOCKET_S& listener, uint32_t address) {
   if (!backlog_full(listener)) return;

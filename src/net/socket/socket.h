@@ -60,7 +60,7 @@ struct SOCKET_S {
   int16_t so_sQ0Len = 0;
   int16_t so_sQLen = 0;
   int16_t so_sQLimit = 0;
-  uint64_t handshake_began_ms = 0;  // when a queued connection's SYN came, on the library's clock
+  uint64_t handshake_began_ms = 0;  // when its SYN came or went, on the library's clock
 
   int16_t so_sTimeo = 0;
   int16_t so_sError = 0;        // pending, negative
@@ -213,9 +213,20 @@ bool backlog_full(const SOCKET_S& listener);
 // that hold at least as many places as the caller would, and that began a round trip ago or more.
 void make_room_for_caller(SOCKET_S& listener, uint32_t address);
 
-// Longer than a round trip to any host of the private network as the gateway carries it, and short
-// enough that eight places freed in turn outpace a hundred spoofed SYNs a second.
+// How long a handshake keeps its place on a full queue: twice the longest round trip that a
+// handshake through the gateway took lately, and at least kHandshakeRoundTripMs. Every caller comes
+// over the same way to the gateway, so one far from it is as far as the library's own connections
+// show; doubled, the wait covers the hosts beyond the gateway too. A queue of eight places then
+// admits a caller beside a crowd that calls no faster than eight a wait, 160 SYNs a second near
+// the gateway; no wait can serve both a crowd faster than that and a caller whose answer is on its
+// way longer, and the caller, whose place was given, is the one that must not lose.
 inline constexpr uint32_t kHandshakeRoundTripMs = 50;
+// A caller that has not answered in a second has its SYN repeated by its own host in any case.
+inline constexpr uint32_t kLongestHandshakeWaitMs = 1000;
+uint32_t handshake_wait_ms();
+
+// A handshake through the gateway has ended after so long, without a retransmission.
+void note_handshake_round_trip(uint64_t round_trip_ms);
 
 void SO_QInsQue(SOCKET_S& listener, SOCKET_S& socket, ListenQueue queue);
 

@@ -1,20 +1,24 @@
 #include "net/tcp/connection.h"
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include "base/format.h"
 #include "base/md5.h"
+#include "host/monotonic_clock.h"
 #include "net/ip/header.h"
 #include "net/tcp/debug.h"
 #include "net/tcp/output.h"
+#include "net/tcp/receive_budget.h"
 #include "net/tcp/tcp.h"
 #include "os/kernel/time.h"
 
 namespace yrn {
 namespace {
 
-constexpr uint32_t kFirstIssOffset = 6400;
+// The timer of RFC 6528, which moves a number on every 4 microseconds.
+constexpr auto kIssClockTick = std::chrono::microseconds(4);
 
 // The smallest shift with which the window field can announce the whole buffer.
 uint8_t window_shift_for(uint32_t buffer_size) {
@@ -46,13 +50,21 @@ uint32_t iss_offset(const Endpoints& ends) {
          uint32_t{digest[3]} << 24;
 }
 
+// With a secret, the clock alone moves the numbers on, so that a peer learns from two of its own
+// connections nothing of how many others were opened between them.
+uint32_t next_iss_clock() {
+  if (!g_tcp->iss_secret) return std::exchange(g_tcp->iss, g_tcp->iss + kTcpIssStep);
+  const auto ticks = MonotonicClock::now().time_since_epoch() / kIssClockTick;
+  return g_tcp->iss + static_cast<uint32_t>(ticks);
+}
+
 }  // namespace
 
 void tcp_init() {
   g_stTcpStat = {};
   g_tcp->settings = {};
   g_tcp->now = 0;
-  g_tcp->iss = static_cast<uint32_t>(VOS_Tm_MsecSinceStart()) + kFirstIssOffset;
+  g_tcp->iss = 0;
   g_tcp->iss_secret = draw_iss_secret();
 }
 
@@ -68,9 +80,9 @@ TCPCB* TCP_NewTcpcb(INPCB& pcb) {
 void begin_handshake(TCPCB& tcb, TcpState state) {
   change_state(tcb, state);
   tcb.pstTemplate = tcb.pstInpcb->endpoints();
+  tcb.socket().handshake_began_ms = VOS_Tm_MsecSinceStart();
   tcb.ucRequestRScale = window_shift_for(tcb.socket().so_stRcv.sb_ulHiWat);
-  tcb.ulIss = g_tcp->iss + iss_offset(*tcb.pstTemplate);
-  g_tcp->iss += kTcpIssStep;
+  tcb.ulIss = next_iss_clock() + iss_offset(*tcb.pstTemplate);
   tcb.ulSndUna = tcb.ulSndNxt = tcb.ulSndMax = tcb.ulSndUp = tcb.ulIss;
   tcb.asTimer[kKeepAliveTimer] = g_tcp->settings.keep_interval;
   ++tcb.ulConEstabTrig;
@@ -79,6 +91,7 @@ void begin_handshake(TCPCB& tcb, TcpState state) {
 void TCP_Close(TCPCB& tcb) {
   INPCB& pcb = *tcb.pstInpcb;
   drop_out_of_order(tcb);
+  forget_promise(tcb);
   forget_acknowledgement(tcb);
   if (tcp_debugging(kTcpDebugEvents)) {
     TCP_DebugText(tcb, format_text("TCPCB 0x%08x destroyed", displayed_address(&tcb)), false);

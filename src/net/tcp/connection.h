@@ -57,7 +57,7 @@ enum class UrgentByte : uint8_t { kNone, kHeld, kRead };
 // The segment size that is offered and used, whatever the peer offers.
 inline constexpr uint16_t kTcpMss = 1360;
 
-// How far the clock of initial sequence numbers moves with each connection and each tick.
+// How far the clock of initial sequence numbers moves with each connection while it stands still.
 inline constexpr uint32_t kTcpIssStep = 64000;
 
 // Keys each connection's initial sequence number to its ends.
@@ -94,6 +94,7 @@ struct TCPCB : UTL_DLL_NODE_S {
   uint32_t ulSndSsthresh = kTcpMaxWindow << kTcpMaxWindowShift;
   uint32_t sDupAcks = 0;
   bool waits_for_tunnel = false;  // holds data that found the way to the gateway full
+  uint64_t tunnel_turn = 0;       // when it was first held, among all; 0 once it sends again
 
   // Receiving.
   uint32_t ulIrs = 0;
@@ -104,6 +105,8 @@ struct TCPCB : UTL_DLL_NODE_S {
   uint32_t ulLastAckSent = 0;
   PieceQueue<kMemTcpcb> out_of_order;
   size_t out_of_order_bytes = 0;  // what its segments hold of the pool
+  uint32_t promised = 0;          // of the advertised window, as counted in the shared budget
+  bool window_held = false;       // the budget offered less than the receive buffer has room for
   UrgentByte cOobFlags = UrgentByte::kNone;
   uint8_t cIobc = 0;
 
@@ -121,6 +124,9 @@ struct TCPCB : UTL_DLL_NODE_S {
   // The order in which programs let their connections go, or they entered kTimeWait, and in which
   // such orphans give way; 0 while a program holds the connection.
   uint64_t orphan_turn = 0;
+  // The tick since which the oldest byte or FIN not yet acknowledged has waited: of the last
+  // acknowledgement of something new, or of the send or close that found nothing waiting.
+  uint32_t waiting_since = 0;
 
   // Window scaling and timestamps (RFC 1323).
   uint8_t ucSndScale = 0;
@@ -165,12 +171,14 @@ struct TcpSettings {
 struct TcpGlobals {
   TcpSettings settings;
   uint32_t now = 0;  // the timestamp clock
-  // The clock of initial sequence numbers. Each connection adds an offset that a keyed hash of its
-  // ends gives, so that no host can foresee the numbers of another's connections (RFC 6528), while
-  // a new connection between the same ends still starts beyond the last.
+  // Where the clock of initial sequence numbers stands at the start of the monotonic clock, which
+  // moves it on by one every 4 microseconds. Each connection adds an offset that a keyed hash of
+  // its ends gives, so that no host can foresee the numbers of another's connections (RFC 6528),
+  // while a new connection between the same ends still starts beyond the last.
   uint32_t iss = 0;
-  // Drawn at each start. Without one, a connection starts at the clock itself: only tests that
-  // follow sequence numbers from a known start leave it out.
+  // Drawn at each start. Without one, the clock stands still, a connection starts at it, and each
+  // moves it on by kTcpIssStep: only tests that follow sequence numbers from a known start leave
+  // the secret out.
   std::optional<IssSecret> iss_secret;
   INPCB pcbs;
   INPCB_TABLE_S table;
@@ -178,6 +186,8 @@ struct TcpGlobals {
   UTL_DLL_HEAD_S acks_owed;
   uint64_t orphans_adopted = 0;
   size_t out_of_order_bytes = 0;  // over all connections
+  uint64_t promised_bytes = 0;    // that the advertised windows of all connections may still bring
+  int64_t budget_room_seen = 0;   // free pool less what the windows promise, at the last slow tick
 };
 inline Immortal<TcpGlobals> g_tcp;
 

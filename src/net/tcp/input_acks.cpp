@@ -105,6 +105,7 @@ bool release_acknowledged(TCPCB& tcb, const Segment& segment) {
   SB_Drop(tcb.socket().so_stSnd, bytes);
   announce_room(tcb.socket());
   tcb.ulSndUna = segment.ack;
+  tcb.waiting_since = g_tcp->now;
   seq_raise(tcb.ulSndNxt, tcb.ulSndUna);
   return acknowledged > bytes && tcb.has(TF_SENTFIN);  // else the extra number was the SYN
 }

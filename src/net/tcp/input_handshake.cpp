@@ -6,8 +6,10 @@
 #include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/orphans.h"
+#include "net/tcp/receive_budget.h"
 #include "net/tcp/signature.h"
 #include "net/tcp/timers.h"
+#include "os/kernel/time.h"
 
 namespace yrn {
 namespace {
@@ -15,6 +17,7 @@ namespace {
 void take_syn(TCPCB& tcb, const Segment& segment) {
   tcb.ulIrs = segment.seq;
   tcb.ulRcvAdv = tcb.ulRcvNxt = segment.seq + 1;
+  count_promise(tcb);
   tcb.usFlags |= TF_ACKNOW;
 }
 
@@ -25,6 +28,10 @@ bool acknowledges_our_syn(const TCPCB& tcb, const Segment& segment) {
 // False when the listener's owner could not be told of the connection.
 bool establish(TCPCB& tcb) {
   ++g_stTcpStat.ulConnects;
+  // A handshake whose segment went again says nothing of the round trip.
+  if (tcb.ulRetransTimeo == 0) {
+    note_handshake_round_trip(VOS_Tm_MsecSinceStart() - tcb.socket().handshake_began_ms);
+  }
   SO_IsConnected(tcb.socket());
   if (tcb.socket().so_sError == kEQueueFull) return false;
   change_state(tcb, TcpState::kEstablished);

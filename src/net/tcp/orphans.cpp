@@ -18,9 +18,25 @@ uint32_t bytes_held(const TCPCB& tcb) {
   return kOrphanRecordBytes + socket.so_stSnd.sb_ulCc + socket.so_stRcv.sb_ulCc;
 }
 
-// The orphans as they stand, and the oldest of them that may be let go.
+uint32_t ticks_waited(const TCPCB& tcb) { return g_tcp->now - tcb.waiting_since; }
+
+// Letting one go loses nothing of what its program sent once its FIN has been acknowledged.
+bool has_delivered_all(const TCPCB& tcb) {
+  return tcb.sState == TcpState::kFinWait2 || tcb.sState == TcpState::kTimeWait;
+}
+
+// The order of let_orphans_go.
+bool gives_way_before(const TCPCB& one, const TCPCB& other) {
+  if (has_delivered_all(one) != has_delivered_all(other)) return has_delivered_all(one);
+  if (!has_delivered_all(one) && ticks_waited(one) != ticks_waited(other)) {
+    return ticks_waited(one) > ticks_waited(other);
+  }
+  return one.orphan_turn < other.orphan_turn;
+}
+
+// The orphans as they stand, and the first of them to give way.
 struct Census {
-  TCPCB* oldest = nullptr;
+  TCPCB* first = nullptr;
   size_t count = 0;
   uint64_t bytes = 0;
 
@@ -36,8 +52,8 @@ Census take_census(const TCPCB* spared) {
     if (!tcb || !is_orphan(*tcb)) return;
     ++census.count;
     census.bytes += bytes_held(*tcb);
-    if (tcb != spared && (!census.oldest || tcb->orphan_turn < census.oldest->orphan_turn)) {
-      census.oldest = tcb;
+    if (tcb != spared && (!census.first || gives_way_before(*tcb, *census.first))) {
+      census.first = tcb;
     }
   });
   return census;
@@ -53,9 +69,9 @@ void let_go(TCPCB& tcb) {
 // Spares the one given, which its caller goes on using.
 void let_orphans_go_but(const TCPCB* spared) {
   for (Census census = take_census(spared);
-       census.oldest && (!census.within_bounds() || is_memory_tight());
+       census.first && (!census.within_bounds() || is_memory_tight());
        census = take_census(spared)) {
-    let_go(*census.oldest);
+    let_go(*census.first);
   }
 }
 
@@ -70,8 +86,15 @@ bool is_orphan(const TCPCB& tcb) {
   return tcb.orphan_turn != 0 && tcb.sState > TcpState::kCloseWait;
 }
 
+bool has_outwaited_its_patience(const TCPCB& tcb) {
+  return ticks_waited(tcb) >= kOrphanPatienceTicks;
+}
+
 void adopt_orphan(TCPCB& tcb) {
-  if (tcb.orphan_turn == 0) tcb.orphan_turn = ++g_tcp->orphans_adopted;
+  if (tcb.orphan_turn == 0) {
+    tcb.orphan_turn = ++g_tcp->orphans_adopted;
+    if (tcb.queued() == 0) tcb.waiting_since = g_tcp->now;  // only its FIN waits, from now on
+  }
   if (tcb.sState == TcpState::kFinWait2) shorten_fin_wait(tcb);
   let_orphans_go_but(&tcb);
 }

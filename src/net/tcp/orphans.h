@@ -16,15 +16,18 @@ namespace yrn {
 // about 0.7 MB without unsent data, a twentieth of the usual pool.
 inline constexpr size_t kOrphanCap = 512;
 
-// What they may hold together, with their unsent data, as a share of the pool: 1.2 MB of the usual
-// 12 MB. Well short of the 60 per cent that may be in use before the pool is tight, so that orphans
-// alone never make it tight, and still room for some twenty full send buffers.
-inline constexpr uint32_t kOrphanPoolPercent = 10;
+// What they may hold together, with their unsent data, as a share of the pool: 4.8 MB of the usual
+// 12 MB. Twenty uploads of 200 KB that their programs close at once, to servers that read them a
+// little later, hold 4 MB while nothing of them has been sent; only peers that never read pile up
+// more. It lies below the 60 per cent that may be in use before the pool is tight, so that orphans
+// alone never make it tight.
+inline constexpr uint32_t kOrphanPoolPercent = 40;
 
-// Retransmissions and zero-window probes an orphan makes before it gives up; a held connection
-// makes 12, over about nine minutes. Four take about 30 of its time-outs, well under a minute where
-// the peer has answered before, and nobody is left to wait for the outcome.
-inline constexpr int16_t kOrphanRetries = 4;
+// How long an orphan waits for its peer to acknowledge something new, in ticks: 120 s, more than
+// the kernel gives one. Probes of a shut window that the peer answers and retransmissions across a
+// path that has gone silent are both such waits; a held connection probes a shut window for as
+// long as it is answered, and retransmits 12 times, over about nine minutes.
+inline constexpr uint32_t kOrphanPatienceTicks = 240;
 
 // How long an orphan in kFinWait2 waits for the peer's FIN, in ticks: 60 s, against the ten
 // minutes and more of the stack's `max_idle`. A peer that closes at all does so long before.
@@ -33,12 +36,19 @@ inline constexpr int16_t kOrphanFinWait2Ticks = 120;
 // Whether the connection has been let go by its program and waits for its close to finish.
 bool is_orphan(const TCPCB& tcb);
 
-// Counts the connection among the orphans once it is past kCloseWait, and lets the oldest others go
-// when the bounds are reached. Called as its program lets it go, and as it enters kTimeWait: one
-// there counts whether or not a descriptor still names its socket, since it is done either way.
+// Whether the orphan has waited past its patience for an acknowledgement.
+bool has_outwaited_its_patience(const TCPCB& tcb);
+
+// Counts the connection among the orphans once it is past kCloseWait, and lets others go, in the
+// order of let_orphans_go, when the bounds are reached. Called as its program lets it go, and as it
+// enters kTimeWait: one there counts whether or not a descriptor still names its socket, since it
+// is done either way.
 void adopt_orphan(TCPCB& tcb);
 
-// Lets orphans go, oldest first, for as long as they are over a bound or the pool is tight.
+// Lets orphans go for as long as they are over a bound or the pool is tight: first those that have
+// delivered everything and wait only for the peer, oldest first; then those whose oldest byte not
+// yet acknowledged has waited longest, so that a shut window and a silent peer go before a peer
+// that is still taking data.
 void let_orphans_go();
 
 // Makes room for a new connection while the pool is tight, letting orphans go first. False when the

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <vector>
 
 #include "host/immortal.h"
+#include "host/monotonic_clock.h"
 #include "net/iface/stack_interface.h"
 #include "net/tcp/connection.h"
+#include "net/tcp/receive_budget.h"
 #include "net/tcp/segment.h"
 #include "net/tcp/timers.h"
 #include "os/global_section.h"
@@ -33,19 +38,43 @@ struct Plan : TcpHeader {
   }
 };
 
-// Fires once, soon after the way to the gateway has room again.
+// The connections whose data wait for room on the way to the gateway, and the one-shot timer that
+// wakes them, soon after there is room again. A wake that has not run after kWakeLost is taken for
+// lost (its expiry found the SOCK task's queue full), and another may start; each held connection
+// also keeps its persist timer, so that none is stranded even then.
 constexpr uint32_t kResumeDelayMs = 1;
-Immortal<SockTimer> g_resume_timer;
+constexpr auto kWakeLost = std::chrono::milliseconds(100);
+
+struct HeldOutput {
+  SockTimer wake;
+  std::atomic<Deadline> wake_started{kNoDeadline};
+  uint64_t last_turn = 0;       // under the global section
+  std::vector<TCPCB*> in_turn;  // the SOCK task's, kept so that a wake allocates nothing
+};
+Immortal<HeldOutput> g_held;
+
+IpFlow flow_of(const TCPCB& tcb) {
+  const Endpoints& ends = *tcb.pstTemplate;
+  return {.destination = swap32(ends.foreign_address),
+          .source_port = swap16(ends.local_port),
+          .destination_port = swap16(ends.foreign_port),
+          .protocol = kIpProtocolTcp};
+}
 
 // Data that the tunnel could not take now are not sent at all: they stay in the send buffer, as
-// if the window were closed, until TCP_ResumeHeldOutput. Nothing polls meanwhile.
+// if the window were closed, until TCP_ResumeHeldOutput. The connection keeps the turn that it
+// took when it was first held, until it sends again.
 bool tunnel_holds_data(TCPCB& tcb) {
-  if (!tunnel_is_full()(TunnelTraffic::kStream)) return false;
+  if (!tunnel_is_full()(TunnelTraffic::kStream, flow_of(tcb))) return false;
   tcb.waits_for_tunnel = true;
+  if (tcb.tunnel_turn == 0) tcb.tunnel_turn = ++g_held->last_turn;
   return true;
 }
 
-int32_t receive_space(const TCPCB& tcb) { return SB_Space(tcb.socket().so_stRcv); }
+// As far as the budget that all connections share lets the window offer it.
+int32_t receive_space(const TCPCB& tcb) {
+  return window_within_budget(tcb, SB_Space(tcb.socket().so_stRcv));
+}
 
 int32_t largest_window(const TCPCB& tcb) { return kTcpMaxWindow << tcb.ucRcvScale; }
 
@@ -155,8 +184,9 @@ PacketPtr copy_data(TCPCB& tcb, const Plan& plan) {
 }
 
 // A sliver of room is not offered, and what was offered is never taken back.
-int32_t window_to_advertise(const TCPCB& tcb) {
+int32_t window_to_advertise(TCPCB& tcb) {
   int32_t window = receive_space(tcb);
+  tcb.window_held = window < SB_Space(tcb.socket().so_stRcv);
   const auto quarter = static_cast<int32_t>(tcb.socket().so_stRcv.sb_ulHiWat / 4);
   if (window < quarter && window < tcb.usMaxSeg) window = 0;
   return std::max(std::min(window, largest_window(tcb)), tcb.advertised());
@@ -207,6 +237,7 @@ void note_sent(TCPCB& tcb, int32_t window) {
   ++g_stTcpStat.ulSndTotal;
   ++tcb.ulSndPackets;
   if (window > 0) seq_raise(tcb.ulRcvAdv, tcb.ulRcvNxt + window);
+  count_promise(tcb);
   tcb.ulLastAckSent = tcb.ulRcvNxt;
   tcb.usFlags &= ~TF_ACKNOW;
   forget_acknowledgement(tcb);
@@ -228,6 +259,7 @@ bool send_planned(TCPCB& tcb, Plan& plan) {
   use_sequence_space(tcb, plan);
   if (!send_segment(tcb, std::move(data), plan, options)) return false;
   note_sent(tcb, window);
+  if (plan.length > 0) tcb.tunnel_turn = 0;  // it has had its turn
   return true;
 }
 
@@ -239,16 +271,46 @@ void retry_later(TCPCB& tcb) {
 }
 
 // The retransmit timer runs for what is in flight, and the persist timer for data that wait with
-// nothing in flight. Either would end a healthy connection if it ran on without its cause.
+// nothing in flight, also for data that the tunnel holds: no lost wake can strand those. Either
+// would end a healthy connection if it ran on without its cause, and data that the tunnel holds
+// went to no peer, so their timer keeps its first length.
 void settle_timers(TCPCB& tcb) {
   if (tcb.ulSndNxt == tcb.ulSndUna) stop_backing_off(tcb, kRetransmitTimer);
   if (tcb.queued() == 0) {
     stop_backing_off(tcb, kPersistTimer);
-  } else if (!tcb.running(kRetransmitTimer) && !tcb.running(kPersistTimer) &&
-             !tcb.waits_for_tunnel) {
+  } else if (!tcb.running(kRetransmitTimer) &&
+             (!tcb.running(kPersistTimer) || tcb.waits_for_tunnel)) {
     tcb.sRxtShift = 0;
     TCP_SetPersist(tcb);
   }
+}
+
+// False when memory is short.
+bool send_what_is_due(TCPCB& tcb, bool was_idle) {
+  for (bool more = true; more;) {
+    Plan plan = plan_segment(tcb);
+    if (!data_is_due(tcb, plan, was_idle) && !window_update_is_due(tcb) &&
+        !control_is_due(tcb, plan)) {
+      break;
+    }
+    if (!send_planned(tcb, plan)) return false;
+    more = plan.more;
+  }
+  return true;
+}
+
+// The connections that wait go in the order in which they were first held: those that find no
+// room keep their turn for the next wake, and those that send go to the back.
+void resume_held_output(uintptr_t /*unused*/) {
+  HeldOutput& held = *g_held;
+  held.wake_started = kNoDeadline;
+  const GlobalSection section;
+  held.in_turn.clear();
+  for_each_pcb(g_tcp->pcbs, [&held](INPCB& pcb) {
+    if (TCPCB* const tcb = pcb.inp_pPpcb; tcb && tcb->waits_for_tunnel) held.in_turn.push_back(tcb);
+  });
+  std::ranges::sort(held.in_turn, {}, &TCPCB::tunnel_turn);
+  for (TCPCB* const tcb : held.in_turn) TCPOutput(*tcb);
 }
 
 }  // namespace
@@ -261,25 +323,26 @@ void TCPOutput(TCPCB& tcb) {
   // After a pause no acknowledgements are on their way to pace a full window.
   if (was_idle && tcb.sIdle >= tcb.sRxtCur) tcb.ulSndCwnd = tcb.usMaxSeg;
 
-  for (bool more = true; more;) {
-    Plan plan = plan_segment(tcb);
-    if (!data_is_due(tcb, plan, was_idle) && !window_update_is_due(tcb) &&
-        !control_is_due(tcb, plan)) {
-      break;
-    }
-    if (!send_planned(tcb, plan)) return retry_later(tcb);
-    more = plan.more;
+  if (send_what_is_due(tcb, was_idle)) {
+    settle_timers(tcb);
+  } else {
+    retry_later(tcb);
   }
-  settle_timers(tcb);
+  if (!tcb.waits_for_tunnel) tcb.tunnel_turn = 0;
 }
 
-void TCP_ResumeHeldOutput() {
-  g_resume_timer->start(kResumeDelayMs, kTimerOnce, [](uintptr_t) {
-    const GlobalSection section;
-    for_each_pcb(g_tcp->pcbs, [](INPCB& pcb) {
-      if (TCPCB* const tcb = pcb.inp_pPpcb; tcb && tcb->waits_for_tunnel) TCPOutput(*tcb);
-    });
-  });
+bool TCP_ResumeHeldOutput() {
+  HeldOutput& held = *g_held;
+  const Deadline now = MonotonicClock::now();
+  // The wake that is on its way will find all that is held by the time it runs.
+  if (const Deadline started = held.wake_started;
+      started != kNoDeadline && now - started < kWakeLost) {
+    return true;
+  }
+  held.wake_started = now;
+  if (held.wake.start(kResumeDelayMs, kTimerOnce, resume_held_output)) return true;
+  held.wake_started = kNoDeadline;
+  return false;
 }
 
 }  // namespace yrn

@@ -11,8 +11,9 @@ struct TCPCB;
 // is full, data wait in the send buffer as for a closed window, and acknowledgements still go.
 void TCPOutput(TCPCB& tcb);
 
-// The way to the gateway has room again: the connections whose data waited for it send them, soon,
-// in the SOCK task. Any thread.
-void TCP_ResumeHeldOutput();
+// The way to the gateway has room again: the connections whose data waited for it send them in
+// turn, soon, in the SOCK task. Any thread. False when the wake could not be started: the caller
+// is to ask again at the next chance, and meanwhile each such connection's persist timer stands in.
+bool TCP_ResumeHeldOutput();
 
 }  // namespace yrn

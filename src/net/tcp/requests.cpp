@@ -127,6 +127,7 @@ void carry_out(TCPCB& tcb, UserRequest& request) {
       SO_CantSendMore(tcb.socket());
       return TCP_UsrClosed(tcb);
     case Pru::kSend:
+      if (tcb.ulSndMax == tcb.ulSndUna && tcb.queued() == 0) tcb.waiting_since = g_tcp->now;
       SB_Append(tcb.socket().so_stSnd, std::move(request.data));
       return TCPOutput(tcb);
     case Pru::kReceived:  // the window may have opened

@@ -10,6 +10,7 @@
 #include "net/tcp/debug.h"
 #include "net/tcp/orphans.h"
 #include "net/tcp/output.h"
+#include "net/tcp/receive_budget.h"
 #include "net/tcp/segment.h"
 #include "net/tcp/tcp.h"
 #include "os/global_section.h"
@@ -59,12 +60,12 @@ TCPCB* time_out(TCPCB& tcb, uint32_t& counter) {
   return nullptr;
 }
 
-// How many expiries in a row the connection bears before it gives up.
-int16_t patience_in_tries(const TCPCB& tcb) { return is_orphan(tcb) ? kOrphanRetries : kMaxShift; }
+// An orphan also gives up once it has waited its patience for an acknowledgement.
+bool orphan_gives_up(const TCPCB& tcb) { return is_orphan(tcb) && has_outwaited_its_patience(tcb); }
 
 TCPCB* on_retransmit_timer(TCPCB& tcb) {
   ++tcb.ulRetransTimeo;
-  if (tcb.sRxtShift >= patience_in_tries(tcb)) {
+  if (tcb.sRxtShift >= kMaxShift || orphan_gives_up(tcb)) {
     SB_Flush(tcb.socket().so_stSnd);
     return time_out(tcb, g_stTcpStat.ulTimeoutDrop);
   }
@@ -89,9 +90,9 @@ TCPCB* on_persist_timer(TCPCB& tcb) {
   ++tcb.ulPersistTimeo;
   const int32_t patience =
       std::min<int32_t>(g_tcp->settings.max_persist_idle, base_timeout(tcb) * kTotalBackoff);
-  // A peer that answers every probe keeps a held connection waiting, but not an orphan.
-  const bool given_up = is_orphan(tcb) ? tcb.sRxtShift >= kOrphanRetries
-                                       : tcb.sRxtShift == kMaxShift && tcb.sIdle >= patience;
+  // A peer that answers every probe keeps a held connection waiting, but an orphan only so long.
+  const bool given_up =
+      (tcb.sRxtShift == kMaxShift && tcb.sIdle >= patience) || orphan_gives_up(tcb);
   if (given_up) return time_out(tcb, g_stTcpStat.ulPersistDrop);
   TCP_SetPersist(tcb);
   tcb.cForce = true;
@@ -183,7 +184,7 @@ void TCP_SlowTimo() {
   const GlobalSection section;
   for_each_pcb(g_tcp->pcbs, tick);
   let_orphans_go();  // the pool may have grown tight with no new orphan to notice it
-  g_tcp->iss += kTcpIssStep;
+  reopen_held_windows();
   ++g_tcp->now;
 }
 

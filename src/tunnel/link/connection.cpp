@@ -26,19 +26,14 @@ constexpr size_t kBytesTakenAtOnce = 16 * 1024;
 // How long a connection that is marked for deletion may go on writing.
 constexpr std::chrono::seconds kDrainTime{3};
 
-// The bound of what waits for the gateway, as parts of the pool. One stream needs its send buffer
-// of 64 KB, and sixteen at once need 1 MB; a default pool of 12 MB lets datagrams take 512 KB, TCP
-// data 768 KB and the stack's own packets 1 MB, which keeps the pool far from the packet threshold
-// of 15 per cent. Datagrams stop first, so that a sender that cannot wait leaves the streams and
-// the stack's answers a share of their own; the tunnel's own messages are few and never held back.
+// The bounds of what waits in the queue of one connection to the gateway, as parts of the pool. A
+// stream has at most its window of 64 KB in flight, and sixteen at once 1 MB; a default pool of
+// 12 MB lets TCP data take 768 KB and datagrams 512 KB, each bound apart from the other, and the
+// stack's own packets go on until all together hold 1.5 MB, which keeps the pool far from the
+// packet threshold of 15 per cent. The tunnel's own messages are few and never held back.
 constexpr uint64_t kDatagramShare = 24;
 constexpr uint64_t kStreamShare = 16;
-constexpr uint64_t kStackShare = 12;
-
-// Whether a buffer of `claim` finds room, with `queued` bytes waiting in the queues.
-bool has_room(QueueClaim claim, size_t queued) {
-  return claim == QueueClaim::kControl || queued < queue_bound(claim);
-}
+constexpr uint64_t kStackShare = 8;
 
 CswmConn*& current_conn(ConnType type) {
   return type == ConnType::kTls ? cswm().sslConn : cswm().udpConn;
@@ -74,31 +69,43 @@ uint32_t CSWM_AddOutputIOBufToConn(ConnType type, OutputIOBufPtr buffer) {
     return VOS_ERR;
   }
   if (conn->has_any(kConnClosing)) return VOS_OK;
-  if (!has_room(buffer->claim, cswm().queued_bytes)) {
+  if (!conn->load.has_room(buffer->claim, buffer->flow)) {
     if (buffer->claim == QueueClaim::kStream) cswm().room_wanted = true;
     return kOutputNoRoom;
   }
 
-  cswm().queued_bytes += buffer->length;
+  const bool sparse = conn->load.add(*buffer) && buffer->placement == Placement::kBack;
   ++(type == ConnType::kTls ? g_counters.tls_buffers_queued : g_counters.udp_buffers_queued);
   const bool is_news = conn->outQueue.empty();
-  conn->outQueue.push(std::move(buffer));
+  conn->outQueue.push(std::move(buffer), sparse);
   lock.unlock();
   if (is_news) wake_poll_if_asleep();
   return VOS_OK;
 }
 
-// Streams that found no room are told once the queues are down to half of their share, so that
-// the writer still has plenty to write when their data arrive.
+// Takes buffers while none are left over from the last time. Streams that found no room are told
+// as soon as a segment of a stream has left; when the owner cannot be told now, the next time.
 void take_output(CswmConn& conn) {
-  size_t left = 0;
+  bool stream_left = false;
   {
     const OutputLock lock(cswm().output_mutex);
-    left = cswm().queued_bytes -= conn.outQueue.take(conn.taken, kBytesTakenAtOnce);
+    conn.outQueue.take(conn.taken, kBytesTakenAtOnce);
+    conn.taken.for_each([&](const OutputIOBuf& buffer) {
+      conn.load.remove(buffer);
+      stream_left = stream_left || buffer.claim == QueueClaim::kStream;
+    });
   }
-  if (left <= queue_bound(QueueClaim::kStream) / 2 && cswm().room_wanted.exchange(false)) {
-    link_owner().output_room_returned();
+  if (stream_left && cswm().room_wanted.exchange(false) && !link_owner().output_room_returned()) {
+    cswm().room_wanted = true;
   }
+}
+
+// The output mutex is held. Without a connection there is room: the buffer is refused for that.
+bool has_room_on(ConnType type, QueueClaim claim, const IpFlow& flow) {
+  const CswmConn* const conn = current_conn(type);
+  if (conn == nullptr || conn->load.has_room(claim, flow)) return true;
+  if (claim == QueueClaim::kStream) cswm().room_wanted = true;
+  return false;
 }
 
 OutputIOBufPtr CSWM_DelOutputIOBufFromConn(CswmConn& conn) {
@@ -232,12 +239,20 @@ uint32_t queue_bound(QueueClaim claim) {
   return 0;
 }
 
-bool CSWM_API_HasRoom(QueueClaim claim) {
-  if (has_room(claim, cswm().queued_bytes)) return true;
-  if (claim != QueueClaim::kStream) return false;
-  // Looked at again once the wish is known, so that a drain in between cannot pass unnoticed.
-  cswm().room_wanted = true;
-  return has_room(claim, cswm().queued_bytes);
+bool CSWM_API_HasRoomOnSSLConn(QueueClaim claim, const IpFlow& flow) {
+  const OutputLock lock(cswm().output_mutex);
+  return has_room_on(ConnType::kTls, claim, flow);
+}
+
+bool CSWM_API_HasRoomOnUDPConn(QueueClaim claim, const IpFlow& flow) {
+  const OutputLock lock(cswm().output_mutex);
+  return has_room_on(ConnType::kUdp, claim, flow);
+}
+
+size_t queued_bytes(ConnType type, QueueClaim claim) {
+  const OutputLock lock(cswm().output_mutex);
+  const CswmConn* const conn = current_conn(type);
+  return conn != nullptr ? conn->load.bytes(claim) : 0;
 }
 
 uint32_t CSWM_API_AddOutputIOBufToSSLConn(OutputIOBufPtr buffer) {

@@ -22,6 +22,7 @@
 #include "tunnel/link/owner.h"
 #include "tunnel/link/proxy/socks5.h"
 #include "tunnel/link/proxy_exchange.h"
+#include "tunnel/link/queue_load.h"
 #include "tunnel/link/tls_session.h"
 
 namespace yrn {
@@ -53,6 +54,7 @@ struct CswmConn {
   std::atomic<Deadline> deleteTime{kNoDeadline};  // the latest, once marked for deletion
 
   OutputQueue outQueue;
+  QueueLoad load;                                 // of outQueue
   OutputRun taken;                                // off the queue, so that nothing can overtake it
   OutputIOBufPtr writing;                         // the first of them
   Deadline next_attempt;                          // at a new socket
@@ -88,9 +90,8 @@ struct CswmCtx {
   CswmConn* udpConn = nullptr;
   bool running = false;  // between CSWM_Init and CSWM_Finish
 
-  // The bytes that wait in the queues of all connections, and whether a stream has found no room
-  // in them since the last time that room came back. Changed under the output mutex.
-  std::atomic<size_t> queued_bytes{0};
+  // Whether a stream has found no room in a queue since the last time that room came back. Set
+  // under the output mutex.
   std::atomic<bool> room_wanted{false};
 
   std::atomic<LinkOwner*> owner{nullptr};
@@ -134,5 +135,8 @@ void CSWM_Finish();
 
 // Tells the owner that the local port of the UDP channel is to be learnt anew.
 void forget_local_port();
+
+// What waits in the queue of the current connection of the type for the claim.
+size_t queued_bytes(ConnType type, QueueClaim claim);
 
 }  // namespace yrn

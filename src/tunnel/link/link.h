@@ -24,19 +24,22 @@ uint32_t CSWM_API_CreateUDPConnect(const char* server, uint16_t port);
 
 // Queue a buffer and wake the CSWM task if it sleeps. A closing connection drops the buffer with
 // result 0; one that is marked for deletion, or none at all, drops it with result 1. When the
-// queues of all connections together hold the bound of the buffer's claim or more, it is dropped
-// with kOutputNoRoom.
+// connection's queue holds the bound of the buffer's claim, or its flow holds its share of that
+// (see queue_load.h), it is dropped with kOutputNoRoom. A buffer of a flow that holds nothing in
+// the queue goes ahead of those of flows that do.
 inline constexpr uint32_t kOutputNoRoom = 2;
 uint32_t CSWM_API_AddOutputIOBufToSSLConn(OutputIOBufPtr buffer);
 uint32_t CSWM_API_AddOutputIOBufToUDPConn(OutputIOBufPtr buffer);
 
-// How many bytes may wait in the queues for a buffer of the claim to be queued: a share of the
-// pool, the same for every connection and every thread.
+// How many bytes of the claim may wait in the queue of one connection for one more to be queued
+// (for the stack's own packets: of every claim but the tunnel's own): a share of the pool.
 uint32_t queue_bound(QueueClaim claim);
 
-// Whether a buffer of the claim would be queued now. A stream that is told no is told again, once,
-// through LinkOwner::output_room_returned when the queues have drained to half its bound.
-bool CSWM_API_HasRoom(QueueClaim claim);
+// Whether a buffer of the claim and flow would be queued on the connection now. A stream that is
+// told no is told again, once, through LinkOwner::output_room_returned as soon as a segment of a
+// stream has left a queue.
+bool CSWM_API_HasRoomOnSSLConn(QueueClaim claim, const IpFlow& flow);
+bool CSWM_API_HasRoomOnUDPConn(QueueClaim claim, const IpFlow& flow);
 
 // Marks the connections as closing: what is queued is still written and answers are still read,
 // but nothing more is queued and nothing is resumed. Does not wait.

@@ -42,12 +42,23 @@ OutputQueue::~OutputQueue() {
   while (!empty()) pop();
 }
 
-void OutputQueue::push(OutputIOBufPtr buffer) {
+void OutputQueue::push(OutputIOBufPtr buffer, bool sparse) {
   OutputIOBuf* const added = buffer.release();
   OutputIOBuf* before = tail_;
-  if (added->placement == Placement::kFront) before = std::exchange(last_front_, added);
+  if (added->placement == Placement::kFront) {
+    before = std::exchange(last_front_, added);
+  } else if (sparse) {
+    before = std::exchange(last_sparse_, added);
+    if (before == nullptr) before = last_front_;
+  }
   added->next = std::exchange(before != nullptr ? before->next : head_, added);
   if (added->next == nullptr) tail_ = added;
+}
+
+// A buffer leaves from the head, so the bands before its own are empty once it is their last.
+void OutputQueue::forget_band(const OutputIOBuf* leaving) {
+  if (leaving == last_front_) last_front_ = nullptr;
+  if (leaving == last_sparse_) last_sparse_ = nullptr;
 }
 
 size_t OutputQueue::take(OutputRun& run, size_t bytes) {
@@ -56,7 +67,7 @@ size_t OutputQueue::take(OutputRun& run, size_t bytes) {
   size_t taken = 0;
   for (; head_ != nullptr && (taken == 0 || taken < bytes);) {
     OutputIOBuf* const buffer = std::exchange(head_, head_->next);
-    if (buffer == last_front_) last_front_ = nullptr;
+    forget_band(buffer);
     buffer->next = nullptr;
     *end = buffer;
     end = &buffer->next;
@@ -69,7 +80,7 @@ size_t OutputQueue::take(OutputRun& run, size_t bytes) {
 OutputIOBufPtr OutputQueue::pop() {
   if (empty()) return nullptr;
   OutputIOBufPtr taken{std::exchange(head_, head_->next)};
-  if (taken.get() == last_front_) last_front_ = nullptr;
+  forget_band(taken.get());
   if (empty()) tail_ = nullptr;
   return taken;
 }

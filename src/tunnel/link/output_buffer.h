@@ -10,6 +10,7 @@
 
 #include "base/bytes.h"
 #include "host/socket.h"
+#include "net/ip/header.h"
 
 namespace yrn {
 
@@ -32,6 +33,7 @@ enum class QueueClaim : uint8_t {
   kStream,    // TCP data, which stays in its send buffer until there is room
   kDatagram,  // a datagram of an application, which is refused
 };
+inline constexpr size_t kQueueClaimCount = 4;
 
 // The most that one TLS record holds, and that a received datagram may.
 inline constexpr size_t kMaxRecordSize = 16384;
@@ -45,6 +47,8 @@ struct OutputIOBuf {
   SendKind sendFlag = SendKind::kData;  // UDP only
   Placement placement = Placement::kBack;
   QueueClaim claim = QueueClaim::kControl;
+  IpFlow flow;                   // of the packet, for all but the tunnel's own messages
+  bool counted_in_flow = false;  // by the queue's load
 
   MutableBytes data() { return {reinterpret_cast<uint8_t*>(this + 1), length}; }
 };
@@ -74,6 +78,12 @@ class OutputRun {
   bool empty() const { return head_ == nullptr; }
   OutputIOBufPtr pop();  // null when empty
 
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    for (const OutputIOBuf* buffer = head_; buffer != nullptr; buffer = buffer->next)
+      visit(*buffer);
+  }
+
  private:
   friend class OutputQueue;
   OutputIOBuf* head_ = nullptr;
@@ -96,7 +106,8 @@ class SpentOutput {
   size_t count_ = 0;
 };
 
-// Buffers in the order in which they will be written. It has no lock of its own.
+// Buffers in the order in which they will be written: those placed at the front, then those of
+// sparse flows, then the rest, each in the order in which they came. It has no lock of its own.
 class OutputQueue {
  public:
   OutputQueue() = default;
@@ -105,15 +116,19 @@ class OutputQueue {
   ~OutputQueue();
 
   bool empty() const { return head_ == nullptr; }
-  void push(OutputIOBufPtr buffer);
+  // A buffer placed at the back goes ahead of the rest when it is `sparse`.
+  void push(OutputIOBufPtr buffer, bool sparse = false);
   OutputIOBufPtr pop();  // null when empty
   // Moves buffers from the head to the end of `run`: at least one, if any, and no more once they
   // hold `bytes`. Gives the bytes that they hold.
   size_t take(OutputRun& run, size_t bytes);
 
  private:
+  void forget_band(const OutputIOBuf* leaving);
+
   OutputIOBuf* head_ = nullptr;
-  OutputIOBuf* last_front_ = nullptr;  // the newest queued buffer placed at the front
+  OutputIOBuf* last_front_ = nullptr;   // the newest queued buffer placed at the front
+  OutputIOBuf* last_sparse_ = nullptr;  // the newest queued one of a sparse flow
   OutputIOBuf* tail_ = nullptr;
 };
 

@@ -52,9 +52,9 @@ class LinkOwner {
   // The UDP connection kept failing and is being deleted: the tunnel goes back to TLS.
   virtual void udp_given_up() = 0;
 
-  // A stream found no room in the queues, and now there is (see CSWM_API_HasRoom). From the CSWM
-  // task.
-  virtual void output_room_returned() = 0;
+  // A stream found no room in a queue, and now there may be (see CSWM_API_HasRoomOnSSLConn). From
+  // the CSWM task. False when the owner could not act on it now: it is told again next time.
+  virtual bool output_room_returned() = 0;
 
   // After each poll pass unless the network is suspended, for UDP detection and the bypass scan.
   // While a UDP connection exists, passes are at most 100 ms apart.

@@ -6,6 +6,7 @@
 
 #include "base/bytes.h"
 #include "host/socket.h"
+#include "net/ip/header.h"
 #include "tunnel/link/output_buffer.h"
 
 namespace yrn {
@@ -21,6 +22,10 @@ uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet,
                                       BypassAddrType address_type = BypassAddrType::kNone,
                                       SendKind kind = SendKind::kData,
                                       QueueClaim claim = QueueClaim::kControl);
+
+// Whether a packet of the claim and flow would now find room in the queue of the road that it
+// takes. Any thread, also inside the global section.
+bool CMTM_API_HasRoom(QueueClaim claim, const IpFlow& flow);
 
 // Where a received record came from, which decides what it may be.
 enum class Origin {

@@ -53,7 +53,7 @@ class Manager final : public LinkOwner {
     if (lock.wanted()) CMTM_API_SwitchMode(lock, TunnelMode::kTls);
   }
 
-  void output_room_returned() override { TCP_ResumeHeldOutput(); }
+  bool output_room_returned() override { return TCP_ResumeHeldOutput(); }
 
   void poll_pass_done() override {
     CMTM_API_UdpResumeDetect();

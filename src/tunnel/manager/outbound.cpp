@@ -21,11 +21,14 @@ enum class Road { kTls, kUdp, kWrongAddress };
 // TCP takes the UDP channel only where that has room for a full segment.
 constexpr uint32_t kMinUdpRoomForTcp = 1390;
 
+bool tcp_takes_udp_channel() {
+  return tunnel().tcp_over_udp && CSWM_API_GetMaxUdpPacketSize() >= kMinUdpRoomForTcp;
+}
+
 bool suits_udp_channel(const IpHeader& ip, size_t length) {
   if (ip.fragment != 0) return false;
-  const uint32_t room = CSWM_API_GetMaxUdpPacketSize();
-  if (ip.protocol == kIpProtocolUdp) return length <= room;
-  return ip.protocol == kIpProtocolTcp && tunnel().tcp_over_udp && room >= kMinUdpRoomForTcp;
+  if (ip.protocol == kIpProtocolUdp) return length <= CSWM_API_GetMaxUdpPacketSize();
+  return ip.protocol == kIpProtocolTcp && tcp_takes_udp_channel();
 }
 
 Road CMTM_JudgePackageType(const IpHeader& ip, ByteView packet) {
@@ -49,7 +52,7 @@ void ask_for_destroy() {
 // During a resume packets are dropped: what is queued then is discarded in any case. A packet of
 // the stack that finds no memory is refused like one that finds no room, since its sender may try
 // again.
-uint32_t CMTM_SendBySSL(ByteView packet, QueueClaim claim) {
+uint32_t CMTM_SendBySSL(ByteView packet, QueueClaim claim, const IpFlow& flow) {
   if (tunnel().status == TunnelStatus::kConnecting) return VOS_OK;
   OutputIOBufPtr buffer = copy_into_output_buffer(packet, Placement::kBack);
   if (!buffer) {
@@ -57,6 +60,7 @@ uint32_t CMTM_SendBySSL(ByteView packet, QueueClaim claim) {
     return claim == QueueClaim::kControl ? VOS_ERR : kOutputNoRoom;
   }
   buffer->claim = claim;
+  buffer->flow = flow;
   const uint32_t result = CSWM_API_AddOutputIOBufToSSLConn(std::move(buffer));
   if (result == VOS_ERR) CMTM_ERR("Add to ssl error!");
   return result;
@@ -82,9 +86,18 @@ uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet, BypassAddrType address_ty
   if (ip->source != tunnel().address) return VOS_OK;
   if (road == Road::kUdp) return send_on_udp_channel(packet, *ip, address_type, kind, claim);
 
-  const uint32_t result = CMTM_SendBySSL(packet, claim);
+  const uint32_t result = CMTM_SendBySSL(packet, claim, flow_of(*ip, packet));
   if (result == VOS_ERR) CMTM_ERR("Send data by ssl error!");
   return result;
+}
+
+// Datagrams take the UDP channel in its mode; their size, which may yet send one over TLS, is not
+// known here.
+bool CMTM_API_HasRoom(QueueClaim claim, const IpFlow& flow) {
+  const bool by_udp = tunnel().mode == TunnelMode::kUdp &&
+                      (flow.protocol == kIpProtocolUdp ||
+                       (flow.protocol == kIpProtocolTcp && tcp_takes_udp_channel()));
+  return by_udp ? CSWM_API_HasRoomOnUDPConn(claim, flow) : CSWM_API_HasRoomOnSSLConn(claim, flow);
 }
 
 }  // namespace yrn

@@ -46,7 +46,7 @@ std::optional<size_t> CMTM_CompressPacket(ByteView packet, MutableBytes out) {
 }
 
 uint32_t CMTM_SendByUdp(ByteView datagram, Placement placement, HostEndpoint destination,
-                        SendKind kind, QueueClaim claim) {
+                        SendKind kind, QueueClaim claim, const IpFlow& flow) {
   OutputIOBufPtr buffer = copy_into_output_buffer(datagram, placement);
   if (!buffer) {
     CMTM_ERR("Send udp data,memory allocation failure,allocation len is [%zu]!", datagram.size());
@@ -55,6 +55,7 @@ uint32_t CMTM_SendByUdp(ByteView datagram, Placement placement, HostEndpoint des
   buffer->destination = destination;
   buffer->sendFlag = kind;
   buffer->claim = claim;
+  buffer->flow = flow;
   const uint32_t result = CSWM_API_AddOutputIOBufToUDPConn(std::move(buffer));
   if (result == VOS_ERR) CMTM_ERR("Add to udp error!");
   return result;
@@ -95,8 +96,8 @@ uint32_t send_on_udp_channel(ByteView packet, const IpHeader& ip, BypassAddrType
   }
 
   const Placement placement = detection ? Placement::kFront : Placement::kBack;
-  const uint32_t result =
-      CMTM_SendByUdp(ByteView(buffer).first(length), placement, destination, kind, claim);
+  const uint32_t result = CMTM_SendByUdp(ByteView(buffer).first(length), placement, destination,
+                                         kind, claim, flow_of(ip, packet));
   if (result == VOS_ERR) CMTM_ERR("Send data by udp error!");
   return result;
 }

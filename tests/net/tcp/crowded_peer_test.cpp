@@ -132,6 +132,25 @@ bool accept_and_reset(int32_t listener) {
   return true;
 }
 
+// Connections from the crowd's address, one a port, each accepted and its descriptor kept, and
+// the window that the stack's answer to each SYN offered.
+std::vector<Call> accept_crowd(ScriptedPeer& peer, int32_t listener, size_t count,
+                               std::vector<int32_t>& accepted,
+                               std::vector<uint16_t>* windows = nullptr) {
+  std::vector<Call> calls;
+  for (uint16_t port = 40000; calls.size() < count; ++port) {
+    Call call{kCrowdAddress, port};
+    const std::vector<TcpFields> answers = call.syn(peer);
+    EXPECT_EQ(answers.size(), 1U);
+    if (windows && !answers.empty()) windows->push_back(answers.front().window);
+    call.complete(peer);
+    accepted.push_back(SOCK_Accept(listener, nullptr, nullptr));
+    EXPECT_GT(accepted.back(), 0);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
 // Runs `body` in a task of a fresh stack with a listener, and expects no leak.
 template <typename Body>
 void with_listener(Body body) {
@@ -364,6 +383,42 @@ TEST(CrowdedPeer, AHandshakeThatGaveWayIsResetWhenItsCallerAcknowledges) {
   });
 }
 
+// Callers beyond a far gateway: once one handshake has shown the round trip, a caller whose answer
+// takes that long keeps its place while a crowd of new addresses calls the whole time.
+TEST(CrowdedPeer, AFarCallerKeepsItsPlaceForItsRoundTripWhileACrowdCalls) {
+  constexpr auto kRoundTrip = std::chrono::milliseconds(300);
+  constexpr auto kStep = std::chrono::milliseconds(10);
+  constexpr int kSynsEachStep = 4;
+  constexpr uint32_t kFirstCaller = ipv4(10, 9, 1, 0);
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    Call earlier{kOtherAddress, 39000};
+    ASSERT_EQ(earlier.syn(peer).size(), 1U);
+    advance_monotonic_clock(kRoundTrip);
+    earlier.complete(peer);
+    ASSERT_TRUE(accept_and_reset(listener));
+
+    uint32_t next_caller = kFirstCaller;
+    for (int n = 0; n < 8; ++n) {
+      Call call{next_caller++, 40000};
+      ASSERT_EQ(call.syn(peer).size(), 1U);
+    }
+    advance_monotonic_clock(3 * kRoundTrip);
+    Call far{kOtherAddress, 40000};
+    ASSERT_EQ(far.syn(peer).size(), 1U) << "an old handshake gave way";
+    for (auto waited = kStep; waited < kRoundTrip; waited += kStep) {
+      advance_monotonic_clock(kStep);
+      for (int n = 0; n < kSynsEachStep; ++n) {
+        Call call{next_caller++, 40000};
+        call.syn(peer);
+      }
+    }
+    EXPECT_EQ(places_of(listener, kOtherAddress), 1);
+    advance_monotonic_clock(kStep);
+    far.complete(peer);
+    EXPECT_TRUE(accept_and_reset(listener)) << "the far caller kept its place";
+  });
+}
+
 // A connection made but not yet accepted was promised to the listener's owner: no SYN takes its
 // place.
 TEST(CrowdedPeer, AQueueOfCompletedConnectionsKeepsThemWhenSynsCome) {
@@ -382,18 +437,12 @@ TEST(CrowdedPeer, AQueueOfCompletedConnectionsKeepsThemWhenSynsCome) {
 // Peers that send tiny segments past a gap on many connections hold at most a share of the pool
 // between them, far from the mark at which the stack sheds its backlogs.
 TEST(CrowdedPeer, SegmentsBehindGapsOfManyConnectionsHoldAtMostAShareOfThePool) {
-  constexpr uint16_t kFirstPort = 40000;
-  constexpr int kConnections = 40;
+  constexpr size_t kConnections = 40;
   constexpr uint32_t kSegmentsEach = 200;
   with_listener([&](ScriptedPeer& peer, int32_t listener) {
     std::vector<int32_t> accepted;
     const uint32_t free_before = VOS_MemAvailable();
-    for (uint16_t port = kFirstPort; port < kFirstPort + kConnections; ++port) {
-      Call call{kCrowdAddress, port};
-      ASSERT_EQ(call.syn(peer).size(), 1U);
-      call.complete(peer);
-      accepted.push_back(SOCK_Accept(listener, nullptr, nullptr));
-      ASSERT_GT(accepted.back(), 0);
+    for (const Call& call : accept_crowd(peer, listener, kConnections, accepted)) {
       for (uint32_t seq = 2; seq < 2 + 2 * kSegmentsEach; seq += 2) {
         peer.inject(call.packet(kAck, seq, 1, {'x'}));
       }
@@ -402,6 +451,51 @@ TEST(CrowdedPeer, SegmentsBehindGapsOfManyConnectionsHoldAtMostAShareOfThePool) 
     std::cout << kConnections << " connections with segments behind a gap hold " << held
               << " bytes of a pool of " << VOS_MemTotalSize() << "\n";
     EXPECT_LE(held, VOS_MemTotalSize() / 4);
+    EXPECT_FALSE(is_memory_tight());
+    for (const int32_t fd : accepted) close_with_reset(fd);
+    peer.take_sent();
+  });
+}
+
+// Honest peers on a path that loses one segment of each of sixteen windows at once: what follows
+// each gap waits, a window of full segments apiece, and the segment that fills the gap delivers it
+// all, for none was dropped while the pool had room.
+TEST(CrowdedPeer, AWindowOfFullSegmentsBehindAGapWaitsOnEachOfManyConnections) {
+  constexpr size_t kConnections = 16;
+  constexpr uint32_t kSegmentsBehind = 40;
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    std::vector<int32_t> accepted;
+    const Bytes segment(kTcpMss, 'x');
+    const std::vector<Call> calls = accept_crowd(peer, listener, kConnections, accepted);
+    for (const Call& call : calls) {
+      for (uint32_t n = 1; n <= kSegmentsBehind; ++n) {
+        peer.inject(call.packet(kAck, 1 + n * kTcpMss, 1, segment));
+      }
+    }
+    EXPECT_FALSE(is_memory_tight());
+    for (const Call& call : calls) peer.inject(call.packet(kAck, 1, 1, segment));
+    for (const int32_t fd : accepted) {
+      const SOCKET_S& socket = *SOCK_FindTaskTable(VOS_GetCurrentTaskID())->entry(fd).pstSocket;
+      EXPECT_EQ(socket.so_stRcv.sb_ulCc, (kSegmentsBehind + 1) * kTcpMss) << fd;
+      close_with_reset(fd);
+    }
+    peer.take_sent();
+  });
+}
+
+// Idle connections keep the windows that they were offered, which may never be filled: hundreds of
+// them still leave each new one a window for its first segment.
+TEST(CrowdedPeer, HundredsOfIdleConnectionsLeaveEachNewOneAWindow) {
+  constexpr size_t kIdle = 400;
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    std::vector<int32_t> accepted;
+    std::vector<uint16_t> windows;
+    accept_crowd(peer, listener, kIdle, accepted, &windows);
+    const auto shut =
+        std::ranges::count_if(windows, [](uint16_t window) { return window < kTcpMss; });
+    std::cout << "windows offered from " << std::ranges::max(windows) << " down to "
+              << std::ranges::min(windows) << " bytes\n";
+    EXPECT_EQ(shut, 0) << "of " << kIdle << " new connections found their window shut";
     EXPECT_FALSE(is_memory_tight());
     for (const int32_t fd : accepted) close_with_reset(fd);
     peer.take_sent();
@@ -442,6 +536,39 @@ TEST(CrowdedPeer, InitialSequenceNumbersFollowNoStepThatAHostCouldLearn) {
       after_starts.push_back(call.stack_iss);
     }
     EXPECT_NE(after_starts[0], after_starts[1]);
+  });
+}
+
+// Between two connections of a host on the same ends, the numbers move on with the time between
+// them and not with the connections that others made meanwhile.
+TEST(CrowdedPeer, InitialSequenceNumbersMoveWithTheClockAlone) {
+  constexpr auto kPause = std::chrono::seconds(1);
+  constexpr uint32_t kTicksOfThePause = 250'000;  // of 4 microseconds
+  // What the machine's own time may add to the pause between two calls.
+  constexpr uint32_t kSlack = kTicksOfThePause / 4;
+  with_listener([&](ScriptedPeer& peer, int32_t /*listener*/) {
+    const auto step_after = [&](int others) {
+      Call watcher{kOtherAddress, 40000};
+      EXPECT_EQ(watcher.syn(peer).size(), 1U);
+      watcher.reset(peer);
+      const uint32_t first = watcher.stack_iss;
+      for (uint16_t port = 41000; port < 41000 + others; ++port) {
+        Call other{kCrowdAddress, port};
+        EXPECT_EQ(other.syn(peer).size(), 1U);
+        other.reset(peer);
+      }
+      advance_monotonic_clock(kPause);
+      EXPECT_EQ(watcher.syn(peer).size(), 1U);
+      watcher.reset(peer);
+      return watcher.stack_iss - first;
+    };
+    const uint32_t alone = step_after(0);
+    const uint32_t among_many = step_after(50);
+    std::cout << "steps of " << alone << " and " << among_many << "\n";
+    EXPECT_GE(alone, kTicksOfThePause);
+    EXPECT_LT(alone, kTicksOfThePause + kSlack);
+    EXPECT_GE(among_many, kTicksOfThePause);
+    EXPECT_LT(among_many, kTicksOfThePause + kSlack);
   });
 }
 

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <list>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "net/tcp/connection.h"
 #include "net/tcp/stack_stream.h"
 #include "os/memory/level.h"
 #include "packet/low_memory.h"
+#include "support/closed_uploads.h"
 #include "support/library/os_fixture.h"
 #include "support/wait.h"
 
@@ -298,6 +302,112 @@ TEST(TcpWithKernel, ConnectionsClosedWithBytesUnsentToAServerThatReadsNothingAll
     Connection fresh;
     fresh.expect_upload(pattern(1000));
     fresh.expect_orderly_close();
+  });
+}
+
+// A span of the stack's time at the hurried pace.
+std::chrono::milliseconds hurried(std::chrono::seconds stack_time) {
+  constexpr std::chrono::milliseconds kTick{500};
+  return std::chrono::duration_cast<std::chrono::milliseconds>(stack_time) * kHurriedTick.count() /
+         kTick.count();
+}
+
+// A server that the stack never reaches again gives up reading after this long.
+Fd with_reading_patience(Fd server) {
+  const timeval patience{30, 0};
+  setsockopt(server.get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+  return server;
+}
+
+// Counts the resets that the stack sends, and loses every packet of a port, both ways, while told.
+struct WireWatch {
+  explicit WireWatch(KernelPeer& kernel) {
+    kernel.lose_if([this](Way way, View packet) {
+      if (way == Way::kToKernel && (flags_of(packet) & kRst) != 0) ++resets;
+      const uint16_t port = get_be(packet, way == Way::kToKernel ? 22 : 20, 2);
+      return port == silent_port.load();
+    });
+  }
+  std::atomic<int> resets{0};
+  std::atomic<uint16_t> silent_port{0};
+};
+
+// Uploads that their programs close at once, to servers that pause and then read everything: not a
+// byte is lost and no connection is reset, while the pool is far from tight.
+TEST(TcpWithKernel, UploadsClosedAtOnceToServersThatReadOnlyAfterAPauseArriveWhole) {
+  KernelPeer kernel(Pace::kHurried);
+  WireWatch watch(kernel);
+  run_in_task([&] {
+    const Fd listener = listen_tcp(kPort);
+    for (const ClosedUploads& uploads : kClosedUploads) {
+      SCOPED_TRACE(uploads.name);
+      const Bytes data = pattern(uploads.bytes, uploads.count);
+      std::vector<Fd> servers;
+      for (size_t n = 0; n < uploads.count; ++n) {
+        const int32_t fd = open_stream();
+        if (uploads.send_buffer != 0) set_option(fd, kSolSocket, kSoSndBuf, uploads.send_buffer);
+        ASSERT_EQ(connect_to_peer(fd, kPort), 0) << n;
+        servers.push_back(with_reading_patience(accept_tcp(listener)));
+        // A blocking send returns as soon as the buffer holds it all.
+        EXPECT_EQ(send_bytes(fd, data), static_cast<int32_t>(data.size()));
+        EXPECT_EQ(SOCK_Close(fd), 0);
+      }
+      EXPECT_FALSE(is_memory_tight());
+      std::this_thread::sleep_for(hurried(std::chrono::seconds(3)));
+      std::vector<std::future<Bytes>> received;
+      for (const Fd& server : servers) {
+        received.push_back(in_background([&server] { return receive_up_to(server); }));
+      }
+      for (std::future<Bytes>& server : received) {
+        const Bytes got = server.get();
+        EXPECT_EQ(got.size(), data.size());
+        EXPECT_EQ(digest_of(got), digest_of(data));
+      }
+      EXPECT_EQ(watch.resets.load(), 0);
+    }
+  });
+}
+
+// A server that reads nothing for a minute after the close, the kernel answering every probe of its
+// shut window; and one whose path goes silent both ways for 40 s after the close, beside a
+// connection that its program still holds: every byte arrives, and nothing is reset.
+TEST(TcpWithKernel, UploadsClosedAtOnceOutwaitAShutWindowAndASilentPathAsHeldOnesDo) {
+  constexpr size_t kUpload = 200 * 1024;
+  constexpr uint32_t kSendBuffer = 256 * 1024;
+  constexpr uint16_t kSilentPort = kPort + 1;
+  KernelPeer kernel(Pace::kHurried);
+  WireWatch watch(kernel);
+  run_in_task([&] {
+    const Bytes data = pattern(kUpload);
+    const auto upload = [&](const Fd& listener) {
+      const int32_t fd = open_stream();
+      set_option(fd, kSolSocket, kSoSndBuf, kSendBuffer);
+      EXPECT_EQ(connect_to_peer(fd, local_port(listener)), 0);
+      Fd server = with_reading_patience(accept_tcp(listener));
+      EXPECT_EQ(send_bytes(fd, data), static_cast<int32_t>(kUpload));
+      return std::pair{fd, std::move(server)};
+    };
+    const Fd unread_listener = listen_tcp();
+    auto [unread, unread_server] = upload(unread_listener);
+    ASSERT_EQ(SOCK_Close(unread), 0);
+
+    const Fd silent_listener = listen_tcp(kSilentPort);
+    auto [held, held_server] = upload(silent_listener);
+    auto [closed, closed_server] = upload(silent_listener);
+    watch.silent_port = kSilentPort;
+    ASSERT_EQ(SOCK_Close(closed), 0);
+    auto held_received = in_background([&] { return receive_up_to(held_server, kUpload); });
+    auto closed_received = in_background([&] { return receive_up_to(closed_server); });
+    std::this_thread::sleep_for(hurried(std::chrono::seconds(40)));
+    watch.silent_port = 0;
+    std::this_thread::sleep_for(hurried(std::chrono::seconds(20)));
+    const Bytes unread_received = receive_up_to(unread_server);
+
+    EXPECT_EQ(digest_of(unread_received), digest_of(data)) << "after a shut window";
+    EXPECT_EQ(digest_of(closed_received.get()), digest_of(data)) << "closed, after a silence";
+    EXPECT_EQ(digest_of(held_received.get()), digest_of(data)) << "held, after a silence";
+    EXPECT_EQ(watch.resets.load(), 0);
+    EXPECT_EQ(SOCK_Close(held), 0);
   });
 }
 

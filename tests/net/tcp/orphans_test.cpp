@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "os/memory/level.h"
 #include "packet/low_memory.h"
 #include "packet/mbuf.h"
+#include "support/closed_uploads.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 
@@ -24,8 +26,10 @@ namespace {
 
 constexpr uint16_t kServerPort = 80;
 constexpr uint32_t kServerIss = 5000;
-// The longest that a retransmission or a probe waits, 64 s, for each of an orphan's tries and one.
-constexpr int kOrphanGivesUpTicks = (kOrphanRetries + 1) * 128;
+// An orphan's patience, and the longest that a retransmission waits, 64 s, after it.
+constexpr int kOrphanGivesUpTicks = kOrphanPatienceTicks + 128;
+// The kernel's patience with an orphan, which this stack's must not fall short of.
+constexpr int kKernelsPatienceTicks = 200;
 
 // A connection that the stack opens, with a port of its own choosing, to a server of the test.
 struct Outgoing {
@@ -55,9 +59,13 @@ struct Outgoing {
 };
 
 // Connects and completes the handshake with the window given; the result of the connect when it
-// fails.
-int32_t open_outgoing(ScriptedPeer& peer, Outgoing& call, uint16_t window = 65535) {
+// fails. A send buffer of 0 keeps the usual one.
+int32_t open_outgoing(ScriptedPeer& peer, Outgoing& call, uint16_t window = 65535,
+                      uint32_t send_buffer = 0) {
   call.fd = open_stream();
+  if (send_buffer != 0) {
+    EXPECT_EQ(set_option(call.fd, kSolSocket, kSoSndBuf, send_buffer), 0);
+  }
   uint32_t on = 1;
   EXPECT_EQ(SOCK_Ioctl(call.fd, kFioNbio, &on), 0);
   peer.take_sent();
@@ -98,6 +106,63 @@ bool any_reset(const std::vector<Bytes>& sent) {
     if (tcp_fields_of(packet).flags & kRst) return true;
   }
   return false;
+}
+
+// Where the stack's numbers on the connection have come to in what it sent, relative to its SYN.
+uint32_t reached(const std::vector<Bytes>& sent, const Outgoing& call, uint32_t so_far) {
+  for (const Bytes& packet : sent) {
+    const TcpFields fields = tcp_fields_of(packet);
+    if (fields.source_port != call.port || (fields.flags & kRst) != 0) continue;
+    const uint32_t end = fields.seq - call.stack_iss + static_cast<uint32_t>(fields.data.size()) +
+                         ((fields.flags & kFin) != 0 ? 1 : 0);
+    so_far = std::max(so_far, end);
+  }
+  return so_far;
+}
+
+// Servers that read everything from now on, their windows open: each acknowledges all that its
+// connection has sent, until every FIN is acknowledged or the stack sends a reset. Gives how far
+// each server acknowledged.
+struct Delivery {
+  std::vector<uint32_t> acknowledged;
+  bool reset = false;
+};
+Delivery read_all(ScriptedPeer& peer, const std::vector<Outgoing>& calls) {
+  constexpr int kRounds = 50'000;
+  Delivery delivery{std::vector<uint32_t>(calls.size(), 1)};
+  const auto finished = [&](const Outgoing& call) {
+    const TCPCB* tcb = connection_of(call);
+    return !tcb || tcb->sState == TcpState::kFinWait2;
+  };
+  for (int round = 0; round < kRounds && !delivery.reset; ++round) {
+    bool all_finished = true;
+    for (size_t n = 0; n < calls.size(); ++n) {
+      if (finished(calls[n])) continue;
+      all_finished = false;
+      calls[n].play(peer, kAck, 1, delivery.acknowledged[n]);
+    }
+    if (all_finished) break;
+    std::vector<Bytes> sent = peer.take_sent();
+    if (sent.empty()) {
+      peer.tick();
+      sent = peer.take_sent();
+    }
+    delivery.reset = any_reset(sent);
+    for (size_t n = 0; n < calls.size(); ++n) {
+      delivery.acknowledged[n] = reached(sent, calls[n], delivery.acknowledged[n]);
+    }
+  }
+  return delivery;
+}
+
+// Sends it all on a socket that does not block; false when the buffer had no room for it.
+bool send_whole(const Outgoing& call, View bytes) {
+  while (!bytes.empty()) {
+    const int32_t sent = send_bytes(call.fd, bytes);
+    if (sent <= 0) return false;
+    bytes = bytes.subspan(static_cast<size_t>(sent));
+  }
+  return true;
 }
 
 // The ways in which a server keeps a close from finishing, once the application has let go of the
@@ -195,6 +260,93 @@ TEST(Orphans, GiveUpTheirTriesWhereAHeldConnectionGoesOnWaiting) {
   });
 }
 
+// Uploads that their programs close at once, to servers that read them only a little later: while
+// the pool is not tight, no orphan loses anything of what it holds, and each delivers it all.
+TEST(Orphans, KeepAllTheyHoldWhileThePoolIsNotTightAndDeliverIt) {
+  constexpr int kServersPauseTicks = 6;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    for (const ClosedUploads& uploads : kClosedUploads) {
+      SCOPED_TRACE(uploads.name);
+      const uint32_t free_before = VOS_MemAvailable();
+      std::vector<Outgoing> calls(uploads.count);
+      for (Outgoing& call : calls) {
+        ASSERT_EQ(open_outgoing(peer, call, 0, uploads.send_buffer), 0);
+        ASSERT_TRUE(send_whole(call, Bytes(uploads.bytes, 'u')));
+        ASSERT_EQ(call.close(), 0);
+      }
+      EXPECT_FALSE(any_reset(peer.take_sent()));
+      EXPECT_EQ(orphan_count(), uploads.count);
+      EXPECT_FALSE(is_memory_tight());
+      std::cout << uploads.name << ": the pool " << (free_before - VOS_MemAvailable()) / 1024
+                << " KB lower\n";
+      peer.tick(kServersPauseTicks);
+      const Delivery delivery = read_all(peer, calls);
+      EXPECT_FALSE(delivery.reset);
+      EXPECT_THAT(delivery.acknowledged, testing::Each(uploads.bytes + 2)) << "every byte and FIN";
+      peer.tick(kOrphanFinWait2Ticks + 1);
+      peer.take_sent();
+      EXPECT_EQ(orphan_count(), 0U);
+    }
+  });
+}
+
+// A shut window whose every probe the server answers, and a path that goes silent both ways: an
+// orphan waits through either for as long as the kernel would, and then delivers all; it gives up
+// only past its patience.
+TEST(Orphans, WaitThroughAShutWindowOrASilentPathAsLongAsTheKernelWouldAndThenDeliverAll) {
+  struct Wait {
+    const char* name;
+    bool shut;  // else silent
+    int ticks;
+    bool ends;
+  };
+  const Wait kWaits[] = {
+      {"a window shut for 60 s", true, 120, true},
+      {"a window shut for 100 s", true, kKernelsPatienceTicks, true},
+      {"a path silent for 40 s", false, 80, true},
+      {"a path silent for 100 s", false, kKernelsPatienceTicks, true},
+      {"a window shut for good", true, kOrphanGivesUpTicks + 1, false},
+      {"a path silent for good", false, kOrphanGivesUpTicks + 1, false},
+  };
+  constexpr uint32_t kUpload = 20'000;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    for (const Wait& wait : kWaits) {
+      SCOPED_TRACE(wait.name);
+      std::vector<Outgoing> calls(1);
+      Outgoing& call = calls.front();
+      ASSERT_EQ(open_outgoing(peer, call, wait.shut ? 0 : 65535), 0);
+      ASSERT_TRUE(send_whole(call, Bytes(kUpload, 'w')));
+      ASSERT_EQ(call.close(), 0);
+      int ticks = 0;
+      bool reset = false;
+      for (; ticks < wait.ticks && connection_of(call); ++ticks) {
+        peer.tick();
+        const std::vector<Bytes> sent = peer.take_sent();
+        reset = reset || any_reset(sent);
+        if (wait.shut && !sent.empty() && connection_of(call)) call.play(peer, kAck, 1, 1, 0);
+      }
+      if (!wait.ends) {
+        EXPECT_EQ(connection_of(call), nullptr);
+        EXPECT_TRUE(reset) << "the server hears that nothing more will come";
+        EXPECT_GE(ticks, kKernelsPatienceTicks);
+        std::cout << wait.name << ": the orphan gave up after " << ticks / 2.0 << " s\n";
+        continue;
+      }
+      ASSERT_NE(connection_of(call), nullptr) << "gave up after " << ticks / 2.0 << " s";
+      EXPECT_FALSE(reset);
+      const Delivery delivery = read_all(peer, calls);
+      EXPECT_FALSE(delivery.reset);
+      EXPECT_EQ(delivery.acknowledged.front(), kUpload + 2);
+      peer.tick(kOrphanFinWait2Ticks + 1);
+      peer.take_sent();
+    }
+  });
+}
+
 // The server acknowledges the FIN and keeps the connection alive with acknowledgements, but never
 // sends its own FIN: once closed, the connection waits its bound and no more, also where the
 // program shut its side first and closed only once in kFinWait2.
@@ -248,7 +400,17 @@ TEST(Orphans, ThousandsInMixedStatesStayUnderTheCapAndGiveBackEveryBlockAndPort)
       }
     });
     EXPECT_EQ(most, kOrphanCap);
-    EXPECT_THAT(in_state, testing::Each(testing::Gt(0U))) << "every state is among the kept";
+    // Those that have delivered all give way first, but for the newest, which is spared.
+    size_t delivered_all = 0;
+    for (size_t kind = 0; kind < std::size(kStalls); ++kind) {
+      const TcpState state = kStalls[kind].state;
+      if (state == TcpState::kFinWait2 || state == TcpState::kTimeWait) {
+        delivered_all += in_state[kind];
+      } else {
+        EXPECT_GT(in_state[kind], 0U) << kStalls[kind].name << " is among the kept";
+      }
+    }
+    EXPECT_LE(delivered_all, 1U);
     std::cout << "at most " << most << " orphans, holding " << most_blocks << " blocks\n";
 
     peer.tick(kOrphanGivesUpTicks);
@@ -268,9 +430,10 @@ int32_t close_with_a_full_buffer(ScriptedPeer& peer, Outgoing& call) {
 }
 
 // A server that reads nothing leaves each connection with a full send buffer: together they may
-// hold only their share of the pool, and the oldest go first.
+// hold only their share of the pool, and those that have waited longest go first, the oldest of
+// them first; meanwhile the pool never grows tight.
 TEST(Orphans, HoldingUnsentDataKeepWithinTheirShareOfThePool) {
-  constexpr int kConnections = 40;
+  constexpr int kConnections = 100;
   ScriptedPeer peer;
   run_in_task([&] {
     const ExpectNoPoolLeak no_leak;
@@ -282,6 +445,7 @@ TEST(Orphans, HoldingUnsentDataKeepWithinTheirShareOfThePool) {
       ASSERT_EQ(close_with_a_full_buffer(peer, call), 0);
       oldest_reset = oldest_reset || any_reset(peer.take_sent());
       least_free = std::min(least_free, VOS_MemAvailable());
+      ASSERT_FALSE(is_memory_tight()) << "after " << &call - calls.data() + 1;
     }
     EXPECT_TRUE(oldest_reset);
     EXPECT_EQ(connection_of(calls.front()), nullptr) << "the oldest went first";
@@ -305,6 +469,74 @@ void fill_until_short(PacketList& ballast, int past) {
     ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
   }
   for (int n = 0; n < past; ++n) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+}
+
+void fill_until_tight(PacketList& ballast) {
+  while (!is_memory_tight()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+}
+
+// While the pool is tight, an orphan that loses nothing by it gives way first; then the one that
+// has waited longest for an acknowledgement; and one whose server is still taking data goes last,
+// though its program let it go first.
+TEST(Orphans, WhileThePoolIsTightThoseThatDeliveredAllGoFirstThenThoseThatWaitedLongest) {
+  constexpr uint16_t kSegmentWindow = 1360;
+  const Bytes upload(60 * 1024, 'o');
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    Outgoing taking;
+    ASSERT_EQ(open_outgoing(peer, taking, kSegmentWindow), 0);
+    ASSERT_TRUE(send_whole(taking, upload));
+    ASSERT_EQ(taking.close(), 0);
+    uint32_t taken = reached(peer.take_sent(), taking, 1);
+    // Its server takes another segment each tick; the others' probes go unanswered.
+    const auto tick = [&](int ticks) {
+      for (int n = 0; n < ticks; ++n) {
+        if (connection_of(taking)) taking.play(peer, kAck, 1, taken, kSegmentWindow);
+        peer.tick();
+        taken = reached(peer.take_sent(), taking, taken);
+      }
+    };
+    const auto open_shut = [&](Outgoing& call) {
+      ASSERT_EQ(open_outgoing(peer, call, 0), 0);
+      ASSERT_TRUE(send_whole(call, upload));
+      ASSERT_EQ(call.close(), 0);
+    };
+    tick(2);
+    Outgoing shut_longest;
+    open_shut(shut_longest);
+    tick(2);
+    Outgoing shut_later;
+    open_shut(shut_later);
+    tick(2);
+    Outgoing done;
+    ASSERT_EQ(open_stalled(peer, done, Stall::kTimeWait, false), 0);
+    ASSERT_GT(taken, 1U + 2 * kSegmentWindow) << "its server took data";
+
+    const std::vector<const Outgoing*> order{&done, &shut_longest, &shut_later, &taking};
+    const char* const names[] = {"done", "shut longest", "shut later", "taking data"};
+    // Each turn the pool is made tight by a little, after the tick, whose own segments and probes
+    // would press it by more. How far the ballast's last block takes it below the mark varies with
+    // where that block falls, past what the smallest orphan frees: so a turn may let one or two go,
+    // and those gone are always the first of the order.
+    PacketList ballast;
+    size_t gone = 0;
+    for (size_t turn = 0; turn < order.size() && gone < order.size(); ++turn) {
+      SCOPED_TRACE(turn);
+      ballast.clear();
+      tick(1);
+      fill_until_tight(ballast);
+      let_orphans_go();
+      const size_t before = gone;
+      while (gone < order.size() && connection_of(*order[gone]) == nullptr) ++gone;
+      EXPECT_GT(gone, before) << "one goes each turn";
+      for (size_t later = gone; later < order.size(); ++later) {
+        EXPECT_NE(connection_of(*order[later]), nullptr) << names[later] << " waits its turn";
+      }
+    }
+    EXPECT_EQ(gone, order.size());
+    peer.take_sent();
+  });
 }
 
 // While the pool is tight a new connection is refused, after the orphans have been let go to make

@@ -1,10 +1,13 @@
 // What TCP sends and when: segment sizes, congestion control, the timers and the options.
 
+#include "net/tcp/output.h"
+#include "net/iface/stack_interface.h"
 #include "net/socket/events.h"
 #include "net/tcp/orphans.h"
 #include "net/tcp/script.h"
 #include "net/tcp/timers.h"
 #include "os/kernel/queues.h"
+#include "os/timer.h"
 #include "support/library/pool.h"
 
 namespace yrn {
@@ -167,6 +170,32 @@ TEST(TcpTimers, WhatFoundNoMemoryGoesLaterAndHarmsNothing) {
     }
     peer.tick(3);
     EXPECT_THAT(script.sent(), ElementsAre("FA 1 ack 2"));
+  });
+}
+
+// No wake may strand data that a full tunnel holds: their own persist timer sends them, at its
+// first length however often it ran out while the tunnel was full. A wake that cannot start is
+// reported, so that it is asked for again.
+TEST(TcpTimers, DataHeldByAFullTunnelGoWithinTheirPersistTimeWhenTheWakeIsLost) {
+  run_script([](Script& script, ScriptedPeer& peer) {
+    script.establish();
+    tunnel_is_full().set([](TunnelTraffic traffic, IpFlow flow) {
+      return traffic == TunnelTraffic::kStream && flow.destination_port == Script::kFarPort;
+    });
+    send_bytes(script.fd, pattern(100));
+    EXPECT_THAT(script.sent(), IsEmpty());
+    const int16_t persist = snapshot(script.tcb().asTimer[kPersistTimer]);
+    EXPECT_GT(persist, 0);
+    peer.tick(3 * persist);
+    EXPECT_THAT(script.sent(), IsEmpty());
+    EXPECT_EQ(snapshot(script.tcb().sRxtShift), 1);
+
+    tunnel_is_full().set(nullptr);
+    timer_hooks.refuse.set([](uint32_t, uint32_t flags) { return flags == kTimerOnce; });
+    EXPECT_FALSE(TCP_ResumeHeldOutput());
+    timer_hooks.refuse.set(nullptr);
+    const int16_t left = snapshot(script.tcb().asTimer[kPersistTimer]);
+    EXPECT_THAT(script.sending_ticks(persist), ElementsAre(left));
   });
 }
 

@@ -11,13 +11,17 @@
 
 namespace yrn::test {
 
-// Takes every waiting item and gives each one's first string, up to its NUL.
-inline std::vector<std::string> take_logged_info_texts() {
+inline constexpr uint32_t kAnyInfoId = 0;
+
+// Takes every waiting item and gives each one's first string, up to its NUL: of every item, or of
+// those with the information id.
+inline std::vector<std::string> take_logged_info_texts(uint32_t id = kAnyInfoId) {
   std::vector<std::string> texts;
   while (InfoItem item = take_info_item(InfoKind::kLog)) {
     InfoType type{};
     std::vector<uint8_t> value;
-    if (IC_GetInfoParam(item, 0, type, value) == 0) {
+    if ((id == kAnyInfoId || IC_GetInfoId(item) == id) &&
+        IC_GetInfoParam(item, 0, type, value) == 0) {
       texts.emplace_back(value.begin(), std::find(value.begin(), value.end(), 0));
     }
     IC_FreeInfo(item);

@@ -21,7 +21,6 @@ namespace yrn::test {
 namespace {
 
 constexpr int kPrefixLength = 24;
-constexpr std::chrono::milliseconds kHurriedTick{20};
 
 using Output = std::function<void(View)>;
 Immortal<Output> output;

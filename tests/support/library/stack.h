@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -61,6 +62,8 @@ enum class Pace {
   kHurried,   // the stack's ticks come 25 times as fast
   kNoTimers,  // held-back acknowledgements leave, but nothing ever times out
 };
+// How long the stack's tick of 500 ms takes at the hurried pace.
+inline constexpr std::chrono::milliseconds kHurriedTick{20};
 
 enum class Way { kToKernel, kToStack };
 

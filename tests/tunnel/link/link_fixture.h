@@ -60,7 +60,10 @@ class NotingOwner final : public LinkOwner {
   void udp_socket_lost() override {}
   void udp_socket_renewed() override { ++udp_renewals; }
   void udp_given_up() override { ++udp_surrenders; }
-  void output_room_returned() override { ++room_returns; }
+  bool output_room_returned() override {
+    ++room_returns;
+    return true;
+  }
   void poll_pass_done() override { ++passes; }
 
   mutable std::mutex mutex_;

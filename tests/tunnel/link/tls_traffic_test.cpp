@@ -263,38 +263,82 @@ TEST_F(TlsTraffic, AConnectionThatCannotDrainLeavesTheNextTunnelAlone) {
   EXPECT_EQ(to_text(next.read()), "new");
 }
 
+// A flow of its own for each claim, alone among those of its protocol.
+IpFlow flow_of(QueueClaim claim) {
+  return {.destination = static_cast<uint32_t>(claim) + 1,
+          .protocol = claim == QueueClaim::kStream ? kIpProtocolTcp : kIpProtocolUdp};
+}
+
 uint32_t queue_as(QueueClaim claim, ByteView record) {
   OutputIOBufPtr buffer = copy_into_output_buffer(record, Placement::kBack);
   buffer->claim = claim;
+  buffer->flow = flow_of(claim);
   return CSWM_API_AddOutputIOBufToSSLConn(std::move(buffer));
 }
 
-// While the gateway reads nothing, each claim fills the queue up to its own bound, datagrams
-// first and the tunnel's own messages never; a stream that was refused hears once of the drain.
+size_t queued_in_all() {
+  size_t all = 0;
+  for (const QueueClaim claim :
+       {QueueClaim::kDatagram, QueueClaim::kStream, QueueClaim::kStack, QueueClaim::kControl}) {
+    all += queued_bytes(ConnType::kTls, claim);
+  }
+  return all;
+}
+
+// While the gateway reads nothing, datagrams and streams each fill the queue up to a bound of their
+// own, whatever the other holds, the stack's own packets up to theirs for all together, and the
+// tunnel's own messages never; a stream that was refused hears once of the drain.
 TEST_F(TlsTraffic, EachClaimFillsTheQueueUpToItsBoundAndAStreamHearsOfTheDrain) {
   init_low_memory_thresholds();
   const Bytes record = pattern(1000);
   size_t queued = 0;
-  for (const QueueClaim claim : {QueueClaim::kDatagram, QueueClaim::kStream, QueueClaim::kStack}) {
-    const uint32_t bound = queue_bound(claim);
+  const auto fill = [&](QueueClaim claim) {
     for (size_t tries = 0; queue_as(claim, record) == 0; ++tries) {
       ASSERT_LT(tries, kFlood * 100);
       ++queued;
     }
-    EXPECT_FALSE(CSWM_API_HasRoom(claim));
-    EXPECT_GE(cswm().queued_bytes.load(), bound);
-    EXPECT_LT(cswm().queued_bytes.load(), bound + record.size());
+    EXPECT_FALSE(CSWM_API_HasRoomOnSSLConn(claim, flow_of(claim)));
+  };
+  for (const QueueClaim claim : {QueueClaim::kDatagram, QueueClaim::kStream}) {
+    fill(claim);
+    EXPECT_GE(queued_bytes(ConnType::kTls, claim), queue_bound(claim));
+    EXPECT_LT(queued_bytes(ConnType::kTls, claim), queue_bound(claim) + record.size());
   }
-  EXPECT_LT(queue_bound(QueueClaim::kStack), pool_size_bytes() / 10);
+  fill(QueueClaim::kStack);
+  EXPECT_GE(queued_in_all(), queue_bound(QueueClaim::kStack));
+  EXPECT_LT(queued_in_all(), queue_bound(QueueClaim::kStack) + record.size());
+  EXPECT_GT(queued_bytes(ConnType::kTls, QueueClaim::kStack), 0U);
+  EXPECT_LT(queue_bound(QueueClaim::kStack), pool_size_bytes() / 6);
   EXPECT_EQ(queue_as(QueueClaim::kControl, record), 0U);
   ++queued;
   EXPECT_EQ(owner.room_returns.load(), 0);
 
   for (size_t i = 0; i < queued; ++i) ASSERT_EQ(session.read(), record) << i;
-  EXPECT_TRUE(eventually([&] { return cswm().queued_bytes.load() == 0; }));
+  EXPECT_TRUE(eventually([&] { return queued_in_all() == 0; }));
   settle();
   EXPECT_EQ(owner.room_returns.load(), 1);
-  EXPECT_TRUE(CSWM_API_HasRoom(QueueClaim::kDatagram));
+  EXPECT_TRUE(CSWM_API_HasRoomOnSSLConn(QueueClaim::kDatagram, flow_of(QueueClaim::kDatagram)));
+}
+
+// Other streams keep the queue nearly full, and a stream that found no room there hears of room as
+// soon as a segment of a stream has left it, not once the queue has drained to some mark.
+TEST_F(TlsTraffic, AStreamThatFoundNoRoomHearsOfItAsSoonAsAStreamSegmentLeaves) {
+  init_low_memory_thresholds();
+  const Bytes record = pattern(1000);
+  size_t queued = 0;
+  for (size_t tries = 0; queue_as(QueueClaim::kStream, record) == 0; ++tries) {
+    ASSERT_LT(tries, kFlood * 100);
+    ++queued;
+  }
+  EXPECT_FALSE(CSWM_API_HasRoomOnSSLConn(QueueClaim::kStream, flow_of(QueueClaim::kStream)));
+  size_t read = 0;
+  for (; read < queued && owner.room_returns.load() == 0; ++read) {
+    ASSERT_EQ(session.read(), record) << read;
+  }
+  EXPECT_EQ(owner.room_returns.load(), 1);
+  EXPECT_LT(read * record.size(), queue_bound(QueueClaim::kStream) / 4)
+      << read << " of " << queued << " records read";
+  for (; read < queued; ++read) ASSERT_EQ(session.read(), record) << read;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The queues towards the gateway are bounded: a datagram that finds them full is refused with
-// ENOBUFS, TCP data wait in their send buffer until there is room, and the stack's own packets go
-// on beside a sender that fills them.
+// The queues towards the gateway are bounded: a datagram that finds its bound or its flow's share
+// full is refused with ENOBUFS, TCP data wait in their send buffer until there is room, and the
+// stack's own packets go on beside a sender that fills them.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "datagram_flood.h"
 #include "net/tcp/connection.h"
 #include "os/memory/level.h"
 #include "packet/low_memory.h"
@@ -19,6 +20,7 @@
 #include "support/echo_server.h"
 #include "support/pattern.h"
 #include "support/process.h"
+#include "support/repeater.h"
 #include "support/wait.h"
 #include "tunnel/link/connection.h"
 #include "tunnel/link/link.h"
@@ -26,7 +28,7 @@
 namespace yrn::test {
 namespace {
 
-// The datagram of the sender: the largest that one TCP segment of the tunnel carries.
+// The datagram of a fast sender: the largest that one TCP segment of the tunnel carries.
 constexpr size_t kDatagramSize = 1372;
 // Where the datagrams go: a socket that is never read, so that the kernel drops them in silence.
 constexpr uint16_t kSinkPort = 9;
@@ -40,7 +42,7 @@ class GatewayQueue : public TunnelTest {
     sink_ = gateway.network().run([] { return bind_udp(kSinkPort); });
   }
 
-  static size_t queued_bytes() { return cswm().queued_bytes.load(); }
+  static size_t queued(QueueClaim claim) { return queued_bytes(ConnType::kTls, claim); }
 
   const EchoServer echo_server{gateway.network()};
 
@@ -81,21 +83,26 @@ TEST_F(GatewayQueue, AFullQueueRefusesDatagramsAndHoldsTcpDataUntilItDrains) {
   EXPECT_EQ(refusal, YRN_ENOBUFS) << "after " << sent << " datagrams";
   const uint32_t datagram_bound = queue_bound(QueueClaim::kDatagram);
   EXPECT_GE(sent * kDatagramSize, datagram_bound);
-  EXPECT_GE(queued_bytes() + kDatagramSize, datagram_bound);
-  EXPECT_LT(queued_bytes(), datagram_bound + kMaxRecordSize);
+  EXPECT_GE(queued(QueueClaim::kDatagram) + kDatagramSize, datagram_bound);
+  EXPECT_LT(queued(QueueClaim::kDatagram), datagram_bound + kMaxRecordSize);
   EXPECT_GT(VOS_MemAvailable(), packet_memory_threshold());
-  // A blocking socket is answered at once: a datagram has no send buffer in which to wait.
+  // Another socket's first datagram goes, for a flow with nothing waiting is held back by no
+  // other; its next is refused, and a blocking socket is answered at once: a datagram has no send
+  // buffer in which to wait.
   const TunnelSocket blocking(YRN_SOCK_DGRAM);
+  EXPECT_EQ(blocking.send_to(pattern(kDatagramSize), kSinkPort), kDatagramSize);
   EXPECT_EQ(blocking.send_to(pattern(kDatagramSize), kSinkPort), YRN_ENOBUFS);
 
-  // TCP data go on up to their own bound and then wait in the send buffers, all of which fill.
-  // They reach the queue through the stack's task, after the sends; and the writer may still hand
-  // the kernel a chunk of it, while streams that wait are told of room only at half their bound.
-  // So the queue shows the bound at its highest.
+  // TCP data go on up to their own bound, beside the datagrams, and then wait in the send buffers,
+  // all of which fill. They reach the queue through the stack's task, after the sends; and the
+  // writer may still hand the kernel a chunk of it. So the queue shows the bound at its highest.
   std::atomic<bool> filling{true};
   std::atomic<size_t> highest{0};
   std::jthread watch([&] {
-    while (filling.load()) highest.store(std::max(highest.load(), queued_bytes()));
+    while (filling.load()) {
+      highest.store(std::max(highest.load(), queued(QueueClaim::kStream)));
+      std::this_thread::yield();
+    }
   });
   std::vector<Bytes> written(kStreams);
   for (size_t i = 0; i < kStreams; ++i) {
@@ -125,29 +132,6 @@ TEST_F(GatewayQueue, AFullQueueRefusesDatagramsAndHoldsTcpDataUntilItDrains) {
   }
   EXPECT_EQ(non_blocking.send_to(pattern(kDatagramSize), kSinkPort), kDatagramSize);
 }
-
-// Tries something again and again, a pause apart, until stopped.
-class Repeater {
- public:
-  explicit Repeater(std::function<bool()> attempt)
-      : thread_([this, attempt = std::move(attempt)](const std::stop_token& stop) {
-          while (!stop.stop_requested()) {
-            ++tries;
-            if (!attempt()) ++failures;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-          }
-        }) {}
-  void stop() {
-    thread_.request_stop();
-    thread_.join();
-  }
-
-  std::atomic<size_t> tries{0};
-  std::atomic<size_t> failures{0};
-
- private:
-  std::jthread thread_;
-};
 
 // One thread sends datagrams as fast as it can for 10 s: the pool stays clear of the packet
 // threshold, pings and TCP echoes through the tunnel are answered throughout, and every datagram
@@ -179,31 +163,18 @@ TEST_F(GatewayQueue, OneFastSenderTakesNeitherThePoolNorTheWayOfOthers) {
     }
   });
 
-  size_t sent = 0;
-  size_t refused = 0;
-  int32_t other_result = 0;
-  {
-    const TunnelSocket sender(YRN_SOCK_DGRAM);
-    const Bytes datagram = pattern(kDatagramSize);
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < kFlood) {
-      const int32_t result = sender.send_to(datagram, kSinkPort);
-      if (result == static_cast<int32_t>(kDatagramSize)) {
-        ++sent;
-      } else if (result == YRN_ENOBUFS) {
-        ++refused;
-      } else {
-        other_result = result;
-      }
-    }
-  }
+  FloodCount count;
+  const auto start = std::chrono::steady_clock::now();
+  flood(kDatagramSize, kSinkPort, count,
+        [&] { return std::chrono::steady_clock::now() - start < kFlood; });
+  const size_t sent = count.sent;
   flooding = false;
   pings.stop();
   echoes.stop();
 
-  std::cout << sent << " datagrams sent, " << refused << " refused; lowest free "
+  std::cout << sent << " datagrams sent, " << count.refused << " refused; lowest free "
             << lowest_free.load() / 1024 << " KB, threshold " << threshold / 1024 << " KB\n";
-  EXPECT_EQ(other_result, 0);
+  EXPECT_EQ(count.other_result, 0);
   EXPECT_GT(lowest_free.load(), threshold);
   EXPECT_GT(pings.tries.load(), 0U);
   EXPECT_EQ(pings.failures.load(), 0U) << "of " << pings.tries.load() << " pings";
