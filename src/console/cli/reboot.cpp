@@ -307,17 +307,20 @@ void schedule(uint32_t terminal, const Planned& planned) {
   g_peers.report(kInfoRebootScheduled, texts);
 }
 
+// The refusal is written once the schedule is let go: a write may wait for its reader as long as
+// the line's idle limit, and every schedule, display and change of the clock reads the schedule.
 void cancel(uint32_t terminal) {
   RebootState& state = *g_state;
+  bool scheduled = false;
   {
     const std::lock_guard lock(state.mutex);
-    if (!state.timer.started()) {
-      write_text(terminal, kRebootNoneScheduled);
-      return;
+    scheduled = state.timer.started();
+    if (scheduled) {
+      state.timer.stop();
+      state.clear();
     }
-    state.timer.stop();
-    state.clear();
   }
+  if (!scheduled) return write_text(terminal, kRebootNoneScheduled);
   const LocalMoment now = local_of(g_peers.utc_now());
   const std::array<std::string, 2> texts = {user_of(terminal), moment_text(now.date, now.time)};
   g_peers.report(kInfoRebootCancelled, texts);

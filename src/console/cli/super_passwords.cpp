@@ -107,6 +107,8 @@ bool set_from_clear(uint32_t level, std::string_view clear, uint32_t form) {
   return enciphered;
 }
 
+enum class PasswordMatch { kNotSet, kMatches, kWrong };
+
 uint32_t refuse(CfgMsg* reply, uint32_t terminal, uint32_t index, DeviceText text) {
   CLI_RefuseRecord(reply, index);
   EXEC_OutString(terminal, CLI_DeviceText(terminal, text));
@@ -168,9 +170,12 @@ bool has_password(uint32_t level) {
   return !field_text(cli_device_settings().clear_passwords[level]).empty();
 }
 
-bool is_password(uint32_t level, std::string_view typed) {
+// In one look, so that a password removed meanwhile is never matched as empty.
+PasswordMatch match_password(uint32_t level, std::string_view typed) {
   const std::lock_guard lock(cli_device_settings_mutex());
-  return typed == field_text(cli_device_settings().clear_passwords[level]);
+  const std::string_view password = field_text(cli_device_settings().clear_passwords[level]);
+  if (password.empty()) return PasswordMatch::kNotSet;
+  return typed == password ? PasswordMatch::kMatches : PasswordMatch::kWrong;
 }
 
 // Only the console reaches the highest level without a password.
@@ -205,11 +210,13 @@ uint32_t change_privilege(const CommandRecords& records, CfgMsg* reply) {
     wipe(typed);
     if (!read) return 0;
     // The password may have been removed while the terminal was asked for it.
-    if (!has_password(level)) {
-      return without_password(terminal, level, "\r\n % Password is not set");
-    }
-    if (is_password(level, answer.view())) {
-      return take_privilege(terminal, level);
+    switch (match_password(level, answer.view())) {
+      case PasswordMatch::kNotSet:
+        return without_password(terminal, level, "\r\n % Password is not set");
+      case PasswordMatch::kMatches:
+        return take_privilege(terminal, level);
+      case PasswordMatch::kWrong:
+        break;
     }
   }
   EXEC_OutString(terminal, "\r\n % Wrong passwords");

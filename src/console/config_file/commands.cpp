@@ -98,20 +98,37 @@ uint32_t report_build_failure(uint32_t terminal, uint32_t result) {
   return 1;
 }
 
+// The storage semaphore, held for the device writes alone and never across a write to a
+// terminal, which may wait for its reader as long as the line's idle limit while every save and
+// reset waits for the semaphore.
+class StorageHold {
+ public:
+  StorageHold() : semaphore_(cfm_storage_semaphore()) {
+    if (semaphore_ != 0 && VOS_Sm_P(semaphore_, kVosWait) != 0) semaphore_ = 0;
+  }
+  StorageHold(const StorageHold&) = delete;
+  StorageHold& operator=(const StorageHold&) = delete;
+  ~StorageHold() {
+    if (semaphore_ != 0) VOS_Sm_V(semaphore_);
+  }
+  explicit operator bool() const { return semaphore_ != 0; }
+
+ private:
+  uint32_t semaphore_;
+};
+
 uint32_t write_saved(uint32_t terminal, uint8_t* bytes, uint32_t length) {
-  const uint32_t semaphore = cfm_storage_semaphore();
-  if (semaphore == 0 || VOS_Sm_P(semaphore, kVosWait) != 0) return 1;
-  uint32_t result = 0;
-  if (CFM_WriteDevice(length + kSavedLengthBytes, 0, bytes) != kDeviceOk) {
-    tell(terminal, kTextSaveFailed,
-         "\r\nIt isn't OK when outputting saving unsuccessfully information to the terminal.");
+  {
+    const StorageHold hold;
+    if (!hold) return 1;
+    if (CFM_WriteDevice(length + kSavedLengthBytes, 0, bytes) == kDeviceOk) return 0;
     // Better no saved configuration than half of one.
     write_length(bytes, 0);
     CFM_WriteDevice(kSavedLengthBytes, 0, bytes);
-    result = 1;
   }
-  VOS_Sm_V(semaphore);
-  return result;
+  tell(terminal, kTextSaveFailed,
+       "\r\nIt isn't OK when outputting saving unsuccessfully information to the terminal.");
+  return 1;
 }
 
 // --- Display of the saved configuration ---
@@ -440,18 +457,15 @@ uint32_t CFM_SaveCfg(uint32_t terminal) {
 uint32_t CFM_ResetSavedCfg(uint32_t terminal) {
   EXEC_OutString(terminal, text_of(terminal, kTextClearing));
   VOS_T_Delay(kResetPauseMs);
-  const uint32_t semaphore = cfm_storage_semaphore();
-  if (semaphore == 0 || VOS_Sm_P(semaphore, kVosWait) != 0) return 1;
-  uint8_t zero[kSavedLengthBytes]{};
-  uint32_t result = 0;
-  if (CFM_WriteDevice(kSavedLengthBytes, 0, zero) == kDeviceOk) {
-    EXEC_OutString(terminal, text_of(terminal, kTextCleared));
-  } else {
-    EXEC_OutString(terminal, text_of(terminal, kTextClearFailed));
-    result = kCfmDeviceWriteFailed;
+  bool cleared = false;
+  {
+    const StorageHold hold;
+    if (!hold) return 1;
+    uint8_t zero[kSavedLengthBytes]{};
+    cleared = CFM_WriteDevice(kSavedLengthBytes, 0, zero) == kDeviceOk;
   }
-  VOS_Sm_V(semaphore);
-  return result;
+  EXEC_OutString(terminal, text_of(terminal, cleared ? kTextCleared : kTextClearFailed));
+  return cleared ? 0 : kCfmDeviceWriteFailed;
 }
 
 std::vector<const char*> cfm_chinese_texts() {

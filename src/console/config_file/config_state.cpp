@@ -13,7 +13,7 @@ namespace {
 
 struct ConfigState {
   std::atomic<uint32_t> state{kCfgStateNone};
-  std::atomic<uint32_t> building{0};
+  std::atomic<uint32_t> building{0};  // the builds that gather text now
   // Both 0, not kCfgNoOwner, until the configuration file starts: it then counts as busy.
   std::atomic<uint32_t> replay_owner{0};
   std::atomic<uint32_t> replay_module{0};
@@ -48,7 +48,7 @@ uint32_t CFM_IsRecovering() {
   return state == kCfgStateFirstPass || state == kCfgStateSecondPass ? 1 : 0;
 }
 
-uint32_t CFM_IsBuildingCfg() { return g_config.building.load(); }
+uint32_t CFM_IsBuildingCfg() { return g_config.building.load() != 0 ? 1 : 0; }
 
 uint32_t CFM_IsCfgRunOwner(uint32_t owner) {
   const uint32_t current = g_config.replay_owner.load();
@@ -69,7 +69,14 @@ uint32_t CFM_IsCfgBusy() {
 }
 
 void CFM_SetCfgState(uint32_t state) { g_config.state.store(state); }
-void CFM_SetBuildingCfg(uint32_t building) { g_config.building.store(building); }
+void CFM_BeginBuildingCfg() { g_config.building.fetch_add(1); }
+
+void CFM_EndBuildingCfg() {
+  uint32_t building = g_config.building.load();
+  while (VOS_Assert_X(building != 0) &&
+         !g_config.building.compare_exchange_weak(building, building - 1)) {
+  }
+}
 
 void CFM_SetCfgRun(uint32_t owner, uint32_t module_id) {
   g_config.replay_module.store(module_id);

@@ -141,17 +141,24 @@ uint32_t append(CfmText& buffer, std::string_view piece) {
   return 0;
 }
 
-// The build and the measure report a failing build-run function in the log and to the terminal
-// of the calling task.
+// The build and the measure report a failing build-run function in the log at once, and to the
+// terminal of the calling task once the walk is over: they gather the whole time.
 class Reporting : public CfgOutput {
  public:
   void failed(std::string_view section, CfmBuildRunFunc function) override {
     const char* format =
         EXEC_GetTextTablesByLang(kExecEnglish)[kExecCfgFileTexts][kCfgTextBuildFailed];
-    const std::string text = cfm_build_failure_text(format, section, function);
+    std::string text = cfm_build_failure_text(format, section, function);
     CFM_LogInfo(text);
-    EXEC_OutString(EXEC_GetSelfLine(), text);
+    untold_.push_back(std::move(text));
   }
+  bool writes_to_terminal() const override { return false; }
+  void tell() const {
+    for (const std::string& text : untold_) EXEC_OutString(EXEC_GetSelfLine(), text);
+  }
+
+ private:
+  std::vector<std::string> untold_;
 };
 
 class Builder final : public Reporting {
@@ -178,6 +185,60 @@ class Measure final : public Reporting {
 
  private:
   uint64_t total_ = 0;
+};
+
+// The walk's count among the builds under way.
+class BuildingCount {
+ public:
+  BuildingCount() { CFM_BeginBuildingCfg(); }
+  BuildingCount(const BuildingCount&) = delete;
+  BuildingCount& operator=(const BuildingCount&) = delete;
+  ~BuildingCount() {
+    if (counted_) CFM_EndBuildingCfg();
+  }
+  void lower() {
+    CFM_EndBuildingCfg();
+    counted_ = false;
+  }
+  void raise() {
+    CFM_BeginBuildingCfg();
+    counted_ = true;
+  }
+
+ private:
+  bool counted_ = true;
+};
+
+// Hands the walk's pieces on, to a terminal with the walk's count lowered meanwhile: a reader who
+// stops at a More prompt or stops reading then holds no other terminal's commands.
+class Delivery final : public CfgOutput {
+ public:
+  Delivery(CfgOutput& output, BuildingCount& count) : output_(output), count_(count) {}
+
+  uint32_t separator() override {
+    return deliver([this] { return output_.separator(); });
+  }
+  uint32_t text(std::string_view piece) override {
+    return deliver([this, piece] { return output_.text(piece); });
+  }
+  void failed(std::string_view section, CfmBuildRunFunc function) override {
+    deliver([this, section, function] {
+      output_.failed(section, function);
+      return 0U;
+    });
+  }
+
+ private:
+  template <typename Call>
+  uint32_t deliver(Call call) {
+    if (!output_.writes_to_terminal()) return call();
+    count_.lower();
+    const ScopeExit counted_again([this] { count_.raise(); });
+    return call();
+  }
+
+  CfgOutput& output_;
+  BuildingCount& count_;
 };
 
 // The separator goes before a section's first text, and in "system" and "post-system" before the
@@ -265,9 +326,9 @@ uint32_t write_stored(const Visit& seen, SectionWriter& writer) {
 
 }  // namespace
 
-uint32_t cfm_write_configuration(CfgOutput& output, const CfgWalkChoice& choice) {
-  CFM_SetBuildingCfg(1);
-  const ScopeExit not_building([] { CFM_SetBuildingCfg(0); });
+uint32_t cfm_write_configuration(CfgOutput& target, const CfgWalkChoice& choice) {
+  BuildingCount building;
+  Delivery output(target, building);
   SectionCursor cursor;
   if (!VOS_Assert_X(static_cast<bool>(cursor))) return kCfgWalkFailed;
   uint32_t last_module = kCfgNoOwner;
@@ -365,12 +426,16 @@ uint32_t CFM_AppendText(CfmText& buffer, const char* text) {
 
 uint32_t CFM_BuildCfgText(CfmText& buffer) {
   Builder builder(buffer);
-  return cfm_write_configuration(builder, {});
+  const uint32_t result = cfm_write_configuration(builder, {});
+  builder.tell();
+  return result;
 }
 
 uint32_t CFM_CalcCfgLen() {
   Measure measure;
-  if (cfm_write_configuration(measure, {}) != 0) return kCfgLengthUnknown;
+  const uint32_t result = cfm_write_configuration(measure, {});
+  measure.tell();
+  if (result != 0) return kCfgLengthUnknown;
   return static_cast<uint32_t>(std::min<uint64_t>(measure.total(), kCfgLengthUnknown - 1));
 }
 

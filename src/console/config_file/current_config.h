@@ -38,6 +38,9 @@ class CfgOutput {
   virtual uint32_t text(std::string_view piece) = 0;
   // A build-run function that failed for a section, which the walk then passes over.
   virtual void failed(std::string_view section, CfmBuildRunFunc function) = 0;
+  // A terminal may wait for its reader as long as the line's idle limit: the walk counts among
+  // the builds under way only between the pieces that it hands to one.
+  virtual bool writes_to_terminal() const { return true; }
 };
 inline constexpr uint32_t kCfgOutputStopped = 0xFFFFFFFD;
 
@@ -55,7 +58,8 @@ struct CfgWalkChoice {
 };
 
 // Walks the visible sections type by type and hands each separator and text to the output, then
-// the end. 0, the output's result, or kCfgWalkFailed.
+// the end, counted among the builds under way while it gathers. 0, the output's result, or
+// kCfgWalkFailed.
 uint32_t cfm_write_configuration(CfgOutput& output, const CfgWalkChoice& choice);
 
 // The get-next function of the sections' wait list: the section after the one that `aux` names.

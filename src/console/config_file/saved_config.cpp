@@ -55,8 +55,12 @@ void free_buffer() {
   g_reader = CfgReader{};
 }
 
-// A device whose first byte is '#', CR or LF holds plain text from offset 0.
-bool is_headerless(uint8_t first) { return first == '#' || first == '\r' || first == '\n'; }
+// A device whose first byte is '#', CR or LF holds plain text from offset 0, unless a NUL among
+// its first four bytes shows them to be a damaged length word: a text has none.
+bool is_headerless(const SavedHeader& header) {
+  const uint8_t first = header.first_byte;
+  return (first == '#' || first == '\r' || first == '\n') && !header.word_has_nul;
+}
 
 // The reader's reports go to the log and to where the start prints. A report shows no line's
 // text, as it may hold a password.
@@ -65,6 +69,8 @@ void report(const std::string& text) {
   VOS_DebugLog_X("%s", text.c_str());
 }
 
+// The word is shown unsigned: a negative one, which no save or reset writes, is damaged as surely
+// as one too long.
 void report_refused(uint32_t length) {
   report("\r\nThe saved configuration is refused: its length word says " + std::to_string(length) +
          " bytes, more than the " + std::to_string(kSavedTextLimit - 1) +
@@ -101,9 +107,17 @@ bool is_blank_text(std::string_view text) {
 
 // A text that stops short of its length word was cut while it was saved: its last line, unless
 // the cut fell at a line's end, is reported and left out, so that no part of a command runs as
-// another. Gives the length kept.
-uint32_t drop_line_cut_by_device(char* text, uint32_t read) {
+// another. A text that ends as a save ends it is whole, and the word is what is wrong. Gives the
+// length kept.
+uint32_t drop_line_cut_by_device(char* text, uint32_t read, uint32_t length) {
   const std::string_view whole(text, read);
+  if (ends_as_saved(whole)) {
+    report("\r\nThe saved configuration's length word is wrong: it says " + std::to_string(length) +
+           " bytes, and the text ends as a save ends it after " + std::to_string(read) +
+           ". The system starts with those " + std::to_string(read) +
+           ", and the next save replaces the word.");
+    return read;
+  }
   const size_t start = last_line_start(whole);
   const std::string_view tail = whole.substr(start);
   if (is_blank_text(tail)) return read;
@@ -177,11 +191,15 @@ uint32_t drop_line_cut_by_length(char* text, uint32_t read, uint32_t offset) {
 uint32_t open_buffer() {
   SavedHeader header{};
   uint32_t result = cfm_read_saved_header(header);
-  if (result != kDeviceOk || header.length < 0) return kReadLineEnd;
+  if (result != kDeviceOk) return kReadLineEnd;
   uint32_t length = static_cast<uint32_t>(header.length);
   uint32_t offset = header.text_offset;
+  if (header.length < 0) {
+    report_refused(length);
+    return kReadLineUnreadable;
+  }
   if (length >= kSavedTextLimit) {
-    if (!is_headerless(header.first_byte)) {
+    if (!is_headerless(header)) {
       report_refused(length);
       return kReadLineUnreadable;
     }
@@ -201,7 +219,7 @@ uint32_t open_buffer() {
   // A shorter text than its length word is read as far as it goes.
   auto read = static_cast<uint32_t>(std::strlen(text));
   if (offset != 0) {
-    read = read < length ? drop_line_cut_by_device(text, read)
+    read = read < length ? drop_line_cut_by_device(text, read, length)
                          : drop_line_cut_by_length(text, read, offset);
   }
   g_reader = CfgReader{text, read, 0, 0, 1, false};

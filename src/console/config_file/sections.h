@@ -99,7 +99,10 @@ uint32_t CFM_IsCfgBusy();
 
 // For the configuration-file task and the builder.
 void CFM_SetCfgState(uint32_t state);
-void CFM_SetBuildingCfg(uint32_t building);
+// The builds under way are counted, so that of two that overlap the first to end leaves the other
+// counted. A build counts only while it gathers text, never while it writes to a terminal.
+void CFM_BeginBuildingCfg();
+void CFM_EndBuildingCfg();
 void CFM_SetCfgRun(uint32_t owner, uint32_t module_id);
 void CFM_AddRecoverTime(uint32_t milliseconds);
 uint32_t CFM_GetRecoverTime();

@@ -2,6 +2,7 @@
 
 #include "console/config_file/storage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -44,6 +45,7 @@ uint32_t cfm_read_saved_header(SavedHeader& header) {
   header.length = static_cast<int32_t>(words[0]);
   header.text_offset = words[2] == kSavedHeaderMarker ? kSavedHeaderBytes : kSavedLengthBytes;
   header.first_byte = bytes[0];
+  header.word_has_nul = std::find(bytes, bytes + kSavedLengthBytes, 0) != bytes + kSavedLengthBytes;
   return kDeviceOk;
 }
 

@@ -32,9 +32,10 @@ uint32_t CFM_WriteDevice(uint32_t length, uint32_t offset, const uint8_t* buffer
 
 // The 16-byte header as the readers take it: a zeroed header when the device transfers nothing.
 struct SavedHeader {
-  int32_t length;  // negative or 0: nothing saved
+  int32_t length;  // 0: nothing saved; negative: damaged, as no save or reset writes one
   uint32_t text_offset;
-  uint8_t first_byte;  // '#', CR or LF: the device holds plain text without header
+  uint8_t first_byte;  // '#', CR or LF: the device may hold plain text without header
+  bool word_has_nul;   // among the length word's four bytes: then it is no plain text
 };
 // 0 and the header, or the device's error.
 uint32_t cfm_read_saved_header(SavedHeader& header);

@@ -9,14 +9,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/scope_exit.h"
 #include "console/cli/input_line.h"
@@ -34,8 +35,10 @@
 #include "console/terminal/output.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
+#include "host/condition.h"
 #include "log/debug_switches.h"
 #include "log/info_line.h"
+#include "log/log.h"
 #include "log/terminal_records.h"
 #include "os/kernel/assert.h"
 #include "os/kernel/events.h"
@@ -54,6 +57,9 @@ constexpr uint32_t kMainLoopPromptLimitS = 600;
 constexpr uint32_t kLoginIdleLimitMs = 600'000;
 constexpr uint32_t kPassesPerPause = 10;
 constexpr uint32_t kLoginTries = 3;
+// The console's stop waits so long for the starts under way to attach, and then as long again for
+// the sessions' tasks to end.
+constexpr auto kStartPatience = std::chrono::seconds(20);
 constexpr auto kJoinPatience = std::chrono::seconds(20);
 
 constexpr const char* kNoMemory = "Failed to allocate memory!\r\n";
@@ -84,10 +90,11 @@ void call_attach(uint32_t line, uint32_t code, uintptr_t argument) {
 
 // The starts of sessions against the console's stop. A start counts from its task's creation to
 // its attach to the line, where the stop's sweep finds it; the stop closes the gate and waits for
-// the starts counted, so that its sweep misses none and none comes after it.
+// the starts counted, so that its sweep misses none. A start that attaches once the gate is closed
+// ends at once, so that none runs on after the sweep, whenever it attaches.
 struct SessionGate {
   std::mutex mutex;
-  std::condition_variable settled;
+  Condition settled;
   bool closed = false;
   uint32_t starting = 0;
 };
@@ -105,11 +112,14 @@ bool begin_start() {
   return true;
 }
 
-void settle_start() {
+// True when the console's stop has begun meanwhile.
+bool settle_start() {
   SessionGate& gate = session_gate();
-  const std::lock_guard lock(gate.mutex);
+  std::unique_lock lock(gate.mutex);
   --gate.starting;
-  gate.settled.notify_all();
+  const bool stopping = gate.closed;
+  gate.settled.unlock_and_notify_all(lock);
+  return stopping;
 }
 
 // A start that its task's body settles once its session is attached, or on its way out.
@@ -119,8 +129,10 @@ class CountedStart {
   CountedStart(const CountedStart&) = delete;
   CountedStart& operator=(const CountedStart&) = delete;
   ~CountedStart() { settle(); }
-  void settle() {
-    if (!std::exchange(settled_, true)) settle_start();
+  // True when the console's stop has begun: the session is to end.
+  bool settle() {
+    if (std::exchange(settled_, true)) return false;
+    return settle_start();
   }
 
  private:
@@ -456,7 +468,7 @@ void EXEC_TaskEntry(uintptr_t index, uintptr_t /*unused*/, uintptr_t /*unused*/,
   session->ulLineIndex = line;
   EXEC_ResetSession(*session);
   call_attach(line, kLineAttach, reinterpret_cast<uintptr_t>(session.get()));
-  start.settle();
+  if (start.settle()) delete_self();
   EXEC_WaitConfigRecovered(*session);
   if (EXEC_InitSession(*session, *record) != 0) {
     line_transmit_text(line, kInitFailed);
@@ -603,24 +615,41 @@ void exec_open_sessions() {
 }
 
 void exec_stop_all_sessions() {
-  const auto deadline = std::chrono::steady_clock::now() + kJoinPatience;
+  uint32_t unattached = 0;
   {
     SessionGate& gate = session_gate();
     std::unique_lock lock(gate.mutex);
     gate.closed = true;
-    gate.settled.wait_until(lock, deadline, [&gate] { return gate.starting == 0; });
+    wait_until(lock, gate.settled, MonotonicClock::now() + kStartPatience,
+               [&gate] { return gate.starting == 0; });
+    unattached = gate.starting;
   }
-  std::vector<uintptr_t> threads;
+  if (unattached != 0) {
+    ZANTO_WARN(
+        "The console's stop found %u session start(s) not attached after %u s; each ends "
+        "as it attaches.",
+        unattached, static_cast<uint32_t>(kStartPatience.count()));
+  }
+  std::vector<std::pair<uint32_t, uintptr_t>> threads;
   for (uint32_t line = 0; line < kLineCount; ++line) {
     const std::shared_ptr<ExecSession> session = line_session(line);
     if (!session) continue;
-    threads.push_back(session->thread);
+    threads.emplace_back(line, session->thread);
     EXEC_Control(line, kExecStopCode);
   }
-  for (const uintptr_t thread : threads) {
-    while (task_thread_is_alive(thread) && std::chrono::steady_clock::now() < deadline) {
+  const Deadline joined_by = MonotonicClock::now() + kJoinPatience;
+  std::string running;
+  for (const auto& [line, thread] : threads) {
+    while (task_thread_is_alive(thread) && MonotonicClock::now() < joined_by) {
       sleep_for(std::chrono::milliseconds(1));
     }
+    if (task_thread_is_alive(thread)) running.append(" ").append(std::to_string(line));
+  }
+  if (!running.empty()) {
+    ZANTO_WARN(
+        "The console's stop found the sessions of lines%s still running %u s after it "
+        "stopped them.",
+        running.c_str(), static_cast<uint32_t>(kJoinPatience.count()));
   }
 }
 

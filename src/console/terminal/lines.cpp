@@ -310,6 +310,7 @@ uint32_t LINE_GetFreeVtyLine(std::shared_ptr<VTYDRV> driver, uint32_t protocol) 
       if (line->ulDrvHandle != 0 || line_setting(*line, &Line::ulProtocolInbound) != wanted) {
         continue;
       }
+      driver->ulLineIndex = line->ulLineIndex;
       line->ulDrvHandle = reinterpret_cast<uintptr_t>(driver.get());
       line->pstVtyDrv = std::move(driver);
       return line->ulLineIndex;
@@ -329,6 +330,7 @@ uint32_t LINE_GetRedirectLine(uint32_t port, std::shared_ptr<VTYDRV> driver) {
   if (line->ulLineUse != kLineFree) return kLineBusy;
   if (line_setting(*line, &Line::ulAsyncMode) != 2) return kLineNotInteractive;
   if (line_setting(*line, &Line::ulShellDisable) != 1) return kLineShellOn;
+  driver->ulLineIndex = line->ulLineIndex;
   line->ulRedirectDrv = reinterpret_cast<uintptr_t>(driver.get());
   line->pstRedirectVtyDrv = std::move(driver);
   return line->ulLineIndex;

@@ -206,6 +206,8 @@ void LINE_SetVtyDriverOps(uint32_t (*transmit)(uintptr_t, const uint8_t*, uint32
 uint32_t LINE_GetFreeVtyLine(std::shared_ptr<VTYDRV> driver, uint32_t protocol);
 // Binds a reverse-telnet or raw connection to the TTY line of its port: its absolute index, or
 // kLineNoneFree, kLineNotInteractive, kLineBusy, kLineShellOn.
+// With both, the driver takes the line's index as the line takes the driver, under the console
+// mutex; the rest of what other tasks read of the driver is filled before.
 uint32_t LINE_GetRedirectLine(uint32_t port, std::shared_ptr<VTYDRV> driver);
 // Lets a line go of its driver again after a failed start (ulDrvHandle or ulRedirectDrv).
 void LINE_ClearVtyDrv(uint32_t line);

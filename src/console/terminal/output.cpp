@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/telnet/driver.h"
@@ -72,6 +73,13 @@ DotTable& dots() {
   return table;
 }
 
+// The calling thread's held writes: the holds that it keeps and the texts that wait for them.
+struct HeldWrites {
+  uint32_t holds = 0;
+  std::vector<std::pair<uint32_t, std::string>> texts;
+};
+thread_local HeldWrites t_held;
+
 constinit std::atomic<uint32_t> g_spin{0};
 constinit std::atomic<uint32_t> g_writes_in_section{0};
 
@@ -100,8 +108,26 @@ bool is_self(const ExecSession& session) {
 
 uint32_t exec_writes_in_global_section() { return g_writes_in_section.load(); }
 
+HeldTerminalWrites::HeldTerminalWrites() { ++t_held.holds; }
+
+HeldTerminalWrites::~HeldTerminalWrites() {
+  if (--t_held.holds != 0) return;
+  std::vector<std::pair<uint32_t, std::string>> texts = std::move(t_held.texts);
+  t_held.texts.clear();
+  for (auto& [line, text] : texts) {
+    EXEC_OutString(line, text);
+    explicit_bzero(text.data(), text.size());  // a refusal may quote what was typed
+  }
+}
+
+bool exec_terminal_writes_held() { return t_held.holds != 0; }
+
 uint32_t EXEC_OutString(uint32_t line, std::string_view text) {
   if (text.empty()) return kExecOk;
+  if (t_held.holds != 0) {
+    t_held.texts.emplace_back(line, text);
+    return kExecOk;
+  }
   check_outside_section(line, text);
   const std::shared_ptr<ExecSession> session = line_session(line);
   if (!session) return kExecOk;

@@ -31,6 +31,20 @@ uint32_t EXEC_OutStringToLog(uint32_t line, std::string_view text);
 // it may wait for the client. Counted in debug builds only; 0 where NDEBUG is set.
 uint32_t exec_writes_in_global_section();
 
+// A session's own write waits for its client as long as the line's idle limit. While a thread
+// holds something that other terminals' tasks wait for, and keeps one of these alive with it, what
+// the thread writes with EXEC_OutString waits in the thread's own list, answered 0, and goes out
+// in its order once the last of them has gone, the hold let go first.
+class HeldTerminalWrites {
+ public:
+  HeldTerminalWrites();
+  HeldTerminalWrites(const HeldTerminalWrites&) = delete;
+  HeldTerminalWrites& operator=(const HeldTerminalWrites&) = delete;
+  ~HeldTerminalWrites();
+};
+// Whether the calling thread's writes are held now.
+bool exec_terminal_writes_held();
+
 // Sends and clears the session's output buffer: 0, or 1 with nothing to send, without a usable
 // line or transmit, or when a VTY transmit was busy (the buffer is cleared then too).
 uint32_t EXEC_FlushOutput(ExecSession& session);

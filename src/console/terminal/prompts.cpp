@@ -145,6 +145,9 @@ uint32_t EXEC_ProcessYesNo(ExecSession& session) {
 // The wait and read loop of the three prompts: kExecAnswered when the answer is complete.
 uint32_t read_answer(ExecSession& session, Reader reader, uint32_t timeout_seconds,
                      std::span<const char, kExecQuitCharacters> quit) {
+  // A prompt waits for its reader: never while something that others wait for is held, whose
+  // writes, the question among them, would go out only after the answer.
+  VOS_Assert_X(!exec_terminal_writes_held());
   for (;;) {
     const uint64_t deadline = session.answer_deadline_ms;
     if (deadline != 0 && VOS_Tm_MsecSinceStart() >= deadline) return kExecPromptTimedOut;

@@ -146,11 +146,23 @@ struct ShownLine {
   std::string peer;
 };
 
-std::string peer_text(const Line& line) {
-  if (line.ulLineType != kLineVty) return {};
-  const std::shared_ptr<VTYDRV> driver = line_vty_driver(line.ulLineIndex);
+// The line's use, session and caller's address, taken at one moment, so that a row never shows
+// one caller's session with the address of the next on the same line. The server fills a
+// connection's address before the line holds it.
+std::string address_of(const std::shared_ptr<VTYDRV>& driver) {
   if (driver == nullptr) return {};
   return {driver->szIPAddr, strnlen(driver->szIPAddr, sizeof driver->szIPAddr)};
+}
+
+void take_occupant(const Line& line, ShownLine& shown) {
+  std::shared_ptr<VTYDRV> driver;
+  {
+    const std::lock_guard lock(console_mutex());
+    shown.redirected = line.ulLineUse == kLineRedirected;
+    shown.session = line.pstSession;
+    if (line.ulLineType == kLineVty) driver = line.pstVtyDrv;
+  }
+  shown.peer = address_of(driver);
 }
 
 // Under g_ulLineCfgSem.
@@ -168,9 +180,7 @@ ShownLine shown_of(const Line& line) {
   shown.privilege = line.ulPrivilege;
   shown.login_mode = line.ulLoginMode;
   shown.async_mode = line.ulAsyncMode;
-  shown.redirected = line_use(line.ulLineIndex) == kLineRedirected;
-  shown.session = line_session(line.ulLineIndex);
-  shown.peer = peer_text(line);
+  take_occupant(line, shown);
   return shown;
 }
 

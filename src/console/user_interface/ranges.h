@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "console/plane/message.h"
+#include "console/terminal/output.h"
 
 namespace yrn {
 
@@ -76,7 +77,9 @@ Line* LINE_LineToSet(uint32_t index, uint32_t terminal, uint32_t& answer);
 void LINE_TraceSetter(uint32_t terminal, const std::string& english, const std::string& chinese);
 
 // Holds g_ulLineCfgSem for one configuring command. Its release posts the recoveries that the
-// thread made meanwhile.
+// thread made meanwhile. The displays of the lines, the other terminals' settings commands, the
+// build of the configuration and a port's arrival or removal wait for the semaphore, so what the
+// thread writes to terminals meanwhile goes out only after the release.
 class LineCfgLock {
  public:
   LineCfgLock();
@@ -86,6 +89,7 @@ class LineCfgLock {
   bool held() const { return held_; }
 
  private:
+  HeldTerminalWrites writes_;  // goes after the release
   bool held_;
 };
 // Whether the calling thread holds g_ulLineCfgSem through a LineCfgLock.

@@ -1078,6 +1078,14 @@ uint32_t take_connection(int32_t listener, int32_t socket) {
 uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_address,
                         int32_t socket) {
   driver.lSocket = socket;
+  // What other tasks read of the record is filled before a line publishes it, and its line index
+  // as the line takes it, under the console mutex through which they find the record.
+  const TaskId self = VOS_GetCurrentTaskID();
+  driver.ulTaskID = self;
+  driver.ulPortKind = port.ulKind;
+  const std::string address = VOS_IpAddrToStr(peer_address);
+  std::fill(std::begin(driver.szIPAddr), std::end(driver.szIPAddr), '\0');
+  address.copy(driver.szIPAddr, kVtyIpAddrSize - 1);
   const std::shared_ptr<VTYDRV> owner = driver_of_socket(socket);
   const bool redirected = port.ulKind != kVtyPortTelnet;
   uint32_t index = kLineNoneFree;
@@ -1114,17 +1122,10 @@ uint32_t VTY_InitTelDrv(VTYDRV& driver, const VTY_PORT_S& port, uint32_t peer_ad
     }
     return 1;
   };
-  const TaskId self = VOS_GetCurrentTaskID();
   if (self == kNoTask) {
     VOS_OutPrintf("\r\nGet task ID failed in VTY_InitDrv()!!");
     return give_back();
   }
-  driver.ulTaskID = self;
-  driver.ulLineIndex = index;
-  driver.ulPortKind = port.ulKind;
-  const std::string address = VOS_IpAddrToStr(peer_address);
-  std::fill(std::begin(driver.szIPAddr), std::end(driver.szIPAddr), '\0');
-  address.copy(driver.szIPAddr, kVtyIpAddrSize - 1);
   const Line* line = LINE_GetLine(index);
   if (line == nullptr) {
     VOS_OutPrintf("\r\nFinding lpLine failed in VTY_InitTelDrv!!");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@
 #include "support/library/handler_request.h"
 #include "support/library/services.h"
 #include "support/process.h"
+#include "support/wait.h"
 
 namespace yrn::test {
 namespace {
@@ -64,14 +66,17 @@ struct Scripted {
   static inline uint64_t now = 0;
   static inline char key = 'Y';
   static inline std::function<void()> while_asked;
+  static inline std::function<void()> while_written;
 
   static void install() {
     written.clear();
     reports.clear();
     key = 'Y';
     while_asked = nullptr;
+    while_written = nullptr;
     reboot_peers() = RebootPeers{
         [](uint32_t /*terminal*/, std::string_view text) {
+          if (while_written) while_written();
           written.emplace_back(text);
           return 0U;
         },
@@ -321,6 +326,33 @@ TEST_F(Reboot, UndoAndDelayZeroLeaveNoTimerBehind) {
   EXPECT_FALSE(CLI_GetRebootSchedule().timer);
   EXPECT_FALSE(next_timer_expiry().has_value());
   EXPECT_EQ(Scripted::reports.size(), reports) << "a reboot now is no schedule";
+}
+
+// A write may wait for its reader as long as the line's idle limit: meanwhile the schedule, which
+// every terminal and each change of the clock reads, stays free.
+TEST_F(Reboot, TheScheduleStaysFreeWhileATerminalIsWrittenTo) {
+  Scripted::now = gnu_seconds("2027-06-30 12:00:00");
+  std::atomic<int> writes{0};
+  std::atomic<int> held{0};
+  // A reader that the write holds finishes only after it: each is joined at the end.
+  std::vector<std::thread> readers;
+  std::vector<std::unique_ptr<std::atomic<bool>>> reads;
+  Scripted::while_written = [&] {
+    ++writes;
+    std::atomic<bool>& read = *reads.emplace_back(std::make_unique<std::atomic<bool>>(false));
+    readers.emplace_back([&read] {
+      CLI_GetRebootSchedule();
+      read = true;
+    });
+    if (!eventually([&read] { return read.load(); }, std::chrono::seconds(10))) ++held;
+  };
+  undo();  // nothing scheduled: refused
+  at("13:00");
+  undo();
+  Scripted::while_written = nullptr;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_GE(writes.load(), 2);
+  EXPECT_EQ(held.load(), 0) << "of " << writes.load() << " writes";
 }
 
 // One terminal schedules while another task changes the clock: each schedule either stands, and a

@@ -274,6 +274,28 @@ uint32_t deleting_lines(std::string_view section, char*& text) {
   return 0;
 }
 
+// A build-run function inside whose first call a second build runs whole in another task.
+std::atomic<int> g_nesting_calls{0};
+std::atomic<uint32_t> g_building_after_nested{2};
+
+uint32_t nesting_lines(std::string_view /*section*/, char*& text) {
+  if (g_nesting_calls.fetch_add(1) == 0) {
+    test::TestTask other([] { CFM_CalcCfgLen(); });
+    other.join();
+    g_building_after_nested = CFM_IsBuildingCfg();
+  }
+  text = pooled("\r\n sysname Brennix");
+  return 0;
+}
+
+TEST_F(CurrentConfig, OfTwoBuildsThatOverlapTheFirstToEndLeavesTheOtherUnderWay) {
+  ASSERT_EQ(CFM_RegBuildRun("system", kCommandLine, nesting_lines), 0U);
+  live("system");
+  EXPECT_EQ(build(), "\r\n#\r\n sysname Brennix\r\n#\r\nreturn");
+  EXPECT_EQ(g_nesting_calls.load(), 2);
+  EXPECT_EQ(g_building_after_nested.load(), 1U) << "the build that ended first cleared the state";
+}
+
 TEST_F(CurrentConfig, StepsOverSectionsDeletedWhileItWalks) {
   ASSERT_EQ(CFM_RegBuildRun("ethernet", kInterfaces, deleting_lines), 0U);
   ASSERT_EQ(CFM_RegBuildRun("user-interface", kLines, address_lines), 0U);

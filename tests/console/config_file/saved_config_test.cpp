@@ -54,7 +54,8 @@ TEST(SavedConfigReader, ReadsTheSameLinesInBothPassesFromEveryLayout) {
       {text, lines, kReadLineEnd},  // plain text from offset 0
       {"#\r\nsysname a", {"#", "sysname a"}, kReadLineEnd},
       {with_header(0x80000, 0, "x"), {}, kReadLineUnreadable},
-      {with_header(0xFFFFFFFF, 0, "x"), {}, kReadLineEnd},
+      {with_header(0xFFFFFFFF, 0, "x"), {}, kReadLineUnreadable},  // no save writes a negative
+      {with_header(0x80023, 0, "x"), {}, kReadLineUnreadable},     // '#', then a NUL
       {"", {}, kReadLineEnd},
   };
   const ExpectNoPoolLeak no_leak;

@@ -19,16 +19,19 @@
 #include "console/cli/view_changes.h"
 #include "console/cli/views.h"
 #include "console/config_file/build_run.h"
+#include "console/config_file/commands.h"
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/registry.h"
 #include "console/terminal/cli_states.h"
 #include "console/terminal/command_log.h"
 #include "console/terminal/lines.h"
+#include "log/info_queues.h"
 #include "os/kernel/queues.h"
 #include "os/memory/allocate.h"
 #include "support/library/debug_sink.h"
 #include "support/library/file_device.h"
+#include "support/library/logged_info.h"
 #include "support/library/os_fixture.h"
 #include "support/library/pool.h"
 #include "support/wait.h"
@@ -146,13 +149,15 @@ class CfgFileTask : public testing::Test {
     CliVector* elements = CLI_VectorInit(1);
     for (const auto& [text, oid] :
          {std::pair{"interface", kCliNone}, std::pair{"STRING<1-80>", kProbe | 1},
-          std::pair{"probe", kCliNone}, std::pair{"STRING<1-300>", kProbe | 2}}) {
+          std::pair{"probe", kCliNone}, std::pair{"STRING<1-300>", kProbe | 2},
+          std::pair{"return", kProbe | 3}}) {
       EXPECT_EQ(CLI_DefineCmdElement(text, oid, kCliNone, kCliNone, nullptr, nullptr, kCliNone,
                                      kCliNone, kCliNone, kHelp, 0, *elements),
                 kCliOk);
     }
     EXPECT_EQ(CLI_InstallCmd("system", " $1 $2 ", 0, *elements, nullptr, nullptr, 0, 0), kCliOk);
     EXPECT_EQ(CLI_InstallCmd("system", " $3 $4 ", 0, *elements, nullptr, nullptr, 0, 0), kCliOk);
+    EXPECT_EQ(CLI_InstallCmd("system", " $5 ", 0, *elements, nullptr, nullptr, 0, 0), kCliOk);
     CLI_FreeCmdElementVec(elements);
     EXPECT_EQ(CFG_RegModule(kProbe, 0, 0, 0, probe_module), 0U);
     EXPECT_EQ(CFM_RegBuildRun("system", kProbe, no_lines), 0U);
@@ -248,6 +253,86 @@ TEST_F(CfgFileTask, ReachesTheEndWithoutSavedConfiguration) {
     cfm_stop_task();
     CFM_SetCfgState(kCfgStateReady);
   }
+}
+
+// The device's bytes with their first four replaced by the word.
+std::string with_length_word(std::string bytes, uint32_t word) {
+  std::memcpy(bytes.data(), &word, sizeof word);
+  return bytes;
+}
+
+// The layout whose text follows a 16-byte header.
+std::string after_header(const std::string& text) {
+  std::string bytes(kSavedHeaderBytes, '\0');
+  const uint32_t marker = kSavedHeaderMarker;
+  std::memcpy(bytes.data() + 8, &marker, sizeof marker);
+  return with_length_word(bytes, static_cast<uint32_t>(text.size())) + text;
+}
+
+std::string refused_text(const std::string& length) {
+  return "\r\nThe saved configuration is refused: its length word says " + length +
+         " bytes, more than the 524287 that a saved text may hold. The system starts without it, "
+         "and the next save replaces it.";
+}
+
+// What the start prints and logs, from sound devices and from damaged length words: a word whose
+// first byte is '#', CR or LF but which holds a NUL is no plain text, a word with its top bit set
+// is no save's, and a word longer than a whole text is what is wrong, not the text's last line.
+TEST_F(CfgFileTask, AStartSaysWhatItRefusedOrCutWhereItPrintsAndInTheLog) {
+  const std::string text = "\r\ninterface Eth0\r\n probe one\r\n probe two\r\nreturn";
+  const std::string saved = FileDevice::saved(text);
+  const std::vector<std::string> all_run = {"Eth0", "Eth0", "one", "two"};
+  const std::string opening = " \r\nZEP is initializing configuration, please wait...";
+  const std::string ok = " OK!\r\n";
+  const std::string closing = " \r\nPress ENTER to get started.\r\n";
+  const std::string whole_length = std::to_string(text.size());
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> run;
+    std::string report;  // none for a sound device
+    bool ok;
+  };
+  const Row rows[] = {
+      {"sound", saved, all_run, "", true},
+      {"sound after a header", after_header(text), all_run, "", true},
+      {"plain text", text, all_run, "", true},
+      {"empty", "", {}, "", true},
+      {"zero", std::string(4, '\0') + text, {}, "", true},
+      {"0x80023", with_length_word(saved, 0x80023), {}, refused_text("524323"), false},
+      {"0x8000D", with_length_word(saved, 0x8000D), {}, refused_text("524301"), false},
+      {"0x8000A", with_length_word(saved, 0x8000A), {}, refused_text("524298"), false},
+      {"0x80000", with_length_word(saved, 0x80000), {}, refused_text("524288"), false},
+      {"-1", with_length_word(saved, 0xFFFFFFFF), {}, refused_text("4294967295"), false},
+      {"top bit and LF",
+       with_length_word(saved, 0x8000000A),
+       {},
+       refused_text("2147483658"),
+       false},
+      {"0x7FFFF", with_length_word(saved, 0x7FFFF), all_run,
+       "\r\nThe saved configuration's length word is wrong: it says 524287 bytes, and the text "
+       "ends as a save ends it after " +
+           whole_length + ". The system starts with those " + whole_length +
+           ", and the next save replaces the word.",
+       true},
+  };
+  ASSERT_TRUE(open_info_queues());
+  for (const Row& row : rows) {
+    device.fill(row.bytes);
+    const DebugSinkRecorder sink;
+    start_and_recover();
+    EXPECT_EQ(taken_lines(), row.run) << row.name;
+    std::string printed;
+    for (const std::string& piece : sink.taken()) printed += piece;
+    EXPECT_EQ(printed, opening + row.report + (row.ok ? ok : "") + closing) << row.name;
+    const std::vector<std::string> logged = take_logged_info_texts(kCfmInfoLog);
+    EXPECT_EQ(logged, row.report.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{row.report})
+        << row.name;
+    cfm_stop_task();
+    CFM_SetCfgState(kCfgStateReady);
+  }
+  delete_info_queues();
 }
 
 TEST_F(CfgFileTask, ReplaysAPostedSectionAndFailsABadRequest) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -21,6 +22,7 @@
 #include "log/debug_switches.h"
 #include "os/task.h"
 #include "session_fixture.h"
+#include "support/library/log_lines.h"
 #include "support/library/os_fixture.h"
 
 namespace yrn::test {
@@ -180,6 +182,136 @@ TEST_F(SessionTest, SuperRefusesThreeWrongPasswordsAndShowsNoneTyped) {
   for (uint32_t i = 0; i < session->ulHistorySize; ++i) {
     EXPECT_THAT(session->ppszHistory[i], Not(HasSubstr("Sup3rSecret")));
   }
+}
+
+// Types `super 3`, answers each password prompt with an empty line and waits for the prompt
+// after the command. Gives the password prompts answered.
+int super_with_empty_answers(RecordingLine& line) {
+  size_t seen = line.screen().size();
+  line.type("super 3\r");
+  int answered = 0;
+  for (;;) {
+    bool asked = false;
+    const bool moved = eventually([&] {
+      const std::string fresh = line.screen().substr(seen);
+      const size_t prompt = fresh.find("Password:");
+      const size_t ended = fresh.find(kUserPrompt);
+      if (prompt == std::string::npos && ended == std::string::npos) return false;
+      asked = prompt < ended;
+      seen += asked ? prompt + 9 : ended + kUserPrompt.size();
+      return true;
+    });
+    if (!moved) {
+      ADD_FAILURE() << line.screen();
+      return answered;
+    }
+    if (!asked) return answered;
+    line.type("\r");
+    ++answered;
+  }
+}
+
+// The level-3 password is set and removed again and again while a session answers `super` with
+// empty lines: whichever moment the removal falls in, an empty answer never matches.
+TEST_F(SessionTest, AnEmptyAnswerToSuperNeverMatchesWhileThePasswordComesAndGoes) {
+  RecordingLine line(1);
+  open(line);
+  std::atomic<bool> done{false};
+  // Each hold of the settings flips the password, and the switcher takes the lock whenever it can,
+  // so that the session's every look at the password may find it changed since its last.
+  std::thread switcher([&done] {
+    bool set = false;
+    while (!done.load()) {
+      const std::unique_lock lock(cli_device_settings_mutex(), std::try_to_lock);
+      if (!lock.owns_lock()) continue;
+      std::array<char, kSuperPasswordSize>& clear = cli_device_settings().clear_passwords[3];
+      clear.fill('\0');
+      set = !set;
+      if (set) std::string_view("Sup3rSecret").copy(clear.data(), clear.size() - 1);
+    }
+  });
+  constexpr int kCommands = 300;
+  int answered = 0;
+  for (int command = 0; command < kCommands && EXEC_GetUserLevel(1) == 0; ++command) {
+    answered += super_with_empty_answers(line);
+  }
+  done = true;
+  switcher.join();
+  EXPECT_EQ(EXEC_GetUserLevel(1), 0U) << "after " << answered << " empty answers";
+  EXPECT_GT(answered, 0);
+}
+
+// The attach operation of a physical line, held at a session's attach until the test lets it go.
+struct HeldAttach {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false;
+  bool released = false;
+  bool detached = false;  // after the attach
+};
+
+HeldAttach& held_attach() {
+  static HeldAttach held;
+  return held;
+}
+
+void holding_attach(uint32_t line, uint32_t code, uintptr_t argument) {
+  HeldAttach& held = held_attach();
+  if (code == kLineAttach) {
+    std::unique_lock lock(held.mutex);
+    held.entered = true;
+    held.changed.notify_all();
+    held.changed.wait(lock, [&held] { return held.released; });
+  }
+  LINE_PhyAttach(line, code, argument);
+  if (code == kLineDetach) {
+    const std::lock_guard lock(held.mutex);
+    held.detached = held.released;
+  }
+}
+
+// The console's stop waits for a start under way only so long, and says so; the start, when it
+// attaches after the stop's sweep, ends at once instead of running on without a console.
+TEST_F(SessionTest, AStartThatAttachesAfterTheStopGaveUpOnItEndsAtOnce) {
+  collect_log_lines();
+  RecordingLine line(1);
+  LINE_GetLine(1)->stOps.pfAttach = holding_attach;
+  HeldAttach& held = held_attach();
+  line.type("\r");
+  {
+    std::unique_lock lock(held.mutex);
+    ASSERT_TRUE(held.changed.wait_for(lock, kPatience, [&held] { return held.entered; }));
+  }
+  std::atomic<bool> stopped{false};
+  std::thread stop([&stopped] {
+    exec_stop_all_sessions();
+    stopped = true;
+  });
+  const bool gave_up = eventually([&stopped] {
+    if (!stopped.load()) advance_clock(std::chrono::seconds(1));
+    return stopped.load();
+  });
+  stop.join();
+  EXPECT_TRUE(gave_up);
+  std::vector<std::string> stop_reports;
+  for (std::string& message : take_log_messages()) {
+    if (message.find("console's stop") != std::string::npos) stop_reports.push_back(message);
+  }
+  EXPECT_THAT(stop_reports, testing::ElementsAre(HasSubstr(
+                                "The console's stop found 1 session start(s) not attached after "
+                                "20 s; each ends as it attaches.")));
+  {
+    const std::lock_guard lock(held.mutex);
+    held.released = true;
+    held.changed.notify_all();
+  }
+  EXPECT_TRUE(eventually([&held] {
+    const std::lock_guard lock(held.mutex);
+    return held.detached;
+  }));
+  EXPECT_EQ(line_session(1), nullptr);
+  EXPECT_THAT(line.screen(), Not(HasSubstr(kUserPrompt)));
+  LINE_GetLine(1)->stOps.pfAttach = LINE_PhyAttach;
 }
 
 TEST_F(SessionTest, AnIdleLimitEndsTheSessionOnTheMovedClock) {
@@ -451,11 +583,11 @@ TEST_F(SessionTest, ALineTypedWhileTheConfigurationIsBuiltIsRefusedWithItsReason
   RecordingLine line(1);
   open(line);
   EXPECT_EQ(IFC_GetBusyState(), kIfcBusyNone);
-  CFM_SetBuildingCfg(1);
+  CFM_BeginBuildingCfg();
   EXPECT_EQ(IFC_GetBusyState(), kIfcBusyBuilding);
   line.type("display version\r");
   ASSERT_TRUE(line.wait_for("System is busy with configuration building up"));
-  CFM_SetBuildingCfg(0);
+  CFM_EndBuildingCfg();
   EXPECT_EQ(exec_command_log_texts().size(), 0U);
 }
 

@@ -31,6 +31,42 @@ std::string line_text(size_t row) {
   return EXEC_GetTextTablesByLang(kExecEnglish)[kExecLineTexts][row];
 }
 
+// A session's write may wait for its reader as long as the line's idle limit, and the displays of
+// the lines, the settings of other terminals and the build of the configuration wait for the
+// lines' semaphore: the settings commands write their refusals and traces once it is let go.
+TEST_F(UserInterface, SettingsWriteToTheirTerminalOnlyOutsideTheLinesSemaphore) {
+  RecordingLine watched(2);
+  std::atomic<int> writes{0};
+  std::atomic<int> under_semaphore{0};
+  watched.watch([&](std::string_view /*bytes*/) {
+    ++writes;
+    if (line_cfg_lock_held_here()) ++under_semaphore;
+  });
+  open(watched);
+  watched.take_new();
+  g_ulLineDebug = 1;
+  struct Case {
+    uint32_t range_oid;
+    Records records;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {0x1400301, {{0x1400302, 0U}, {0x1400303, std::string("seventeen-chars!!")}}, line_text(5)},
+      {0x1400501, {{0x1400502, 5U}}, "User-interface index = 38"},  // a trace
+      {0x1400801, {{0x1400802, 115200U}}, line_text(8)},
+  };
+  for (const Case& c : cases) {
+    Records records = c.records;
+    records.insert(records.begin(), {c.range_oid, kVtys});
+    const int before = writes.load();
+    EXPECT_EQ(send_to_handler(LINE_CfgMsgProc, records, watched.line(), 1).result, 0U);
+    EXPECT_GT(writes.load(), before) << c.shown;
+    const std::string shown = watched.take_new();
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+  }
+  EXPECT_EQ(under_semaphore.load(), 0) << "of " << writes.load() << " writes";
+}
+
 TEST_F(UserInterface, SetsPasswordsOnlyInFormsThatReplay) {
   const auto set = [this](Records records) {
     records.insert(records.begin(), {0x1400301, kVtys});

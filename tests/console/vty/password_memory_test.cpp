@@ -35,6 +35,7 @@ namespace {
 
 constexpr size_t kOwnPagesSize = size_t{4} << 20;
 constexpr size_t kScreenSize = size_t{1} << 20;
+constexpr size_t kCheckStack = size_t{2} << 20;
 constexpr size_t kTailShown = 400;
 constexpr auto kFailurePause = std::chrono::milliseconds(2000);
 
@@ -260,34 +261,38 @@ TEST_F(PasswordMemory, NoTypedPasswordStaysAnywhereButWhereItIsKept) {
   ASSERT_TRUE(eventually([] { return line_session(kLineFirstVty) == nullptr; }));
   ASSERT_TRUE(eventually([] { return g_ulTelnetUserNum.load() == 0; }));
 
-  // The line's password and the super password are kept in clear, in the field of each VTY line
-  // and of level 3. The search sees each there, and none of them anywhere else.
-  std::vector<MemoryRange> kept;
-  {
-    const std::lock_guard lock(console_mutex());
-    EXPECT_TRUE(LINE_GetLine(kLineFirstVty + 1)->szPassword == typed.line_set);
-    for (uint32_t line = kLineFirstVty; line < kLineCount; ++line) {
-      kept.push_back(text_range(LINE_GetLine(line)->szPassword));
+  // The kept places are read and compared, and the memory searched, on a stack in the search's
+  // own pages: the registers that held a password there may be saved below the frames.
+  own.run_on_stack(kCheckStack, [&] {
+    // The line's password and the super password are kept in clear, in the field of each VTY line
+    // and of level 3. The search sees each there, and none of them anywhere else.
+    std::vector<MemoryRange> kept;
+    {
+      const std::lock_guard lock(console_mutex());
+      EXPECT_TRUE(LINE_GetLine(kLineFirstVty + 1)->szPassword == typed.line_set);
+      for (uint32_t line = kLineFirstVty; line < kLineCount; ++line) {
+        kept.push_back(text_range(LINE_GetLine(line)->szPassword));
+      }
     }
-  }
-  {
-    const std::lock_guard lock(cli_device_settings_mutex());
-    const char* super = cli_device_settings().clear_passwords[3].data();
-    EXPECT_TRUE(super == typed.super_set);
-    kept.push_back(text_range(super));
-  }
-  size_t seen_kept = 0;
-  for (const MemoryFinding& finding : find_in_process_memory(typed.searched, own)) {
-    const size_t size = typed.searched[finding.secret].size();
-    if (std::ranges::any_of(
-            kept, [&](const MemoryRange& place) { return place.holds(finding.address, size); })) {
-      ++seen_kept;
-      continue;
+    {
+      const std::lock_guard lock(cli_device_settings_mutex());
+      const char* super = cli_device_settings().clear_passwords[3].data();
+      EXPECT_TRUE(super == typed.super_set);
+      kept.push_back(text_range(super));
     }
-    ADD_FAILURE() << "password <" << finding.secret << "> at 0x" << std::hex << finding.address
-                  << std::dec << " in " << finding.mapping << ": " << finding.around;
-  }
-  EXPECT_EQ(seen_kept, kept.size()) << "the search saw each kept password";
+    size_t seen_kept = 0;
+    for (const MemoryFinding& finding : find_in_process_memory(typed.searched, own)) {
+      const size_t size = typed.searched[finding.secret].size();
+      if (std::ranges::any_of(
+              kept, [&](const MemoryRange& place) { return place.holds(finding.address, size); })) {
+        ++seen_kept;
+        continue;
+      }
+      ADD_FAILURE() << "password <" << finding.secret << "> at 0x" << std::hex << finding.address
+                    << std::dec << " in " << finding.mapping << ": " << finding.around;
+    }
+    EXPECT_EQ(seen_kept, kept.size()) << "the search saw each kept password";
+  });
 }
 
 }  // namespace

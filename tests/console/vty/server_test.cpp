@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,6 +43,7 @@
 #include "os/kernel/queues.h"
 #include "os/memory/level.h"
 #include "os/task.h"
+#include "stalled_output.h"
 #include "startup/console.h"
 #include "support/library/debug_sink.h"
 #include "support/library/log_lines.h"
@@ -406,6 +408,79 @@ TEST_F(TelnetServer, QuickConnectionsLeaveNothingBehindAndFiveLogInAgain) {
   EXPECT_EQ(g_ulTelnetUserNum.load(), 5U);
 }
 
+// The address that each VTY row of a `display users` shows.
+std::vector<std::string> shown_vty_addresses(const std::string& shown) {
+  // Each row follows its two-character mark: index, type and number in four columns each, the
+  // idle time in ten, the type in seven, then the address in sixteen.
+  constexpr size_t kMark = 2;
+  constexpr size_t kTypeColumn = kMark + 4;
+  constexpr size_t kAddressColumn = kMark + 4 + 4 + 4 + 10 + 7;
+  constexpr size_t kAddressWidth = 16;
+  std::vector<std::string> addresses;
+  for (size_t start = shown.find("\r\n"); start != std::string::npos;) {
+    start += 2;
+    const size_t end = shown.find("\r\n", start);
+    if (end == std::string::npos) break;
+    const std::string row = shown.substr(start, end - start);
+    start = end;
+    if (row.size() < kAddressColumn + kAddressWidth || row.compare(kTypeColumn, 4, "VTY ") != 0) {
+      continue;
+    }
+    const std::string field = row.substr(kAddressColumn, kAddressWidth);
+    addresses.push_back(field.substr(0, field.find(' ')));
+  }
+  return addresses;
+}
+
+// `display users` reads the address of every VTY line while the server binds callers to them, and
+// so shows each caller's whole address: the server fills it before the line holds its connection.
+TEST_F(TelnetServer, DisplayUsersBesideAThousandCallersShowsEveryAddressWhole) {
+  RecordingLine tty(1);
+  {
+    const std::lock_guard lock(console_mutex());
+    LINE_GetLine(1)->ulPrivilege = 1;  // where `display users` is known
+  }
+  tty.type("\r");
+  ASSERT_TRUE(tty.wait_for("<Brennix>")) << tty.screen();
+  std::atomic<bool> callers_done{false};
+  std::vector<std::string> addresses;  // the viewer's until it is joined
+  int displays = 0;
+  bool answered = true;
+  std::thread viewer([&] {
+    while (answered && !callers_done.load()) {
+      const size_t before = tty.screen().size();
+      tty.type("display users\r");
+      answered = tty.wait_for("<Brennix>");
+      std::ranges::move(shown_vty_addresses(tty.screen().substr(before)),
+                        std::back_inserter(addresses));
+      ++displays;
+    }
+  });
+  constexpr int kCallerThreads = 4;
+  constexpr int kCallsEach = 250;
+  {
+    std::vector<std::jthread> callers;
+    for (int thread = 0; thread < kCallerThreads; ++thread) {
+      callers.emplace_back([thread] {
+        for (int call = 0; call < kCallsEach; ++call) {
+          Fd client = connect();
+          if (client && (call + thread) % 2 == 1) reset_connection(std::move(client));
+        }
+      });
+    }
+  }
+  callers_done = true;
+  viewer.join();
+  EXPECT_TRUE(answered) << tty.screen();
+  EXPECT_GT(displays, 1);
+  EXPECT_FALSE(addresses.empty()) << tty.screen().substr(0, 4000);
+  for (const std::string& address : addresses) EXPECT_EQ(address, "10.9.0.1");
+  for (int pass = 0; pass < 2 * 500 && g_ulVtyUserNum.load() != 0; ++pass) {
+    advance_clock(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(eventually(every_vty_line_free));
+}
+
 // The request of the redirect command: open (0) or close (1) the ports of a slot pair.
 void redirect(uint32_t close, uint32_t reverse_slot, uint32_t raw_slot) {
   uint32_t queue = 0;
@@ -750,29 +825,9 @@ TEST_F(TelnetServer, ClientsThatLeaveDuringAFloodFreeTheirLinesAtOnce) {
   expect_leaving_clients_to_free_their_lines_during_a_flood(kernel_scene());
 }
 
-// Whether the stack's send buffer of the line's connection cannot take another chunk of output.
-bool send_buffer_full(uint32_t line) {
-  const std::shared_ptr<VTYDRV> driver = line_vty_driver(line);
-  if (!driver) return false;
-  const GlobalSection section;
-  SOCK_TCB_S* table = SOCK_FindTaskTable(vty_task_id());
-  if (table == nullptr || !table->in_use(driver->lSocket)) return false;
-  const SOCKET_S* socket = table->entry(driver->lSocket).pstSocket;
-  return socket != nullptr && SB_Space(socket->so_stSnd) < 1000;
-}
-
-// Sends keys on the connection of vty 0 without reading any answer, until the session's output is
-// stuck: its send buffer is full and typed input waits unread.
+// Sends keys on the connection of vty 0 without reading any answer, until its output is stuck.
 void stall_first_vty(const Fd& client, std::string_view keys) {
-  std::string typed;
-  while (typed.size() < kExecRingSize / 2) typed += keys;
-  ASSERT_TRUE(eventually([&] {
-    const std::shared_ptr<ExecSession> session = line_session(kLineFirstVty);
-    if (!session) return false;
-    if (exec_ring_waiting(*session) == 0) return !send_all(client, to_bytes(typed));
-    return send_buffer_full(kLineFirstVty);
-  }));
-  ASSERT_NE(line_session(kLineFirstVty), nullptr);
+  stall_vty(kLineFirstVty, client, keys);
 }
 
 void open_first_vtys_for_output(uint32_t idle_seconds) {
