@@ -75,9 +75,11 @@ bool QueueLoad::has_room(QueueClaim claim, const IpFlow& flow) const {
       break;
   }
   // A flow with nothing waiting is held back by no other: its first packet, of a newcomer or of a
-  // sparse flow, stops only where the stack's own packets stop.
+  // sparse flow, stops only where the stack's own packets stop. One that finds every slot taken is
+  // not told apart, and only its claim's bound holds it.
   const Flow* const slot = find(flow);
-  if (slot == nullptr || slot->bytes == 0) return total_ < queue_bound(QueueClaim::kStack);
+  if (slot == nullptr) return bytes(claim) < queue_bound(claim);
+  if (slot->bytes == 0) return total_ < queue_bound(QueueClaim::kStack);
   return bytes(claim) < queue_bound(claim) && slot->bytes < share(claim, flow);
 }
 
