@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console/config_file/commands.h"
+#include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
 #include "console/config_file/storage.h"
 #include "os/debug_log.h"
@@ -105,6 +106,22 @@ bool is_blank_text(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
+// A save writes its text over what the device held and cuts nothing off after it, so an older,
+// longer save's tail may follow its end. The end of the first text that ends as a save ends it is
+// where the last save stopped: just past its first "\r\n#\r\nreturn", whatever follows on the
+// same line; npos for a text without one.
+size_t first_save_end(std::string_view text) {
+  const size_t at = text.find(kConfigEnd);
+  return at == std::string_view::npos ? at : at + kConfigEnd.size();
+}
+
+void report_word_past_end(uint32_t length, size_t end) {
+  report("\r\nThe saved configuration's length word is wrong: it says " + std::to_string(length) +
+         " bytes, and the text ends as a save ends it after " + std::to_string(end) +
+         ". The system starts with those " + std::to_string(end) +
+         ", and the next save replaces the word.");
+}
+
 // A text that stops short of its length word was cut while it was saved: its last line, unless
 // the cut fell at a line's end, is reported and left out, so that no part of a command runs as
 // another. A text that ends as a save ends it is whole, and the word is what is wrong. Gives the
@@ -112,10 +129,7 @@ bool is_blank_text(std::string_view text) {
 uint32_t drop_line_cut_by_device(char* text, uint32_t read, uint32_t length) {
   const std::string_view whole(text, read);
   if (ends_as_saved(whole)) {
-    report("\r\nThe saved configuration's length word is wrong: it says " + std::to_string(length) +
-           " bytes, and the text ends as a save ends it after " + std::to_string(read) +
-           ". The system starts with those " + std::to_string(read) +
-           ", and the next save replaces the word.");
+    report_word_past_end(length, read);
     return read;
   }
   const size_t start = last_line_start(whole);
@@ -127,14 +141,17 @@ uint32_t drop_line_cut_by_device(char* text, uint32_t read, uint32_t length) {
   return static_cast<uint32_t>(kept);
 }
 
-// The device's bytes after the length word's text, up to the first NUL or where a text would
-// have to stop.
-std::string bytes_past(uint32_t offset, uint32_t length) {
+// The device's bytes after the length word's text, up to the first NUL, where a text would have
+// to stop, or the end of the save that the text begins: what lies past that is an older save's.
+std::string bytes_past(std::string_view text, uint32_t offset) {
+  const auto length = static_cast<uint32_t>(text.size());
   const uint32_t room = kSavedTextLimit - length;
   std::string past(room, '\0');
   if (CFM_ReadDevice(room, offset + length, reinterpret_cast<uint8_t*>(past.data())) != kDeviceOk)
     return {};
   past.resize(std::strlen(past.c_str()));
+  const size_t end = first_save_end(std::string(text) + past);
+  if (end != std::string::npos) past.resize(end > length ? end - length : 0);
   return past;
 }
 
@@ -160,7 +177,7 @@ uint32_t drop_line_cut_by_length(char* text, uint32_t read, uint32_t offset) {
   const std::string_view whole(text, read);
   // A length of 0 means nothing saved, whatever the device still holds after it.
   if (read == 0 || ends_as_saved(whole)) return read;
-  const std::string past = bytes_past(offset, read);
+  const std::string past = bytes_past(whole, offset);
   if (is_blank_text(past)) return read;
   const size_t start = last_line_start(whole);
   const std::string cut_line = std::string(whole.substr(start)) + past;
@@ -186,6 +203,20 @@ uint32_t drop_line_cut_by_length(char* text, uint32_t read, uint32_t offset) {
            " more lines fail to recover configuration.");
   }
   return kept;
+}
+
+// The text of the last save, as far as the device holds it: what its length word reaches past
+// the save's end is left out and reported, and a word that ends inside the save or a device that
+// ends before the word has its cut line left out. Gives the length kept.
+uint32_t keep_last_save(char* text, uint32_t read, uint32_t length, uint32_t offset) {
+  const std::string_view whole(text, read);
+  if (const size_t end = first_save_end(whole); end < whole.size()) {
+    report_word_past_end(length, end);
+    text[end] = '\0';
+    return static_cast<uint32_t>(end);
+  }
+  return read < length ? drop_line_cut_by_device(text, read, length)
+                       : drop_line_cut_by_length(text, read, offset);
 }
 
 uint32_t open_buffer() {
@@ -218,10 +249,7 @@ uint32_t open_buffer() {
   text[length] = '\0';
   // A shorter text than its length word is read as far as it goes.
   auto read = static_cast<uint32_t>(std::strlen(text));
-  if (offset != 0) {
-    read = read < length ? drop_line_cut_by_device(text, read, length)
-                         : drop_line_cut_by_length(text, read, offset);
-  }
+  if (offset != 0) read = keep_last_save(text, read, length, offset);
   g_reader = CfgReader{text, read, 0, 0, 1, false};
   g_reader.cut = g_reader.length;
   return kReadLineOk;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "console/cli/views.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
+#include "console/config_file/current_config.h"
 #include "console/config_file/sections.h"
 #include "console/plane/exchange.h"
 #include "console/plane/registry.h"
@@ -333,6 +335,92 @@ TEST_F(CfgFileTask, AStartSaysWhatItRefusedOrCutWhereItPrintsAndInTheLog) {
     CFM_SetCfgState(kCfgStateReady);
   }
   delete_info_queues();
+}
+
+// Sections of loopbacks as a save writes them, each with a description of the save's own.
+std::string loopbacks(int from, int to, const std::string& save) {
+  std::string text;
+  for (int i = from; i < to; ++i) {
+    text += "\r\n#\r\ninterface LoopBack" + std::to_string(i) + "\r\n probe loopback-" +
+            std::to_string(i) + "-" + save;
+  }
+  return text;
+}
+
+// A save writes its text over what the device held and leaves the rest, as a flash does. The last
+// save (three loopbacks) over an older one (twelve), its tail at a line's start or inside a line,
+// and such a device cut short, with the length word at every value up to past the older save's end
+// and with each of its bits flipped: no line but the last save's runs, and a start that does not
+// run the last save whole says so where it prints.
+TEST_F(CfgFileTask, NoLengthWordBringsBackAnOlderSaveAndEachThatCutsTheLastSaysSo) {
+  const std::string last = loopbacks(0, 3, "last") + std::string(kConfigEnd);
+  const std::string older = loopbacks(0, 12, "older") + std::string(kConfigEnd);
+  const std::string over_older =
+      FileDevice::saved(older).replace(0, kSavedLengthBytes + last.size(), FileDevice::saved(last));
+  ASSERT_FALSE(
+      std::string_view(over_older).substr(kSavedLengthBytes + last.size()).starts_with("\r\n"));
+  const std::vector<std::string> whole_run = {
+      "LoopBack0", "LoopBack1",       "LoopBack2", "LoopBack0",      "loopback-0-last",
+      "LoopBack1", "loopback-1-last", "LoopBack2", "loopback-2-last"};
+  struct Device {
+    const char* name;
+    std::string bytes;
+  };
+  const Device devices[] = {
+      {"over an older save, inside its line", over_older},
+      {"over an older save, at its line's start",
+       FileDevice::saved(last) + loopbacks(3, 12, "older") + std::string(kConfigEnd)},
+      {"over an older save, cut short", over_older.substr(0, kSavedLengthBytes + last.size() + 40)},
+  };
+  const auto last_word = static_cast<uint32_t>(last.size());
+  std::vector<uint32_t> words;
+  for (uint32_t word = 0; word <= older.size() + 16; ++word) words.push_back(word);
+  for (uint32_t bit = 0; bit < 32; ++bit) words.push_back(last_word ^ (1U << bit));
+  const std::string sound =
+      " \r\nZEP is initializing configuration, please wait... OK!\r\n"
+      " \r\nPress ENTER to get started.\r\n";
+  // A word past the end names where the last save ends, not where the older one does.
+  const std::string past_the_end = "the text ends as a save ends it after " +
+                                   std::to_string(last.size()) + ". The system starts with those " +
+                                   std::to_string(last.size()) + ",";
+  for (const Device& device_bytes : devices) {
+    std::vector<uint32_t> older_lines;  // the words that ran a line not saved last
+    std::vector<uint32_t> silent;       // that did not run it whole and said nothing
+    for (const uint32_t word : words) {
+      std::string bytes = device_bytes.bytes;
+      std::memcpy(bytes.data(), &word, sizeof word);
+      device.fill(bytes);
+      const DebugSinkRecorder sink;
+      start_and_recover();
+      const std::vector<std::string> run = taken_lines();
+      std::string printed;
+      for (const std::string& piece : sink.taken()) printed += piece;
+      cfm_stop_task();
+      CFM_SetCfgState(kCfgStateReady);
+      if (std::any_of(run.begin(), run.end(), [&whole_run](const std::string& line) {
+            return std::find(whole_run.begin(), whole_run.end(), line) == whole_run.end();
+          })) {
+        older_lines.push_back(word);
+      }
+      if (word == last_word) {
+        EXPECT_EQ(run, whole_run) << device_bytes.name;
+        EXPECT_EQ(printed, sound) << device_bytes.name;
+      } else if (word == 0) {  // nothing saved, as after a reset
+        EXPECT_TRUE(run.empty()) << device_bytes.name;
+        EXPECT_EQ(printed, sound) << device_bytes.name;
+      } else if (printed == sound) {
+        silent.push_back(word);
+      } else if (word > last_word && run == whole_run) {
+        EXPECT_NE(printed.find(past_the_end), std::string::npos) << device_bytes.name << word;
+      }
+    }
+    EXPECT_TRUE(older_lines.empty()) << device_bytes.name << ": " << older_lines.size()
+                                     << " words ran a line not saved last, the first "
+                                     << (older_lines.empty() ? 0 : older_lines.front());
+    EXPECT_TRUE(silent.empty()) << device_bytes.name << ": " << silent.size()
+                                << " words said nothing of what they left, the first "
+                                << (silent.empty() ? 0 : silent.front());
+  }
 }
 
 TEST_F(CfgFileTask, ReplaysAPostedSectionAndFailsABadRequest) {
