@@ -418,7 +418,9 @@ uint32_t line_transmit_text(uint32_t line, const char* text) {
 
 std::unique_lock<std::mutex> lock_line_driver(const Line& line) {
   std::unique_lock lock(console_mutex());
-  transmit_ended().wait(lock, [&line] { return !others_in_flight(line.ulLineIndex); });
+  // A removal holds a quiet LineDriverHold; an absent line has no transmit through which one
+  // could begin, and the one in flight from which its driver reported the port gone keeps copies.
+  VOS_Assert_X(line_setting(line, &Line::ulPresent) == 0 || g_driver_holds[line.ulLineIndex] != 0);
   return lock;
 }
 

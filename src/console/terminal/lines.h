@@ -228,10 +228,13 @@ uint32_t line_transmit(uint32_t line, const uint8_t* data, uint32_t length);
 // Sends a text through the line's own transmit, for the texts that a line without session gets:
 // 0, or 1 without line or transmit, else the transmit's answer.
 uint32_t line_transmit_text(uint32_t line, const char* text);
-// The console mutex, taken once no transmit through the line's driver is in flight: a port's
-// removal changes the line's driver under it, and no transmit begins until it is let go. A
-// transmit of the calling thread's own (a driver that reports its port gone from inside its
-// transmit) is not waited for.
+// The console mutex, under which a port's insertion, removal and discard change the line's
+// driver; it waits for nothing. A removal or discard first holds a quiet LineDriverHold, so that
+// no transmit through the old driver is in flight but the calling thread's own (a driver that
+// reports its port gone from inside its transmit) and none begins. An insertion changes an absent
+// line, which has no transmit operation through which one could begin: one still in flight from
+// inside which the old driver reported its port gone runs on the operation and handle that it
+// copied at its start, and the insertion does not wait for it, holding the line-settings semaphore.
 std::unique_lock<std::mutex> lock_line_driver(const Line& line);
 
 // While it lives, no transmit through the line's driver begins (one that tries fails), and it

@@ -1,9 +1,10 @@
 // Hot insertion and removal of the physical lines. Runs in the interface layer's task, holding
 // g_ulLineCfgSem while it changes a line, as the configuring commands that read and set lines in
-// other tasks do. The line's driver is changed under the console mutex once no transmit through it
-// is in flight, and a removal waits for those, within a bound, before it takes the semaphore; the
-// port driver's ioctl is kept per line and reached through the line's ioctl operation, which every
-// setter of the line calls. The line's name is written under the console mutex.
+// other tasks do. The line's driver is changed under the console mutex: a removal first waits,
+// within a bound and before it takes the semaphore, for the transmits in flight through the driver
+// that goes, and an insertion waits for none, as an absent line has no transmit; the port driver's
+// ioctl is kept per line and reached through the line's ioctl operation, which every setter of the
+// line calls. The line's name is written under the console mutex.
 
 #include "console/user_interface/hot_plug.h"
 
@@ -131,7 +132,8 @@ uint32_t port_index(const IFNAME_S& name, LineLocation& location) {
   return index;
 }
 
-// A transmit in flight through the driver that goes ends first, and none begins meanwhile.
+// A removal's transmits in flight through the driver that goes have ended under its hold, and none
+// begins meanwhile; see lock_line_driver.
 void set_driver(Line& line, uintptr_t handle, DrvIoctl ioctl) {
   const std::unique_lock lock = lock_line_driver(line);
   g_line_drv_ioctl[line.ulLineIndex] = ioctl;

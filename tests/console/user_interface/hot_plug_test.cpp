@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <random>
@@ -519,13 +520,15 @@ struct QuickPort {
     port.transmits.fetch_add(1);
     if (port.gone_on_transmit != nullptr) {
       port.removal = LINE_HotPlug(std::exchange(port.gone_on_transmit, nullptr), kLineHotRemove);
+      if (port.then) port.then();
     }
     return kLineSent;
   }
 
   std::atomic<uint32_t> transmits{0};
   IFNET_S* gone_on_transmit = nullptr;  // only the writer's thread reads it
-  uint32_t removal = 1;
+  std::atomic<uint32_t> removal{1};
+  std::function<void()> then;  // what the transmit does after it reported the port gone
 };
 
 IFNET_S quick_port(QuickPort& driver) {
@@ -556,6 +559,55 @@ TEST_F(HotPlug, ADriverThatReportsItsPortGoneFromItsTransmitIsNotWaitedFor) {
   const uint8_t byte = 'y';
   EXPECT_EQ(EXEC_Transmit(6, &byte, 1), 1U);
   EXPECT_EQ(driver.transmits.load(), 1U);
+}
+
+// A driver that reports its port gone from inside its transmit and then stays there: the port
+// that comes back is inserted within the bound, and no other task waits on the line-settings
+// semaphore for the transmit meanwhile.
+TEST_F(HotPlug, APortBackWhileItsOldTransmitStaysInsideTheDriverIsInsertedWithinTheBound) {
+  QuickPort driver;
+  IFNET_S ifnet = quick_port(driver);
+  ASSERT_EQ(LINE_HotPlug(&ifnet, kLineHotInsert), 0U);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  driver.gone_on_transmit = &ifnet;
+  driver.then = [&] {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&released] { return released; });
+  };
+  std::thread writer([] {
+    const uint8_t byte = 'x';
+    EXEC_Transmit(6, &byte, 1);
+  });
+  ASSERT_TRUE(eventually([&driver] { return driver.removal == 0; }));
+  ASSERT_EQ(line_setting(*LINE_GetLine(6), &Line::ulPresent), 0U);
+
+  std::promise<uint32_t> inserted;
+  std::thread([&inserted, &ifnet] {
+    inserted.set_value(LINE_HotPlug(&ifnet, kLineHotInsert));
+  }).detach();  // a fault leaves it waiting until the release
+  std::future<uint32_t> insertion = inserted.get_future();
+  const auto bound = std::chrono::milliseconds(kLineDriverWaitMs) + std::chrono::seconds(1);
+  const bool in_time = insertion.wait_for(bound) == std::future_status::ready;
+  std::promise<void> set;
+  std::thread([&set] {
+    const LineCfgLock lock;
+    set.set_value();
+  }).detach();
+  const bool semaphore_free =
+      set.get_future().wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+  {
+    const std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+  writer.join();
+  insertion.wait();
+  EXPECT_TRUE(in_time);
+  EXPECT_TRUE(semaphore_free);
+  EXPECT_EQ(insertion.get(), 0U);
+  EXPECT_EQ(line_setting(*LINE_GetLine(6), &Line::ulPresent), 1U);
 }
 
 // A port that comes and goes while another task writes to its line: its driver sets the line's

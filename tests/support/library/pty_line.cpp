@@ -149,6 +149,8 @@ PtyLine::~PtyLine() {
     EXPECT_EQ(LINE_HotPlug(&port_, kLineHotDiscard), 0U);
   } else if (Line* record = LINE_GetLine(line_);
              record != nullptr && reader_started_ && port_.if_pfDrvIoctl == nullptr) {
+    const LineDriverHold hold(*record);
+    EXPECT_TRUE(hold.quiet());
     set_line_setting(*record, &Line::ulPresent, 0);
     const std::unique_lock lock = lock_line_driver(*record);
     record->ulDrvHandle = 0;
