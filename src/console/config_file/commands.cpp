@@ -15,6 +15,7 @@
 #include "console/cli/views.h"
 #include "console/config_file/current_config.h"
 #include "console/config_file/displays.h"
+#include "console/config_file/saved_config.h"
 #include "console/config_file/storage.h"
 #include "console/interface/name_parameters.h"
 #include "console/plane/registry.h"
@@ -517,7 +518,13 @@ uint32_t CFM_DisplaySavedCfg(uint32_t terminal) {
     VOS_Free_X(text);
     return read;
   }
-  const auto shown = static_cast<uint32_t>(strnlen(text, length));
+  auto shown = static_cast<uint32_t>(strnlen(text, length));
+  // What a damaged length word reaches past the last save's end is an older save's, which the
+  // start does not take either.
+  if (const size_t end = cfm_first_save_end({text, shown}); end < shown) {
+    shown = static_cast<uint32_t>(end);
+    text[shown] = '\0';
+  }
   cfm_restore_post_system_bytes(text, shown);
   EXEC_OutStringToLog(terminal, text);
   VOS_Free_X(text);

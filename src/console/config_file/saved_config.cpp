@@ -106,15 +106,6 @@ bool is_blank_text(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
-// A save writes its text over what the device held and cuts nothing off after it, so an older,
-// longer save's tail may follow its end. The end of the first text that ends as a save ends it is
-// where the last save stopped: just past its first "\r\n#\r\nreturn", whatever follows on the
-// same line; npos for a text without one.
-size_t first_save_end(std::string_view text) {
-  const size_t at = text.find(kConfigEnd);
-  return at == std::string_view::npos ? at : at + kConfigEnd.size();
-}
-
 void report_word_past_end(uint32_t length, size_t end) {
   report("\r\nThe saved configuration's length word is wrong: it says " + std::to_string(length) +
          " bytes, and the text ends as a save ends it after " + std::to_string(end) +
@@ -150,7 +141,7 @@ std::string bytes_past(std::string_view text, uint32_t offset) {
   if (CFM_ReadDevice(room, offset + length, reinterpret_cast<uint8_t*>(past.data())) != kDeviceOk)
     return {};
   past.resize(std::strlen(past.c_str()));
-  const size_t end = first_save_end(std::string(text) + past);
+  const size_t end = cfm_first_save_end(std::string(text) + past);
   if (end != std::string::npos) past.resize(end > length ? end - length : 0);
   return past;
 }
@@ -210,7 +201,7 @@ uint32_t drop_line_cut_by_length(char* text, uint32_t read, uint32_t offset) {
 // ends before the word has its cut line left out. Gives the length kept.
 uint32_t keep_last_save(char* text, uint32_t read, uint32_t length, uint32_t offset) {
   const std::string_view whole(text, read);
-  if (const size_t end = first_save_end(whole); end < whole.size()) {
+  if (const size_t end = cfm_first_save_end(whole); end < whole.size()) {
     report_word_past_end(length, end);
     text[end] = '\0';
     return static_cast<uint32_t>(end);
@@ -256,6 +247,12 @@ uint32_t open_buffer() {
 }
 
 }  // namespace
+
+// The first "\r\n#\r\nreturn" is where the last save stopped, whatever follows on the same line.
+size_t cfm_first_save_end(std::string_view text) {
+  const size_t at = text.find(kConfigEnd);
+  return at == std::string_view::npos ? at : at + kConfigEnd.size();
+}
 
 uint32_t CFM_ReadCfgLine(std::string_view& line) {
   const uint32_t state = CFM_GetCfgState();

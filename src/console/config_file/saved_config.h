@@ -1,9 +1,10 @@
 // Reading the saved configuration line by line for the start-up replay, in two passes over one
-// buffer, and the small checks on its lines and on file names. Runs in the configuration-file
-// task; the reader's state is that task's alone.
+// buffer, where the last save's text ends, and the small checks on its lines and on file names.
+// The reader runs in the configuration-file task, and its state is that task's alone.
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -27,6 +28,11 @@ std::string_view cfm_line_indent();
 void CFM_ResetCfgReader();
 // Frees the buffer of a reader that did not reach its end.
 void cfm_free_cfg_reader();
+
+// Where the text of the last save ends in what the device holds after a length word: just past
+// the first end that a save writes, or npos for a text without one. A save writes over what the
+// device held and cuts nothing off, so an older, longer save's tail may follow that end.
+size_t cfm_first_save_end(std::string_view text);
 
 // 1 for a line that opens an interface-like section ("interface", "controller", "channel-set",
 // "vlan"), else 0.

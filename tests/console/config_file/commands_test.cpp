@@ -220,6 +220,27 @@ TEST_F(CfgFileCommands, TheDisplayOfADeviceCutShortShowsOnlyWhatWasRead) {
   }
 }
 
+// A save leaves what an older, longer save wrote after its own end, as a flash does. With the
+// length word damaged to reach into that tail, the display shows the last save alone, as the start
+// takes it; a sound word shows the same.
+TEST_F(CfgFileCommands, TheDisplayShowsNothingOfAnOlderSaveThatADamagedWordReaches) {
+  g_system_text = "\r\n sysname Older\r\n interface LoopBack7\r\n  description gone";
+  const std::string older = current_text();
+  ASSERT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U);
+  g_system_text = "\r\n sysname Saved";
+  const std::string last = current_text();
+  ASSERT_EQ(CFM_SaveCfg(kCfgFileTerminal), 0U);
+  ASSERT_EQ(device.contents().size(), kSavedLengthBytes + older.size());
+  EXPECT_EQ(displayed(), last);
+  for (const size_t word : {older.size(), last.size() + 1, last.size() + 20, size_t{400}}) {
+    std::string bytes = device.contents();
+    const auto length = static_cast<uint32_t>(word);
+    std::memcpy(bytes.data(), &length, sizeof length);
+    device.fill(bytes);
+    EXPECT_EQ(displayed(), last) << word;
+  }
+}
+
 CfgMsg* request_of(std::initializer_list<uint32_t> oids) {
   CfgMsg* request = nullptr;
   EXPECT_EQ(CFG_CreateMsg(kCfgModuleCommandLine, 0, request), 0U);
