@@ -57,6 +57,9 @@ struct PacketInfo {
   uint32_t ulIpDst;
   uint32_t ulIcmpOptOff;
   uint32_t ulRcvIfFlags;
+  // The socket of datagrams that sent the packet, as SOCKET_S::sender tells it; 0 for every other
+  // packet. Fragments keep it.
+  uint32_t sender;
 
   void set_receiving_interface(uint32_t index) {
     if (index != ulRcvIfIndex) ulRcvIfFlags &= ~kRcvIfOwnFlags;

@@ -61,9 +61,9 @@ QueueClaim claim_of(TunnelTraffic traffic) {
   return QueueClaim::kStack;
 }
 
-TunnelAnswer send_to_tunnel(ByteView packet, TunnelTraffic traffic) {
+TunnelAnswer send_to_tunnel(ByteView packet, TunnelTraffic traffic, uint32_t sender) {
   const uint32_t result = CMTM_API_ProcPacketFromVsock(packet, BypassAddrType::kNone,
-                                                       SendKind::kData, claim_of(traffic));
+                                                       SendKind::kData, claim_of(traffic), sender);
   return result == kOutputNoRoom ? TunnelAnswer::kNoRoom : TunnelAnswer::kTaken;
 }
 

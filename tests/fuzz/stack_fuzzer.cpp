@@ -446,7 +446,7 @@ Scene* scene = nullptr;
 
 void set_up() {
   require(IP_SetVirtualIfAddr(kStackAddress, kStackMask) == 0, "set the stack's address");
-  tunnel_output().set([](ByteView packet, TunnelTraffic) {
+  tunnel_output().set([](ByteView packet, TunnelTraffic, uint32_t) {
     scene->stack_sent(packet);
     return TunnelAnswer::kTaken;
   });

@@ -306,7 +306,7 @@ void set_up() {
   cswm().running = true;
   require(learn_max_udp_packet_size(kNoHostSocket) != 0, "give the UDP channel its default size");
   g_ulStatisticSwitch = true;
-  tunnel_output().set([](ByteView packet, TunnelTraffic) {
+  tunnel_output().set([](ByteView packet, TunnelTraffic, uint32_t) {
     CMTM_API_ProcPacketFromVsock(packet);
     return TunnelAnswer::kTaken;
   });

@@ -12,7 +12,7 @@
 namespace yrn {
 namespace {
 
-constinit Slot<TunnelAnswer(ByteView, TunnelTraffic)> g_tunnel_output;
+constinit Slot<TunnelAnswer(ByteView, TunnelTraffic, uint32_t)> g_tunnel_output;
 constinit Slot<bool(TunnelTraffic, IpFlow)> g_tunnel_is_full;
 
 TunnelTraffic traffic_of(const MBUF_S& packet) {
@@ -30,7 +30,7 @@ uint32_t drop_for_lack_of_room() {
 
 }  // namespace
 
-Slot<TunnelAnswer(ByteView, TunnelTraffic)>& tunnel_output() { return g_tunnel_output; }
+Slot<TunnelAnswer(ByteView, TunnelTraffic, uint32_t)>& tunnel_output() { return g_tunnel_output; }
 Slot<bool(TunnelTraffic, IpFlow)>& tunnel_is_full() { return g_tunnel_is_full; }
 
 void IF_CreateStackIf() {
@@ -52,7 +52,8 @@ uint32_t IF_OutputToTunnel(PacketPtr packet) {
   // A packet that is dropped here is reported, so that a datagram's send fails and TCP keeps the
   // segment's data to send again.
   if (Diagnose_IsMemoryLow(packet_memory_threshold())) return drop_for_lack_of_room();
-  if (g_tunnel_output(packet->first.bytes(), traffic_of(*packet)) == TunnelAnswer::kNoRoom) {
+  if (g_tunnel_output(packet->first.bytes(), traffic_of(*packet), packet->info.sender) ==
+      TunnelAnswer::kNoRoom) {
     return drop_for_lack_of_room();
   }
   Diagnose_API_ResumeInitStateForSendRtp();

@@ -20,9 +20,9 @@ enum class TunnelAnswer : uint8_t {
   kNoRoom,  // the queues towards the gateway are full for it, or the pool is
 };
 
-// Gets each IP packet that the stack sends, inside the global section, and copies what it needs.
-// While the slot is empty the packets go nowhere.
-Slot<TunnelAnswer(ByteView, TunnelTraffic)>& tunnel_output();
+// Gets each IP packet that the stack sends, with its sender (of PacketInfo), inside the global
+// section, and copies what it needs. While the slot is empty the packets go nowhere.
+Slot<TunnelAnswer(ByteView, TunnelTraffic, uint32_t)>& tunnel_output();
 
 // Whether a packet of that kind and flow would find no room now. A stream that was told so is
 // woken once there is room again (TCP_ResumeHeldOutput). While the slot is empty there is always

@@ -21,7 +21,8 @@ std::optional<IpHeader> parse_ip_header(ByteView bytes) {
   return header;
 }
 
-IpFlow flow_of(const IpHeader& ip, ByteView packet) {
+IpFlow flow_of(const IpHeader& ip, ByteView packet, uint32_t sender) {
+  if (sender != 0) return {.protocol = ip.protocol, .sender = sender};
   IpFlow flow{.destination = ip.destination, .protocol = ip.protocol};
   const bool has_ports = ip.protocol == kIpProtocolTcp || ip.protocol == kIpProtocolUdp;
   if (!has_ports || ip.fragment_offset() != 0 || packet.size() < ip.header_length) return flow;

@@ -64,20 +64,24 @@ struct IpHeader {
   bool dont_fragment() const { return (fragment & kIpDontFragment) != 0; }
 };
 
-// The conversation that an outbound packet belongs to, as its headers show it. A packet without
-// ports (ICMP, or a fragment after the first) shows none, and shares the flow of its destination.
+// The sender that an outbound packet belongs to. A socket of datagrams is one sender wherever it
+// sends, as the kernel bounds it by its own send buffer, and is told by `sender` alone. Every other
+// packet belongs to its conversation as its headers show it: a TCP connection, or the stack's own
+// packets to one place. A packet without ports (ICMP, or a fragment after the first) shows none,
+// and shares the flow of its destination.
 struct IpFlow {
   uint32_t destination = 0;
   uint16_t source_port = 0;
   uint16_t destination_port = 0;
   uint8_t protocol = 0;
+  uint32_t sender = 0;  // of PacketInfo
 };
 
 // Takes the fields as they stand and judges none. Nothing for fewer than 20 bytes.
 std::optional<IpHeader> parse_ip_header(ByteView bytes);
 
-// The flow of the packet whose header this is.
-IpFlow flow_of(const IpHeader& ip, ByteView packet);
+// The flow of the packet whose header this is, sent by `sender` (of PacketInfo).
+IpFlow flow_of(const IpHeader& ip, ByteView packet, uint32_t sender = 0);
 
 // The header of a packet whose first block holds it, as IP input and prepend_ip_header() leave it.
 IpHeader ip_header_of(const MBUF_S& packet);

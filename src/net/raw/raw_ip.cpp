@@ -149,6 +149,7 @@ int32_t RIP_Output(PacketPtr packet, SOCKET_S& socket, uint32_t destination) {
   count_icmp_type(*packet);
   choose_interface(*packet, socket);
   packet->info.ulIpPktFlags |= kIpPktDatagram;
+  packet->info.sender = socket.sender;
   return IP_Output(std::move(packet), supplied ? nullptr : pcb.inp_pstOptions.get(),
                    supplied ? kIpRawOutput : 0, pcb.inp_pstMOptions.get());
 }

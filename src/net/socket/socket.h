@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -42,6 +43,14 @@ struct SocketWatch {
   int32_t fd = 0;
   uint32_t conditions = 0;
 };
+
+// A new number for each socket, which wraps only after four thousand million of them.
+inline uint32_t next_sender() {
+  static std::atomic<uint32_t> last{0};
+  for (;;) {
+    if (const uint32_t number = ++last; number != 0) return number;
+  }
+}
 
 // A socket lives while a descriptor names it or its protocol keeps a control block for it.
 struct SOCKET_S {
@@ -91,6 +100,8 @@ struct SOCKET_S {
   SocketWatch so_stWatch;
 
   uint32_t so_ulRcvDrops = 0;  // datagrams that found the receive buffer full
+  // Tells this socket's packets apart from those of every other socket; never 0.
+  const uint32_t sender = next_sender();
 
   // Each is true when any of the given bits is set.
   bool in_state(uint32_t bits) const { return (so_ulState & bits) != 0; }

@@ -81,6 +81,7 @@ int32_t UDP_Output(INPCB& pcb, PacketPtr packet, const SockAddrIn* destination) 
   const SOCKET_S& socket = *pcb.inp_pstSocket;
   if (socket.has_option(kSoSendDataIf)) packet->info.ulSndIfIndex = socket.so_ulSendIfIndex;
   packet->info.ulIpPktFlags |= kIpPktDatagram;
+  packet->info.sender = socket.sender;
   ++udp_statistics().ulSndTotal;
   if (udp_debugging() &&
       passes(g_stack_debug.g_stUdpDebugFilter, socket.so_ulOwnerTask, socket_descriptor(socket))) {

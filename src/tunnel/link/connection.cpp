@@ -28,9 +28,10 @@ constexpr std::chrono::seconds kDrainTime{3};
 
 // The bounds of what waits in the queue of one connection to the gateway, as parts of the pool. A
 // stream has at most its window of 64 KB in flight, and sixteen at once 1 MB; a default pool of
-// 12 MB lets TCP data take 768 KB and datagrams 512 KB, each bound apart from the other, and the
-// stack's own packets go on until all together hold 1.5 MB, which keeps the pool far from the
-// packet threshold of 15 per cent. The tunnel's own messages are few and never held back.
+// 12 MB lets TCP data take 768 KB and datagrams 512 KB, each bound apart from the other (flows
+// within their shares an eighth more, see queue_load.h), and the stack's own packets go on until
+// all together hold 1.5 MB, which keeps the pool far from the packet threshold of 15 per cent. The
+// tunnel's own messages are few and never held back.
 constexpr uint64_t kDatagramShare = 24;
 constexpr uint64_t kStreamShare = 16;
 constexpr uint64_t kStackShare = 8;

@@ -26,7 +26,7 @@ uint32_t CSWM_API_CreateUDPConnect(const char* server, uint16_t port);
 // result 0; one that is marked for deletion, or none at all, drops it with result 1. When the
 // connection's queue holds the bound of the buffer's claim, or its flow holds its share of that
 // (see queue_load.h), it is dropped with kOutputNoRoom. A buffer of a flow that holds nothing in
-// the queue goes ahead of those of flows that do.
+// the queue goes ahead of those of flows that do, as far as OutputQueue lets it.
 inline constexpr uint32_t kOutputNoRoom = 2;
 uint32_t CSWM_API_AddOutputIOBufToSSLConn(OutputIOBufPtr buffer);
 uint32_t CSWM_API_AddOutputIOBufToUDPConn(OutputIOBufPtr buffer);

@@ -42,8 +42,20 @@ OutputQueue::~OutputQueue() {
   while (!empty()) pop();
 }
 
+const OutputIOBuf* OutputQueue::first_of_rest() const {
+  const OutputIOBuf* const before = last_sparse_ != nullptr ? last_sparse_ : last_front_;
+  return before != nullptr ? before->next : head_;
+}
+
 void OutputQueue::push(OutputIOBufPtr buffer, bool sparse) {
   OutputIOBuf* const added = buffer.release();
+  // Only what waits in the rest is overtaken, and once the lead is used up it is owed a turn.
+  if (first_of_rest() == nullptr) {
+    sparse_lead_ = 0;
+  } else if (sparse && added->placement == Placement::kBack) {
+    sparse = sparse_lead_ < kSparseLead;
+    if (sparse) sparse_lead_ += added->length;
+  }
   OutputIOBuf* before = tail_;
   if (added->placement == Placement::kFront) {
     before = std::exchange(last_front_, added);
@@ -55,8 +67,10 @@ void OutputQueue::push(OutputIOBufPtr buffer, bool sparse) {
   if (added->next == nullptr) tail_ = added;
 }
 
-// A buffer leaves from the head, so the bands before its own are empty once it is their last.
+// A buffer leaves from the head, so the bands before its own are empty once it is their last, and
+// it is one of the rest when they are empty already.
 void OutputQueue::forget_band(const OutputIOBuf* leaving) {
+  if (last_front_ == nullptr && last_sparse_ == nullptr) sparse_lead_ = 0;
   if (leaving == last_front_) last_front_ = nullptr;
   if (leaving == last_sparse_) last_sparse_ = nullptr;
 }

@@ -107,7 +107,10 @@ class SpentOutput {
 };
 
 // Buffers in the order in which they will be written: those placed at the front, then those of
-// sparse flows, then the rest, each in the order in which they came. It has no lock of its own.
+// sparse flows, then the rest, each in the order in which they came. Between two buffers of the
+// rest leaving, the sparse band goes ahead of them by kSparseLead bytes and a buffer at most, so
+// that a crowd of sparse flows cannot hold back every other; a sparse buffer beyond that joins the
+// rest. It has no lock of its own.
 class OutputQueue {
  public:
   OutputQueue() = default;
@@ -115,8 +118,11 @@ class OutputQueue {
   OutputQueue& operator=(const OutputQueue&) = delete;
   ~OutputQueue();
 
+  // What the CSWM task takes at once: a waiting buffer of the rest lets no more than that go ahead.
+  static constexpr size_t kSparseLead = 16 * 1024;
+
   bool empty() const { return head_ == nullptr; }
-  // A buffer placed at the back goes ahead of the rest when it is `sparse`.
+  // A buffer placed at the back goes ahead of the rest when it is `sparse` and the lead allows.
   void push(OutputIOBufPtr buffer, bool sparse = false);
   OutputIOBufPtr pop();  // null when empty
   // Moves buffers from the head to the end of `run`: at least one, if any, and no more once they
@@ -125,11 +131,14 @@ class OutputQueue {
 
  private:
   void forget_band(const OutputIOBuf* leaving);
+  // The first buffer of the rest, if any.
+  const OutputIOBuf* first_of_rest() const;
 
   OutputIOBuf* head_ = nullptr;
   OutputIOBuf* last_front_ = nullptr;   // the newest queued buffer placed at the front
   OutputIOBuf* last_sparse_ = nullptr;  // the newest queued one of a sparse flow
   OutputIOBuf* tail_ = nullptr;
+  size_t sparse_lead_ = 0;  // bytes of the sparse band queued ahead of the rest since one left
 };
 
 }  // namespace yrn

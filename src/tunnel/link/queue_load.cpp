@@ -20,14 +20,16 @@ size_t next_slot(size_t slot) { return (slot + 1) % QueueLoad::kFlowSlots; }
 
 bool is_same(const IpFlow& one, const IpFlow& other) {
   return one.destination == other.destination && one.source_port == other.source_port &&
-         one.destination_port == other.destination_port && one.protocol == other.protocol;
+         one.destination_port == other.destination_port && one.protocol == other.protocol &&
+         one.sender == other.sender;
 }
 
 }  // namespace
 
 size_t QueueLoad::home_of(const IpFlow& flow) {
-  const uint64_t key = (uint64_t{flow.destination} << 32) ^ (uint64_t{flow.source_port} << 16) ^
-                       flow.destination_port ^ (uint64_t{flow.protocol} << 56);
+  const uint64_t key = ((uint64_t{flow.destination} ^ flow.sender) << 32) ^
+                       (uint64_t{flow.source_port} << 16) ^ flow.destination_port ^
+                       (uint64_t{flow.protocol} << 56);
   return static_cast<size_t>((key * kSpreadFactor) >> (64 - kSlotBits));
 }
 
@@ -64,6 +66,16 @@ uint32_t QueueLoad::share(QueueClaim claim, const IpFlow& flow) const {
   return std::max<uint32_t>(queue_bound(claim) / (others + 1), kMinFlowShare);
 }
 
+namespace {
+
+// What a claim may hold for flows within their shares once a flow that held it alone holds all
+// of it: the other flows, and newcomers, go on meanwhile, and that flow waits until it is back
+// under its share. An eighth of the streams' and the datagrams' bounds together leaves room below
+// the stack's own bound.
+uint32_t reserved_bound(QueueClaim claim) { return queue_bound(claim) + queue_bound(claim) / 8; }
+
+}  // namespace
+
 bool QueueLoad::has_room(QueueClaim claim, const IpFlow& flow) const {
   switch (claim) {
     case QueueClaim::kControl:
@@ -74,13 +86,14 @@ bool QueueLoad::has_room(QueueClaim claim, const IpFlow& flow) const {
     case QueueClaim::kDatagram:
       break;
   }
-  // A flow with nothing waiting is held back by no other: its first packet, of a newcomer or of a
-  // sparse flow, stops only where the stack's own packets stop. One that finds every slot taken is
-  // not told apart, and only its claim's bound holds it.
+  // A flow within its share is held back by no other: its packet, of a newcomer, of a sparse flow
+  // or of one whose share others have taken, stops only in the claim's reserve and where the
+  // stack's own packets stop. One that finds every slot taken is not told apart, and only its
+  // claim's bound holds it.
   const Flow* const slot = find(flow);
   if (slot == nullptr) return bytes(claim) < queue_bound(claim);
-  if (slot->bytes == 0) return total_ < queue_bound(QueueClaim::kStack);
-  return bytes(claim) < queue_bound(claim) && slot->bytes < share(claim, flow);
+  if (slot->bytes > 0 && slot->bytes >= share(claim, flow)) return false;
+  return bytes(claim) < reserved_bound(claim) && total_ < queue_bound(QueueClaim::kStack);
 }
 
 bool QueueLoad::add(OutputIOBuf& buffer) {

@@ -5,8 +5,10 @@
 // datagram is never refused for the streams' data, nor they for its. Within a claim, each flow may
 // hold its share: the bound divided among the flows that hold something, itself among them. A
 // flow whose share shrinks as others join waits until it is back under it, and a lone flow may
-// take the whole bound. A flow that holds nothing is refused only where the stack's own packets
-// are, so that a newcomer or a sparse flow never waits for the others.
+// take the whole bound. A flow within its share, a newcomer or a sparse one among them, is refused
+// only once the claim holds an eighth more than its bound, or where the stack's own packets are,
+// so that it does not wait for a flow that holds more. A flow is a sender (see IpFlow): a socket
+// of datagrams has one share, wherever it sends.
 
 #pragma once
 

@@ -17,11 +17,11 @@ enum class BypassAddrType : uint32_t { kNone, kPrivate, kPublic, kThird, kUnknow
 // Copies an IPv4 packet to the TLS connection or the UDP channel. Returns 0 when it is queued or
 // may be dropped in silence, 1 when it is refused, and kOutputNoRoom when the queues towards the
 // gateway are full for its claim, or the pool has no room for its copy. Any thread, also inside the
-// global section.
+// global section. `sender` is the packet's, of PacketInfo.
 uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet,
                                       BypassAddrType address_type = BypassAddrType::kNone,
                                       SendKind kind = SendKind::kData,
-                                      QueueClaim claim = QueueClaim::kControl);
+                                      QueueClaim claim = QueueClaim::kControl, uint32_t sender = 0);
 
 // Whether a packet of the claim and flow would now find room in the queue of the road that it
 // takes. Any thread, also inside the global section.

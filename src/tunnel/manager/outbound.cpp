@@ -69,7 +69,7 @@ uint32_t CMTM_SendBySSL(ByteView packet, QueueClaim claim, const IpFlow& flow) {
 }  // namespace
 
 uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet, BypassAddrType address_type, SendKind kind,
-                                      QueueClaim claim) {
+                                      QueueClaim claim, uint32_t sender) {
   if (tunnel_offline()) return VOS_ERR;
   const auto ip = parse_ip_header(packet);
   if (!ip) {
@@ -84,9 +84,10 @@ uint32_t CMTM_API_ProcPacketFromVsock(ByteView packet, BypassAddrType address_ty
     return VOS_ERR;
   }
   if (ip->source != tunnel().address) return VOS_OK;
-  if (road == Road::kUdp) return send_on_udp_channel(packet, *ip, address_type, kind, claim);
+  const IpFlow flow = flow_of(*ip, packet, sender);
+  if (road == Road::kUdp) return send_on_udp_channel(packet, *ip, address_type, kind, claim, flow);
 
-  const uint32_t result = CMTM_SendBySSL(packet, claim, flow_of(*ip, packet));
+  const uint32_t result = CMTM_SendBySSL(packet, claim, flow);
   if (result == VOS_ERR) CMTM_ERR("Send data by ssl error!");
   return result;
 }

@@ -72,7 +72,7 @@ bool is_from_bypass_peer(ByteView packet, HostEndpoint sender) {
 }  // namespace
 
 uint32_t send_on_udp_channel(ByteView packet, const IpHeader& ip, BypassAddrType address_type,
-                             SendKind kind, QueueClaim claim) {
+                             SendKind kind, QueueClaim claim, const IpFlow& flow) {
   std::array<uint8_t, kWorkBufferSize> buffer;
   if (packet.size() > buffer.size()) {
     CMTM_ERR("Send data compress error!");
@@ -96,8 +96,8 @@ uint32_t send_on_udp_channel(ByteView packet, const IpHeader& ip, BypassAddrType
   }
 
   const Placement placement = detection ? Placement::kFront : Placement::kBack;
-  const uint32_t result = CMTM_SendByUdp(ByteView(buffer).first(length), placement, destination,
-                                         kind, claim, flow_of(ip, packet));
+  const uint32_t result =
+      CMTM_SendByUdp(ByteView(buffer).first(length), placement, destination, kind, claim, flow);
   if (result == VOS_ERR) CMTM_ERR("Send data by udp error!");
   return result;
 }

@@ -42,7 +42,7 @@ class Interface : public testing::Test {
   Interface() {
     test::start_os();
     IF_CreateStackIf();
-    tunnel_output().set([](ByteView bytes, TunnelTraffic) {
+    tunnel_output().set([](ByteView bytes, TunnelTraffic, uint32_t) {
       g_sent.emplace_back(bytes.begin(), bytes.end());
       return TunnelAnswer::kTaken;
     });
@@ -83,7 +83,7 @@ TEST_F(Interface, PacketIsDroppedCountedAndReportedWhileMemoryIsLow) {
 std::vector<TunnelTraffic> g_offered;
 
 TEST_F(Interface, PacketThatTheTunnelHasNoRoomForIsReportedWithItsKind) {
-  tunnel_output().set([](ByteView, TunnelTraffic traffic) {
+  tunnel_output().set([](ByteView, TunnelTraffic traffic, uint32_t) {
     g_offered.push_back(traffic);
     return traffic == TunnelTraffic::kStack ? TunnelAnswer::kTaken : TunnelAnswer::kNoRoom;
   });

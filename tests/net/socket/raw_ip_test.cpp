@@ -49,6 +49,24 @@ STACK_TEST(RawIp, IcmpOfAnyLengthAndTypeIsSent) {
   EXPECT_EQ(g_stIcmpStat.sent[8], 1U);
 }
 
+// A pinger is one sender to the tunnel wherever it pings, and another socket is another.
+STACK_TEST(RawIp, ASocketIsOneSenderWhereverItSends) {
+  const int32_t one = raw_socket(1);
+  const int32_t other = raw_socket(1);
+  const Bytes echo = from_hex("0800f7ff00000000");
+  for (uint32_t place = 0; place < 3; ++place) {
+    ASSERT_EQ(send_to(one, echo, kFarAddress + place), static_cast<int32_t>(echo.size()));
+  }
+  ASSERT_EQ(send_to(other, echo), static_cast<int32_t>(echo.size()));
+  const std::vector<uint32_t> senders = take_senders();
+  ASSERT_EQ(senders.size(), 4U);
+  EXPECT_NE(senders[0], 0U);
+  EXPECT_EQ(senders[1], senders[0]);
+  EXPECT_EQ(senders[2], senders[0]);
+  EXPECT_NE(senders[3], senders[0]);
+  EXPECT_NE(senders[3], 0U);
+}
+
 STACK_TEST(RawIp, SuppliedHeaderMustAgreeWithItsPacket) {
   const int32_t fd = raw_socket(kOspf);
   EXPECT_EQ(set_option(fd, kIpHdrIncl, uint8_t{1}, kLevelIp), kEPerm);

@@ -19,13 +19,15 @@ namespace {
 constexpr uint32_t kUserWord = 0xCAFE;
 constexpr uint32_t kPatienceMs = std::chrono::milliseconds(kPatience).count();
 
-std::vector<Bytes> g_sent;  // under the global section
+std::vector<Bytes> g_sent;        // under the global section
+std::vector<uint32_t> g_senders;  // of each of g_sent
 
 void carry(ByteView packet) {
   if (Ipv4View{packet}.destination() == kStackAddress) {
     QUE_InputFromTunnel(packet);
   } else {
     g_sent.emplace_back(packet.begin(), packet.end());
+    g_senders.push_back(output_sender());
   }
 }
 
@@ -56,7 +58,14 @@ void expect_pool_to_return_to(uint32_t blocks) {
 
 std::vector<Bytes> take_sent() {
   const GlobalSection section;
+  g_senders.clear();
   return std::exchange(g_sent, {});
+}
+
+std::vector<uint32_t> take_senders() {
+  const GlobalSection section;
+  g_sent.clear();
+  return std::exchange(g_senders, {});
 }
 
 void datagram_arrives(uint16_t port, std::string_view text, uint32_t destination) {

@@ -33,6 +33,8 @@ void expect_pool_to_return_to(uint32_t blocks);
 
 // What the stack sends to its own address comes back to it. All else is kept for the test to take.
 std::vector<Bytes> take_sent();
+// Instead, the sender that the tunnel was told of each (see PacketInfo).
+std::vector<uint32_t> take_senders();
 
 // The stack has dealt with it when this returns.
 void datagram_arrives(uint16_t port, std::string_view text, uint32_t destination = kStackAddress);

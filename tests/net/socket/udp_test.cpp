@@ -52,6 +52,26 @@ STACK_TEST(Udp, DatagramLeavesAsAnIndependentEncoderWouldBuildIt) {
   EXPECT_EQ(Ipv4View{take_sent().at(0)}.source(), ipv4(10, 9, 9, 9));
 }
 
+// The tunnel is told of one sender for each socket, wherever it sends, and of that sender for
+// every fragment of a datagram too large for one packet.
+STACK_TEST(Udp, ASocketIsOneSenderWhereverItSends) {
+  const int32_t one = udp_socket_on(700);
+  const int32_t other = udp_socket_on(701);
+  for (uint16_t place = 0; place < 3; ++place) {
+    ASSERT_EQ(send_to(one, pattern(100), kFarAddress + place, kFarPort + place), 100);
+  }
+  ASSERT_EQ(send_to(one, pattern(3000)), 3000);
+  ASSERT_EQ(send_to(other, pattern(100)), 100);
+  std::vector<uint32_t> senders = take_senders();
+  ASSERT_GE(senders.size(), 3U + 2U + 1U);
+  const uint32_t last = senders.back();
+  senders.pop_back();
+  EXPECT_NE(senders.front(), 0U);
+  EXPECT_THAT(senders, testing::Each(senders.front()));
+  EXPECT_NE(last, 0U);
+  EXPECT_NE(last, senders.front());
+}
+
 STACK_TEST(Udp, SendsThatCannotBeMadeSayWhy) {
   const int32_t fd = udp_socket();
   const SockAddrIn far = stack_endpoint(kFarAddress, kFarPort);

@@ -83,7 +83,7 @@ class TunInPlaceOfTunnel {
  public:
   explicit TunInPlaceOfTunnel(const Fd& device) : device_(device) {
     tun() = device.get();
-    tunnel_output().set([](ByteView packet, TunnelTraffic) {
+    tunnel_output().set([](ByteView packet, TunnelTraffic, uint32_t) {
       std::ignore = write(tun(), packet.data(), packet.size());
       return TunnelAnswer::kTaken;
     });

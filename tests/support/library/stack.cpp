@@ -24,6 +24,7 @@ constexpr int kPrefixLength = 24;
 
 using Output = std::function<void(View)>;
 Immortal<Output> output;
+uint32_t g_output_sender = 0;  // under the global section
 
 void set_output(Output function) {
   const GlobalSection section;
@@ -38,11 +39,14 @@ void start_stack(Output function) {
   IF_CreateStackIf();
   require(IP_SetVirtualIfAddr(kStackAddress, kStackMask) == 0, "set the stack's address");
   set_output(std::move(function));
-  tunnel_output().set([](ByteView packet, TunnelTraffic) {
+  tunnel_output().set([](ByteView packet, TunnelTraffic, uint32_t sender) {
+    g_output_sender = sender;
     if (*output) (*output)(packet);
     return TunnelAnswer::kTaken;
   });
 }
+
+uint32_t output_sender() { return g_output_sender; }
 
 void input_at_once(View bytes) {
   const GlobalSection section;

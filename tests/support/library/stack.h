@@ -23,6 +23,8 @@ inline constexpr uint32_t kStackMask = ipv4(255, 255, 255, 0);
 
 // For a test with a wire of its own: `output` gets what the stack sends, inside the global section.
 void start_stack(std::function<void(View)> output);
+// Within `output`: the sender of the packet that it has (see PacketInfo).
+uint32_t output_sender();
 // Returns when IP input has dealt with the packet.
 void input_at_once(View bytes);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -68,12 +69,44 @@ TEST(OutputQueue, BuffersOfSparseFlowsGoAfterTheFrontAndAheadOfTheRestInTheirOrd
   EXPECT_EQ(pool_blocks_in_use(), blocks);
 }
 
+// A crowd of sparse flows goes ahead of the rest by the lead and a buffer at most between two of
+// the rest, and the sparse buffers beyond it keep their order behind those of the rest.
+TEST(OutputQueue, ACrowdOfSparseFlowsLetsTheRestGoInTurn) {
+  test::start_os();
+  constexpr size_t kSize = 1000;
+  constexpr size_t kCrowd = 3 * OutputQueue::kSparseLead / kSize;
+  const auto push = [](OutputQueue& queue, uint8_t tag, bool sparse) {
+    const std::vector<uint8_t> bytes(kSize, tag);
+    queue.push(copy_into_output_buffer(bytes, Placement::kBack), sparse);
+  };
+  OutputQueue queue;
+  push(queue, 'r', false);
+  push(queue, 's', false);
+  for (size_t i = 0; i < kCrowd; ++i) push(queue, 'v', true);
+  std::string order;
+  while (OutputIOBufPtr head = queue.pop()) {
+    order += static_cast<char>(head->data()[0]);
+    // Each of the rest that leaves gives the crowd its lead again.
+    if (head->data()[0] == 'r') push(queue, 'w', true);
+  }
+  const size_t lead = OutputQueue::kSparseLead / kSize + 1;
+  EXPECT_EQ(order, std::string(lead, 'v') + "r" + "w" + "s" + std::string(kCrowd - lead, 'v'));
+}
+
 // A stream to one host, told apart by its port.
 IpFlow stream_flow(uint16_t port) {
   return {.destination = 0x0A000001,
           .source_port = port,
           .destination_port = 80,
           .protocol = kIpProtocolTcp};
+}
+
+// A datagram to `destination` and `port` as IP shows it, of the socket `sender` (0: the stack).
+IpFlow datagram_flow(uint32_t destination, uint16_t port, uint32_t sender) {
+  std::array<uint8_t, kIpHeaderSize + 8> packet{};
+  store_be16(&packet[kIpHeaderSize], 40000);
+  store_be16(&packet[kIpHeaderSize + 2], port);
+  return flow_of(IpHeader{.protocol = kIpProtocolUdp, .destination = destination}, packet, sender);
 }
 
 class QueueLoadTest : public testing::Test {
@@ -104,22 +137,66 @@ class QueueLoadTest : public testing::Test {
   std::vector<OutputIOBufPtr> held;
 };
 
-// A lone flow takes its claim's whole bound, a second one beside it still gets its first packet
-// and then waits until the first is under its half, and datagrams have a bound of their own.
+// A lone flow takes its claim's whole bound; a second one beside it goes on within its share while
+// the first waits to be back under its half, until the claim holds an eighth more than its bound;
+// and datagrams have a bound of their own.
 TEST_F(QueueLoadTest, ALoneFlowTakesTheBoundAndFlowsBesideItShareIt) {
   const uint32_t bound = queue_bound(QueueClaim::kStream);
   EXPECT_GE(fill(QueueClaim::kStream, stream_flow(1)), bound);
   EXPECT_LT(load.bytes(QueueClaim::kStream), bound + 1000);
   EXPECT_TRUE(load.has_room(QueueClaim::kStream, stream_flow(2)));
   add(QueueClaim::kStream, stream_flow(2), 1000);
-  EXPECT_FALSE(load.has_room(QueueClaim::kStream, stream_flow(2)));
   EXPECT_FALSE(load.has_room(QueueClaim::kStream, stream_flow(1)));
+  fill(QueueClaim::kStream, stream_flow(2));
+  EXPECT_GE(load.bytes(QueueClaim::kStream), bound + bound / 8);
+  EXPECT_LT(load.bytes(QueueClaim::kStream), bound + bound / 8 + 1000);
+  EXPECT_TRUE(load.has_room(QueueClaim::kStack, stream_flow(3)));
 
-  const IpFlow voice{.destination = 0x0A000002,
-                     .source_port = 5004,
-                     .destination_port = 5004,
-                     .protocol = kIpProtocolUdp};
-  EXPECT_GE(fill(QueueClaim::kDatagram, voice), queue_bound(QueueClaim::kDatagram));
+  EXPECT_GE(fill(QueueClaim::kDatagram, datagram_flow(0x0A000002, 5004, 7)),
+            queue_bound(QueueClaim::kDatagram));
+}
+
+// A socket of datagrams that sends to many places in turn is one flow with one share, wherever it
+// sends: a voice call beside it goes on, and so do the stack's own packets to those places.
+TEST_F(QueueLoadTest, ADatagramSocketIsOneFlowWhereverItSends) {
+  constexpr uint32_t kSprayer = 7;
+  constexpr uint32_t kVoice = 9;
+  constexpr size_t kDatagram = 1372;
+  constexpr uint16_t kPlaces = 2000;
+  const uint32_t bound = queue_bound(QueueClaim::kDatagram);
+  size_t sprayed = 0;
+  for (uint16_t place = 0; load.has_room(QueueClaim::kDatagram,
+                                         datagram_flow(0x0A000000 + place, 9000 + place, kSprayer));
+       place = (place + 1) % kPlaces) {
+    add(QueueClaim::kDatagram, datagram_flow(0x0A000000 + place, 9000 + place, kSprayer),
+        kDatagram);
+    sprayed += kDatagram;
+  }
+  EXPECT_GE(sprayed, bound);
+  EXPECT_LT(sprayed, bound + kDatagram);
+
+  const IpFlow voice = datagram_flow(0x0A000002, 5004, kVoice);
+  for (int spoken = 0; spoken < 50; ++spoken) {
+    ASSERT_TRUE(load.has_room(QueueClaim::kDatagram, voice)) << "datagram " << spoken;
+    add(QueueClaim::kDatagram, voice, 172);
+  }
+  EXPECT_FALSE(load.has_room(QueueClaim::kDatagram, datagram_flow(0x0A000001, 9001, kSprayer)));
+  EXPECT_TRUE(load.has_room(QueueClaim::kStack, datagram_flow(0x0A000001, 9001, 0)));
+}
+
+// Newcomers, each with nothing waiting, stop in the claim's reserve: a crowd of them leaves room
+// for the stack's own packets.
+TEST_F(QueueLoadTest, ACrowdOfNewcomersStopsAtTheReserve) {
+  constexpr size_t kDatagram = 1372;
+  const uint32_t bound = queue_bound(QueueClaim::kDatagram);
+  for (uint32_t sender = 1; sender < QueueLoad::kFlowSlots; ++sender) {
+    const IpFlow flow = datagram_flow(0x0A000002, 9000, sender);
+    if (load.has_room(QueueClaim::kDatagram, flow)) add(QueueClaim::kDatagram, flow, kDatagram);
+  }
+  ASSERT_GT(QueueLoad::kFlowSlots * kDatagram, bound + bound / 8 + kDatagram);
+  EXPECT_GE(load.bytes(QueueClaim::kDatagram) + kDatagram, bound + bound / 8);
+  EXPECT_LT(load.bytes(QueueClaim::kDatagram), bound + bound / 8 + kDatagram);
+  EXPECT_TRUE(load.has_room(QueueClaim::kStack, stream_flow(1)));
 }
 
 // Once every slot holds a flow, a flow that finds none is held by its claim's bound, and no longer

@@ -18,13 +18,14 @@ struct FloodCount {
   std::atomic<int32_t> other_result{0};  // the last answer that was neither
 };
 
-// Sends datagrams of `size` bytes to the port behind the gateway for as long as `going()` says.
+// Sends datagrams of `size` bytes behind the gateway for as long as `going()` says, from one
+// socket: to the port, or to each of `places` ports from it in turn.
 template <typename Going>
-void flood(size_t size, uint16_t port, FloodCount& count, Going going) {
+void flood(size_t size, uint16_t port, FloodCount& count, Going going, uint16_t places = 1) {
   const TunnelSocket sender(YRN_SOCK_DGRAM);
   const Bytes datagram = pattern(size);
-  while (going()) {
-    const int32_t result = sender.send_to(datagram, port);
+  for (uint16_t place = 0; going(); place = (place + 1) % places) {
+    const int32_t result = sender.send_to(datagram, port + place);
     if (result == static_cast<int32_t>(size)) {
       ++count.sent;
     } else if (result == YRN_ENOBUFS) {

@@ -86,16 +86,23 @@ TEST_F(GatewayQueue, AFullQueueRefusesDatagramsAndHoldsTcpDataUntilItDrains) {
   EXPECT_GE(queued(QueueClaim::kDatagram) + kDatagramSize, datagram_bound);
   EXPECT_LT(queued(QueueClaim::kDatagram), datagram_bound + kMaxRecordSize);
   EXPECT_GT(VOS_MemAvailable(), packet_memory_threshold());
-  // Another socket's first datagram goes, for a flow with nothing waiting is held back by no
-  // other; its next is refused, and a blocking socket is answered at once: a datagram has no send
-  // buffer in which to wait.
+  // Another socket goes on, for a flow within its share is held back by no other: the first now
+  // waits to be back under its half, and the second is refused once the claim holds an eighth
+  // more than its bound. A blocking socket is answered at once: a datagram has no send buffer in
+  // which to wait.
   const TunnelSocket blocking(YRN_SOCK_DGRAM);
-  EXPECT_EQ(blocking.send_to(pattern(kDatagramSize), kSinkPort), kDatagramSize);
-  EXPECT_EQ(blocking.send_to(pattern(kDatagramSize), kSinkPort), YRN_ENOBUFS);
+  EXPECT_EQ(non_blocking.send_to(pattern(kDatagramSize), kSinkPort), YRN_ENOBUFS);
+  const size_t beside = fill_with_datagrams(blocking, refusal);
+  EXPECT_EQ(refusal, YRN_ENOBUFS) << "after " << beside << " datagrams beside";
+  const uint32_t reserved = datagram_bound + datagram_bound / 8;
+  EXPECT_GE(queued(QueueClaim::kDatagram) + kDatagramSize, reserved);
+  EXPECT_LT(queued(QueueClaim::kDatagram), reserved + kMaxRecordSize);
+  EXPECT_EQ(non_blocking.send_to(pattern(kDatagramSize), kSinkPort), YRN_ENOBUFS);
 
-  // TCP data go on up to their own bound, beside the datagrams, and then wait in the send buffers,
-  // all of which fill. They reach the queue through the stack's task, after the sends; and the
-  // writer may still hand the kernel a chunk of it. So the queue shows the bound at its highest.
+  // TCP data go on up to their own bound, beside the datagrams, and streams within their shares
+  // into its reserve, and then wait in the send buffers, all of which fill. They reach the queue
+  // through the stack's task, after the sends; and the writer may still hand the kernel a chunk of
+  // it. So the queue shows the bound at its highest.
   std::atomic<bool> filling{true};
   std::atomic<size_t> highest{0};
   std::jthread watch([&] {
@@ -122,7 +129,7 @@ TEST_F(GatewayQueue, AFullQueueRefusesDatagramsAndHoldsTcpDataUntilItDrains) {
       << highest.load() << " bytes queued at most";
   filling = false;
   watch.join();
-  EXPECT_LT(highest.load(), stream_bound + kMaxRecordSize);
+  EXPECT_LT(highest.load(), stream_bound + stream_bound / 8 + kMaxRecordSize);
 
   // Once the gateway reads again, every byte goes, without a probe or a time-out to start it.
   gateway.change_script([](GatewayScript& script) { script.stop_reading = false; });

@@ -9,9 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <list>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,7 +82,9 @@ class UploadServer {
     });
   }
 
+  // Uploads that never came are not waited for.
   ~UploadServer() {
+    ::shutdown(listener_.get(), SHUT_RDWR);
     acceptor_.join();
     readers_.clear();
   }
@@ -88,9 +94,10 @@ class UploadServer {
     return uploads_[stream];
   }
 
-  bool all_ended() const {
+  // Of the first `count` streams.
+  bool all_ended(size_t count = kUploads) const {
     const std::lock_guard lock(mutex_);
-    return std::ranges::all_of(uploads_,
+    return std::ranges::all_of(std::span(uploads_).first(count),
                                [](const auto& upload) { return upload && upload->ended; });
   }
 
@@ -235,15 +242,59 @@ Clock::duration p95(std::vector<std::pair<uint64_t, Clock::duration>> delays, ui
   return delays[(delays.size() * 95) / 100].second;
 }
 
+// Datagrams that the kernel of this process's network has dropped for a full receive buffer. On
+// the UDP channel the library hands each datagram to the kernel at once, and a gateway whose
+// reader falls behind a sender as fast as this machine's loses some there, behind the library.
+size_t receive_buffer_drops() {
+  std::ifstream snmp("/proc/net/snmp");
+  std::string names;
+  for (std::string line; std::getline(snmp, line);) {
+    if (!line.starts_with("Udp: ")) continue;
+    if (names.empty()) {
+      names = line;
+      continue;
+    }
+    std::istringstream name_list(names);
+    std::istringstream value_list(line);
+    std::string name;
+    std::string value;
+    while (name_list >> name && value_list >> value) {
+      if (name == "RcvbufErrors") return std::stoul(value);
+    }
+  }
+  ADD_FAILURE() << "no count of receive buffer errors";
+  return 0;
+}
+
 std::chrono::milliseconds as_ms(Clock::duration duration) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(duration);
 }
 
+// A gateway that is slower than the uploads, so that the queue towards it is full: it reads for a
+// while and then not for a while, until stopped.
+class HalfDeafGateway {
+ public:
+  explicit HalfDeafGateway(Gateway& gateway)
+      : thread_([&gateway](const std::stop_token& stop) {
+          for (bool reading = false; !stop.stop_requested(); reading = !reading) {
+            gateway.change_script(
+                [reading](GatewayScript& script) { script.stop_reading = !reading; });
+            std::this_thread::sleep_for(kTurn);
+          }
+          gateway.change_script([](GatewayScript& script) { script.stop_reading = false; });
+        }) {}
+
+ private:
+  static constexpr auto kTurn = milliseconds(200);
+  std::jthread thread_;
+};
+
 class SharedWay : public TunnelTest {
  protected:
   // Every upload ended whole, and began and went on within the limits above.
-  void expect_uploads_went_well(const std::list<Upload>& uploads) const {
-    ASSERT_TRUE(eventually([&] { return uploads_in.all_ended(); }));
+  void expect_uploads_went_well(const std::list<Upload>& uploads,
+                                Clock::duration stillness_limit = kStillnessLimit) const {
+    ASSERT_TRUE(eventually([&] { return uploads_in.all_ended(uploads.size()); }));
     size_t stream = 0;
     for (const Upload& upload : uploads) {
       const auto seen = uploads_in.upload(stream);
@@ -254,7 +305,7 @@ class SharedWay : public TunnelTest {
       EXPECT_LE(seen->first_byte - upload.started, kFirstByteLimit)
           << "stream " << stream << ": first byte after "
           << as_ms(seen->first_byte - upload.started).count() << " ms";
-      EXPECT_LE(seen->longest_stillness, kStillnessLimit)
+      EXPECT_LE(seen->longest_stillness, stillness_limit)
           << "stream " << stream << ": still for " << as_ms(seen->longest_stillness).count()
           << " ms";
       ++stream;
@@ -301,28 +352,62 @@ class SharedWay : public TunnelTest {
     }
   }
 
+  // One socket that sends as fast as it can to 2,000 places in turn is one sender: beside it four
+  // uploads go on, while the gateway reads only half the time, a voice call loses nothing, and
+  // every datagram that a send took reaches the gateway.
+  void spray_beside_uploads() {
+    constexpr size_t kUploadsBeside = 4;
+    constexpr uint16_t kPlaces = 2000;
+    constexpr uint16_t kFirstPlace = 20000;
+    constexpr size_t kSpoken = 500;  // 10 s
+    // A second's stillness is what the eye sees as a stalled upload.
+    constexpr Clock::duration kLimit = kGatewayKeepsUp ? std::chrono::seconds(1) : kStillnessLimit;
+    const size_t at_gateway_before = gateway.journal().udp_datagrams_in;
+    const size_t drops_before = receive_buffer_drops();
+
+    std::atomic<bool> spraying{true};
+    FloodCount count;
+    std::jthread sprayer([&] {
+      flood(
+          1372, kFirstPlace, count, [&] { return spraying.load(); }, kPlaces);
+    });
+    ASSERT_TRUE(eventually([&] { return count.sent.load() > 2 * kPlaces; }));
+
+    std::optional<HalfDeafGateway> slow_gateway(gateway);
+    std::atomic<bool> stop{false};
+    std::list<Upload> uploads;
+    for (size_t stream = 0; stream < kUploadsBeside; ++stream)
+      uploads.emplace_back(stream, std::nullopt, stop);
+    const TunnelSocket voice(YRN_SOCK_DGRAM);
+    const size_t spoken = speak(voice, 0, kSpoken);
+    stop = true;
+    for (Upload& upload : uploads) upload.join();
+    spraying = false;
+    sprayer.join();
+    slow_gateway.reset();
+    std::cout << "sprayed " << count.sent << " datagrams, " << count.refused << " refused;";
+    for (size_t stream = 0; stream < kUploadsBeside; ++stream) {
+      if (const auto seen = uploads_in.upload(stream)) {
+        std::cout << " upload " << seen->bytes / 1024 << " KB, still at most "
+                  << as_ms(seen->longest_stillness).count() << " ms;";
+      }
+    }
+    const size_t dropped = receive_buffer_drops() - drops_before;
+    std::cout << " voice " << spoken << " of " << kSpoken << " taken; " << dropped
+              << " dropped at the gateway's full socket\n";
+
+    EXPECT_EQ(spoken, kSpoken);
+    expect_uploads_went_well(uploads, kLimit);
+    EXPECT_EQ(count.other_result.load(), 0);
+    const size_t taken = count.sent.load() + spoken - dropped;
+    const auto at_gateway = [&] { return gateway.journal().udp_datagrams_in - at_gateway_before; };
+    EXPECT_TRUE(eventually([&] { return at_gateway() >= taken; })) << at_gateway();
+    EXPECT_EQ(at_gateway(), taken);
+  }
+
   const EchoServer echo_server{gateway.network()};
   const UploadServer uploads_in{gateway.network()};
   const VoiceReceiver voice_in{gateway.network()};
-};
-
-// A gateway that is slower than the uploads, so that the queue towards it is full: it reads for a
-// while and then not for a while, until stopped.
-class HalfDeafGateway {
- public:
-  explicit HalfDeafGateway(Gateway& gateway)
-      : thread_([&gateway](const std::stop_token& stop) {
-          for (bool reading = false; !stop.stop_requested(); reading = !reading) {
-            gateway.change_script(
-                [reading](GatewayScript& script) { script.stop_reading = !reading; });
-            std::this_thread::sleep_for(kTurn);
-          }
-          gateway.change_script([](GatewayScript& script) { script.stop_reading = false; });
-        }) {}
-
- private:
-  static constexpr auto kTurn = milliseconds(200);
-  std::jthread thread_;
 };
 
 TEST_F(SharedWay, SixteenUploadsHoldBackNeitherEachOtherNorNewcomers) {
@@ -396,6 +481,16 @@ TEST_F(SharedWay, DatagramsOnTheUdpChannelAreNotRefusedForWhatWaitsOnTls) {
   const size_t before = gateway.journal().udp_packets_in;
   speak_beside_uploads(false);
   EXPECT_GE(gateway.journal().udp_packets_in - before, 750U);
+}
+
+TEST_F(SharedWay, ASocketThatSendsToManyPlacesOverTlsIsOneSender) {
+  ASSERT_TRUE(log_in());
+  spray_beside_uploads();
+}
+
+TEST_F(SharedWay, ASocketThatSendsToManyPlacesOnTheUdpChannelIsOneSender) {
+  ASSERT_TRUE(log_in(YRN_TUNNEL_MODE_UDP));
+  spray_beside_uploads();
 }
 
 }  // namespace
