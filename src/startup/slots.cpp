@@ -6,8 +6,10 @@
 #include "console/plane/registry.h"
 #include "files/calls.h"
 #include "http/engine/cookie_files.h"
+#include "http/engine/link_order.h"
 #include "log/info_line.h"
 #include "log/info_task.h"
+#include "log/log.h"
 #include "log/memory_warnings.h"
 #include "net/iface/stack_interface.h"
 #include "net/route/task.h"
@@ -106,10 +108,14 @@ void fill_info_center_slots() {
   info_system_name.set(CLI_GetSysname);
 }
 
+// A program linked the wrong way round may call nothing of the engine's: its log is where it hears.
+void fill_log_slots() { log_destination_named.set(report_link_order); }
+
 }  // namespace
 
 void fill_slots() {
   fill_platform_slots();
+  fill_log_slots();
   fill_tunnel_slots();
   fill_cookie_slots();
   fill_info_center_slots();
