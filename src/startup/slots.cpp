@@ -4,6 +4,7 @@
 #include "console/info_center/info_center.h"
 #include "console/plane/message.h"
 #include "console/plane/registry.h"
+#include "diagnostics/probe_socket.h"
 #include "files/calls.h"
 #include "http/engine/cookie_files.h"
 #include "http/engine/link_order.h"
@@ -74,7 +75,10 @@ void fill_tunnel_slots() {
   tunnel_is_full().set([](TunnelTraffic traffic, IpFlow flow) {
     return !CMTM_API_HasRoom(claim_of(traffic), flow);
   });
-  g_tunnel_ending.set(VSOCK_NotifyTunnelEnd);
+  g_tunnel_ending.set([] {
+    VSOCK_NotifyTunnelEnd();
+    Diagnose_NotifyTunnelEnd();
+  });
 
   TrafficSources& sources = g_traffic_sources;
   sources.login_state.set([] { return CMTM_API_GetLoginstate().status; });
