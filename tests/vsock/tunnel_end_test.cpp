@@ -68,6 +68,7 @@ TEST_P(WaitsBegunInTheEnd, AreRefusedOrRaised) {
   int32_t watch = 0;
   uint32_t lookup = 0;
   g_addresses_told = 0;
+  std::atomic<bool> window_passed{false};
   g_in_the_window = [&] {
     using enum BlockedCall::Refusal;
     const auto start = [&calls](const char* name, std::function<int32_t()> call) {
@@ -84,11 +85,13 @@ TEST_P(WaitsBegunInTheEnd, AreRefusedOrRaised) {
     watch = watch_socket(quiet.fd(), kReadable, signals.signal());
     lookup =
         YRN_API_ParseURL(kPrivateHostName, std::strlen(kPrivateHostName), count_addresses, nullptr);
+    window_passed = true;
   };
   g_restore_reporting.set([] { g_in_the_window(); });
 
   GetParam().end(*this, the_gateway());
-  ASSERT_TRUE(eventually([&] { return calls.size() == 4; }));
+  // What the window started belongs to the thread of the end until then.
+  ASSERT_TRUE(eventually([&] { return window_passed.load(); }));
   const auto all_returned = [&calls] {
     return std::ranges::all_of(calls,
                                [](const auto& named) { return named.second.has_returned(); });
