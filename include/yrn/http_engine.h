@@ -11,8 +11,11 @@
  * send, recv, reset, duphandle, cleanup, curl_multi_add_handle and info_read), so link it before
  * libcurl. A program linked with -lcurl first reaches libcurl's own calls: curl_easy_setopt refuses
  * the five with CURLE_UNKNOWN_OPTION, and connections use the host's sockets and DNS. The library
- * then logs one error that says so, at yrn_global_init or at the first of the five given through
- * yrn_http_setopt, whichever comes first while the log is on.
+ * then logs one error that says so, "curl_easy_setopt of this program is libcurl's own: it was
+ * linked with -lcurl before -lyrnapi, ...", once the environment has started and the log has a
+ * directory (YRN_API_SetLogParam) or a callback, whichever comes last; yrn_global_init and
+ * yrn_http_setopt with one of the five check too. With CMake, name yrn::yrnapi before
+ * CURL::libcurl in target_link_libraries, or leave CURL::libcurl out: yrn::yrnapi brings it.
  *
  * No handle reads or writes a cookie file in the clear. CURLOPT_COOKIEFILE and CURLOPT_COOKIEJAR
  * keep cookies in memory, and name files of the encrypted-file layer, if that is running (no

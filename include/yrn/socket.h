@@ -8,8 +8,9 @@
  *
  *   YRN_EPERM       the environment is not ready; or the tunnel is offline, for yrn_connect,
  *                   yrn_send, yrn_sendto, yrn_select, yrn_ioctl and yrn_setsockopt
- *   YRN_EOPNOTSUPP  the tunnel is offline, for the other calls but yrn_close; or it went offline
- *                   while the call was blocked
+ *   YRN_EOPNOTSUPP  the tunnel is offline or has begun to end (a destroy, a kick, a refused
+ *                   resume), for the other calls but yrn_close; or it began to end while the call
+ *                   was blocked
  *   YRN_ENOTSOCK    the descriptor is not open; or it was closed, by yrn_close or YRN_API_CleanEnv,
  *                   while the call was blocked on it
  *   YRN_EINTR       YRN_API_CleanEnv ended a yrn_select, or a call that was waiting its turn

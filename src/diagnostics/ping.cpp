@@ -85,7 +85,7 @@ bool ping(uint32_t address, uint32_t size, const DiagnoseReport& report) {
       return false;
     }
     await_reply(socket, reply.bytes(), echo, report);
-    if (!sleep_unless_exiting(kProbePause)) return false;
+    if (socket.tunnel_ended() || !sleep_unless_exiting(kProbePause)) return false;
   }
   return true;
 }

@@ -5,6 +5,8 @@
 #include "os/environment.h"
 #include "os/kernel/events.h"
 #include "os/kernel/product.h"
+#include "os/kernel/service_tasks.h"
+#include "tunnel/manager/context.h"
 #include "vsock/socket_table.h"
 
 namespace yrn {
@@ -22,6 +24,10 @@ ProbeSocket ProbeSocket::udp() {
   if (fd < 0) DIAG_ERR("Failed to create UDP socket!\n");
   return ProbeSocket(fd);
 }
+
+ProbeSocket::ProbeSocket(int32_t fd) : fd_(fd), login_(tunnel().login) {}
+
+bool ProbeSocket::tunnel_ended() const { return login_ == kNoLogin || tunnel().login != login_; }
 
 ProbeSocket::~ProbeSocket() {
   if (*this) SOCK_Close(fd_);
@@ -48,7 +54,8 @@ std::optional<ByteView> ProbeSocket::receive(MutableBytes buffer,
                                              MonotonicClock::time_point deadline) const {
   for (;;) {
     const milliseconds left = std::chrono::ceil<milliseconds>(deadline - MonotonicClock::now());
-    if (left.count() <= 0 || VOS_IsExiting()) return std::nullopt;
+    // The end takes the login away before it wakes this task, so the wait below cannot miss it.
+    if (left.count() <= 0 || VOS_IsExiting() || tunnel_ended()) return std::nullopt;
     if (SOCK_Watch(fd_, kReadable) == kReadable) {
       const int32_t length = SOCK_Recv(fd_, buffer.data(), static_cast<int32_t>(buffer.size()), 0);
       if (length >= 0) return buffer.first(length);
@@ -57,6 +64,8 @@ std::optional<ByteView> ProbeSocket::receive(MutableBytes buffer,
     }
   }
 }
+
+void Diagnose_NotifyTunnelEnd() { VOS_Ev_Write(service_task_id(Service::kDiag), kSockEventSelect); }
 
 std::optional<IcmpPacket> parse_icmp_packet(ByteView packet) {
   const std::optional<IpHeader> ip = parse_ip_header(packet);

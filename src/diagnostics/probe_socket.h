@@ -32,14 +32,23 @@ class ProbeSocket {
   [[nodiscard]] bool set_time_to_live(int32_t hops) const;
   [[nodiscard]] bool send(ByteView message, uint32_t address, uint16_t port = 0) const;
 
-  // The next packet, cut to the buffer. Nothing from the deadline on, or once the exit has begun.
+  // The next packet, cut to the buffer. Nothing from the deadline on, once the exit has begun, or
+  // once the tunnel that the socket was made in has begun to end.
   std::optional<ByteView> receive(MutableBytes buffer, MonotonicClock::time_point deadline) const;
 
+  // Its tunnel has begun to end, or there was none: no reply can come through it.
+  bool tunnel_ended() const;
+
  private:
-  explicit ProbeSocket(int32_t fd) : fd_(fd) {}
+  explicit ProbeSocket(int32_t fd);
 
   int32_t fd_;
+  uint32_t login_;  // of the tunnel at the socket's making
 };
+
+// Wakes a probe that waits for a reply, so that it finds the tunnel ending. Any thread, after the
+// tunnel's login has been taken away.
+void Diagnose_NotifyTunnelEnd();
 
 struct IcmpPacket {
   IpHeader ip;

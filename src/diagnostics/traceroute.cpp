@@ -107,7 +107,7 @@ Hop Diagnose_TracertForCertainTTL(const Trace& trace) {
     const Answer answer = Diagnose_RecvTracertReplyPkt(trace, sent, filler == kProbeFillers.back());
     if (answer == Answer::kPortUnreachable) hop = Hop::kTarget;
     pause_and_discard(trace.raw);
-    if (VOS_IsExiting()) return Hop::kFailed;
+    if (VOS_IsExiting() || trace.raw.tunnel_ended()) return Hop::kFailed;
   }
   return hop;
 }

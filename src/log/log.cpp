@@ -123,11 +123,17 @@ uint32_t GetLogModuleName(uint32_t module_code, std::span<char> buffer) {
   return VOS_ERR;
 }
 
-void Diagnose_SetLogCallback(SdkLogCallback callback) { g_settings.callback = callback; }
+bool log_has_destination() { return g_settings.callback || g_settings.has_directory; }
+
+void Diagnose_SetLogCallback(SdkLogCallback callback) {
+  g_settings.callback = callback;
+  if (callback) log_destination_named();
+}
 
 void set_log_directory(const char* path) {
   IC_SetOutputLogPath(path);
   g_settings.has_directory = true;
+  log_destination_named();
 }
 
 uint32_t Diagnose_InitLog() {

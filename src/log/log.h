@@ -15,6 +15,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/slot.h"
+
 namespace yrn {
 
 enum class LogLevel : uint32_t { kErr = 1, kWarn = 2, kNotice = 3, kDebug = 4 };
@@ -61,6 +63,13 @@ uint32_t WriteLogToIC(SdkLogId id, std::string_view line);
 // Write the name, cut to the buffer: 0, or 1 for an unknown value or an empty buffer.
 uint32_t GetLogLevelName(uint32_t level, std::span<char> buffer);
 uint32_t GetLogModuleName(uint32_t module_code, std::span<char> buffer);
+
+// Told whenever the log is given a directory or a callback: what had no place to go before, since
+// nothing is logged until then, can be said now. Any thread.
+inline constinit Slot<void()> log_destination_named;
+
+// The log has a directory or a callback.
+bool log_has_destination();
 
 // Null removes the callback.
 void Diagnose_SetLogCallback(SdkLogCallback callback);

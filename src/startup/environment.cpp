@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "http/engine/link_order.h"
 #include "log/log.h"
 #include "os/environment.h"
 #include "os/error.h"
@@ -40,6 +41,7 @@ bool start_environment() {
   sdk_state().start_time = seconds_now();
   if (started) load_built_in_cas();
   sdk_state().environment = started ? EnvironmentState::kReady : EnvironmentState::kFailed;
+  if (started) report_link_order();
   return started;
 }
 

@@ -4,10 +4,13 @@
 #include "console/info_center/info_center.h"
 #include "console/plane/message.h"
 #include "console/plane/registry.h"
+#include "diagnostics/probe_socket.h"
 #include "files/calls.h"
 #include "http/engine/cookie_files.h"
+#include "http/engine/link_order.h"
 #include "log/info_line.h"
 #include "log/info_task.h"
+#include "log/log.h"
 #include "log/memory_warnings.h"
 #include "net/iface/stack_interface.h"
 #include "net/route/task.h"
@@ -72,7 +75,10 @@ void fill_tunnel_slots() {
   tunnel_is_full().set([](TunnelTraffic traffic, IpFlow flow) {
     return !CMTM_API_HasRoom(claim_of(traffic), flow);
   });
-  g_tunnel_ending.set(VSOCK_NotifyTunnelEnd);
+  g_tunnel_ending.set([] {
+    VSOCK_NotifyTunnelEnd();
+    Diagnose_NotifyTunnelEnd();
+  });
 
   TrafficSources& sources = g_traffic_sources;
   sources.login_state.set([] { return CMTM_API_GetLoginstate().status; });
@@ -106,10 +112,14 @@ void fill_info_center_slots() {
   info_system_name.set(CLI_GetSysname);
 }
 
+// A program linked the wrong way round may call nothing of the engine's: its log is where it hears.
+void fill_log_slots() { log_destination_named.set(report_link_order); }
+
 }  // namespace
 
 void fill_slots() {
   fill_platform_slots();
+  fill_log_slots();
   fill_tunnel_slots();
   fill_cookie_slots();
   fill_info_center_slots();

@@ -241,8 +241,9 @@ void dispatch(VsockEvent& event) {
 
 }  // namespace
 
-void VSOCK_PubEvt_PreHandle(VsockEvent& event) {
-  const bool has_tunnel = environment_ready() && !tunnel_restoring() && !tunnel_offline();
+void VSOCK_PubEvt_PreHandle(VsockEvent& event, LoginId admitted) {
+  const bool has_tunnel = environment_ready() && admitted != kNoLogin &&
+                          tunnel().login == admitted && !tunnel_offline();
   if (has_tunnel || event.type == kClose) return dispatch(event);
   ++g_counters.vsock_drops;
   VSOCK_EvtNotify(event, kEOpNotSupp);

@@ -1,12 +1,12 @@
 #include "vsock/task.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 
 #include "log/log.h"
 #include "os/kernel/events.h"
 #include "os/kernel/service_tasks.h"
+#include "tunnel/manager/context.h"
 #include "vsock/blocking.h"
 #include "vsock/event_queue.h"
 #include "vsock/global_info.h"
@@ -15,8 +15,12 @@
 namespace yrn {
 namespace {
 
-// A flag of its own, because the next tunnel may be there before the task looks.
-constinit std::atomic<bool> g_tunnel_ended{false};
+// The tunnel under which every wait that the task holds was admitted; the task's own. An end takes
+// the tunnel's login away before it wakes the task, and each pass compares the two before it looks
+// at a request: a wait admitted before an end is ended by the pass that the end wakes, and the gate
+// admits none once the login has gone, whatever the end has done or not yet done by then. The next
+// tunnel may be there before the task looks: its login differs just the same.
+LoginId g_admitted = kNoLogin;
 
 uint32_t milliseconds_to_sleep() {
   const Deadline next = std::min(next_blocking_deadline(), VSOCK_GlobalInfo().idle_at);
@@ -37,9 +41,12 @@ void release_after_tunnel_end() {
 void run_pass(uint32_t events) {
   const std::vector<VsockEvent*>& requests = VSOCK_EvtDeque();
   VSOCK_GlobalInfo().now = MonotonicClock::now();
-  if (g_tunnel_ended.exchange(false)) release_after_tunnel_end();
+  if (const LoginId login = tunnel().login; login != g_admitted) {
+    release_after_tunnel_end();
+    g_admitted = login;
+  }
   check_for_idleness();
-  for (VsockEvent* request : requests) VSOCK_PubEvt_PreHandle(*request);
+  for (VsockEvent* request : requests) VSOCK_PubEvt_PreHandle(*request, g_admitted);
   VSOCK_BlkEvt_Polling((events & kSockEventSelect) != 0);
 }
 
@@ -62,9 +69,6 @@ void VSOCK_TaskEntry() {
 
 void VSOCK_TaskEntryExit() { VSOCK_GlobalInfo_Deinit(); }
 
-void VSOCK_NotifyTunnelEnd() {
-  g_tunnel_ended = true;
-  VOS_Ev_Write(service_task_id(Service::kVsock), kVsockEventRequest);
-}
+void VSOCK_NotifyTunnelEnd() { VOS_Ev_Write(service_task_id(Service::kVsock), kVsockEventRequest); }
 
 }  // namespace yrn

@@ -7,7 +7,8 @@ namespace yrn {
 void VSOCK_TaskEntry();
 void VSOCK_TaskEntryExit();
 
-// Has the task end every blocked call with kEOpNotSupp. Any thread.
+// Wakes the task, which ends every wait with kEOpNotSupp once it finds that the tunnel's login has
+// gone. Any thread, after the login has been taken away.
 void VSOCK_NotifyTunnelEnd();
 
 }  // namespace yrn

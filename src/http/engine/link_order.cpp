@@ -21,7 +21,10 @@ bool reaches_libcurl_first() {
 }  // namespace
 
 void report_link_order() {
-  if (g_link_order_checked.load(std::memory_order_relaxed) || !log_enabled(LogLevel::kErr)) return;
+  if (g_link_order_checked.load(std::memory_order_relaxed) || !log_enabled(LogLevel::kErr) ||
+      !log_has_destination()) {
+    return;
+  }
   if (g_link_order_checked.exchange(true) || !reaches_libcurl_first()) return;
   ZANTO_ERR(
       "curl_easy_setopt of this program is libcurl's own: it was linked with -lcurl before "

@@ -7,7 +7,9 @@
 namespace yrn {
 
 // Says so in one error line, once in the life of the process: the first time that it is called
-// with the log on and the program was linked that way. Any thread may call it.
+// with the log on and given a place to go, and the program was linked that way. The start of the
+// environment and the naming of the log's directory or callback call it, since a program that uses
+// only curl_* calls passes nowhere else. Any thread may call it.
 void report_link_order();
 
 }  // namespace yrn

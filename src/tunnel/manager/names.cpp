@@ -17,6 +17,7 @@
 #include "os/error.h"
 #include "os/kernel/timers.h"
 #include "os/wait.h"
+#include "tunnel/manager/context.h"
 #include "tunnel/manager/control.h"
 
 // A line for the debug file that passes the filter at a higher level.
@@ -172,6 +173,12 @@ uint32_t CMTM_API_SendDNSRequestMsg(std::string_view name, DnsResultCallback cal
   std::unique_lock lock(resolver->mutex);
   wait_until(lock, resolver->gate, kNoDeadline,
              [] { return !resolver->old_gateway || resolver->requests.empty(); });
+  // An end takes the login away before it clears the requests under this mutex: a request that
+  // finds a login is cleared with the rest, and none is added once it has gone.
+  if (tunnel().login == kNoLogin) {
+    CMTM_ERR("Failure to add DNS request: the tunnel is ending or offline!");
+    return VOS_ERR;
+  }
   if (!CMTM_AddDNSRequest(name, text, {callback, data})) {
     CMTM_ERR("CMTM_AddDNSRequest err,pucURL =%s,self =0,GatewayLock =%d", text.c_str(),
              resolver->old_gateway);

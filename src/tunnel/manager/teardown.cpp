@@ -145,6 +145,11 @@ void CMTM_RestoreEnv(TunnelLock lock, int32_t error) {
   lock.lock();
   tunnel().destroying = false;
   tunnel().restoring = false;
+  if (g_restore_reporting) {
+    lock.unlock();
+    g_restore_reporting();
+    lock.lock();
+  }
   CMTM_Notify(std::move(lock), TunnelStatus::kOffline);
   IC_RequestLogFlush();
 }

@@ -14,6 +14,10 @@ namespace yrn {
 // Told of each restore as it begins, so that nobody goes on waiting for the tunnel's traffic.
 inline constinit Slot<void()> g_tunnel_ending;
 
+// Called without the lock by a restore that has done all but its offline report. Only tests fill
+// it, to hold a restore at its widest window.
+inline constinit Slot<void()> g_restore_reporting;
+
 // Blocks for up to 4 seconds. While the CMTM task is still connecting, it leaves the restore to
 // that task. `error` is what is reported, unless the tunnel is already ending for another reason.
 void CMTM_DestroyTunnel(TunnelLock lock, int32_t error = YRN_TUNNEL_ERR_DISABLED);

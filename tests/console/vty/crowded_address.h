@@ -140,8 +140,9 @@ class Crowd : public StackLoad {
     }
   }
 
-  // Once it has been refused, or, for a crowd that only reads the answer, answered at all: calls
-  // from many addresses wait for the line in turn and may never be refused.
+  // Once it has been refused, or, for a crowd that only reads the answer or closes on its first
+  // bytes, answered at all: calls from many addresses wait for the line in turn and may never be
+  // refused.
   bool under_way() const override { return refused() > 0 || answered_.load() > 0; }
   void finish() override {
     stop();
@@ -206,8 +207,10 @@ class Crowd : public StackLoad {
           take_the_answer(client, seen, kind, kept);
         }
         if (kind == Kind::kSilent) await_end(client, stop_, seen);
-        if (kind == Kind::kClosing) {
-          read_while(client, stop_, seen, [](const std::string& now) { return !now.empty(); });
+        // A closer reads no further than the first bytes, which need not hold the refusal's text.
+        if (kind == Kind::kClosing &&
+            read_while(client, stop_, seen, [](const std::string& now) { return !now.empty(); })) {
+          ++answered_;
         }
         for (int guess = 0; kind == Kind::kGuessing && await_text(client, "Password:", stop_, seen);
              ++guess) {

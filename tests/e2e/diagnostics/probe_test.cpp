@@ -19,6 +19,7 @@ using testing::Each;
 
 constexpr uint32_t kSilentHost = ipv4(10, 77, 0, 2);
 constexpr uint8_t kIcmp = 1;
+constexpr const char* kPingFailedText = "Ping failed!\n";
 
 struct Transcript {
   std::mutex mutex;
@@ -192,6 +193,16 @@ TEST_F(Probes, CleaningUpEndsAPingAndThoseQueuedWithoutAWord) {
   EXPECT_EQ(YRN_API_CleanEnv(), 0U);
   EXPECT_EQ(YRN_API_Ping(htonl(kSilentHost), 56, record), 1U);
   EXPECT_EQ(reported(), "Ping failed!\n");
+}
+
+// The requests left are not sent, nor waited for.
+TEST_F(Probes, TheTunnelsEndEndsAPingThatWaitsForAReply) {
+  ASSERT_TRUE(log_in());
+  ASSERT_EQ(YRN_API_Ping(htonl(kSilentHost), 56, record), 0U);
+  await_packet(0);
+  end_by_kick();
+  EXPECT_TRUE(await_report(kPingFailedText));
+  EXPECT_EQ(reported(), std::string("Request time out!\n") + kPingFailedText);
 }
 
 TEST_F(Probes, CleaningUpEndsATracerouteWithoutAWord) {

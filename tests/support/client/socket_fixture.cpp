@@ -10,7 +10,7 @@ void SocketTest::lose_all_packets() {
   gateway.change_script([](GatewayScript& script) { script.faults.drop = 1; });
 }
 
-BlockedCall::BlockedCall(std::function<int32_t()> call)
+BlockedCall::BlockedCall(std::function<int32_t()> call, Refusal refusal)
     : result_(std::async(std::launch::async, [this, call = std::move(call)] {
         thread_ = gettid();
         return call();
@@ -22,7 +22,9 @@ BlockedCall::BlockedCall(std::function<int32_t()> call)
     return sleeps();
   };
   EXPECT_TRUE(eventually([&] { return has_returned() || is_blocked(); }));
-  EXPECT_FALSE(has_returned()) << "the call did not block";
+  if (refusal == Refusal::kFails) {
+    EXPECT_FALSE(has_returned()) << "the call did not block";
+  }
 }
 
 bool BlockedCall::has_returned() const {

@@ -28,10 +28,12 @@ class SocketTest : public TunnelTest {
   EchoServer server{gateway.network()};
 };
 
-// A socket call in a thread of its own. The constructor returns once the library has blocked it.
+// A socket call in a thread of its own. The constructor returns once the library has blocked it,
+// or, for a call that may be refused at once, once it has either blocked or returned.
 class BlockedCall {
  public:
-  explicit BlockedCall(std::function<int32_t()> call);
+  enum class Refusal { kFails, kAllowed };
+  explicit BlockedCall(std::function<int32_t()> call, Refusal refusal = Refusal::kFails);
 
   bool has_returned() const;
   int32_t result() { return result_.get(); }
