@@ -350,6 +350,56 @@ TEST(Orphans, UploadsBeyondTheRoomForUnsentDataAreTakenInPartAndNoneIsReset) {
   });
 }
 
+// Uploads closed at once fill the room for unsent data, and two held connections then send: one
+// that already holds about its share, and one that holds only the little that each may always
+// hold, unacknowledged, and watches for room. When a server acknowledges some of an orphan's data,
+// the watcher is told at once, though nothing of its own moved, and what came free goes to it
+// rather than to the one that holds its share.
+TEST(UnsentRoom, ASenderThatFoundItTakenIsToldAsSoonAsAnotherConnectionFreesSomeAndGetsItFirst) {
+  constexpr uint32_t kUpload = 160 * 1024;
+  constexpr uint32_t kSendBuffer = 256 * 1024;
+  constexpr uint32_t kAcknowledged = 100 * 1024;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    const Bytes upload(kUpload, 'u');
+    Outgoing large;
+    ASSERT_EQ(open_outgoing(peer, large, 0, kSendBuffer), 0);
+    ASSERT_EQ(send_what_fits(large, upload), kUpload);
+    std::vector<Outgoing> closed;
+    for (uint32_t taken = kUpload; taken == kUpload;) {
+      Outgoing& call = closed.emplace_back();
+      ASSERT_EQ(open_outgoing(peer, call, 0, kSendBuffer), 0);
+      taken = send_what_fits(call, upload);
+      ASSERT_EQ(call.close(), 0);
+    }
+    Outgoing small;
+    ASSERT_EQ(open_outgoing(peer, small, 0), 0);
+    EXPECT_EQ(send_what_fits(small, upload), uint32_t{kLeanSendBytes}) << "the room is taken";
+    EXPECT_EQ(send_what_fits(large, upload), 0U);
+    EXPECT_EQ(SOCK_Watch(small.fd, kWritable), 0);
+    EXPECT_EQ(SOCK_Watch(large.fd, kWritable), 0);
+    peer.take_sent();
+
+    const Outgoing& first = closed.front();
+    for (uint32_t acknowledged = 1; acknowledged < 1 + kAcknowledged;) {
+      first.play(peer, kAck, 1, acknowledged);
+      acknowledged = reached(peer.take_sent(), first, acknowledged);
+    }
+    EXPECT_TRUE(SOCK_TakeReady().contains(small.fd)) << "told of room that another freed";
+    EXPECT_EQ(send_what_fits(large, upload), 0U) << "it holds more than its share already";
+    EXPECT_GE(send_what_fits(small, upload), kAcknowledged / 2);
+    EXPECT_FALSE(any_reset(peer.take_sent()));
+
+    small.reset();
+    large.reset();
+    for (const Outgoing& call : closed) call.play(peer, kRst, 1, 0);
+    peer.take_sent();
+    EXPECT_EQ(unsent_bytes(), 0U);
+    EXPECT_EQ(unsent_holders(), 0U);
+  });
+}
+
 // A shut window whose every probe the server answers, and a path that goes silent both ways: an
 // orphan waits through either for as long as the kernel would, and then delivers all; it gives up
 // only past its patience.
