@@ -39,7 +39,7 @@ void wake_those_with_room() {
     if (unsent_room(socket) < std::max(socket.so_stSnd.sb_lLoWat, 1)) continue;
     UTL_DllRemove(waiting, share);
     share.socket = nullptr;
-    SoWakeUp(socket, Side::kSend);
+    announce_room(socket);
   }
 }
 
