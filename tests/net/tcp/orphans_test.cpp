@@ -15,6 +15,7 @@
 #include "net/socket/send_room.h"
 #include "net/tcp/orphans.h"
 #include "net/tcp/script.h"
+#include "os/global_section.h"
 #include "os/memory/level.h"
 #include "packet/low_memory.h"
 #include "packet/mbuf.h"
@@ -293,6 +294,16 @@ TEST(Orphans, KeepAllTheyHoldWhileThePoolIsNotTightAndDeliverIt) {
   });
 }
 
+// What all streams hold unsent, and how many hold any, read as the stack reads them.
+uint64_t unsent_now() {
+  const GlobalSection section;
+  return unsent_bytes();
+}
+uint32_t holders_now() {
+  const GlobalSection section;
+  return unsent_holders();
+}
+
 // Sends on a socket that does not block until it takes no more: the bytes taken.
 uint32_t send_what_fits(const Outgoing& call, View bytes) {
   uint32_t taken = 0;
@@ -395,8 +406,8 @@ TEST(UnsentRoom, ASenderThatFoundItTakenIsToldAsSoonAsAnotherConnectionFreesSome
     large.reset();
     for (const Outgoing& call : closed) call.play(peer, kRst, 1, 0);
     peer.take_sent();
-    EXPECT_EQ(unsent_bytes(), 0U);
-    EXPECT_EQ(unsent_holders(), 0U);
+    EXPECT_EQ(unsent_now(), 0U);
+    EXPECT_EQ(holders_now(), 0U);
   });
 }
 
@@ -555,11 +566,11 @@ TEST(Orphans, HoldingUnsentDataKeepWithinTheRoomForItAndNoneIsReset) {
       ASSERT_FALSE(is_memory_tight()) << "after " << &call - calls.data() + 1;
     }
     EXPECT_EQ(orphan_count(), size_t{kConnections});
-    EXPECT_LE(unsent_bytes(), share_of_pool(kUnsentPoolPercent) + kConnections * kLeanSendBytes);
+    EXPECT_LE(unsent_now(), share_of_pool(kUnsentPoolPercent) + kConnections * kLeanSendBytes);
     EXPECT_GE(connection_of(calls.back())->socket().so_stSnd.sb_ulCc, uint32_t{kLeanSendBytes});
     // A send buffer's packets hold more of the pool than the bytes in them.
     EXPECT_LT(free_before - least_free, share_of_pool(kUnsentPoolPercent) * 3 / 2);
-    std::cout << unsent_bytes() << " bytes unsent, the pool " << (free_before - least_free) / 1024
+    std::cout << unsent_now() << " bytes unsent, the pool " << (free_before - least_free) / 1024
               << " KB lower at most\n";
     peer.tick(kOrphanGivesUpTicks);
     peer.take_sent();
