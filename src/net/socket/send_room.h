@@ -18,7 +18,7 @@ struct SOCKET_S;
 // whose blocks take about a tenth more. Measured with 24 uploads of 200 KB held unsent, the pool
 // still had 5.6 MB free, above the 40 per cent below which it is tight: unsent data alone never
 // make it tight, and so never make closed connections give way. 24 uploads of 200 KB fit in it
-// whole, or 75 that fill the usual 64 KB buffers.
+// whole, or 76 that fill the usual 64 KB buffers.
 inline constexpr uint64_t kUnsentPoolPercent = 40;
 
 // What a stream may always hold, whatever the others hold, and all it may hold while the pool is
