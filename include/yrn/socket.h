@@ -137,6 +137,15 @@ enum {
 
 /* A receive returns 0 at the end of a stream, and drops what does not fit of a datagram.
  *
+ * A send on a stream takes what its send buffer has room for, within the room that the library
+ * keeps for the bytes that all streams have taken and their peers have not yet acknowledged, of
+ * sockets open and closed alike: 40 per cent of the memory size, 4.8 MB by default. Near that bound
+ * each socket may hold about its share of it, and always at least 4 KB. Where there is no room, a
+ * blocking send waits until acknowledgements make some, and a non-blocking one returns
+ * YRN_EWOULDBLOCK; yrn_select tells of the room as it comes. What a send took goes out, also after
+ * yrn_close, unless the library's memory runs short or the peer acknowledges nothing for two
+ * minutes.
+ *
  * A send of a datagram (a UDP or raw socket) returns YRN_ENOBUFS, and sends nothing, when what
  * waits to go to the gateway has reached its bound (a 24th of the memory size, 512 KB by default)
  * or the library's memory is short. It does so at once, blocking or not; try again a little later.

@@ -55,8 +55,9 @@ int32_t AsynWakeUp(SOCKET_S& socket, uint16_t event, int32_t argument) {
 void post_owed_write(SOCKET_S& socket) {
   if (!socket.in_state(SS_ASYNC) || !socket.in_state(SS_WOULDWAKEUP)) return;
   // An empty buffer has all the room it will ever have, even if that is only its low-water mark.
+  // The room is what a send may use, which the pool's room for unsent data may make less.
   const SOCKBUF_S& buffer = socket.so_stSnd;
-  if (SB_Space(buffer) <= buffer.sb_lLoWat && buffer.sb_ulCc != 0) return;
+  if (send_space(socket) <= buffer.sb_lLoWat && buffer.sb_ulCc != 0) return;
   if (AsynWakeUp(socket, ASYN_WRITE) == 0) socket.so_ulState &= ~SS_WOULDWAKEUP;
 }
 

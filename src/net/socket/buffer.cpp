@@ -15,7 +15,6 @@ constexpr uint32_t kMemRecordAppend = 0x0392000F;
 
 // What a buffer may still hold while memory is tight: enough to keep its traffic moving.
 constexpr uint32_t kLeanDatagramBlocks = 32;
-constexpr int32_t kLeanSendBytes = 4096;
 
 // Joins the records of a stream that a shortage of memory has kept apart.
 bool join_stream(PacketList& records) {
@@ -66,10 +65,12 @@ int32_t wait_on(const SOCKBUF_S& buffer, uint32_t event) {
 int32_t send_space(const SOCKET_S& socket) {
   const SOCKBUF_S& buffer = socket.so_stSnd;
   const bool takes_pieces = !socket.protocol_has(PR_ATOMIC) && !socket.has_option(kSoSendWhole);
-  if (!takes_pieces || !is_memory_tight()) return SB_Space(buffer);
+  if (!takes_pieces) return SB_Space(buffer);
+  const int32_t room = unsent_room(socket);
+  if (!is_memory_tight()) return room;
   // An empty buffer must have room: no acknowledgement would come to wake its sender.
   const int32_t capacity = std::max(kLeanSendBytes, buffer.sb_lLoWat);
-  return std::min(SB_Space(buffer), capacity - static_cast<int32_t>(buffer.sb_ulCc));
+  return std::min(room, capacity - static_cast<int32_t>(buffer.sb_ulCc));
 }
 
 bool SB_Reserve(SOCKBUF_S& buffer, uint32_t size) {

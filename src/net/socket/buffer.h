@@ -49,7 +49,8 @@ inline int32_t SB_Space(const SOCKBUF_S& buffer) {
   return static_cast<int32_t>(buffer.sb_ulHiWat - buffer.sb_ulCc);
 }
 
-// The room that a send may use: of a stream's buffer, only a little while memory is tight.
+// The room that a send may use: of a stream's buffer, what the room for all unsent data leaves it
+// (see send_room.h), and only a little while memory is tight.
 int32_t send_space(const SOCKET_S& socket);
 
 // Sets the capacity; false above the ceiling.

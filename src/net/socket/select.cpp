@@ -120,6 +120,7 @@ int32_t scan_until_ready(Selection& selection, const SockTime* timeout) {
 
 int32_t select_socket(DescriptorEntry& entry, uint32_t condition) {
   if ((conditions_of(*entry.pstSocket) & condition) != 0) return kSelectReady;
+  if (condition == kWritable) wait_for_unsent_room(*entry.pstSocket);
   SOCKBUF_S& buffer = deciding_buffer(*entry.pstSocket, condition);
   SOCK_SelRecord(buffer);
   if ((buffer.sb_ulSelFlags & kSelectCollision) != 0) return kEBlocking;
@@ -171,6 +172,7 @@ int32_t SOCK_Watch(int32_t fd, uint32_t conditions) {
     if (watch.table != table || watch.fd != fd) watch = {table, fd};
     const uint32_t holding = conditions_of(socket) & conditions;
     watch.conditions |= conditions & ~holding;
+    if ((watch.conditions & kWritable) != 0) wait_for_unsent_room(socket);
     return static_cast<int32_t>(holding);
   });
 }

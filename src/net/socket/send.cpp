@@ -68,6 +68,7 @@ int32_t SS_CheckSpace(Sending& send) {
     const bool may_sleep = !socket.in_state(SS_NBIO | SS_ASYNC);
     const bool all_or_nothing = !may_sleep && socket.has_option(kSoSendWhole);
     if (!all_or_nothing && has_room_for_a_piece(send)) return 0;
+    wait_for_unsent_room(socket);
     if (!may_sleep) {
       if (socket.in_state(SS_ASYNC)) socket.so_ulState |= SS_WOULDWAKEUP;
       return all_or_nothing ? kEMsgSize : kEWouldBlock;
@@ -101,10 +102,13 @@ int32_t SS_PassPro(Sending& send) {
   const bool bypass_routes = send.has_flag(kMsgDontRoute) && !socket.has_option(kSoDontRoute) &&
                              socket.protocol_has(PR_ATOMIC);
   const RaisedBits for_this_send(socket.so_ulOptions, bypass_routes ? kSoDontRoute : 0);
-  return protocol_request(socket, {.code = send.has_flag(kMsgOob) ? Pru::kSendOob : Pru::kSend,
-                                   .data = std::move(send.packets.data),
-                                   .address = send.packets.destination,
-                                   .control = std::move(send.packets.control)});
+  const int32_t result =
+      protocol_request(socket, {.code = send.has_flag(kMsgOob) ? Pru::kSendOob : Pru::kSend,
+                                .data = std::move(send.packets.data),
+                                .address = send.packets.destination,
+                                .control = std::move(send.packets.control)});
+  recount_unsent(socket);
+  return result;
 }
 
 // The transfer advances only when the protocol takes the piece.

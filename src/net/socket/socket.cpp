@@ -205,6 +205,7 @@ int32_t SO_Close(SOCKET_S& socket) {
 void SO_Free(SOCKET_S& socket) {
   if (socket.so_pPcb || !socket.in_state(SS_NOFDREF)) return;
   if (!SO_QRemQue(socket, ListenQueue::kIncomplete)) SO_QRemQue(socket, ListenQueue::kCompleted);
+  forget_unsent(socket);
   PoolDelete{}(&socket);
 }
 

@@ -11,6 +11,7 @@
 #include "net/socket/buffer.h"
 #include "net/socket/errors.h"
 #include "net/socket/protocol.h"
+#include "net/socket/send_room.h"
 #include "net/socket/types.h"
 
 namespace yrn {
@@ -98,6 +99,7 @@ struct SOCKET_S {
   uint32_t so_ulFd = 0;  // the descriptor that messages and callbacks name
   SOCK_TCB_S* so_pstFdTable = nullptr;
   SocketWatch so_stWatch;
+  UnsentShare unsent;  // what its send buffer holds, as counted among all streams
 
   uint32_t so_ulRcvDrops = 0;  // datagrams that found the receive buffer full
   // Tells this socket's packets apart from those of every other socket; never 0.

@@ -90,6 +90,7 @@ void SO_IsDisconnected(SOCKET_S& socket) {
   } else if (socket.has_registered_descriptor()) {
     AsynWakeUp(socket, ASYN_CLOSE);
   }
+  recount_unsent(socket);  // a connection that gave up has emptied its send buffer
   wake_both_sides(socket);
 }
 
@@ -140,6 +141,7 @@ bool deliver_datagram(SOCKET_S& socket, const SockAddrIn& source, PacketPtr pack
 }
 
 void announce_room(SOCKET_S& socket) {
+  recount_unsent(socket);
   SoWakeUp(socket, Side::kSend);
   post_owed_write(socket);
 }

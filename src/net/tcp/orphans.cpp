@@ -10,14 +10,6 @@
 namespace yrn {
 namespace {
 
-// What one orphan holds besides its buffers (measured: 1,313 bytes in three pool blocks).
-constexpr uint32_t kOrphanRecordBytes = 1313;
-
-uint32_t bytes_held(const TCPCB& tcb) {
-  const SOCKET_S& socket = tcb.socket();
-  return kOrphanRecordBytes + socket.so_stSnd.sb_ulCc + socket.so_stRcv.sb_ulCc;
-}
-
 uint32_t ticks_waited(const TCPCB& tcb) { return g_tcp->now - tcb.waiting_since; }
 
 // Letting one go loses nothing of what its program sent once its FIN has been acknowledged.
@@ -38,11 +30,8 @@ bool gives_way_before(const TCPCB& one, const TCPCB& other) {
 struct Census {
   TCPCB* first = nullptr;
   size_t count = 0;
-  uint64_t bytes = 0;
 
-  bool within_bounds() const {
-    return count <= kOrphanCap && bytes <= share_of_pool(kOrphanPoolPercent);
-  }
+  bool within_bounds() const { return count <= kOrphanCap; }
 };
 
 Census take_census(const TCPCB* spared) {
@@ -51,7 +40,6 @@ Census take_census(const TCPCB* spared) {
     TCPCB* tcb = pcb.inp_pPpcb;
     if (!tcb || !is_orphan(*tcb)) return;
     ++census.count;
-    census.bytes += bytes_held(*tcb);
     if (tcb != spared && (!census.first || gives_way_before(*tcb, *census.first))) {
       census.first = tcb;
     }

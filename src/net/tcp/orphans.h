@@ -13,15 +13,10 @@ namespace yrn {
 // A connection let go by its program still holds its control block, PCB, socket record and local
 // port, about 1.3 KB of pool, until its close is done. Peers that never finish a close would
 // otherwise fill the pool with them, or take every local port from 1024 to 5000. This many hold
-// about 0.7 MB without unsent data, a twentieth of the usual pool.
+// about 0.7 MB without unsent data, a twentieth of the usual pool. Their unsent data are bounded
+// where they were taken, at the send, together with those of the connections still held (see
+// send_room.h), so that what a send took is let go only while the pool is tight.
 inline constexpr size_t kOrphanCap = 512;
-
-// What they may hold together, with their unsent data, as a share of the pool: 4.8 MB of the usual
-// 12 MB. Twenty uploads of 200 KB that their programs close at once, to servers that read them a
-// little later, hold 4 MB while nothing of them has been sent; only peers that never read pile up
-// more. It lies below the 60 per cent that may be in use before the pool is tight, so that orphans
-// alone never make it tight.
-inline constexpr uint32_t kOrphanPoolPercent = 40;
 
 // How long an orphan waits for its peer to acknowledge something new, in ticks: 120 s, more than
 // the kernel gives one. Probes of a shut window that the peer answers and retransmissions across a
@@ -40,15 +35,15 @@ bool is_orphan(const TCPCB& tcb);
 bool has_outwaited_its_patience(const TCPCB& tcb);
 
 // Counts the connection among the orphans once it is past kCloseWait, and lets others go, in the
-// order of let_orphans_go, when the bounds are reached. Called as its program lets it go, and as it
-// enters kTimeWait: one there counts whether or not a descriptor still names its socket, since it
-// is done either way.
+// order of let_orphans_go, when there are more than kOrphanCap or the pool is tight. Called as its
+// program lets it go, and as it enters kTimeWait: one there counts whether or not a descriptor
+// still names its socket, since it is done either way.
 void adopt_orphan(TCPCB& tcb);
 
-// Lets orphans go for as long as they are over a bound or the pool is tight: first those that have
-// delivered everything and wait only for the peer, oldest first; then those whose oldest byte not
-// yet acknowledged has waited longest, so that a shut window and a silent peer go before a peer
-// that is still taking data.
+// Lets orphans go for as long as they are more than kOrphanCap or the pool is tight: first those
+// that have delivered everything and wait only for the peer, oldest first; then those whose oldest
+// byte not yet acknowledged has waited longest, so that a shut window and a silent peer go before a
+// peer that is still taking data.
 void let_orphans_go();
 
 // Makes room for a new connection while the pool is tight, letting orphans go first. False when the

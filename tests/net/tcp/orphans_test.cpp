@@ -12,8 +12,10 @@
 #include "base/bytes.h"
 #include "net/socket/calls.h"
 #include "net/socket/errors.h"
+#include "net/socket/send_room.h"
 #include "net/tcp/orphans.h"
 #include "net/tcp/script.h"
+#include "os/global_section.h"
 #include "os/memory/level.h"
 #include "packet/low_memory.h"
 #include "packet/mbuf.h"
@@ -292,6 +294,123 @@ TEST(Orphans, KeepAllTheyHoldWhileThePoolIsNotTightAndDeliverIt) {
   });
 }
 
+// What all streams hold unsent, and how many hold any, read as the stack reads them.
+uint64_t unsent_now() {
+  const GlobalSection section;
+  return unsent_bytes();
+}
+uint32_t holders_now() {
+  const GlobalSection section;
+  return unsent_holders();
+}
+
+// Sends on a socket that does not block until it takes no more: the bytes taken.
+uint32_t send_what_fits(const Outgoing& call, View bytes) {
+  uint32_t taken = 0;
+  for (int32_t sent = 0; taken < bytes.size() && sent >= 0;) {
+    sent = send_bytes(call.fd, bytes.subspan(taken));
+    if (sent > 0) {
+      taken += static_cast<uint32_t>(sent);
+    } else {
+      EXPECT_EQ(sent, kEWouldBlock);
+    }
+  }
+  return taken;
+}
+
+// Forty uploads of 200 KB with buffers of 256 KB, each closed at once, to servers that read only a
+// little later: together more than the pool keeps room for. A send takes what fits in that room and
+// answers kEWouldBlock for the rest, though its own buffer has room; each socket may always hold a
+// little; and no orphan loses what it took while the pool is not tight: each delivers it all.
+TEST(Orphans, UploadsBeyondTheRoomForUnsentDataAreTakenInPartAndNoneIsReset) {
+  constexpr size_t kUploads = 40;
+  constexpr uint32_t kUpload = 200 * 1024;
+  constexpr uint32_t kSendBuffer = 256 * 1024;
+  constexpr int kServersPauseTicks = 6;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    std::vector<Outgoing> calls(kUploads);
+    std::vector<uint32_t> taken;
+    for (Outgoing& call : calls) {
+      ASSERT_EQ(open_outgoing(peer, call, 0, kSendBuffer), 0);
+      taken.push_back(send_what_fits(call, Bytes(kUpload, 'u')));
+      ASSERT_EQ(call.close(), 0);
+      ASSERT_FALSE(is_memory_tight()) << "after " << taken.size();
+    }
+    EXPECT_FALSE(any_reset(peer.take_sent()));
+    EXPECT_EQ(orphan_count(), kUploads);
+    uint64_t total = 0;
+    for (const uint32_t each : taken) total += each;
+    EXPECT_LE(total, share_of_pool(kUnsentPoolPercent) + kUploads * kLeanSendBytes);
+    EXPECT_LT(taken.back(), kUpload) << "the last found the room taken";
+    EXPECT_THAT(taken, testing::Each(testing::Ge(uint32_t{kLeanSendBytes})));
+    std::cout << "taken: the first " << taken.front() << " bytes, the last " << taken.back()
+              << ", all " << total << "\n";
+
+    peer.tick(kServersPauseTicks);
+    const Delivery delivery = read_all(peer, calls);
+    EXPECT_FALSE(delivery.reset);
+    for (size_t n = 0; n < kUploads; ++n) {
+      EXPECT_EQ(delivery.acknowledged[n], taken[n] + 2)
+          << "every byte taken, and the FIN, of " << n;
+    }
+    peer.tick(kOrphanFinWait2Ticks + 1);
+    peer.take_sent();
+    EXPECT_EQ(orphan_count(), 0U);
+  });
+}
+
+// Uploads closed at once fill the room for unsent data, and two held connections then send: one
+// that already holds about its share, and one that holds only the little that each may always
+// hold, unacknowledged, and watches for room. When a server acknowledges some of an orphan's data,
+// the watcher is told at once, though nothing of its own moved, and what came free goes to it
+// rather than to the one that holds its share.
+TEST(UnsentRoom, ASenderThatFoundItTakenIsToldAsSoonAsAnotherConnectionFreesSomeAndGetsItFirst) {
+  constexpr uint32_t kUpload = 160 * 1024;
+  constexpr uint32_t kSendBuffer = 256 * 1024;
+  constexpr uint32_t kAcknowledged = 100 * 1024;
+  ScriptedPeer peer;
+  run_in_task([&] {
+    const ExpectNoPoolLeak no_leak;
+    const Bytes upload(kUpload, 'u');
+    Outgoing large;
+    ASSERT_EQ(open_outgoing(peer, large, 0, kSendBuffer), 0);
+    ASSERT_EQ(send_what_fits(large, upload), kUpload);
+    std::vector<Outgoing> closed;
+    for (uint32_t taken = kUpload; taken == kUpload;) {
+      Outgoing& call = closed.emplace_back();
+      ASSERT_EQ(open_outgoing(peer, call, 0, kSendBuffer), 0);
+      taken = send_what_fits(call, upload);
+      ASSERT_EQ(call.close(), 0);
+    }
+    Outgoing small;
+    ASSERT_EQ(open_outgoing(peer, small, 0), 0);
+    EXPECT_EQ(send_what_fits(small, upload), uint32_t{kLeanSendBytes}) << "the room is taken";
+    EXPECT_EQ(send_what_fits(large, upload), 0U);
+    EXPECT_EQ(SOCK_Watch(small.fd, kWritable), 0);
+    EXPECT_EQ(SOCK_Watch(large.fd, kWritable), 0);
+    peer.take_sent();
+
+    const Outgoing& first = closed.front();
+    for (uint32_t acknowledged = 1; acknowledged < 1 + kAcknowledged;) {
+      first.play(peer, kAck, 1, acknowledged);
+      acknowledged = reached(peer.take_sent(), first, acknowledged);
+    }
+    EXPECT_TRUE(SOCK_TakeReady().contains(small.fd)) << "told of room that another freed";
+    EXPECT_EQ(send_what_fits(large, upload), 0U) << "it holds more than its share already";
+    EXPECT_GE(send_what_fits(small, upload), kAcknowledged / 2);
+    EXPECT_FALSE(any_reset(peer.take_sent()));
+
+    small.reset();
+    large.reset();
+    for (const Outgoing& call : closed) call.play(peer, kRst, 1, 0);
+    peer.take_sent();
+    EXPECT_EQ(unsent_now(), 0U);
+    EXPECT_EQ(holders_now(), 0U);
+  });
+}
+
 // A shut window whose every probe the server answers, and a path that goes silent both ways: an
 // orphan waits through either for as long as the kernel would, and then delivers all; it gives up
 // only past its patience.
@@ -429,10 +548,10 @@ int32_t close_with_a_full_buffer(ScriptedPeer& peer, Outgoing& call) {
   return call.close();
 }
 
-// A server that reads nothing leaves each connection with a full send buffer: together they may
-// hold only their share of the pool, and those that have waited longest go first, the oldest of
-// them first; meanwhile the pool never grows tight.
-TEST(Orphans, HoldingUnsentDataKeepWithinTheirShareOfThePool) {
+// A server that reads nothing leaves each connection with a full send buffer: together they take
+// only the room for unsent data, each at least a little, and every orphan keeps what it took;
+// meanwhile the pool never grows tight. They give up only past their patience.
+TEST(Orphans, HoldingUnsentDataKeepWithinTheRoomForItAndNoneIsReset) {
   constexpr int kConnections = 100;
   ScriptedPeer peer;
   run_in_task([&] {
@@ -440,20 +559,18 @@ TEST(Orphans, HoldingUnsentDataKeepWithinTheirShareOfThePool) {
     const uint32_t free_before = VOS_MemAvailable();
     uint32_t least_free = free_before;
     std::vector<Outgoing> calls(kConnections);
-    bool oldest_reset = false;
     for (Outgoing& call : calls) {
       ASSERT_EQ(close_with_a_full_buffer(peer, call), 0);
-      oldest_reset = oldest_reset || any_reset(peer.take_sent());
+      EXPECT_FALSE(any_reset(peer.take_sent())) << "after " << &call - calls.data() + 1;
       least_free = std::min(least_free, VOS_MemAvailable());
       ASSERT_FALSE(is_memory_tight()) << "after " << &call - calls.data() + 1;
     }
-    EXPECT_TRUE(oldest_reset);
-    EXPECT_EQ(connection_of(calls.front()), nullptr) << "the oldest went first";
-    EXPECT_NE(connection_of(calls.back()), nullptr);
-    EXPECT_LT(orphan_count(), size_t{kConnections});
+    EXPECT_EQ(orphan_count(), size_t{kConnections});
+    EXPECT_LE(unsent_now(), share_of_pool(kUnsentPoolPercent) + kConnections * kLeanSendBytes);
+    EXPECT_GE(connection_of(calls.back())->socket().so_stSnd.sb_ulCc, uint32_t{kLeanSendBytes});
     // A send buffer's packets hold more of the pool than the bytes in them.
-    EXPECT_LT(free_before - least_free, share_of_pool(kOrphanPoolPercent) * 3 / 2);
-    std::cout << orphan_count() << " orphans kept, the pool " << (free_before - least_free) / 1024
+    EXPECT_LT(free_before - least_free, share_of_pool(kUnsentPoolPercent) * 3 / 2);
+    std::cout << unsent_now() << " bytes unsent, the pool " << (free_before - least_free) / 1024
               << " KB lower at most\n";
     peer.tick(kOrphanGivesUpTicks);
     peer.take_sent();
