@@ -43,16 +43,9 @@ constexpr size_t kSocksReplySize = 10;  // with an IPv4 address
 
 bool socks5_connect(const Fd& socket, uint16_t gateway_port) {
   const uint8_t greeting[] = {kSocksVersion, 1, kNoAuthentication};
-  const uint8_t request[] = {kSocksVersion,
-                             kConnectCommand,
-                             0,
-                             kIpv4Address,
-                             127,
-                             0,
-                             0,
-                             1,
-                             static_cast<uint8_t>(gateway_port >> 8),
-                             static_cast<uint8_t>(gateway_port)};
+  Bytes request{kSocksVersion, kConnectCommand, 0, kIpv4Address};
+  put_be(request, sizeof kLoopback, kLoopback);
+  put_be(request, sizeof gateway_port, gateway_port);
   if (!send_all(socket, greeting) || receive_up_to(socket, 2) != Bytes{kSocksVersion, 0}) {
     return false;
   }
