@@ -3,7 +3,9 @@
 // Measures the library through its exports, against the test gateway. The yardstick is the kernel's
 // own TCP behind the least client that a VPN with a driver could be, on the same gateway. Both take
 // turns in every round, so that a change in the machine's load meets them alike. A lone stream is
-// set against the kernel a second time with the window that the library's TCP keeps, 64 KB.
+// set against the kernel a second time with the window that the library's TCP keeps, 64 KB. Last, a
+// lone stream goes through each real proxy, against the same stream direct and against a second
+// yardstick through the same proxy.
 //
 // It fails on a wrong byte, a failed call or a hang, and never on a figure.
 
@@ -14,12 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <optional>
 #include <thread>
 
 #include "measurements.h"
 #include "payload.h"
+#include "roads.h"
 #include "support/gateway/gateway.h"
+#include "support/gateway/tun_client.h"
 #include "table.h"
 
 namespace yrn::test {
@@ -58,6 +62,16 @@ struct Streams {
   Contest client_cpu;          // seconds a gigabyte, the application's threads included
 };
 
+// A lone stream each way on one road to the gateway; through a proxy also the yardstick's, with its
+// own window and with the library's.
+struct RoadStream {
+  Contest rate;
+  Samples narrow_kernel_rate;
+};
+struct RoadStreams {
+  RoadStream down, up;
+};
+
 struct Figures {
   double start_seconds = 0;
   double login_seconds = 0;
@@ -69,6 +83,7 @@ struct Figures {
   double peak_memory = 0;
   std::vector<double> memory_after_round;
   double walk_milliseconds = 0;
+  RoadStreams direct, http_proxy, socks5_proxy;
 };
 
 // Of the command-tree walk, timed by the program beside this one.
@@ -81,23 +96,11 @@ double walk_milliseconds() {
   return milliseconds;
 }
 
-std::promise<int32_t> g_login_result;
-
+// The main rounds have the datagram channel, which the datagrams' round trip takes.
 void log_in() {
-  TunnelRegisterInfo info{};
-  info.status_callback.plain = [](uint32_t /*status*/, int32_t error) {
-    static std::once_flag first_report;
-    std::call_once(first_report, [&] { g_login_result.set_value(error); });
-  };
-  std::strcpy(info.server_url, "127.0.0.1");
-  info.server_port = kGatewayPort;
+  TunnelRegisterInfo info = login_info(Road::kDirect);
   info.tunnel_mode = YRN_TUNNEL_MODE_UDP;
-  std::strcpy(info.user_name, "alice");
-  std::strcpy(info.password, "open sesame");
-  std::strcpy(info.device_id, "device-1");
-  std::strcpy(info.app_name, "bench");
-  check(YRN_API_CreateTunnel(&info) == 0 && g_login_result.get_future().get() == 0,
-        "the login failed");
+  yrn::test::log_in(info);
 }
 
 class Benchmark {
@@ -123,6 +126,7 @@ class Benchmark {
     }
     check(far_side_.gateway_account().udp_packets == effort_.rounds * effort_.exchanges,
           "datagrams did not take the UDP channel");
+    measure_roads();
     return figures_;
   }
 
@@ -180,17 +184,68 @@ class Benchmark {
     }
   }
 
+  // In rounds of their own after the others, since each road takes a login of its own.
+  void measure_roads() {
+    check(YRN_API_DestroyTunnel() == 0, "the tunnel did not end");
+    const std::pair<Road, RoadStreams*> roads[] = {{Road::kDirect, &figures_.direct},
+                                                   {Road::kHttpProxy, &figures_.http_proxy},
+                                                   {Road::kSocks5Proxy, &figures_.socks5_proxy}};
+    for (size_t round = 0; round < effort_.rounds; ++round) {
+      for (const auto& [road, streams] : roads) {
+        const RoadTunnel tunnel(road);
+        const auto program = proxy_of(road);
+        std::optional<TunClient> yardstick;
+        if (program) yardstick.emplace(connect_through(*program, kGatewayPort), proxied_network_);
+        for (const auto& [direction, figure] :
+             {std::pair{Direction::kDown, &streams->down}, {Direction::kUp, &streams->up}}) {
+          const auto rate = [&](const Dialer& dial) {
+            return stream_rate(dial, direction, effort_.transfer_size, 1);
+          };
+          figure->rate.library.add(rate(library_));
+          if (!program) continue;
+          figure->rate.kernel.add(rate(proxied_kernel_));
+          figure->narrow_kernel_rate.add(rate(proxied_narrow_kernel_));
+        }
+      }
+    }
+  }
+
   const Effort effort_;
   const FarSide far_side_;
   const Dialer library_ = library_dialer(YRN_SOCK_STREAM);
   const Dialer kernel_ = kernel_dialer(far_side_.yardstick_network());
   const Dialer narrow_kernel_ = kernel_dialer_without_window_scaling(far_side_.yardstick_network());
+  // Where a second yardstick's client reaches the gateway through a proxy.
+  const NetworkNamespace proxied_network_;
+  const Dialer proxied_kernel_ = kernel_dialer(proxied_network_);
+  const Dialer proxied_narrow_kernel_ = kernel_dialer_without_window_scaling(proxied_network_);
   Figures figures_;
 };
 
 Row against_kernel(const char* name, const char* unit, const Contest& figure,
                    std::optional<Target> target = {}) {
   return {name, unit, figure.library.median(), "kernel", figure.kernel.median(), target};
+}
+
+// Each stream through a proxy: against the same direct, the yardstick's through the same proxy, and
+// that with the library's window.
+void add_road_rows(std::vector<Row>& rows, const Figures& f) {
+  const struct {
+    const char* name;
+    const RoadStream& proxied;
+    const RoadStream& direct;
+  } streams[] = {{"One stream down, HTTP proxy", f.http_proxy.down, f.direct.down},
+                 {"One stream up, HTTP proxy", f.http_proxy.up, f.direct.up},
+                 {"One stream down, SOCKS5 proxy", f.socks5_proxy.down, f.direct.down},
+                 {"One stream up, SOCKS5 proxy", f.socks5_proxy.up, f.direct.up}};
+  for (const auto& stream : streams) {
+    const double figure = stream.proxied.rate.library.median();
+    rows.push_back({stream.name, "MB/s", figure, "direct", stream.direct.rate.library.median(),
+                    Target{Target::kAtLeast, 0.8}});
+    rows.push_back(against_kernel("  the same", "MB/s", stream.proxied.rate));
+    rows.push_back({"  the same window", "MB/s", figure, "kernel",
+                    stream.proxied.narrow_kernel_rate.median()});
+  }
 }
 
 std::vector<Row> rows_of(const Figures& f) {
@@ -202,7 +257,7 @@ std::vector<Row> rows_of(const Figures& f) {
   const double trip = f.round_trip.library.median();
   const std::vector<double>& memory = f.memory_after_round;
   const double growth = memory.back() - memory[memory.size() / 2];
-  return {
+  std::vector<Row> rows{
       against_kernel("One stream, down", "MB/s", f.down.rate, {{kAtLeast, 0.6}}),
       {"  the same window", "MB/s", down, "kernel", f.down.narrow_kernel_rate.median()},
       against_kernel("One stream, up", "MB/s", f.up.rate, {{kAtLeast, 0.6}}),
@@ -235,6 +290,8 @@ std::vector<Row> rows_of(const Figures& f) {
       against_kernel("Gateway busy, short connections", "%", f.connections_gateway_load),
       {"Command walk, 40 words, nested", "ms", f.walk_milliseconds, "", {}, {{kAtMost, 100}}},
   };
+  add_road_rows(rows, f);
+  return rows;
 }
 
 // The servers hold a descriptor for each idle connection.

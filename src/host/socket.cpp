@@ -66,6 +66,8 @@ OptionName name_of(HostOption option) {
       return {SOL_SOCKET, SO_RCVBUF};
     case HostOption::kNoDelay:
       return {IPPROTO_TCP, TCP_NODELAY};
+    case HostOption::kQuickAck:
+      return {IPPROTO_TCP, TCP_QUICKACK};
     case HostOption::kReuseAddress:
       return {SOL_SOCKET, SO_REUSEADDR};
     case HostOption::kPendingError:

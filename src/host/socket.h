@@ -25,6 +25,7 @@ enum class HostOption {
   kSendBuffer,
   kReceiveBuffer,
   kNoDelay,
+  kQuickAck,  // not kept: the kernel may fall back to delaying its acknowledgements
   kReuseAddress,
   kPendingError,  // read only: why a connect failed, as a BSD number; reading clears it
 };

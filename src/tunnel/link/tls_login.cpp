@@ -28,6 +28,7 @@ int32_t open_transport(CswmSslCtx& tls, HostEndpoint gateway) {
     CSWM_ERR("Connect proxy unsuccessful, the value of iErrCode is %d!", error);
     return error;
   }
+  tls.acknowledges_at_once = true;
   const uint32_t packet_size = learn_max_udp_packet_size(tls.sock.get());
   CSWM_NOTICE("When login with proxy, the max packet size for UDPS tunnel is %u.", packet_size);
   CSWM_NOTICE("Proxy successful!");

@@ -44,6 +44,7 @@ Progress finish_proxy_exchange(CswmConn& conn) {
     return Progress::kFailed;
   }
   conn.sslCtx.sock = std::move(connection.socket);
+  conn.sslCtx.acknowledges_at_once = true;
   CSWM_NOTICE("Connect with Proxy was done when SSL resume!");
   return Progress::kDone;
 }

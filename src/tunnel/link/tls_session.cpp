@@ -131,6 +131,8 @@ void CswmSslCtx::receive() {
   const int32_t count = VOS_Recv(sock.get(), mutable_bytes_at(room, size));
   if (count > 0) {
     BIO_nwrite(network.get(), &room, count);
+    // The kernel leaves the mode again by itself, so it is asked anew after every receive.
+    if (acknowledges_at_once) VOS_SetSockOpt(sock.get(), HostOption::kQuickAck, 1);
   } else if (count == 0 || VOS_GetSocketError() != kHostWouldBlock) {
     if (count < 0) socket_error = VOS_GetSocketError();
     input_ended = true;

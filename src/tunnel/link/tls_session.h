@@ -36,6 +36,9 @@ struct CswmSslCtx {
 
   bool input_ended = false;  // the socket will give no more
   int32_t socket_error = 0;  // the last one
+  // Through a proxy, whose relay may hold each small piece it forwards until the last one is
+  // acknowledged: the kernel then acknowledges every piece as it comes instead of after a delay.
+  bool acknowledges_at_once = false;
 
   // Gives up the session and closes the socket.
   void close();

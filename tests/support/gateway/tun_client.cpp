@@ -21,7 +21,10 @@ TlsContext client_context() {
 }  // namespace
 
 TunClient::TunClient(uint16_t gateway_port, const NetworkNamespace& network)
-    : stream_(connect_tcp(kLoopback, gateway_port), client_context(), RecordStream::Role::kClient),
+    : TunClient(connect_tcp(kLoopback, gateway_port), network) {}
+
+TunClient::TunClient(Fd gateway_connection, const NetworkNamespace& network)
+    : stream_(std::move(gateway_connection), client_context(), RecordStream::Role::kClient),
       stop_(eventfd(0, EFD_CLOEXEC)) {
   const uint32_t address = log_in();
   tun_ = network.run([&] { return open_tun_device(address, kPrivatePrefixLength); });

@@ -16,6 +16,8 @@ class TunClient {
   // Logs in to the gateway at this port of the loopback. Sockets made in `network` then reach the
   // private network.
   TunClient(uint16_t gateway_port, const NetworkNamespace& network);
+  // The same over a connection to the gateway that is made already, as through a proxy.
+  TunClient(Fd gateway_connection, const NetworkNamespace& network);
   ~TunClient();
 
   // The processor time that its thread has used.

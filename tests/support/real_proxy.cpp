@@ -1,5 +1,8 @@
-#include "e2e/proxy/proxies.h"
+#include "support/real_proxy.h"
+
+#include "support/network.h"
 #include "support/wait.h"
+#include "support/wire.h"
 
 namespace yrn::test {
 namespace {
@@ -31,7 +34,46 @@ std::string dante_command(const TempDir& dir, bool wants_password) {
          "mount --bind shadow /etc/shadow && exec /usr/sbin/danted -f config -p pid'";
 }
 
+// The greeting offers no authentication, and the request names an IPv4 address.
+constexpr uint8_t kSocksVersion = 5;
+constexpr uint8_t kNoAuthentication = 0;
+constexpr uint8_t kConnectCommand = 1;
+constexpr uint8_t kIpv4Address = 1;
+constexpr size_t kSocksReplySize = 10;  // with an IPv4 address
+
+bool socks5_connect(const Fd& socket, uint16_t gateway_port) {
+  const uint8_t greeting[] = {kSocksVersion, 1, kNoAuthentication};
+  Bytes request{kSocksVersion, kConnectCommand, 0, kIpv4Address};
+  put_be(request, sizeof kLoopback, kLoopback);
+  put_be(request, sizeof gateway_port, gateway_port);
+  if (!send_all(socket, greeting) || receive_up_to(socket, 2) != Bytes{kSocksVersion, 0}) {
+    return false;
+  }
+  if (!send_all(socket, request)) return false;
+  const Bytes reply = receive_up_to(socket, kSocksReplySize);
+  return reply.size() == kSocksReplySize && reply[1] == 0;
+}
+
+bool http_connect(const Fd& socket, uint16_t gateway_port) {
+  const std::string request =
+      "CONNECT 127.0.0.1:" + std::to_string(gateway_port) + " HTTP/1.0\r\n\r\n";
+  if (!send_all(socket, View(reinterpret_cast<const uint8_t*>(request.data()), request.size()))) {
+    return false;
+  }
+  const std::string head = receive_head(socket);
+  return head.starts_with("HTTP/1.0 200") || head.starts_with("HTTP/1.1 200");
+}
+
 }  // namespace
+
+Fd connect_through(ProxyProgram program, uint16_t gateway_port) {
+  Fd socket = connect_tcp(kLoopback, kProxyPort);
+  require(static_cast<bool>(socket), "connect to the proxy");
+  const bool connected = program == ProxyProgram::kDante ? socks5_connect(socket, gateway_port)
+                                                         : http_connect(socket, gateway_port);
+  require(connected, "the proxy would not connect to the gateway");
+  return socket;
+}
 
 RealProxy::RealProxy(ProxyProgram program, bool wants_password)
     : program_(program),
