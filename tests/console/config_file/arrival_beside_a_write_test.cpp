@@ -1,11 +1,12 @@
-// A port that arrives while a session in its view waits for its terminal to take a write: the
-// arrival goes ahead at once, and the rest of the session's line is refused, with nothing of it
-// under the replay of the port's saved settings.
+// A port that arrives while a session in its view waits for its terminal, to take a write or at a
+// More prompt: the arrival goes ahead at once, and the rest of the session's line is refused, with
+// nothing of it under the replay of the port's saved settings.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -83,6 +84,34 @@ class ArrivalBesideAWrite : public SessionTest {
     run(line_, "description before\r", kPortPrompt);
   }
 
+  // The port arrives beside the line, which then goes on and is refused; once the arrival has
+  // ended, the next line in the view runs as before.
+  void arrive_beside_the_line(const std::function<void()>& line_goes_on) {
+    const auto asked = steady_clock::now();
+    terminal_.arrival(true);
+    cfm_port_arriving(kPort);
+    const auto took = steady_clock::now() - asked;
+    std::cout << "the arrival took "
+              << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
+              << " us beside the waiting line\n";
+    EXPECT_LT(took, kArrivalBound);
+
+    line_goes_on();
+    EXPECT_TRUE(eventually([this] { return line_.screen().find(kBusy) != std::string::npos; }))
+        << line_.screen();
+    // A while for the rest of the line to show itself under the arrival, if it would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    terminal_.arrival(false);
+    cfm_port_arrived(kPort);
+
+    // Refused, the line ends without a prompt.
+    const std::string answer = run(line_, "description after\r", kPortPrompt);
+    EXPECT_EQ(answer.find(kBusy), std::string::npos) << answer;
+    EXPECT_FALSE(terminal_.prompt_under_arrival()) << line_.screen();
+    EXPECT_EQ(line_.screen().find("\r\nreturn"), std::string::npos)
+        << "the refused display went on: " << line_.screen();
+  }
+
   StickingTerminal terminal_;
   RecordingLine line_{1};
 };
@@ -91,31 +120,16 @@ TEST_F(ArrivalBesideAWrite, ThePortArrivesAtOnceAndTheStuckLineIsRefused) {
   terminal_.stick_at("description before");
   line_.type("display this\r");
   ASSERT_TRUE(terminal_.stuck());
-
-  const auto asked = steady_clock::now();
-  terminal_.arrival(true);
-  cfm_port_arriving(kPort);
-  const auto took = steady_clock::now() - asked;
-  std::cout << "the arrival took "
-            << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
-            << " us beside the stuck write\n";
-  EXPECT_LT(took, kArrivalBound);
-
   // The write goes on once the client reads, while the arrival still replays.
-  terminal_.let_go();
-  EXPECT_TRUE(eventually([this] { return line_.screen().find(kBusy) != std::string::npos; }))
-      << line_.screen();
-  // A while for the rest of the line to show itself under the arrival, if it would.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  terminal_.arrival(false);
-  cfm_port_arrived(kPort);
+  arrive_beside_the_line([this] { terminal_.let_go(); });
+}
 
-  // Refused, the line ends without a prompt; the next line in the view runs as before.
-  const std::string answer = run(line_, "description after\r", kPortPrompt);
-  EXPECT_EQ(answer.find(kBusy), std::string::npos) << answer;
-  EXPECT_FALSE(terminal_.prompt_under_arrival()) << line_.screen();
-  EXPECT_EQ(line_.screen().find("\r\nreturn"), std::string::npos)
-      << "the refused display went on: " << line_.screen();
+TEST_F(ArrivalBesideAWrite, ThePortArrivesAtOnceBesideALineAtItsMorePrompt) {
+  set_line_setting(*LINE_GetLine(1), &Line::ulScreenLength, 4U);
+  line_.type("display current-configuration\r");
+  ASSERT_TRUE(line_.wait_for("---- More ----")) << line_.screen();
+  // The reader pages on while the arrival still replays.
+  arrive_beside_the_line([this] { line_.type(" "); });
 }
 
 }  // namespace
