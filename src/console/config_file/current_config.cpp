@@ -21,6 +21,7 @@
 #include "os/memory/allocate.h"
 #include "os/memory/pool_ptr.h"
 #include "os/task.h"
+#include "packet/low_memory.h"
 
 namespace yrn {
 namespace {
@@ -217,8 +218,11 @@ class Gathering final : public CfgOutput {
   }
   bool writes_to_terminal() const override { return false; }
 
-  // Moves the pieces into the pool: false when it is short.
+  // Moves the pieces into the pool: false when it is short. While the pool is tight no new copy is
+  // taken, as backlogs stop growing then: readers who pause may hold copies only out of what
+  // traffic leaves, and the copies already held stay with their readers.
   bool seal() {
+    if (is_memory_tight()) return false;
     block_ = PoolBlock::copy_of(kMemDisplayCopy, bytes_of(pieces_));
     if (!block_) return false;
     std::string().swap(pieces_);

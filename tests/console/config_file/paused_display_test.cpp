@@ -19,7 +19,9 @@
 #include "console/config_file/current_config.h"
 #include "console/config_file/storage.h"
 #include "console/session/session_fixture.h"
+#include "os/memory/pool_ptr.h"
 #include "os/memory/statistics.h"
+#include "packet/low_memory.h"
 
 namespace yrn::test {
 namespace {
@@ -182,6 +184,38 @@ TEST_F(PausedDisplay, TwentyReadersAtTheirMorePromptsHoldEachOneCopyOfTheText) {
     ASSERT_TRUE(reader->wait_for("<Crowded>")) << reader->screen();
   }
   EXPECT_TRUE(eventually([] { return held_bytes(kConfigFileModule) == 0; }));
+}
+
+// While the pool is tight a display takes no copy and says so; the copies already held stay, and
+// once the pool has room again the display is shown.
+TEST_F(PausedDisplay, WhileThePoolIsTightANewDisplayIsRefusedAndThoseHeldStay) {
+  constexpr uint32_t kFillerInfo = 0x1710FFF;
+  constexpr size_t kFillerBlock = 64 * 1024;
+  const std::unique_ptr<RecordingLine> paused = session_on(1);
+  const std::unique_ptr<RecordingLine> refused = session_on(2);
+  type_lines(*refused, {"system-view"});
+  type_lines(*refused, descriptions(40, "held"));
+  type_lines(*refused, {"quit"}, kUserPrompt);
+  paused->type("display current-configuration\r");
+  ASSERT_TRUE(paused->wait_for(kMore)) << paused->screen();
+  const uint64_t held = held_bytes(kConfigFileModule);
+
+  std::vector<PoolBlock> filler;
+  while (!is_memory_tight() && filler.size() < 1000) filler.emplace_back(kFillerInfo, kFillerBlock);
+  ASSERT_TRUE(is_memory_tight());
+  refused->type("display current-configuration\r");
+  ASSERT_TRUE(refused->wait_for(kUserPrompt)) << refused->screen();
+  EXPECT_NE(refused->screen().find("No free memory to alloc."), std::string::npos)
+      << refused->screen();
+  EXPECT_EQ(held_bytes(kConfigFileModule), held);
+
+  filler.clear();
+  page_to_end(*paused, kUserPrompt);
+  EXPECT_NE(paused->screen().find("description held40"), std::string::npos) << paused->screen();
+  refused->type("display current-configuration\r");
+  ASSERT_TRUE(refused->wait_for(kMore)) << refused->screen();
+  refused->type("q");
+  ASSERT_TRUE(refused->wait_for(kUserPrompt)) << refused->screen();
 }
 
 // A device in memory whose read of the header, while the test says so, waits until a save has
