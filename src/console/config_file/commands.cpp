@@ -480,6 +480,7 @@ std::vector<const char*> cfm_chinese_texts() {
     texts.push_back(row->chinese);
   }
   texts.push_back(kCfgTypeHelpChinese);
+  for (const char* text : cfm_display_chinese_texts()) texts.push_back(text);
   return texts;
 }
 

@@ -434,6 +434,10 @@ uint32_t CFM_DisplaySectionDetails(uint32_t terminal) {
   return EXEC_OutStringToLog(terminal, text);
 }
 
+std::vector<const char*> cfm_display_chinese_texts() {
+  return {kCopyTooLong.chinese, kCopyNoRoom.chinese};
+}
+
 uint32_t CFM_CfgTypeHelp(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,
                          CliVector** help) {
   if (word == nullptr || help == nullptr) return 1;
