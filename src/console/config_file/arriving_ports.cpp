@@ -19,6 +19,7 @@ namespace {
 struct ArrivingPorts {
   std::mutex mutex;
   Condition lines_ended;
+  Condition arrivals_ended;
   std::map<std::string, uint32_t, std::less<>> marks;    // by section name
   std::map<std::string, uint32_t, std::less<>> running;  // lines typed, by view name
 };
@@ -28,7 +29,8 @@ ArrivingPorts& ports() {
   return state;
 }
 
-thread_local constinit const CfmTypedLine* t_typed_line = nullptr;
+thread_local constinit CfmTypedLine* t_typed_line = nullptr;
+thread_local constinit uint32_t t_terminal_waits = 0;
 
 bool typing_in_view(std::string_view view) {
   for (const CfmTypedLine* line = t_typed_line; line != nullptr; line = line->outer()) {
@@ -58,8 +60,9 @@ void cfm_port_arriving(std::string_view section) {
 
 void cfm_port_arrived(std::string_view section) {
   ArrivingPorts& state = ports();
-  const std::lock_guard lock(state.mutex);
+  std::unique_lock lock(state.mutex);
   drop_one(state.marks, section);
+  state.arrivals_ended.unlock_and_notify_all(lock);
 }
 
 void cfm_mark_port_arriving(std::string_view section, bool arriving) {
@@ -76,11 +79,63 @@ CfmTypedLine::CfmTypedLine(std::string_view view) : view_(view), outer_(t_typed_
 
 CfmTypedLine::~CfmTypedLine() {
   t_typed_line = outer_;
-  if (refused_) return;
+  if (refused_ || away_) return;
   ArrivingPorts& state = ports();
   std::unique_lock lock(state.mutex);
   drop_one(state.running, view_);
   state.lines_ended.unlock_and_notify_all(lock);
+}
+
+CfmTerminalWait::CfmTerminalWait() {
+  if (t_terminal_waits++ != 0 || t_typed_line == nullptr) return;
+  ArrivingPorts& state = ports();
+  std::unique_lock lock(state.mutex);
+  for (CfmTypedLine* line = t_typed_line; line != nullptr; line = line->outer_) {
+    if (line->refused_) continue;
+    drop_one(state.running, line->view_);
+    line->away_ = true;
+  }
+  state.lines_ended.unlock_and_notify_all(lock);
+}
+
+CfmTerminalWait::~CfmTerminalWait() {
+  if (--t_terminal_waits != 0 || t_typed_line == nullptr) return;
+  ArrivingPorts& state = ports();
+  const std::lock_guard lock(state.mutex);
+  for (CfmTypedLine* line = t_typed_line; line != nullptr; line = line->outer_) {
+    if (!line->away_) continue;
+    line->away_ = false;
+    if (state.marks.contains(line->view_)) {
+      line->refused_ = true;
+      line->cut_ = true;
+    } else {
+      ++state.running[line->view_];
+    }
+  }
+}
+
+CfmLineCut cfm_typed_line_cut() {
+  CfmLineCut answer = CfmLineCut::kRuns;
+  for (CfmTypedLine* line = t_typed_line; line != nullptr; line = line->outer_) {
+    if (!line->cut_) continue;
+    if (!line->cut_told_) {
+      line->cut_told_ = true;
+      return CfmLineCut::kJustCut;
+    }
+    answer = CfmLineCut::kCut;
+  }
+  return answer;
+}
+
+void cfm_wait_for_cutting_arrivals() {
+  ArrivingPorts& state = ports();
+  std::unique_lock lock(state.mutex);
+  wait_until(lock, state.arrivals_ended, deadline_for(kTypedLineFinishMs), [&] {
+    for (const CfmTypedLine* line = t_typed_line; line != nullptr; line = line->outer_) {
+      if (line->cut_ && state.marks.contains(line->view_)) return false;
+    }
+    return true;
+  });
 }
 
 }  // namespace yrn

@@ -29,6 +29,7 @@
 #include "os/kernel/assert.h"
 #include "os/kernel/semaphores.h"
 #include "os/memory/allocate.h"
+#include "os/memory/pool_ptr.h"
 #include "os/task.h"
 
 namespace yrn {
@@ -480,6 +481,7 @@ std::vector<const char*> cfm_chinese_texts() {
     texts.push_back(row->chinese);
   }
   texts.push_back(kCfgTypeHelpChinese);
+  for (const char* text : cfm_display_chinese_texts()) texts.push_back(text);
   return texts;
 }
 
@@ -492,33 +494,49 @@ void cfm_restore_post_system_bytes(char* text, uint32_t length) {
   }
 }
 
-uint32_t CFM_DisplaySavedCfg(uint32_t terminal) {
+namespace {
+
+// What the display of the saved configuration read: the text, or the row that says why none.
+struct SavedRead {
+  PoolPtr<char> text;
+  uint32_t length = 0;
+  const ExecMsgRow* refusal = nullptr;
+  uint32_t result = 0;
+};
+
+// The length word and the text of one save: both are read under the storage semaphore, so that a
+// save in between cannot give the text of one save with the length of another. A device that
+// holds less than its length word names leaves the rest zero.
+SavedRead read_one_save() {
+  const StorageHold hold;
   SavedHeader header{};
-  if (cfm_read_saved_header(header) != kDeviceOk) {
-    EXEC_OutText(terminal, &kUnreadable);
-    return 0;
-  }
-  if (header.length < 0) return 0;
+  if (cfm_read_saved_header(header) != kDeviceOk) return {nullptr, 0, &kUnreadable, 0};
+  if (header.length < 0) return {};
   const auto length = static_cast<uint32_t>(header.length);
-  if (length >= kSavedTextLimit) {
-    EXEC_OutText(terminal, &kTooBig);
-    return 0;
+  if (length >= kSavedTextLimit) return {nullptr, 0, &kTooBig, 0};
+  SavedRead read{PoolPtr<char>(static_cast<char*>(VOS_Malloc_X(kMemSaveBuffer, length + 1))),
+                 length, nullptr, 0};
+  if (!read.text) return {nullptr, 0, &kNoFreeMemory, 1};
+  std::memset(read.text.get(), 0, length + 1);
+  const uint32_t result =
+      CFM_ReadDevice(length, header.text_offset, reinterpret_cast<uint8_t*>(read.text.get()));
+  if (result != kDeviceOk) return {nullptr, 0, &kUnreadable, result};
+  return read;
+}
+
+}  // namespace
+
+// The text is written once the storage semaphore is let go: the reader may take as long as the
+// line's idle limit.
+uint32_t CFM_DisplaySavedCfg(uint32_t terminal) {
+  const SavedRead read = read_one_save();
+  if (read.refusal != nullptr) {
+    EXEC_OutText(terminal, read.refusal);
+    return read.result;
   }
-  auto* text = static_cast<char*>(VOS_Malloc_X(kMemSaveBuffer, length + 1));
-  if (text == nullptr) {
-    EXEC_OutText(terminal, &kNoFreeMemory);
-    return 1;
-  }
-  // A device that holds less than its length word names leaves the rest as the pool had it.
-  std::memset(text, 0, length + 1);
-  const uint32_t read =
-      CFM_ReadDevice(length, header.text_offset, reinterpret_cast<uint8_t*>(text));
-  if (read != kDeviceOk) {
-    EXEC_OutText(terminal, &kUnreadable);
-    VOS_Free_X(text);
-    return read;
-  }
-  auto shown = static_cast<uint32_t>(strnlen(text, length));
+  if (!read.text) return 0;
+  char* text = read.text.get();
+  auto shown = static_cast<uint32_t>(strnlen(text, read.length));
   // What a damaged length word reaches past the last save's end is an older save's, which the
   // start does not take either.
   if (const size_t end = cfm_first_save_end({text, shown}); end < shown) {
@@ -527,7 +545,6 @@ uint32_t CFM_DisplaySavedCfg(uint32_t terminal) {
   }
   cfm_restore_post_system_bytes(text, shown);
   EXEC_OutStringToLog(terminal, text);
-  VOS_Free_X(text);
   return 0;
 }
 

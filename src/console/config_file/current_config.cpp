@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/scope_exit.h"
+#include "base/bytes.h"
 #include "base/strings.h"
 #include "console/config_file/build_run.h"
 #include "console/config_file/commands.h"
@@ -19,7 +19,9 @@
 #include "os/kernel/assert.h"
 #include "os/kernel/wait_lists.h"
 #include "os/memory/allocate.h"
+#include "os/memory/pool_ptr.h"
 #include "os/task.h"
+#include "packet/low_memory.h"
 
 namespace yrn {
 namespace {
@@ -187,58 +189,79 @@ class Measure final : public Reporting {
   uint64_t total_ = 0;
 };
 
-// The walk's count among the builds under way.
+// The walk's count among the builds under way, for as long as it gathers.
 class BuildingCount {
  public:
   BuildingCount() { CFM_BeginBuildingCfg(); }
   BuildingCount(const BuildingCount&) = delete;
   BuildingCount& operator=(const BuildingCount&) = delete;
-  ~BuildingCount() {
-    if (counted_) CFM_EndBuildingCfg();
-  }
-  void lower() {
-    CFM_EndBuildingCfg();
-    counted_ = false;
-  }
-  void raise() {
-    CFM_BeginBuildingCfg();
-    counted_ = true;
-  }
-
- private:
-  bool counted_ = true;
+  ~BuildingCount() { CFM_EndBuildingCfg(); }
 };
 
-// Hands the walk's pieces on, to a terminal with the walk's count lowered meanwhile: a reader who
-// stops at a More prompt or stops reading then holds no other terminal's commands.
-class Delivery final : public CfgOutput {
+// A walk's pieces kept for a terminal, with its failing build-run functions in their places. The
+// walk gathers them on the heap; sealed, they move into one block of the pool, each piece ended by
+// a NUL (no text of the configuration holds one), which a reader may keep at a More prompt as long
+// as its line's idle limit. The text stays below the current configuration's own limit.
+class Gathering final : public CfgOutput {
  public:
-  Delivery(CfgOutput& output, BuildingCount& count) : output_(output), count_(count) {}
-
-  uint32_t separator() override {
-    return deliver([this] { return output_.separator(); });
-  }
+  uint32_t separator() override { return text(kSectionSeparator); }
   uint32_t text(std::string_view piece) override {
-    return deliver([this, piece] { return output_.text(piece); });
+    if (uint64_t{length_} + piece.size() >= kCfgTextLimit) return kCfgTextTooLong;
+    length_ += static_cast<uint32_t>(piece.size());
+    pieces_.append(piece);
+    pieces_ += '\0';
+    ++count_;
+    return 0;
   }
   void failed(std::string_view section, CfmBuildRunFunc function) override {
-    deliver([this, section, function] {
-      output_.failed(section, function);
-      return 0U;
-    });
+    failures_.push_back({count_, std::string(section), function});
+  }
+  bool writes_to_terminal() const override { return false; }
+
+  // Moves the pieces into the pool: false when it is short. While the pool is tight no new copy is
+  // taken, as backlogs stop growing then: readers who pause may hold copies only out of what
+  // traffic leaves, and the copies already held stay with their readers.
+  bool seal() {
+    if (is_memory_tight()) return false;
+    block_ = PoolBlock::copy_of(kMemDisplayCopy, bytes_of(pieces_));
+    if (!block_) return false;
+    std::string().swap(pieces_);
+    return true;
+  }
+
+  // Hands the sealed pieces on in their order, each failure before the piece that followed it.
+  uint32_t hand_to(CfgOutput& output) const {
+    const std::string_view all(reinterpret_cast<const char*>(block_.data()), block_.size());
+    auto failure = failures_.begin();
+    size_t at = 0;
+    for (uint32_t piece = 0; piece < count_; ++piece) {
+      for (; failure != failures_.end() && failure->before_piece == piece; ++failure) {
+        output.failed(failure->section, failure->function);
+      }
+      const size_t end = all.find('\0', at);
+      if (const uint32_t result = output.text(all.substr(at, end - at)); result != 0) {
+        return result;
+      }
+      at = end + 1;
+    }
+    for (; failure != failures_.end(); ++failure) {
+      output.failed(failure->section, failure->function);
+    }
+    return 0;
   }
 
  private:
-  template <typename Call>
-  uint32_t deliver(Call call) {
-    if (!output_.writes_to_terminal()) return call();
-    count_.lower();
-    const ScopeExit counted_again([this] { count_.raise(); });
-    return call();
-  }
+  struct Failure {
+    uint32_t before_piece;
+    std::string section;
+    CfmBuildRunFunc function;
+  };
 
-  CfgOutput& output_;
-  BuildingCount& count_;
+  std::string pieces_;
+  uint32_t length_ = 0;  // of the text, the NULs not counted
+  uint32_t count_ = 0;
+  std::vector<Failure> failures_;
+  PoolBlock block_;
 };
 
 // The separator goes before a section's first text, and in "system" and "post-system" before the
@@ -326,9 +349,10 @@ uint32_t write_stored(const Visit& seen, SectionWriter& writer) {
 
 }  // namespace
 
-uint32_t cfm_write_configuration(CfgOutput& target, const CfgWalkChoice& choice) {
-  BuildingCount building;
-  Delivery output(target, building);
+namespace {
+
+uint32_t walk_configuration(CfgOutput& output, const CfgWalkChoice& choice) {
+  const BuildingCount building;
   SectionCursor cursor;
   if (!VOS_Assert_X(static_cast<bool>(cursor))) return kCfgWalkFailed;
   uint32_t last_module = kCfgNoOwner;
@@ -356,6 +380,16 @@ uint32_t cfm_write_configuration(CfgOutput& target, const CfgWalkChoice& choice)
     rest();
   }
   return output.text(kConfigEnd);
+}
+
+}  // namespace
+
+uint32_t cfm_write_configuration(CfgOutput& target, const CfgWalkChoice& choice) {
+  if (!target.writes_to_terminal()) return walk_configuration(target, choice);
+  Gathering gathered;
+  if (const uint32_t result = walk_configuration(gathered, choice); result != 0) return result;
+  if (!gathered.seal()) return kCfgCopyNoRoom;
+  return gathered.hand_to(target);
 }
 
 uintptr_t cfm_next_section(uintptr_t aux, uintptr_t& next_aux) {

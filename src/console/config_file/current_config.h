@@ -38,11 +38,12 @@ class CfgOutput {
   virtual uint32_t text(std::string_view piece) = 0;
   // A build-run function that failed for a section, which the walk then passes over.
   virtual void failed(std::string_view section, CfmBuildRunFunc function) = 0;
-  // A terminal may wait for its reader as long as the line's idle limit: the walk counts among
-  // the builds under way only between the pieces that it hands to one.
+  // A terminal may wait for its reader as long as the line's idle limit: the walk gathers what it
+  // shows first, and hands the copy on once it no longer counts among the builds under way.
   virtual bool writes_to_terminal() const { return true; }
 };
 inline constexpr uint32_t kCfgOutputStopped = 0xFFFFFFFD;
+inline constexpr uint32_t kCfgCopyNoRoom = 0xFFFFFFFC;  // no room in the pool for a display's copy
 
 // What a walk shows. The build and the measure show everything; the displays choose.
 struct CfgWalkChoice {
@@ -58,8 +59,10 @@ struct CfgWalkChoice {
 };
 
 // Walks the visible sections type by type and hands each separator and text to the output, then
-// the end, counted among the builds under way while it gathers. 0, the output's result, or
-// kCfgWalkFailed.
+// the end, counted among the builds under way the whole walk long. An output that writes to a
+// terminal gets the pieces of one walk once it is over, from a copy in the pool: what the walk met
+// at one moment, however long its reader pauses. 0, the output's result, kCfgWalkFailed,
+// kCfgTextTooLong when a display's text would reach kCfgTextLimit, or kCfgCopyNoRoom.
 uint32_t cfm_write_configuration(CfgOutput& output, const CfgWalkChoice& choice);
 
 // The get-next function of the sections' wait list: the section after the one that `aux` names.

@@ -1,6 +1,7 @@
 // The current configuration's displays and the configuration type's help. The displays take the
-// walk of the build with a choice of types and sections, and write each piece as it comes instead
-// of gathering the text.
+// walk of the build with a choice of types and sections, and page a copy of what one walk gathered,
+// so that a reader who pauses sees one configuration and holds no other terminal meanwhile. Run in
+// the task of the session that asked.
 
 #include "console/config_file/displays.h"
 
@@ -50,6 +51,30 @@ enum DisplayMode : uint32_t {
   kModeController = 2,
   kModeConfiguration = 3,
 };
+
+// When a display has no copy to page.
+constexpr ExecMsgRow kCopyTooLong = {
+    1, "\r\nThe configuration to show reaches 524288 bytes, more than a display holds.",
+    "\r\n要显示的配置达到524288字节，超出显示所能容纳的长度。",
+    "\r\nThe configuration to show reaches 524288 bytes, more than a display holds."};
+constexpr ExecMsgRow kCopyNoRoom = {2, "\r\nNo free memory to alloc.", "\r\n没有空闲内存可分配。",
+                                    "\r\nNo free memory to alloc."};
+
+// The walk's result as the display gives it, said to the terminal when there was nothing to page.
+uint32_t shown(uint32_t terminal, uint32_t result) {
+  switch (result) {
+    case kCfgTextTooLong:
+      EXEC_OutText(terminal, &kCopyTooLong);
+      return kDisplayFailed;
+    case kCfgCopyNoRoom:
+      EXEC_OutText(terminal, &kCopyNoRoom);
+      return kDisplayFailed;
+    case kCfgOutputStopped:
+      return 0;
+    default:
+      return result;
+  }
+}
 
 // The failure text of a build-run function in the terminal's language, to its terminal.
 void tell_failure(uint32_t terminal, std::string_view section, CfmBuildRunFunc function) {
@@ -316,37 +341,32 @@ std::string live_text(const CfmBuildRun& row, std::string_view section) {
   return copy;
 }
 
-uint32_t dump_section(uint32_t terminal, const SectionDump& dump) {
-  const auto out = [terminal](std::string_view text) {
-    return EXEC_OutStringToLog(terminal, text);
-  };
-  std::string head = "\r\n\r\nSection ";
-  head += dump.name;
-  head += dump.state == kSectionInvisible ? " is Invisible" : " is visible";
-  if (const uint32_t result = out(head); result != 0) return result;
+void dump_section(std::string& text, const SectionDump& dump) {
+  text += "\r\n\r\nSection ";
+  text += dump.name;
+  text += dump.state == kSectionInvisible ? " is Invisible" : " is visible";
   bool separated = false;
   for (size_t row = 0; row < dump.rows.size(); ++row) {
     char line[64];
     std::snprintf(line, sizeof line, "\r\nBuildRun ID :%x,Index : %d", dump.rows[row].module_id,
                   static_cast<int>(row));
-    if (const uint32_t result = out(line); result != 0) return result;
-    std::string text;
+    text += line;
+    std::string shown;
     if (dump.state == kSectionLive) {
-      text = live_text(dump.rows[row], dump.name);
+      shown = live_text(dump.rows[row], dump.name);
     } else if (!dump.stored[row]) {
-      if (const uint32_t result = out("\r\nNULL"); result != 0) return result;
+      text += "\r\nNULL";
       continue;
     } else {
-      text = *dump.stored[row];
+      shown = *dump.stored[row];
     }
-    if (text.empty()) continue;
+    if (shown.empty()) continue;
     if (!separated) {
       separated = true;
-      if (const uint32_t result = out(kSectionSeparator); result != 0) return result;
+      text += kSectionSeparator;
     }
-    if (const uint32_t result = out(text); result != 0) return result;
+    text += shown;
   }
-  return 0;
 }
 
 }  // namespace
@@ -357,8 +377,7 @@ uint32_t CFM_DisplayCurrentCfg(const CfgMsg* request) {
   if (!options) return kDisplayFailed;
   const CfgWalkChoice choice = current_cfg_choice(*options);
   FilteredOutput output(records.terminal(), options->pattern, options->filter_kind, options->file);
-  const uint32_t result = cfm_write_configuration(output, choice);
-  return result == kCfgOutputStopped ? 0 : result;
+  return shown(records.terminal(), cfm_write_configuration(output, choice));
 }
 
 uint32_t CFM_DisplayThisCfg(const CfgMsg* request) {
@@ -366,7 +385,7 @@ uint32_t CFM_DisplayThisCfg(const CfgMsg* request) {
   std::string view = records.text(kCfmOidViewName).value_or("");
   if (const size_t end = view.find('\0'); end != std::string::npos) view.resize(end);
   LogOutput output(records.terminal());
-  return cfm_write_configuration(output, this_view_choice(view));
+  return shown(records.terminal(), cfm_write_configuration(output, this_view_choice(view)));
 }
 
 uint32_t CFM_DisplayThisIf(const CfgMsg* request) {
@@ -378,16 +397,16 @@ uint32_t CFM_DisplayThisIf(const CfgMsg* request) {
                                                                                   : kDisplayFailed;
 }
 
+// The dump is gathered whole before it is written, so that it shows the sections of one walk
+// and holds no section's live functions back while the terminal waits for its reader.
 uint32_t CFM_DisplaySectionDetails(uint32_t terminal) {
-  if (const uint32_t result = EXEC_OutStringToLog(
-          terminal, "\r\nNote:This Command and Display just for Deubug,Test not supported\r\n");
-      result != 0) {
-    return result;
-  }
+  std::string text = "\r\nNote:This Command and Display just for Deubug,Test not supported\r\n";
   uint32_t cursor = 0;
-  if (VOS_WaitListReg(kSectionWaitList, cursor, cfm_next_section) != 0) return kDisplayFailed;
-  uint32_t result = 0;
-  for (uint32_t index = 0; result == 0 && index < CFM_SectionTypeSlots(); ++index) {
+  if (VOS_WaitListReg(kSectionWaitList, cursor, cfm_next_section) != 0) {
+    EXEC_OutStringToLog(terminal, text);
+    return kDisplayFailed;
+  }
+  for (uint32_t index = 0; index < CFM_SectionTypeSlots(); ++index) {
     const CfmSectionType* type = CFM_GetSectionType(index);
     if (type == nullptr) continue;
     {
@@ -395,7 +414,7 @@ uint32_t CFM_DisplaySectionDetails(uint32_t terminal) {
       const auto first = reinterpret_cast<uintptr_t>(CFM_GetFirstSection(*type));
       VOS_WaitListSet(cursor, first, first);
     }
-    while (result == 0) {
+    for (;;) {
       SectionDump dump;
       {
         const GlobalSection hold;
@@ -407,12 +426,16 @@ uint32_t CFM_DisplaySectionDetails(uint32_t terminal) {
         const auto following = reinterpret_cast<uintptr_t>(CFM_GetNextSection(section, next));
         VOS_WaitListSet(cursor, following, following);
       }
-      result = dump_section(terminal, dump);
+      dump_section(text, dump);
     }
   }
   VOS_WaitListUnReg(cursor);
-  if (result != 0) return result;
-  return EXEC_OutStringToLog(terminal, kConfigEnd);
+  text += kConfigEnd;
+  return EXEC_OutStringToLog(terminal, text);
+}
+
+std::vector<const char*> cfm_display_chinese_texts() {
+  return {kCopyTooLong.chinese, kCopyNoRoom.chinese};
 }
 
 uint32_t CFM_CfgTypeHelp(const char* word, CliVector* /*words*/, CmdCandidate* /*context*/,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/cli/elements.h"
 #include "console/cli/vector.h"
@@ -48,5 +49,8 @@ inline constexpr const char* kCfgTypeHelpChinese = " 类型 ";
 // name begins with the word ("?" lists all). 0, or 1 when memory is short.
 uint32_t CFM_CfgTypeHelp(const char* word, CliVector* words, CmdCandidate* context,
                          CliVector** help);
+
+// The Chinese texts of the displays' own messages, in UTF-8.
+std::vector<const char*> cfm_display_chinese_texts();
 
 }  // namespace yrn

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/config_file/arriving_ports.h"
 #include "console/telnet/driver.h"
 #include "console/terminal/session.h"
 #include "console/terminal/session_access.h"
@@ -43,7 +44,9 @@ struct Transmitter {
   const Line* line = nullptr;
 
   explicit operator bool() const { return line != nullptr; }
+  // A send may wait for the client: a line typed in a view then holds no arrival of its port.
   uint32_t send(const char* data, size_t length) const {
+    const CfmTerminalWait away;
     return line_transmit(line->ulLineIndex, reinterpret_cast<const uint8_t*>(data),
                          static_cast<uint32_t>(length));
   }
@@ -122,24 +125,36 @@ HeldTerminalWrites::~HeldTerminalWrites() {
 
 bool exec_terminal_writes_held() { return t_held.holds != 0; }
 
-uint32_t EXEC_OutString(uint32_t line, std::string_view text) {
-  if (text.empty()) return kExecOk;
-  if (t_held.holds != 0) {
-    t_held.texts.emplace_back(line, text);
-    return kExecOk;
+namespace {
+
+uint32_t transmit_text(ExecSession& session, uint32_t line, std::string_view text, bool breakable,
+                       bool own);
+
+// The session's own line typed in an arriving port's view was refused while it waited for its
+// terminal: the refusal is said once, the rest of its output is cut, and its task waits for the
+// arrival to end so that what the line still does lands after the port's saved settings.
+uint32_t cut_line_output(ExecSession& session, uint32_t line, CfmLineCut cut) {
+  if (cut == CfmLineCut::kJustCut) {
+    const char* text = EXEC_GetText(line, &g_astExecSessionMsg[kRowRecovering]);
+    if (text != nullptr) transmit_text(session, line, text, false, false);
+    cfm_wait_for_cutting_arrivals();
   }
-  check_outside_section(line, text);
-  const std::shared_ptr<ExecSession> session = line_session(line);
-  if (!session) return kExecOk;
-  const bool breakable = session->ulBreakCheck.exchange(0) == 1;
-  if (!is_self(*session) && session->ulOwnerOutputOnly != 0) return kExecOk;
+  return kExecOutFailed;
+}
+
+uint32_t transmit_text(ExecSession& session, uint32_t line, std::string_view text, bool breakable,
+                       bool own) {
   const Transmitter out = transmitter_of(line);
   if (!out) return kExecNoSession;
   const bool tty = out.line->ulLineType == kLineTty;
   uint32_t failures = 0;
+  const auto cut = [own] { return own ? cfm_typed_line_cut() : CfmLineCut::kRuns; };
   for (size_t at = 0; at < text.size();) {
-    if (breakable && session->ulCtrlC.load() == 1) {
-      session->ulCtrlC = 0;
+    if (const CfmLineCut now = cut(); now != CfmLineCut::kRuns) {
+      return cut_line_output(session, line, now);
+    }
+    if (breakable && session.ulCtrlC.load() == 1) {
+      session.ulCtrlC = 0;
       return kExecOutFailed;
     }
     const size_t length = std::min(kExecChunk, text.size() - at);
@@ -158,7 +173,38 @@ uint32_t EXEC_OutString(uint32_t line, std::string_view text) {
     }
     at += length;
   }
+  if (const CfmLineCut now = cut(); now != CfmLineCut::kRuns) {
+    return cut_line_output(session, line, now);
+  }
   return kExecOk;
+}
+
+}  // namespace
+
+uint32_t EXEC_OutString(uint32_t line, std::string_view text) {
+  if (text.empty()) return kExecOk;
+  if (t_held.holds != 0) {
+    t_held.texts.emplace_back(line, text);
+    return kExecOk;
+  }
+  check_outside_section(line, text);
+  const std::shared_ptr<ExecSession> session = line_session(line);
+  if (!session) return kExecOk;
+  const bool breakable = session->ulBreakCheck.exchange(0) == 1;
+  const bool own = is_self(*session);
+  if (!own && session->ulOwnerOutputOnly != 0) return kExecOk;
+  return transmit_text(*session, line, text, breakable, own);
+}
+
+bool exec_typed_line_cut(uint32_t line) {
+  const CfmLineCut cut = cfm_typed_line_cut();
+  if (cut == CfmLineCut::kRuns) return false;
+  if (const std::shared_ptr<ExecSession> session = line_session(line)) {
+    cut_line_output(*session, line, cut);
+  } else if (cut == CfmLineCut::kJustCut) {
+    cfm_wait_for_cutting_arrivals();
+  }
+  return true;
 }
 
 uint32_t EXEC_OutStringToLog(uint32_t line, std::string_view text) {

@@ -45,6 +45,12 @@ class HeldTerminalWrites {
 // Whether the calling thread's writes are held now.
 bool exec_terminal_writes_held();
 
+// In the session's own task, after it waited for its terminal: true when the line it runs, typed
+// in a port's view, was refused meanwhile because the port began to arrive. The first time, the
+// busy text is written and the task waits for the arrival to end; the line's output goes no
+// further, as EXEC_OutString answers kExecOutFailed for it too.
+bool exec_typed_line_cut(uint32_t line);
+
 // Sends and clears the session's output buffer: 0, or 1 with nothing to send, without a usable
 // line or transmit, or when a VTY transmit was busy (the buffer is cleared then too).
 uint32_t EXEC_FlushOutput(ExecSession& session);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "console/config_file/arriving_ports.h"
 #include "console/terminal/editor.h"
 #include "console/terminal/output.h"
 #include "console/terminal/session.h"
@@ -151,8 +152,13 @@ uint32_t read_answer(ExecSession& session, Reader reader, uint32_t timeout_secon
   for (;;) {
     const uint64_t deadline = session.answer_deadline_ms;
     if (deadline != 0 && VOS_Tm_MsecSinceStart() >= deadline) return kExecPromptTimedOut;
-    const uint32_t waited =
-        reader == Reader::kYesNo ? EXEC_WaitInputYN(session) : EXEC_WaitInput(session);
+    uint32_t waited = 0;
+    {
+      // A line typed in a port's view holds no arrival of the port while its reader thinks.
+      const CfmTerminalWait away;
+      waited = reader == Reader::kYesNo ? EXEC_WaitInputYN(session) : EXEC_WaitInput(session);
+    }
+    if (exec_typed_line_cut(session.ulLineIndex)) return kExecPromptBroken;
     if (waited == 2) return kExecPromptBroken;
     if (waited == 1) {
       if (EXEC_PromptIdleCheck(session, timeout_seconds) != 0) {

@@ -95,25 +95,27 @@ constexpr std::string_view kSummaryTypeHeads[] = {
     "\r\n  User interface type : [VTY]",
 };
 
-// The asking terminal's display output; once a write fails, the rest is dropped.
+// The asking terminal's display output, gathered whole and written when the display ends: the
+// terminal may wait for its reader as long as the line's idle limit, and what the display shows
+// of the lines and sessions is then what it read at one time, not what changed while a page of it
+// waited. A few kilobytes of the heap, for the table of lines at most.
 class Display {
  public:
   explicit Display(uint32_t terminal) : terminal_(terminal) {}
-  bool put(std::string_view text) {
-    if (ok_ && EXEC_OutStringToLog(terminal_, text) != 0) ok_ = false;
-    return ok_;
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
+  ~Display() {
+    if (!text_.empty()) EXEC_OutStringToLog(terminal_, text_);
   }
+  void put(std::string_view text) { text_.append(text); }
   template <size_t N>
-  bool put_all(const std::string_view (&texts)[N]) {
+  void put_all(const std::string_view (&texts)[N]) {
     for (std::string_view text : texts) put(text);
-    return ok_;
   }
-  bool ok() const { return ok_; }
-  uint32_t terminal() const { return terminal_; }
 
  private:
   uint32_t terminal_;
-  bool ok_ = true;
+  std::string text_;
 };
 
 // One row of a display, formatted into its 200 bytes.
@@ -290,7 +292,7 @@ void each_listed_line(const std::vector<ShownLine>& lines, Visit&& visit) {
   uint32_t vty_lines = 0;
   for (const ShownLine& line : lines) {
     if (line.type == kLineVty && vty_lines++ >= g_ulMaxVtyUser.load()) return;
-    if (!visit(line)) return;
+    visit(line);
   }
 }
 
@@ -367,7 +369,8 @@ uint32_t LINE_CfgDisplayUsers(CfgMsg* request, CfgMsg*& reply) {
 
 void LINE_ShowUsers(uint32_t terminal) {
   Display out(terminal);
-  if (!out.put("\r\n") || !out.put(kUsersHeader)) return;
+  out.put("\r\n");
+  out.put(kUsersHeader);
   for (const ShownLine& line : shown_table()) {
     if (!line.present || (line.session == nullptr && !line.redirected)) continue;
     std::string idle;
@@ -377,13 +380,15 @@ void LINE_ShowUsers(uint32_t terminal) {
       user = exec_user_name(*line.session);
     }
     const std::string_view mark = line.index == terminal ? active_mark(line) : "  ";
-    if (!out.put(mark) || !out.put(users_row(line, idle, line.peer, user))) return;
+    out.put(mark);
+    out.put(users_row(line, idle, line.peer, user));
   }
 }
 
 void LINE_ShowAllUsers(uint32_t terminal) {
   Display out(terminal);
-  if (!out.put("\r\n") || !out.put(kUsersHeader)) return;
+  out.put("\r\n");
+  out.put(kUsersHeader);
   each_listed_line(shown_table(), [&out](const ShownLine& line) {
     std::string_view mark = "  ";
     std::string idle;
@@ -399,8 +404,9 @@ void LINE_ShowAllUsers(uint32_t terminal) {
       mark = "+ ";
       user.clear();
     }
-    if (!line.present) return true;
-    return out.put(mark) && out.put(users_row(line, idle, peer, user));
+    if (!line.present) return;
+    out.put(mark);
+    out.put(users_row(line, idle, peer, user));
   });
 }
 
@@ -452,20 +458,22 @@ uint32_t LINE_CfgDisplayUserInterface(CfgMsg* request, CfgMsg*& reply) {
 
 void LINE_ShowAllLines(uint32_t terminal) {
   Display out(terminal);
-  if (!out.put("\r\n") || !out.put(table_header())) return;
+  out.put("\r\n");
+  out.put(table_header());
   const std::vector<ShownLine> lines = shown_table();
   each_listed_line(lines, [&out](const ShownLine& line) {
     const bool active = line.session != nullptr || line.redirected;
-    if (!line.present) return true;
-    return out.put(active ? active_mark(line) : "  ") && out.put(table_row(line));
+    if (!line.present) return;
+    out.put(active ? active_mark(line) : "  ");
+    out.put(table_row(line));
   });
-  if (!out.ok()) return;
   if (g_astLineType[kLineTty].first == nullptr) {
     VOS_Assert_X(false);
     return;
   }
   if (const std::string absent = absent_tty_runs(lines); !absent.empty()) {
-    if (!out.put(kAbsentHeader) || !out.put(absent)) return;
+    out.put(kAbsentHeader);
+    out.put(absent);
   }
   out.put_all(kTableLegend);
 }
@@ -474,12 +482,11 @@ void LINE_ShowOneLine(uint32_t index, uint32_t terminal) {
   const std::optional<ShownLine> line = shown_line(index);
   if (!line) return;
   Display out(terminal);
-  if (!out.put("\r\n") || !out.put(table_header())) return;
+  out.put("\r\n");
+  out.put(table_header());
   if (line->present) {
-    if (!out.put(line->session != nullptr ? active_mark(*line) : "  ") ||
-        !out.put(table_row(*line))) {
-      return;
-    }
+    out.put(line->session != nullptr ? active_mark(*line) : "  ");
+    out.put(table_row(*line));
   }
   out.put_all(kOneLineLegend);
 }
@@ -499,17 +506,18 @@ void LINE_ShowOneSummary(uint32_t index, uint32_t terminal) {
   } else {
     text.append("X \r\n\r\n").append("    1 UIs never used.\t\t(X)");
   }
-  if (!out.put(text) || !line->present) return;
-  if (!out.put(format_row("\r\n    UI's name: %s", line->name.c_str()))) return;
+  out.put(text);
+  if (!line->present) return;
+  out.put(format_row("\r\n    UI's name: %s", line->name.c_str()));
   if (line->type != kLineTty) return;
   static constexpr const char* kNames[] = {"slot", "card", "port", "subport"};
   int defined = 0;
   for (const int32_t value : line->location) defined += static_cast<uint32_t>(value) != kUnset;
-  if (!out.put(format_row("\r\n    UI's Dimension is: %d ", defined))) return;
+  out.put(format_row("\r\n    UI's Dimension is: %d ", defined));
   for (size_t at = 0; at < line->location.size(); ++at) {
     const int32_t value = line->location[at];
     if (static_cast<uint32_t>(value) == kUnset) continue;
-    if (!out.put(format_row("\r\n    UI's %s number is: %d ", kNames[at], value))) return;
+    out.put(format_row("\r\n    UI's %s number is: %d ", kNames[at], value));
   }
 }
 
@@ -520,12 +528,12 @@ void LINE_ShowSummary(uint32_t terminal) {
   for (uint32_t type = 0; type < kLineTypes; ++type) {
     const LineTypeRow& row = g_astLineType[type];
     if (row.count == 0) continue;
-    if (!out.put(kSummaryTypeHeads[type])) return;
+    out.put(kSummaryTypeHeads[type]);
     if (row.first == nullptr) {
       VOS_Assert_X(false);
       continue;
     }
-    if (!out.put(format_row("\r\n\t%4u:", row.first->ulLineIndex))) return;
+    out.put(format_row("\r\n\t%4u:", row.first->ulLineIndex));
     std::string marks;
     uint32_t k = 1;
     uint32_t rows = 0;
@@ -542,19 +550,15 @@ void LINE_ShowSummary(uint32_t terminal) {
       // TTY lines come eight to a row, each row headed by its first index.
       k = 0;
       ++rows;
-      if (!out.put(marks)) return;
+      out.put(marks);
       marks.clear();
-      if (rows < kSummaryTtyRows && !out.put(format_row("\r\n\t%4u:", line->ulLineIndex + 1))) {
-        return;
-      }
+      if (rows < kSummaryTtyRows) out.put(format_row("\r\n\t%4u:", line->ulLineIndex + 1));
     }
-    if (!out.put(marks)) return;
+    out.put(marks);
   }
-  if (!out.put(format_row("\r\n\r\n %4u character mode users.\t(U) ", used)) ||
-      !out.put(format_row("\r\n %4u UI never used.\t\t(X) ", unused)) ||
-      !out.put(format_row("\r\n %4u total UI in use", used))) {
-    return;
-  }
+  out.put(format_row("\r\n\r\n %4u character mode users.\t(U) ", used));
+  out.put(format_row("\r\n %4u UI never used.\t\t(X) ", unused));
+  out.put(format_row("\r\n %4u total UI in use", used));
   out.put_all(kSummaryLegend);
 }
 
@@ -582,7 +586,8 @@ void LINE_ShowSessionHistory(uint32_t terminal) {
   }
   Display out(terminal);
   for (const std::string& text : texts) {
-    if (!out.put("\r\n  ") || !out.put(text)) return;
+    out.put("\r\n  ");
+    out.put(text);
   }
 }
 
@@ -597,12 +602,14 @@ uint32_t LINE_CfgDisplayHistory(CfgMsg* request, CfgMsg*& reply) {
 void LINE_ShowCmdLog(uint32_t terminal) {
   if (line_session(terminal) == nullptr) return;
   Display out(terminal);
-  if (!out.put("\r\n  ") || !out.put("Date       Time      User  Command")) return;
+  out.put("\r\n  ");
+  out.put("Date       Time      User  Command");
   // The newest first, as the ring is walked back from its last entry.
   const std::vector<std::string> texts = exec_command_log_texts();
   for (auto entry = texts.rbegin(); entry != texts.rend(); ++entry) {
     if (entry->empty()) continue;
-    if (!out.put("\r\n  ") || !out.put(*entry)) return;
+    out.put("\r\n  ");
+    out.put(*entry);
   }
 }
 

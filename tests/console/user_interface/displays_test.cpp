@@ -195,11 +195,11 @@ IFNET_S async5() {
 }
 
 // The display output of a terminal without session, as the debug sink takes it in the displaying
-// task: the write after the one that `before` picks waits until the test lets it go.
+// task: the first write that `paused_at` picks waits until the test lets it go.
 class PausedDisplay {
  public:
-  explicit PausedDisplay(std::function<bool(const std::string&)> before)
-      : before_(std::move(before)) {
+  explicit PausedDisplay(std::function<bool(const std::string&)> paused_at)
+      : paused_at_(std::move(paused_at)) {
     current() = this;
     debug_log_sink().set([](std::string_view text) { current().load()->take(std::string(text)); });
   }
@@ -233,8 +233,7 @@ class PausedDisplay {
   }
   void take(std::string text) {
     std::unique_lock lock(mutex_);
-    const bool pause = !paused_ && picked_;
-    picked_ = picked_ || before_(text);
+    const bool pause = !paused_ && paused_at_(text);
     texts_.push_back(std::move(text));
     if (!pause) return;
     paused_ = true;
@@ -242,32 +241,31 @@ class PausedDisplay {
     changed_.wait(lock, [this] { return released_; });
   }
 
-  std::function<bool(const std::string&)> before_;
+  std::function<bool(const std::string&)> paused_at_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> texts_;
-  bool picked_ = false;
   bool paused_ = false;
   bool released_ = false;
 };
 
-// A display that shows a port's line pauses at a write between two of its reads of the line, and
-// the port goes meanwhile: what it shows of the line is the line as it stood when it was read, not
-// a present line with the settings of an absent one, nor half of one.
+// A display that shows a port's line pauses at its write, and the port goes meanwhile: what it
+// shows of the line is the line as it stood when it was read, not a present line with the settings
+// of an absent one, nor half of one.
 TEST_F(UiDisplays, ALineShownWhileItsPortGoesIsShownAsItStood) {
   const struct {
     const char* name;
     Records records;
-    std::function<bool(const std::string&)> before;  // the write before the pause
+    std::function<bool(const std::string&)> paused_at;  // the write that pauses
     std::vector<std::string> shown;
   } kCases[] = {
       {"table",
        {{0x1401701, 0U}},
-       [](const std::string& text) { return text.starts_with("2    TTY 2"); },
+       [](const std::string& text) { return text.find("2    TTY 2") != std::string::npos; },
        {"6    TTY 6    19200      -     0     N     5       \r\n"}},
       {"one summary",
        {{0x1401704, std::string("tty6")}, {0x1401705, 0U}},
-       [](const std::string& text) { return text.starts_with("\r\n\t   6: "); },
+       [](const std::string& text) { return text.find("\r\n\t   6: ") != std::string::npos; },
        {"\r\n    UI's name: tty6", "\r\n    UI's port number is: 5 "}},
   };
   IFNET_S port = async5();
@@ -277,7 +275,7 @@ TEST_F(UiDisplays, ALineShownWhileItsPortGoesIsShownAsItStood) {
       const LineCfgLock lock;
       LINE_GetLine(6)->ulSpeed = 19200;
     }
-    PausedDisplay display(row.before);
+    PausedDisplay display(row.paused_at);
     std::thread shower([&row] {
       EXPECT_EQ(send(LINE_CfgDisplayUserInterface, row.records, kCfgFileTerminal).result, 0U);
     });
