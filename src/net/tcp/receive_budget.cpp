@@ -15,10 +15,10 @@ namespace {
 constexpr uint64_t kPressurePercent = 50;
 // The floor, below which a connection over its fair share takes nothing more.
 constexpr uint64_t kFloorPercent = 45;
-// The fair share divides what is free above the mark at which the pool is tight (is_memory_tight)
-// among all connections, so that the data that they take in cannot make it tight by themselves,
-// but for each one's minimum, and sends and backlogs go on beside them.
-constexpr uint64_t kShareAbovePercent = 40;
+// The fair share divides this share of the pool among all connections: what they may hold between
+// them once it is short. A connection holds that much only if its program read before and then
+// stopped, for an unread one holds no more than its first window.
+constexpr uint64_t kFairSharePercent = 50;
 
 // What a full segment holds of the pool once it sits in a receive buffer: its head and its block.
 size_t segment_pool_cost() { return pool_cost(sizeof(MBUF_S)) + pool_cost(kMbufBlockSize); }
@@ -32,8 +32,7 @@ int64_t free_pool() { return int64_t{VOS_MemAvailable()}; }
 bool at_floor() { return free_pool() < int64_t{share_of_pool(kFloorPercent)}; }
 
 int64_t fair_share() {
-  const int64_t above = free_pool() - int64_t{share_of_pool(kShareAbovePercent)};
-  return std::max<int64_t>(above, 0) / std::max<int64_t>(g_tcp->connections, 1);
+  return int64_t{share_of_pool(kFairSharePercent)} / std::max<int64_t>(g_tcp->connections, 1);
 }
 
 bool within_fair_share(const TCPCB& tcb) {

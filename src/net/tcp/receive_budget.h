@@ -20,9 +20,9 @@ namespace yrn {
 inline constexpr int32_t kPressureWindowSegments = 4;
 // Segments that a connection may hold before its program has read anything.
 inline constexpr int32_t kInitialWindowSegments = 4;
-// Segments that any connection may hold at the floor, whatever its share: a program that reads
-// gets its data.
-inline constexpr int32_t kMinimumHeldSegments = 2;
+// Segments that any connection may hold at the floor, whatever its share: as many as a window
+// offered under pressure, so that a program that reads gets its data.
+inline constexpr int32_t kMinimumHeldSegments = kPressureWindowSegments;
 
 // Whether the pool is under pressure, so that windows offered from now on narrow.
 bool receive_under_pressure();

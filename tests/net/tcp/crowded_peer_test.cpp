@@ -620,12 +620,13 @@ TEST(CrowdedPeer, UnderPressureNothingOffersOrTakesMoreThanTheNarrowedWindow) {
 
 // At the floor a connection that holds more than its fair share takes nothing more, and what it
 // does not take it does not acknowledge; one that holds nothing, or whose program has read, still
-// gets its data.
+// gets its data. Two hundred idle connections beside them make the share smaller than a buffer.
 TEST(CrowdedPeer, AtTheFloorOnlyAConnectionOverItsShareHasItsSegmentsDropped) {
-  constexpr uint32_t kHeldSegments = 30;
+  constexpr uint32_t kHeldSegments = 40;
+  constexpr size_t kIdle = 200;
   with_listener([&](ScriptedPeer& peer, int32_t listener) {
     std::vector<int32_t> accepted;
-    const std::vector<Call> calls = accept_crowd(peer, listener, 2, accepted);
+    const std::vector<Call> calls = accept_crowd(peer, listener, 2 + kIdle, accepted);
     const Call& holder = calls[0];
     const Call& reader = calls[1];
     const Bytes segment(kTcpMss, 'x');
