@@ -79,6 +79,7 @@ struct Figures {
   Streams down{Direction::kDown, 1}, many_down{Direction::kDown, kManyStreams};
   Streams up{Direction::kUp, 1}, many_up{Direction::kUp, kManyStreams};
   Contest round_trip, connections, connections_gateway_load;
+  Contest crowded_down;  // one stream down beside the idle crowd
   Samples crowded_round_trip, udp_round_trip, http;
   double peak_memory = 0;
   std::vector<double> memory_after_round;
@@ -118,6 +119,7 @@ class Benchmark {
 
     for (size_t round = 0; round < effort_.rounds; ++round) {
       measure_streams();
+      measure_crowded_stream();
       measure_exchanges();
       figures_.peak_memory = std::max(figures_.peak_memory, peak_memory() - memory_before);
       figures_.http.add(http_rate(effort_.transfer_size));
@@ -167,6 +169,14 @@ class Benchmark {
     }
   }
 
+  // Idle connections cost a stream nothing, on either road.
+  void measure_crowded_stream() {
+    contest(figures_.crowded_down, [&](const Dialer& dial) {
+      return beside_idle_crowd(
+          dial, [&] { return stream_rate(dial, Direction::kDown, effort_.transfer_size, 1); });
+    });
+  }
+
   void measure_exchanges() {
     Figures& f = figures_;
     const size_t exchanges = effort_.exchanges / kExchangeTurns;
@@ -174,7 +184,8 @@ class Benchmark {
       contest(f.round_trip, [&](const Dialer& dial) { return round_trip(dial, exchanges); });
       f.udp_round_trip.add(round_trip(library_dialer(YRN_SOCK_DGRAM), exchanges));
     }
-    f.crowded_round_trip.add(crowded_round_trip(library_, effort_.exchanges));
+    f.crowded_round_trip.add(
+        beside_idle_crowd(library_, [&] { return round_trip(library_, effort_.exchanges); }));
     for (const bool kernel : {false, true}) {
       const Dialer& dial = kernel ? kernel_ : library_;
       Samples& rate = kernel ? f.connections.kernel : f.connections.library;
@@ -260,6 +271,14 @@ std::vector<Row> rows_of(const Figures& f) {
   std::vector<Row> rows{
       against_kernel("One stream, down", "MB/s", f.down.rate, {{kAtLeast, 0.6}}),
       {"  the same window", "MB/s", down, "kernel", f.down.narrow_kernel_rate.median()},
+      {"  beside 1000 idle sockets",
+       "MB/s",
+       f.crowded_down.library.median(),
+       "alone",
+       down,
+       {{kAtLeast, 0.9}}},
+      {"  the same, kernel", "MB/s", f.crowded_down.kernel.median(), "alone",
+       f.down.rate.kernel.median()},
       against_kernel("One stream, up", "MB/s", f.up.rate, {{kAtLeast, 0.6}}),
       {"  the same window", "MB/s", up, "kernel", f.up.narrow_kernel_rate.median()},
       {"16 streams, down", "MB/s", many_down, "one stream", down, {{kAtLeast, 1}}},

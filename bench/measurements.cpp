@@ -93,7 +93,7 @@ double round_trip(const Dialer& dial, size_t exchanges) {
   return times.median() * 1e6;
 }
 
-double crowded_round_trip(const Dialer& dial, size_t exchanges) {
+double beside_idle_crowd(const Dialer& dial, const std::function<double()>& measure) {
   std::vector<ConnectionPtr> crowd;
   while (crowd.size() < kIdleConnections) crowd.push_back(dial(kBulkPort));
   Order last{Direction::kDown, kMessageSize};
@@ -104,7 +104,7 @@ double crowded_round_trip(const Dialer& dial, size_t exchanges) {
         std::async(std::launch::async, receive_to_end, std::ref(*connection), last.size));
   }
 
-  const double figure = round_trip(dial, exchanges);
+  const double figure = measure();
   for (const ConnectionPtr& connection : waiting) connection->send(bytes_of(last));
   for (auto& receive : receives) receive.get();
   for (size_t i = kBlockedReceives; i < crowd.size(); ++i) transfer(*crowd[i], last);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 #include "connection.h"
 #include "far_side.h"
@@ -29,8 +30,9 @@ double http_rate(size_t size);
 // The median, in microseconds, of that many 64-byte exchanges with the echo server.
 double round_trip(const Dialer& dial, size_t exchanges);
 
-// The same beside 1000 idle connections, 100 of them in a blocked receive.
-double crowded_round_trip(const Dialer& dial, size_t exchanges);
+// What `measure` gives beside 1000 idle connections of the same road, 100 of them in a blocked
+// receive.
+double beside_idle_crowd(const Dialer& dial, const std::function<double()>& measure);
 
 // Connections a second, one after the other, each with one request and its answer.
 double connection_rate(const Dialer& dial, size_t connections);

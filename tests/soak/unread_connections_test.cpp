@@ -1,7 +1,8 @@
-// Many connections whose servers each send a megabyte that the application never reads: what their
-// windows let in must fit the pool beside everything else, so that pings and new connections go on
-// and a connection that the application does read gets all of its data.
+// Many connections whose servers each send a megabyte that the application never reads: what they
+// hold must fit the pool beside everything else, so that pings and new connections go on and a
+// connection that the application does read gets all of its data.
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -30,7 +32,6 @@ namespace yrn::test {
 namespace {
 
 constexpr uint16_t kServerPort = 7171;
-constexpr size_t kConnections = 160;
 constexpr size_t kEach = 1 << 20;
 constexpr std::chrono::seconds kReadWithin{10};
 
@@ -72,27 +73,58 @@ class Senders {
   std::jthread thread_;
 };
 
+// By the connections from the servers' port: the echoes beside them go on the whole time.
 uint64_t bytes_received() {
   uint64_t received = 0;
   const GlobalSection section;
   for_each_pcb(g_tcp->pcbs, [&](const INPCB& pcb) {
-    if (pcb.inp_pPpcb) received += pcb.inp_pPpcb->ulRcvBytes;
+    if (pcb.inp_pPpcb && pcb.inp_usFPort == htons(kServerPort)) {
+      received += pcb.inp_pPpcb->ulRcvBytes;
+    }
   });
   return received;
+}
+
+// A new connection through the tunnel whose megabyte the echo server sends back.
+bool new_connection_echoes_a_megabyte() {
+  try {
+    const Bytes data = pattern(kEach);
+    return TunnelSocket::connected_to(kEchoPort).echo(data) == data;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+size_t control_blocks() {
+  const GlobalSection section;
+  return g_tcp->connections;
 }
 
 class UnreadConnections : public TunnelTest {
  protected:
   void SetUp() override { ASSERT_TRUE(log_in()); }
 
+  void hold_unread_and_read_one(size_t count);
+
   const EchoServer echo_server{gateway.network()};
 };
 
-TEST_F(UnreadConnections, HoldWhatTheyWereOfferedWhileOthersGoOnAndAReaderGetsItsData) {
+// A crowd of 160, and then one of 400: more than the pool could hold were each to fill its buffer.
+TEST_F(UnreadConnections, HoldNoMoreThanThePoolAllowsWhileOthersGoOnAndAReaderGetsItsData) {
+  const size_t blocks_before = control_blocks();
+  for (const size_t count : {160, 400}) {
+    SCOPED_TRACE(count);
+    hold_unread_and_read_one(count);
+    EXPECT_TRUE(eventually([&] { return control_blocks() == blocks_before; }))
+        << "the connections that ended still count in the fair share";
+  }
+}
+
+void UnreadConnections::hold_unread_and_read_one(size_t count) {
   const Fd listener = gateway.network().run([] { return listen_tcp(kServerPort); });
   std::vector<TunnelSocket> sockets;
   std::vector<Fd> accepted;
-  for (size_t n = 0; n < kConnections; ++n) {
+  for (size_t n = 0; n < count; ++n) {
     sockets.push_back(TunnelSocket::connected_to(kServerPort));
     accepted.push_back(accept_tcp(listener));
     ASSERT_TRUE(accepted.back());
@@ -100,7 +132,7 @@ TEST_F(UnreadConnections, HoldWhatTheyWereOfferedWhileOthersGoOnAndAReaderGetsIt
 
   std::optional<LowestFree> lowest_free{std::in_place};
   Repeater pings([&] { return ping_answered(gateway.network(), client.address()); });
-  Repeater connections(new_connection_echoes);
+  Repeater connections(new_connection_echoes_a_megabyte);
 
   std::optional<Senders> senders;
   senders.emplace(accepted);
@@ -128,9 +160,9 @@ TEST_F(UnreadConnections, HoldWhatTheyWereOfferedWhileOthersGoOnAndAReaderGetsIt
   lowest_free.reset();
   pings.stop();
   connections.stop();
-  std::cout << bytes_received() << " bytes received by " << kConnections
-            << " connections; free pool " << settled_free / 1024 << " KB once they were full, "
-            << lowest / 1024 << " KB at the lowest, threshold " << packet_memory_threshold() / 1024
+  std::cout << bytes_received() << " bytes received by " << count << " connections; free pool "
+            << settled_free / 1024 << " KB once they were full, " << lowest / 1024
+            << " KB at the lowest, threshold " << packet_memory_threshold() / 1024
             << " KB; the reader got " << read.size() << " bytes in " << read_in << " s\n";
   EXPECT_EQ(read.size(), kEach);
   EXPECT_TRUE(read == pattern(kEach)) << "the reader's data arrived whole and in order";
@@ -144,10 +176,6 @@ TEST_F(UnreadConnections, HoldWhatTheyWereOfferedWhileOthersGoOnAndAReaderGetsIt
   senders.reset();
   sockets.clear();
   accepted.clear();
-  EXPECT_TRUE(eventually([] {
-    const GlobalSection section;
-    return g_tcp->promised_bytes == 0;
-  })) << "the windows of connections that ended still count";
 }
 
 }  // namespace

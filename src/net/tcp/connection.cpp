@@ -74,6 +74,7 @@ TCPCB* TCP_NewTcpcb(INPCB& pcb) {
   if (g_tcp->settings.do_rfc1323) tcb->usFlags = TF_REQ_SCALE | TF_REQ_TSTMP;
   pcb.inp_stIp.ttl = kIpDefaultTtl;
   pcb.inp_pPpcb = tcb;
+  count_connection_opened();
   return tcb;
 }
 
@@ -91,7 +92,7 @@ void begin_handshake(TCPCB& tcb, TcpState state) {
 void TCP_Close(TCPCB& tcb) {
   INPCB& pcb = *tcb.pstInpcb;
   drop_out_of_order(tcb);
-  forget_promise(tcb);
+  count_connection_closed();
   forget_acknowledgement(tcb);
   if (tcp_debugging(kTcpDebugEvents)) {
     TCP_DebugText(tcb, format_text("TCPCB 0x%08x destroyed", displayed_address(&tcb)), false);

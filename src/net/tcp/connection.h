@@ -105,8 +105,8 @@ struct TCPCB : UTL_DLL_NODE_S {
   uint32_t ulLastAckSent = 0;
   PieceQueue<kMemTcpcb> out_of_order;
   size_t out_of_order_bytes = 0;  // what its segments hold of the pool
-  uint32_t promised = 0;          // of the advertised window, as counted in the shared budget
-  bool window_held = false;       // the budget offered less than the receive buffer has room for
+  uint32_t window_earned = 0;     // by what the program has read: unread data and window together
+  bool window_held = false;       // pressure narrowed the window below what the buffer has room for
   UrgentByte cOobFlags = UrgentByte::kNone;
   uint8_t cIobc = 0;
 
@@ -186,8 +186,7 @@ struct TcpGlobals {
   UTL_DLL_HEAD_S acks_owed;
   uint64_t orphans_adopted = 0;
   size_t out_of_order_bytes = 0;  // over all connections
-  uint64_t promised_bytes = 0;    // that the advertised windows of all connections may still bring
-  int64_t budget_room_seen = 0;   // free pool less what the windows promise, at the last slow tick
+  size_t connections = 0;         // control blocks, among which the pool's fair share divides
 };
 inline Immortal<TcpGlobals> g_tcp;
 

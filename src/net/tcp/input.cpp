@@ -7,6 +7,7 @@
 #include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/output.h"
+#include "net/tcp/receive_budget.h"
 #include "net/tcp/tcp.h"
 #include "net/tcp/timers.h"
 
@@ -86,9 +87,9 @@ Verdict take_predicted(TCPCB& tcb, Segment& segment) {
   const bool only_acknowledges = segment.length == 0 && seq_after(segment.ack, tcb.ulSndUna) &&
                                  !seq_after(segment.ack, tcb.ulSndMax) &&
                                  tcb.ulSndCwnd >= tcb.ulSndWnd;
-  const bool only_brings_data =
-      segment.length > 0 && segment.ack == tcb.ulSndUna && tcb.out_of_order.empty() &&
-      static_cast<int32_t>(segment.length) <= SB_Space(tcb.socket().so_stRcv);
+  const bool only_brings_data = segment.length > 0 && segment.ack == tcb.ulSndUna &&
+                                tcb.out_of_order.empty() &&
+                                static_cast<int32_t>(segment.length) <= window_to_take(tcb, false);
   if (!only_acknowledges && !only_brings_data) return Verdict::kGoOn;
 
   record_timestamp(tcb, segment);
@@ -108,8 +109,10 @@ Verdict take_predicted(TCPCB& tcb, Segment& segment) {
   return Verdict::kDone;
 }
 
-Verdict measure_receive_window(TCPCB& tcb, Segment& /*segment*/) {
-  tcb.ulRcvWnd = std::max({SB_Space(tcb.socket().so_stRcv), tcb.advertised(), 0});
+// Data beyond what was offered are dropped, and the peer sends them again: room in the buffer may
+// be room that the pool cannot give.
+Verdict measure_receive_window(TCPCB& tcb, Segment& segment) {
+  tcb.ulRcvWnd = window_to_take(tcb, segment.has(kSyn));
   return Verdict::kGoOn;
 }
 

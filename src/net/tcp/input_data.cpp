@@ -6,7 +6,6 @@
 #include "net/socket/async.h"
 #include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
-#include "net/tcp/receive_budget.h"
 #include "net/tcp/timers.h"
 #include "os/memory/level.h"
 #include "packet/low_memory.h"
@@ -116,7 +115,6 @@ void TCP_ReassInOrder(TCPCB& tcb, Segment& segment) {
   ++g_stTcpStat.ulRcvPack;
   if (segment.length == 0) return;
   tcb.ulRcvNxt += segment.length;
-  count_promise(tcb);
   tcb.ulRcvBytes += segment.length;
   g_stTcpStat.ulRcvByte += segment.length;
   hand_to_socket(tcb.socket(), std::move(segment.data));
@@ -140,7 +138,6 @@ bool deliver_queued(TCPCB& tcb) {
     hand_to_socket(tcb.socket(), std::move(piece.data));
   }
   count_queued_bytes(tcb);
-  count_promise(tcb);
   announce_data(tcb.socket());
   return finished;
 }
@@ -207,7 +204,6 @@ Verdict take_fin(TCPCB& tcb, Segment& segment) {
     default:
       break;
   }
-  count_promise(tcb);
   return Verdict::kGoOn;
 }
 

@@ -6,7 +6,6 @@
 #include "net/tcp/debug.h"
 #include "net/tcp/input_stages.h"
 #include "net/tcp/orphans.h"
-#include "net/tcp/receive_budget.h"
 #include "net/tcp/signature.h"
 #include "net/tcp/timers.h"
 #include "os/kernel/time.h"
@@ -17,7 +16,6 @@ namespace {
 void take_syn(TCPCB& tcb, const Segment& segment) {
   tcb.ulIrs = segment.seq;
   tcb.ulRcvAdv = tcb.ulRcvNxt = segment.seq + 1;
-  count_promise(tcb);
   tcb.usFlags |= TF_ACKNOW;
 }
 

@@ -72,7 +72,7 @@ bool tunnel_holds_data(TCPCB& tcb) {
 }
 
 // As far as the budget that all connections share lets the window offer it.
-int32_t receive_space(const TCPCB& tcb) {
+int32_t receive_space(TCPCB& tcb) {
   return window_within_budget(tcb, SB_Space(tcb.socket().so_stRcv));
 }
 
@@ -121,7 +121,7 @@ bool data_is_due(const TCPCB& tcb, const Plan& plan, bool was_idle) {
 }
 
 // Only a gain of two segments or half the buffer is worth a segment of its own.
-bool window_update_is_due(const TCPCB& tcb) {
+bool window_update_is_due(TCPCB& tcb) {
   const int32_t space = receive_space(tcb);
   if (space <= 0) return false;
   const int64_t gain = int64_t{std::min(space, largest_window(tcb))} - tcb.advertised();
@@ -186,7 +186,7 @@ PacketPtr copy_data(TCPCB& tcb, const Plan& plan) {
 // A sliver of room is not offered, and what was offered is never taken back.
 int32_t window_to_advertise(TCPCB& tcb) {
   int32_t window = receive_space(tcb);
-  tcb.window_held = window < SB_Space(tcb.socket().so_stRcv);
+  tcb.window_held = window < SB_Space(tcb.socket().so_stRcv) && receive_under_pressure();
   const auto quarter = static_cast<int32_t>(tcb.socket().so_stRcv.sb_ulHiWat / 4);
   if (window < quarter && window < tcb.usMaxSeg) window = 0;
   return std::max(std::min(window, largest_window(tcb)), tcb.advertised());
@@ -237,7 +237,6 @@ void note_sent(TCPCB& tcb, int32_t window) {
   ++g_stTcpStat.ulSndTotal;
   ++tcb.ulSndPackets;
   if (window > 0) seq_raise(tcb.ulRcvAdv, tcb.ulRcvNxt + window);
-  count_promise(tcb);
   tcb.ulLastAckSent = tcb.ulRcvNxt;
   tcb.usFlags &= ~TF_ACKNOW;
   forget_acknowledgement(tcb);

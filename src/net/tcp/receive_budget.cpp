@@ -1,7 +1,6 @@
 #include "net/tcp/receive_budget.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "net/ip/piece_queue.h"
 #include "net/tcp/output.h"
@@ -12,93 +11,83 @@
 namespace yrn {
 namespace {
 
-// Windows open freely while this share of the pool would stay free if every one of them were
-// filled; below it the pool is under pressure.
-constexpr uint64_t kPressurePercent = 55;
-// No window may promise what would leave less free than this: the mark below which the pool is
-// tight and backlogs are shed. Unread data take the pool no lower, but for the last segments below.
-constexpr uint64_t kFloorPercent = 40;
-// Idle connections keep windows that may never be filled, and hundreds of them would leave a new
-// one none. So a connection that holds nothing unread may still be offered two segments, enough
-// for each read to call for more, while this much of the pool is free, whatever the others were
-// promised: well above the mark at which new connections are refused. Each such connection can
-// take no more than that before it has data unread and the pool shows it.
-constexpr uint64_t kLastSegmentsPercent = 25;
-constexpr int64_t kLastSegments = 2;
+// Below this share of the pool free, the windows offered from then on narrow.
+constexpr uint64_t kPressurePercent = 50;
+// The floor, below which a connection over its fair share takes nothing more.
+constexpr uint64_t kFloorPercent = 45;
+// The fair share divides this share of the pool among all connections: what they may hold between
+// them once it is short. A connection holds that much only if its program read before and then
+// stopped, for an unread one holds no more than its first window.
+constexpr uint64_t kFairSharePercent = 50;
 
 // What a full segment holds of the pool once it sits in a receive buffer: its head and its block.
 size_t segment_pool_cost() { return pool_cost(sizeof(MBUF_S)) + pool_cost(kMbufBlockSize); }
 
-int64_t pool_cost_of_window(uint64_t bytes) {
+int64_t pool_cost_of_data(uint64_t bytes) {
   return static_cast<int64_t>(bytes * segment_pool_cost() / kTcpMss);
 }
 
-int64_t window_for_pool_bytes(int64_t pool_bytes) {
-  if (pool_bytes <= 0) return 0;
-  return static_cast<int64_t>(static_cast<uint64_t>(pool_bytes) * kTcpMss / segment_pool_cost());
+int64_t free_pool() { return int64_t{VOS_MemAvailable()}; }
+
+bool at_floor() { return free_pool() < int64_t{share_of_pool(kFloorPercent)}; }
+
+int64_t fair_share() {
+  return int64_t{share_of_pool(kFairSharePercent)} / std::max<int64_t>(g_tcp->connections, 1);
 }
 
-// Nothing more is taken in after the peer's FIN, or once the program has closed the socket or
-// shut its receiving side, whatever the window says.
-bool takes_no_more(const TCPCB& tcb) {
-  const TcpState state = tcb.sState;
-  return state == TcpState::kCloseWait || state == TcpState::kClosing ||
-         state == TcpState::kLastAck || state == TcpState::kTimeWait ||
-         tcb.socket().in_state(SS_CANTRCVMORE);
+bool within_fair_share(const TCPCB& tcb) {
+  const int64_t held = pool_held_by(tcb);
+  return held < pool_cost_of_data(uint64_t{kMinimumHeldSegments} * tcb.usMaxSeg) ||
+         held < fair_share();
 }
 
-uint32_t promise_of(const TCPCB& tcb) {
-  if (takes_no_more(tcb)) return 0;
-  return static_cast<uint32_t>(std::clamp<int64_t>(tcb.advertised(), 0, INT32_MAX));
-}
-
-// The largest window that keeps `mark` free once all that the other connections promise has come.
-int64_t window_above(uint64_t percent, int64_t others_cost) {
-  const int64_t free = VOS_MemAvailable();
-  return window_for_pool_bytes(free - share_of_pool(percent) - others_cost);
+// A few segments, and then as much again as the program has read, up to the whole buffer: what it
+// has earned stays earned.
+int64_t earned_window(TCPCB& tcb) {
+  const SOCKBUF_S& buffer = tcb.socket().so_stRcv;
+  if (tcb.window_earned >= buffer.sb_ulHiWat) return tcb.window_earned;
+  const uint32_t read = tcb.ulRcvBytes >= buffer.sb_ulCc ? tcb.ulRcvBytes - buffer.sb_ulCc : 0;
+  const uint64_t earned = uint64_t{kInitialWindowSegments} * tcb.usMaxSeg + read;
+  tcb.window_earned = static_cast<uint32_t>(
+      std::max<uint64_t>(tcb.window_earned, std::min<uint64_t>(earned, buffer.sb_ulHiWat)));
+  return tcb.window_earned;
 }
 
 }  // namespace
 
-int32_t window_within_budget(const TCPCB& tcb, int32_t space) {
+bool receive_under_pressure() { return free_pool() < int64_t{share_of_pool(kPressurePercent)}; }
+
+int64_t pool_held_by(const TCPCB& tcb) {
+  return pool_cost_of_data(tcb.socket().so_stRcv.sb_ulCc) +
+         static_cast<int64_t>(tcb.out_of_order_bytes);
+}
+
+int32_t window_within_budget(TCPCB& tcb, int32_t space) {
   if (space <= 0) return 0;
-  const uint64_t others = g_tcp->promised_bytes - tcb.promised;
-  const int64_t others_cost = pool_cost_of_window(others);
-  int64_t window = window_above(kPressurePercent, others_cost);
-  if (window < space) {
-    const int64_t unread = tcb.socket().so_stRcv.sb_ulCc;
-    const int64_t keeping_up = int64_t{kPressureWindowSegments} * tcb.usMaxSeg - unread;
-    window = std::max(window, std::min(keeping_up, window_above(kFloorPercent, others_cost)));
-    if (unread == 0) {
-      const int64_t last = window_above(kLastSegmentsPercent, 0);
-      window = std::max(window, std::min(kLastSegments * tcb.usMaxSeg, last));
-    }
+  const int64_t unread = tcb.socket().so_stRcv.sb_ulCc;
+  int64_t window = std::min<int64_t>(space, earned_window(tcb) - unread);
+  if (receive_under_pressure()) {
+    window = std::min<int64_t>(window, int64_t{kPressureWindowSegments} * tcb.usMaxSeg);
   }
   window = std::max<int64_t>(window, tcb.advertised());
   return static_cast<int32_t>(std::clamp<int64_t>(window, 0, space));
 }
 
-void count_promise(TCPCB& tcb) {
-  const uint32_t promise = promise_of(tcb);
-  g_tcp->promised_bytes += promise;
-  g_tcp->promised_bytes -= std::exchange(tcb.promised, promise);
+int32_t window_to_take(TCPCB& tcb, bool with_syn) {
+  if (at_floor() && !within_fair_share(tcb)) return 0;
+  const int32_t offered = std::max(tcb.advertised(), 0);
+  if (!with_syn) return offered;
+  return std::max(offered, window_within_budget(tcb, SB_Space(tcb.socket().so_stRcv)));
 }
 
-void forget_promise(TCPCB& tcb) {
-  g_tcp->promised_bytes -= std::exchange(tcb.promised, 0);
-  tcb.window_held = false;
+void count_connection_opened() { ++g_tcp->connections; }
+
+void count_connection_closed() {
+  if (g_tcp->connections > 0) --g_tcp->connections;
 }
 
 void reopen_held_windows() {
-  // Only room that came since the windows were last looked at may open one that was held then.
-  int64_t& seen = g_tcp->budget_room_seen;
-  const int64_t room = int64_t{VOS_MemAvailable()} - pool_cost_of_window(g_tcp->promised_bytes);
-  if (room - seen < pool_cost_of_window(kLastSegments * kTcpMss)) {
-    seen = std::min(seen, room);
-    return;
-  }
-  seen = room;
-  if (window_above(kLastSegmentsPercent, 0) < kLastSegments * kTcpMss) return;
+  if (receive_under_pressure()) return;
   for_each_pcb(g_tcp->pcbs, [](INPCB& pcb) {
     if (TCPCB* const tcb = pcb.inp_pPpcb; tcb && tcb->window_held) TCPOutput(*tcb);
   });

@@ -99,8 +99,9 @@ void TCPRespond(const TCPCB* tcb, const Endpoints& ends, uint32_t ack, uint32_t 
                 uint8_t flags) {
   TcpHeader header{.seq = seq, .ack = ack, .flags = flags};
   if (tcb) {
-    const int32_t window = SB_Space(tcb->socket().so_stRcv) >> tcb->ucRcvScale;
-    header.window = std::clamp<int32_t>(window, 0, kTcpMaxWindow);
+    // Only what was offered already: a probe or an answer outside the window promises nothing new.
+    const int32_t window = std::max(tcb->advertised(), 0) >> tcb->ucRcvScale;
+    header.window = std::min<int32_t>(window, kTcpMaxWindow);
   }
   const Md5Key* key = tcb ? tcb->pszMd5Key.get() : nullptr;
   PacketPtr packet = make_segment_packet(0);

@@ -151,8 +151,27 @@ Connection connected_pair() {
   return {client, server};
 }
 
+namespace {
+
+// The receiving program reads a buffer's worth first: a connection holds unread no more than its
+// program's reads have opened its window to.
+void earn_whole_window(const Connection& connection, std::string_view chunk) {
+  const auto buffer = static_cast<size_t>(get_option(connection.server, kSoRcvBuf));
+  for (size_t read = 0; read < buffer;) {
+    send_text(connection.client, chunk);
+    ASSERT_TRUE(eventually([&] {
+      advance_clock(std::chrono::milliseconds(200));
+      return ioctl_word(connection.server, kFioNRead) > 0;
+    }));
+    read += receive_text(connection.server, static_cast<int32_t>(buffer)).size();
+  }
+}
+
+}  // namespace
+
 size_t fill(const Connection& connection) {
   const std::string chunk(4096, 'x');
+  earn_whole_window(connection, chunk);
   size_t total = 0;
   const auto top_up = [&] {
     for (int32_t sent = 0; (sent = send_text(connection.client, chunk)) > 0;) total += sent;

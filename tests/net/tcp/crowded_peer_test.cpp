@@ -13,7 +13,9 @@
 #include "net/socket/descriptors.h"
 #include "net/socket/socket.h"
 #include "net/tcp/orphans.h"
+#include "net/tcp/receive_budget.h"
 #include "net/tcp/script.h"
+#include "net/tcp/stack_stream.h"
 #include "net/tcp/tcp.h"
 #include "net/tcp/timers.h"
 #include "os/memory/level.h"
@@ -434,6 +436,50 @@ TEST(CrowdedPeer, AQueueOfCompletedConnectionsKeepsThemWhenSynsCome) {
   });
 }
 
+const SOCKET_S& socket_of(int32_t fd) {
+  return *SOCK_FindTaskTable(VOS_GetCurrentTaskID())->entry(fd).pstSocket;
+}
+
+// What the stack's answers to the last packets acknowledged, or 0 when it sent none.
+uint32_t last_acknowledged(ScriptedPeer& peer, const Call& call) {
+  uint32_t ack = 0;
+  for (const Bytes& sent : peer.take_sent()) {
+    const TcpFields answer = tcp_fields_of(sent);
+    if (answer.destination_port == call.port) ack = answer.ack - kFarIss;
+  }
+  return ack;
+}
+
+// Sends `length` bytes from `seq` on, in full segments.
+void send_stream(ScriptedPeer& peer, const Call& call, uint32_t seq, uint32_t length) {
+  for (uint32_t sent = 0; sent < length; sent += kTcpMss) {
+    peer.inject(
+        call.packet(kAck, seq + sent, 1, Bytes(std::min<uint32_t>(kTcpMss, length - sent), 'x')));
+  }
+}
+
+// Data in order, each round read by the program, until it has earned the window of its whole
+// buffer: the next sequence number.
+uint32_t earn_whole_window(ScriptedPeer& peer, const Call& call, int32_t fd) {
+  constexpr uint32_t kRound = kInitialWindowSegments * kTcpMss;
+  uint32_t seq = 1;
+  while (seq - 1 < g_tcp->settings.receive_space) {
+    send_stream(peer, call, seq, kRound);
+    seq += kRound;
+    EXPECT_EQ(receive_bytes(fd).size(), kRound);
+  }
+  peer.take_sent();
+  return seq;
+}
+
+// Fills the pool with packets of its own while `more` holds.
+template <typename More>
+PacketList ballast_while(More more) {
+  PacketList ballast;
+  while (more()) ballast.push_back(MBUF_Create(0, 0, MbufType::kData, kMemVsock));
+  return ballast;
+}
+
 // Peers that send tiny segments past a gap on many connections hold at most a share of the pool
 // between them, far from the mark at which the stack sheds its backlogs.
 TEST(CrowdedPeer, SegmentsBehindGapsOfManyConnectionsHoldAtMostAShareOfThePool) {
@@ -467,36 +513,151 @@ TEST(CrowdedPeer, AWindowOfFullSegmentsBehindAGapWaitsOnEachOfManyConnections) {
     std::vector<int32_t> accepted;
     const Bytes segment(kTcpMss, 'x');
     const std::vector<Call> calls = accept_crowd(peer, listener, kConnections, accepted);
-    for (const Call& call : calls) {
-      for (uint32_t n = 1; n <= kSegmentsBehind; ++n) {
-        peer.inject(call.packet(kAck, 1 + n * kTcpMss, 1, segment));
+    std::vector<uint32_t> gaps;
+    for (size_t n = 0; n < calls.size(); ++n) {
+      gaps.push_back(earn_whole_window(peer, calls[n], accepted[n]));
+    }
+    for (size_t n = 0; n < calls.size(); ++n) {
+      for (uint32_t behind = 1; behind <= kSegmentsBehind; ++behind) {
+        peer.inject(calls[n].packet(kAck, gaps[n] + behind * kTcpMss, 1, segment));
       }
     }
     EXPECT_FALSE(is_memory_tight());
-    for (const Call& call : calls) peer.inject(call.packet(kAck, 1, 1, segment));
+    for (size_t n = 0; n < calls.size(); ++n) {
+      peer.inject(calls[n].packet(kAck, gaps[n], 1, segment));
+    }
     for (const int32_t fd : accepted) {
-      const SOCKET_S& socket = *SOCK_FindTaskTable(VOS_GetCurrentTaskID())->entry(fd).pstSocket;
-      EXPECT_EQ(socket.so_stRcv.sb_ulCc, (kSegmentsBehind + 1) * kTcpMss) << fd;
+      EXPECT_EQ(socket_of(fd).so_stRcv.sb_ulCc, (kSegmentsBehind + 1) * kTcpMss) << fd;
       close_with_reset(fd);
     }
     peer.take_sent();
   });
 }
 
-// Idle connections keep the windows that they were offered, which may never be filled: hundreds of
-// them still leave each new one a window for its first segment.
-TEST(CrowdedPeer, HundredsOfIdleConnectionsLeaveEachNewOneAWindow) {
+// Idle connections hold nothing and cost nothing, whether open, shut for receiving or closed:
+// beside hundreds of them each new one is offered what it would be alone, and once its program
+// reads, it earns the whole of its buffer.
+TEST(CrowdedPeer, HundredsOfIdleConnectionsLeaveEachNewOneItsWholeBuffer) {
   constexpr size_t kIdle = 400;
+  constexpr uint16_t kFirstWindow = kInitialWindowSegments * kTcpMss;
+  enum class Left { kOpen, kShutForReceiving, kClosed };
   with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    for (const Left left : {Left::kOpen, Left::kShutForReceiving, Left::kClosed}) {
+      SCOPED_TRACE(static_cast<int>(left));
+      std::vector<int32_t> accepted;
+      std::vector<uint16_t> windows;
+      const std::vector<Call> crowd = accept_crowd(peer, listener, kIdle, accepted, &windows);
+      const auto narrowed =
+          std::ranges::count_if(windows, [](uint16_t window) { return window != kFirstWindow; });
+      EXPECT_EQ(narrowed, 0) << "of " << kIdle << " new connections were offered another window, "
+                             << std::ranges::min(windows) << " bytes at the least";
+      for (const int32_t fd : accepted) {
+        if (left == Left::kShutForReceiving) SOCK_Shutdown(fd, kShutReceive);
+        if (left == Left::kClosed) SOCK_Close(fd);
+      }
+
+      Call reader{kOtherAddress, 40000};
+      const std::vector<TcpFields> answers = reader.syn(peer);
+      ASSERT_EQ(answers.size(), 1U);
+      EXPECT_EQ(answers.front().window, kFirstWindow);
+      reader.complete(peer);
+      const int32_t reader_fd = SOCK_Accept(listener, nullptr, nullptr);
+      ASSERT_GT(reader_fd, 0);
+      const uint32_t next = earn_whole_window(peer, reader, reader_fd);
+      peer.inject(reader.packet(kAck, next, 1, {'x'}));
+      peer.tick();
+      const std::vector<Bytes> acks = peer.take_sent();
+      ASSERT_FALSE(acks.empty());
+      EXPECT_EQ(tcp_fields_of(acks.back()).window, kTcpMaxWindow) << "the whole buffer, but a byte";
+      EXPECT_FALSE(is_memory_tight());
+
+      close_with_reset(reader_fd);
+      for (const Call& call : crowd) call.reset(peer);
+      if (left != Left::kClosed) {
+        for (const int32_t fd : accepted) SOCK_Close(fd);
+      }
+      peer.take_sent();
+    }
+  });
+}
+
+// Under pressure the windows offered from then on narrow, and what answers outside the window, a
+// keep-alive probe or the answer to a SYN, offers no more than the window did; input takes nothing
+// beyond it, though the buffer has room.
+TEST(CrowdedPeer, UnderPressureNothingOffersOrTakesMoreThanTheNarrowedWindow) {
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    const PacketList ballast = ballast_while([] { return !receive_under_pressure(); });
     std::vector<int32_t> accepted;
     std::vector<uint16_t> windows;
-    accept_crowd(peer, listener, kIdle, accepted, &windows);
-    const auto shut =
-        std::ranges::count_if(windows, [](uint16_t window) { return window < kTcpMss; });
-    std::cout << "windows offered from " << std::ranges::max(windows) << " down to "
-              << std::ranges::min(windows) << " bytes\n";
-    EXPECT_EQ(shut, 0) << "of " << kIdle << " new connections found their window shut";
-    EXPECT_FALSE(is_memory_tight());
+    const Call call = accept_crowd(peer, listener, 1, accepted, &windows).front();
+    const uint16_t offered = windows.front();
+    EXPECT_LE(offered, kPressureWindowSegments * kTcpMss);
+    EXPECT_GT(offered, 0);
+
+    // The SYN also starts the keep-alive timer again, with the socket's own interval.
+    set_option(accepted.front(), kSolSocket, kSoKeepAlive, 1);
+    ASSERT_EQ(set_option(accepted.front(), kSolSocket, kSoSetKeepAlive, SockKeepAlive{10, 3}), 0);
+    peer.inject(call.packet(kSyn | kAck, 1, 1));
+    const std::vector<Bytes> answers = peer.take_sent();
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_LE(tcp_fields_of(answers.front()).window, offered) << "the answer to a SYN";
+
+    peer.tick(20);
+    const std::vector<Bytes> probes = peer.take_sent();
+    ASSERT_FALSE(probes.empty());
+    EXPECT_LE(tcp_fields_of(probes.front()).window, offered) << "the keep-alive probe";
+
+    peer.inject(call.packet(kAck, 1 + offered, 1, {'x'}));
+    EXPECT_EQ(last_acknowledged(peer, call), 1U) << "the byte beyond the window was not taken";
+    send_stream(peer, call, 1, offered);
+    peer.tick();
+    EXPECT_EQ(last_acknowledged(peer, call), 1U + offered);
+    EXPECT_EQ(socket_of(accepted.front()).so_stRcv.sb_ulCc, offered);
+    close_with_reset(accepted.front());
+    peer.take_sent();
+  });
+}
+
+// At the floor a connection that holds more than its fair share takes nothing more, and what it
+// does not take it does not acknowledge; one that holds nothing, or whose program has read, still
+// gets its data. Two hundred idle connections beside them make the share smaller than a buffer.
+TEST(CrowdedPeer, AtTheFloorOnlyAConnectionOverItsShareHasItsSegmentsDropped) {
+  constexpr uint32_t kHeldSegments = 40;
+  constexpr size_t kIdle = 200;
+  with_listener([&](ScriptedPeer& peer, int32_t listener) {
+    std::vector<int32_t> accepted;
+    const std::vector<Call> calls = accept_crowd(peer, listener, 2 + kIdle, accepted);
+    const Call& holder = calls[0];
+    const Call& reader = calls[1];
+    const Bytes segment(kTcpMss, 'x');
+    const uint32_t held = kHeldSegments * kTcpMss;
+    const uint32_t first = earn_whole_window(peer, holder, accepted[0]);
+    send_stream(peer, holder, first, held);
+    ASSERT_EQ(socket_of(accepted[0]).so_stRcv.sb_ulCc, held);
+    peer.tick();
+    peer.take_sent();
+
+    // Just above the mark at which the pool is tight, where the fair share is least.
+    PacketList ballast = ballast_while([] { return !is_memory_tight(); });
+    while (is_memory_tight()) ballast.pop_front();
+
+    peer.inject(holder.packet(kAck, first + held, 1, segment));
+    peer.tick();
+    EXPECT_EQ(last_acknowledged(peer, holder), first + held)
+        << "the dropped segment went unacknowledged";
+    EXPECT_EQ(socket_of(accepted[0]).so_stRcv.sb_ulCc, held);
+
+    peer.inject(reader.packet(kAck, 1, 1, segment));
+    peer.tick();
+    EXPECT_EQ(last_acknowledged(peer, reader), 1 + kTcpMss);
+    EXPECT_EQ(socket_of(accepted[1]).so_stRcv.sb_ulCc, kTcpMss);
+
+    EXPECT_EQ(receive_bytes(accepted[0]).size(), held);
+    peer.take_sent();
+    peer.inject(holder.packet(kAck, first + held, 1, segment));
+    peer.tick();
+    EXPECT_EQ(last_acknowledged(peer, holder), first + held + kTcpMss)
+        << "once read it takes again";
     for (const int32_t fd : accepted) close_with_reset(fd);
     peer.take_sent();
   });

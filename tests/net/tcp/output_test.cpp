@@ -4,6 +4,7 @@
 #include "net/iface/stack_interface.h"
 #include "net/socket/events.h"
 #include "net/tcp/orphans.h"
+#include "net/tcp/receive_budget.h"
 #include "net/tcp/script.h"
 #include "net/tcp/timers.h"
 #include "os/kernel/queues.h"
@@ -231,7 +232,8 @@ TEST(TcpTimers, SilenceEndsAConnectionAfterItsProbes) {
     peer.tick(20);
     const TcpFields probe = script.segments().at(0);
     EXPECT_EQ(probe.seq, 0);
-    EXPECT_EQ(probe.window, 65535);
+    EXPECT_EQ(probe.window, kInitialWindowSegments * kTcpMss)
+        << "what a connection not yet read offers";
     EXPECT_EQ(probe.options.size(), 20);
     EXPECT_THAT(script.sending_ticks(100), ElementsAre(20, 40, 60));
     EXPECT_EQ(script.error(), kETimedOut);

@@ -21,9 +21,11 @@ void change_settings(int16_t keep_interval, uint32_t space) {
   g_tcp->settings.send_space = g_tcp->settings.receive_space = space;
 }
 
-TEST(TcpSettingsWithKernel, TheNextSynOffersTheWindowOfSixteenKilobytes) {
+// A connection is offered no more than its buffer, and no more than a few segments until its
+// program has read: a buffer of 4 KB is smaller than both.
+TEST(TcpSettingsWithKernel, TheNextSynOffersTheWindowOfFourKilobytes) {
   const KernelPeer kernel;
-  change_settings(150, 16384);
+  change_settings(150, 4096);
   Process capture("tcpdump -i tun0 -n -S -l 'tcp[tcpflags] == tcp-syn' 2>&1");
   ASSERT_TRUE(
       eventually([&] { return capture.output().find("listening on") != std::string::npos; }));
@@ -34,7 +36,7 @@ TEST(TcpSettingsWithKernel, TheNextSynOffersTheWindowOfSixteenKilobytes) {
     SOCK_Close(fd);
   });
   ASSERT_TRUE(eventually([&] { return capture.output().find("Flags [S]") != std::string::npos; }));
-  EXPECT_THAT(capture.output(), testing::ContainsRegex("Flags \\[S\\], seq [0-9]+, win 16384,"));
+  EXPECT_THAT(capture.output(), testing::ContainsRegex("Flags \\[S\\], seq [0-9]+, win 4096,"));
 }
 
 TEST(TcpSettingsWithKernel, ASynTimeoutOfTenSecondsEndsAConnectWhoseSynsAreLost) {

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -119,6 +120,7 @@ class Gateway::Server {
     setsockopt(udp.get(), SOL_SOCKET, SO_RCVBUFFORCE, &kUdpReceiveBuffer, sizeof kUdpReceiveBuffer);
     service_ = start("gw service", [this] { serve(); });
     tun_reader_ = start("gw tun", [this] { read_tun(); });
+    delay_line_ = start("gw delay", [this] { release_delayed(); });
   }
 
   ~Server() {
@@ -129,8 +131,14 @@ class Gateway::Server {
     drained_.notify_all();
     ring(wake_);
     ring(tun_bell_);
+    {
+      const std::lock_guard lock(delay_lock_);
+      delay_stopping_ = true;
+    }
+    delay_due_.notify_all();
     service_.join();
     tun_reader_.join();
+    delay_line_.join();
     // A reader still running may write into another's stream.
     for (Link& link : links_) link.halt();
     links_.clear();
@@ -420,9 +428,47 @@ class Gateway::Server {
       unfold_offloaded(std::span(tun_frame_).first(static_cast<size_t>(size)), packets);
     }
     if (packets.size() == 0) return;
+    const std::chrono::milliseconds delay = inspect([&] { return script.delay; });
+    if (delay.count() > 0) return hold(packets, delay);
     const std::lock_guard lock(mutex_);
     const RecordStream::Batch records;
     packets.for_each([&](View packet) { sessions.to_client(packet); });
+  }
+
+  // Bursts wait in the order they came, each for the delay from when it was read.
+  struct HeldBurst {
+    std::chrono::steady_clock::time_point due;
+    std::vector<Bytes> packets;
+  };
+
+  void hold(PacketBatch& packets, std::chrono::milliseconds delay) {
+    HeldBurst burst{std::chrono::steady_clock::now() + delay, {}};
+    packets.for_each(
+        [&](View packet) { burst.packets.emplace_back(packet.begin(), packet.end()); });
+    {
+      const std::lock_guard lock(delay_lock_);
+      held_.push_back(std::move(burst));
+    }
+    delay_due_.notify_one();
+  }
+
+  void release_delayed() {
+    std::unique_lock lock(delay_lock_);
+    for (;;) {
+      delay_due_.wait(lock, [&] { return delay_stopping_ || !held_.empty(); });
+      if (delay_stopping_) return;
+      const auto due = held_.front().due;
+      if (delay_due_.wait_until(lock, due, [&] { return delay_stopping_; })) return;
+      HeldBurst burst = std::move(held_.front());
+      held_.pop_front();
+      lock.unlock();
+      {
+        const std::lock_guard routing(mutex_);
+        const RecordStream::Batch records;
+        for (const Bytes& packet : burst.packets) sessions.to_client(packet);
+      }
+      lock.lock();
+    }
   }
 
   // The kernel answers a few packets before their writes return: a conversation then goes
@@ -483,8 +529,13 @@ class Gateway::Server {
   std::atomic<uint64_t> script_changes_ = 0;  // by `act`, under the lock
   bool stopping_ = false;
   std::list<Link> links_;
+  std::mutex delay_lock_;  // of the bursts held back; taken before the server's lock, never inside
+  std::condition_variable delay_due_;
+  std::deque<HeldBurst> held_;
+  bool delay_stopping_ = false;
   std::thread service_;
   std::thread tun_reader_;
+  std::thread delay_line_;
 };
 
 std::vector<Message> GatewayJournal::of_type(Msg type) const {

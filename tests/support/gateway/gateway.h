@@ -7,6 +7,7 @@
 
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,6 +58,9 @@ struct GatewayScript {
 
   bool block_udp = false;
   WireFaults faults;  // for IP packets, each way
+  // How long each packet from the private network waits before it goes on to its client: a round
+  // trip to a far gateway.
+  std::chrono::milliseconds delay{0};
   uint32_t seed = 1;  // of the faults; read once, at the start
   bool keep_traffic = false;
 };
