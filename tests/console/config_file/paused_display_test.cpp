@@ -120,6 +120,44 @@ TEST_F(PausedDisplay, PagedOnItShowsTheConfigurationAsItWasWhenItBeganWhole) {
   EXPECT_NE(shown.find("\r\n#\r\nreturn"), std::string::npos) << shown;
 }
 
+// The forms that show a part of the configuration, or filter it, page one configuration too.
+class PausedDisplayForm : public PausedDisplay,
+                          public testing::WithParamInterface<std::string_view> {};
+
+TEST_P(PausedDisplayForm, PagedOnShowsThePartAsItWasWhenItBegan) {
+  constexpr uint32_t kInterfaces = 30;
+  const std::unique_ptr<RecordingLine> reader = session_on(1);
+  const std::unique_ptr<RecordingLine> typist = session_on(2);
+  type_lines(*typist, {"system-view"});
+  type_lines(*typist, descriptions(kInterfaces, "before"));
+
+  const size_t start = reader->screen().size();
+  reader->type(std::string(GetParam()) + "\r");
+  ASSERT_TRUE(reader->wait_for(kMore)) << reader->screen();
+
+  type_lines(*typist, {"sysname After"});
+  type_lines(*typist, descriptions(kInterfaces, "after"));
+  type_lines(*typist, {"quit"}, "<After>");
+
+  page_to_end(*reader, "<After>");
+  const std::string shown = reader->screen().substr(start);
+  uint32_t before = 0;
+  uint32_t after = 0;
+  for (uint32_t n = 1; n <= kInterfaces; ++n) {
+    const std::string number = std::to_string(n) + "\r\n";
+    before += shown.find("description before" + number) != std::string::npos;
+    after += shown.find("description after" + number) != std::string::npos;
+  }
+  EXPECT_EQ(before, kInterfaces) << shown;
+  EXPECT_EQ(after, 0U) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PausedDisplayForm,
+                         testing::Values("display current-configuration interface",
+                                         "display current-configuration interface loop",
+                                         "display current-configuration | include description",
+                                         "display current-configuration | begin interface"));
+
 // The configuration's text as a save builds it, which the displays show too.
 std::string built_text() {
   std::vector<char> buffer(kCfgTextLimit);
