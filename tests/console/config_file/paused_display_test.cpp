@@ -30,6 +30,8 @@ constexpr std::string_view kMore = "---- More ----";
 constexpr std::string_view kBusy = "System is busy";
 constexpr uint32_t kConfigFileModule = 0x171;
 constexpr uint32_t kPagingModule = 0x141;
+// The interfaces whose descriptions another terminal changes while a display is paused.
+constexpr uint32_t kChangedInterfaces = 30;
 
 class PausedDisplay : public SessionTest {
  protected:
@@ -77,6 +79,43 @@ class PausedDisplay : public SessionTest {
     }
   }
 
+  // A reader pauses at the first More prompt of the display; another terminal then gives the
+  // system a new name and new descriptions to every interface, and the reader pages on to the
+  // end. What the reader was shown from the display on.
+  void page_while_another_changes_it(std::string_view display, std::string& shown) {
+    const std::unique_ptr<RecordingLine> reader = session_on(1);
+    const std::unique_ptr<RecordingLine> typist = session_on(2);
+    type_lines(*typist, {"system-view"});
+    type_lines(*typist, descriptions(kChangedInterfaces, "before"));
+
+    const size_t start = reader->screen().size();
+    reader->type(std::string(display) + "\r");
+    ASSERT_TRUE(reader->wait_for(kMore)) << reader->screen();
+
+    type_lines(*typist, {"sysname After"});
+    type_lines(*typist, descriptions(kChangedInterfaces, "after"));
+    type_lines(*typist, {"quit"}, "<After>");
+
+    page_to_end(*reader, "<After>");
+    shown = reader->screen().substr(start);
+  }
+
+  struct Descriptions {
+    uint32_t before = 0;
+    uint32_t after = 0;
+  };
+
+  // How many of the interfaces were shown with their old description, and how many with the new.
+  static Descriptions descriptions_in(std::string_view shown) {
+    Descriptions seen;
+    for (uint32_t n = 1; n <= kChangedInterfaces; ++n) {
+      const std::string number = std::to_string(n) + "\r\n";
+      seen.before += shown.find("description before" + number) != std::string_view::npos;
+      seen.after += shown.find("description after" + number) != std::string_view::npos;
+    }
+    return seen;
+  }
+
   // What the displays' copies, or the paging's, hold of the pool now, in bytes.
   static uint64_t held_bytes(uint32_t module) {
     const std::string_view copier = module == kPagingModule ? "paging.cpp" : "current_config.cpp";
@@ -89,34 +128,16 @@ class PausedDisplay : public SessionTest {
 };
 
 TEST_F(PausedDisplay, PagedOnItShowsTheConfigurationAsItWasWhenItBeganWhole) {
-  constexpr uint32_t kInterfaces = 30;
-  const std::unique_ptr<RecordingLine> reader = session_on(1);
-  const std::unique_ptr<RecordingLine> typist = session_on(2);
-  type_lines(*typist, {"system-view"});
-  type_lines(*typist, descriptions(kInterfaces, "before"));
-
-  const size_t start = reader->screen().size();
-  reader->type("display current-configuration\r");
-  ASSERT_TRUE(reader->wait_for(kMore)) << reader->screen();
-
-  type_lines(*typist, {"sysname After"});
-  type_lines(*typist, descriptions(kInterfaces, "after"));
-  type_lines(*typist, {"quit"}, "<After>");
-
-  page_to_end(*reader, "<After>");
-  const std::string shown = reader->screen().substr(start);
+  std::string shown;
+  page_while_another_changes_it("display current-configuration", shown);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_NE(shown.find("sysname Brennix"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("sysname After"), std::string::npos) << shown;
-  uint32_t before = 0;
-  uint32_t after = 0;
-  for (uint32_t n = 1; n <= kInterfaces; ++n) {
-    const std::string number = std::to_string(n) + "\r\n";
-    before += shown.find("description before" + number) != std::string::npos;
-    after += shown.find("description after" + number) != std::string::npos;
-  }
-  std::cout << "paged on: " << before << " descriptions from before, " << after << " from after\n";
-  EXPECT_EQ(before, kInterfaces);
-  EXPECT_EQ(after, 0U);
+  const Descriptions seen = descriptions_in(shown);
+  std::cout << "paged on: " << seen.before << " descriptions from before, " << seen.after
+            << " from after\n";
+  EXPECT_EQ(seen.before, kChangedInterfaces);
+  EXPECT_EQ(seen.after, 0U);
   EXPECT_NE(shown.find("\r\n#\r\nreturn"), std::string::npos) << shown;
 }
 
@@ -125,31 +146,12 @@ class PausedDisplayForm : public PausedDisplay,
                           public testing::WithParamInterface<std::string_view> {};
 
 TEST_P(PausedDisplayForm, PagedOnShowsThePartAsItWasWhenItBegan) {
-  constexpr uint32_t kInterfaces = 30;
-  const std::unique_ptr<RecordingLine> reader = session_on(1);
-  const std::unique_ptr<RecordingLine> typist = session_on(2);
-  type_lines(*typist, {"system-view"});
-  type_lines(*typist, descriptions(kInterfaces, "before"));
-
-  const size_t start = reader->screen().size();
-  reader->type(std::string(GetParam()) + "\r");
-  ASSERT_TRUE(reader->wait_for(kMore)) << reader->screen();
-
-  type_lines(*typist, {"sysname After"});
-  type_lines(*typist, descriptions(kInterfaces, "after"));
-  type_lines(*typist, {"quit"}, "<After>");
-
-  page_to_end(*reader, "<After>");
-  const std::string shown = reader->screen().substr(start);
-  uint32_t before = 0;
-  uint32_t after = 0;
-  for (uint32_t n = 1; n <= kInterfaces; ++n) {
-    const std::string number = std::to_string(n) + "\r\n";
-    before += shown.find("description before" + number) != std::string::npos;
-    after += shown.find("description after" + number) != std::string::npos;
-  }
-  EXPECT_EQ(before, kInterfaces) << shown;
-  EXPECT_EQ(after, 0U) << shown;
+  std::string shown;
+  page_while_another_changes_it(GetParam(), shown);
+  ASSERT_FALSE(HasFatalFailure());
+  const Descriptions seen = descriptions_in(shown);
+  EXPECT_EQ(seen.before, kChangedInterfaces) << shown;
+  EXPECT_EQ(seen.after, 0U) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, PausedDisplayForm,
