@@ -68,11 +68,16 @@ uint32_t QueueLoad::share(QueueClaim claim, const IpFlow& flow) const {
 
 namespace {
 
+// A claim's reserve is this part of its bound: an eighth of the streams' and the datagrams' bounds
+// together leaves room below the stack's own bound.
+constexpr uint32_t kReserveFraction = 8;
+
 // What a claim may hold for flows within their shares once a flow that held it alone holds all
 // of it: the other flows, and newcomers, go on meanwhile, and that flow waits until it is back
-// under its share. An eighth of the streams' and the datagrams' bounds together leaves room below
-// the stack's own bound.
-uint32_t reserved_bound(QueueClaim claim) { return queue_bound(claim) + queue_bound(claim) / 8; }
+// under its share.
+uint32_t reserved_bound(QueueClaim claim) {
+  return queue_bound(claim) + queue_bound(claim) / kReserveFraction;
+}
 
 }  // namespace
 
