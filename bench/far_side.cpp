@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -20,12 +21,17 @@ namespace {
 // How an account crosses the lifeline: this, then a double for each thread.
 struct AccountHead {
   size_t udp_packets;
+  size_t bulk_connections;
   double yardstick_seconds;
   size_t threads;
 };
 
+// The bulk server's connections so far, each counted once a thread of its own waits for its order.
+constinit std::atomic<size_t> g_bulk_connections{0};
+
 // A fault ends the connection without its receipt, which the client misses.
 void serve_order(const ConnectionPtr& client) try {
+  g_bulk_connections.fetch_add(1, std::memory_order_relaxed);
   Order order{};
   if (!client->receive(bytes_of(order))) return;
   if (order.direction == Direction::kDown) return client->send_payload(order.size);
@@ -70,7 +76,8 @@ void serve(const Fd& lifeline, const NetworkNamespace& yardstick_network, size_t
 
   while (!receive_up_to(lifeline, 1).empty()) {
     std::vector<double> threads = gateway.busy_seconds();
-    AccountHead head{gateway.journal().udp_packets_out, yardstick.busy_seconds(), threads.size()};
+    AccountHead head{gateway.journal().udp_packets_out, g_bulk_connections.load(),
+                     yardstick.busy_seconds(), threads.size()};
     send_all(lifeline, bytes_of(head));
     send_all(lifeline,
              {reinterpret_cast<const uint8_t*>(threads.data()), sizeof(double) * threads.size()});
@@ -111,7 +118,7 @@ GatewayAccount FarSide::gateway_account() const {
   check(send_all(lifeline_, Bytes(1)), "the gateway does not run");
   receive(bytes_of(head));
   GatewayAccount account{std::vector<double>(head.threads), head.yardstick_seconds,
-                         head.udp_packets};
+                         head.udp_packets, head.bulk_connections};
   receive({reinterpret_cast<uint8_t*>(account.busy_seconds.data()), sizeof(double) * head.threads});
   return account;
 }

@@ -43,6 +43,7 @@ struct GatewayAccount {
   std::vector<double> busy_seconds;  // of each thread of the gateway, in the order they started
   double yardstick_seconds = 0;      // the processor time of the yardstick's client
   size_t udp_packets = 0;
+  size_t bulk_connections = 0;  // that the bulk server has taken, each by a thread of its own
 };
 
 // The percentage of one core that the gateway's busiest thread used in between.

@@ -172,8 +172,9 @@ class Benchmark {
   // Idle connections cost a stream nothing, on either road.
   void measure_crowded_stream() {
     contest(figures_.crowded_down, [&](const Dialer& dial) {
-      return beside_idle_crowd(
-          dial, [&] { return stream_rate(dial, Direction::kDown, effort_.transfer_size, 1); });
+      return beside_idle_crowd(dial, far_side_, [&] {
+        return stream_rate(dial, Direction::kDown, effort_.transfer_size, 1);
+      });
     });
   }
 
@@ -184,8 +185,8 @@ class Benchmark {
       contest(f.round_trip, [&](const Dialer& dial) { return round_trip(dial, exchanges); });
       f.udp_round_trip.add(round_trip(library_dialer(YRN_SOCK_DGRAM), exchanges));
     }
-    f.crowded_round_trip.add(
-        beside_idle_crowd(library_, [&] { return round_trip(library_, effort_.exchanges); }));
+    f.crowded_round_trip.add(beside_idle_crowd(
+        library_, far_side_, [&] { return round_trip(library_, effort_.exchanges); }));
     for (const bool kernel : {false, true}) {
       const Dialer& dial = kernel ? kernel_ : library_;
       Samples& rate = kernel ? f.connections.kernel : f.connections.library;

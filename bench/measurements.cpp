@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kMessageSize = 64;
 constexpr size_t kIdleConnections = 1000;
 constexpr size_t kBlockedReceives = 100;
+constexpr auto kCrowdPoll = std::chrono::milliseconds(1);
 
 double rate_of(size_t size, double seconds) {
   return static_cast<double>(size) / kMegabyte / seconds;
@@ -93,9 +94,17 @@ double round_trip(const Dialer& dial, size_t exchanges) {
   return times.median() * 1e6;
 }
 
-double beside_idle_crowd(const Dialer& dial, const std::function<double()>& measure) {
+double beside_idle_crowd(const Dialer& dial, const FarSide& far_side,
+                         const std::function<double()>& measure) {
+  const size_t taken_before = far_side.gateway_account().bulk_connections;
   std::vector<ConnectionPtr> crowd;
   while (crowd.size() < kIdleConnections) crowd.push_back(dial(kBulkPort));
+  // A connection is made once the server's kernel has answered, which may be well before the
+  // server has come to it: a crowd dialled at full speed would otherwise leave the measured
+  // connection waiting behind hundreds of others, and the figure would be the server's.
+  while (far_side.gateway_account().bulk_connections < taken_before + crowd.size()) {
+    std::this_thread::sleep_for(kCrowdPoll);
+  }
   Order last{Direction::kDown, kMessageSize};
   const auto waiting = std::span(crowd).first(kBlockedReceives);
   std::vector<std::future<void>> receives;

@@ -31,8 +31,9 @@ double http_rate(size_t size);
 double round_trip(const Dialer& dial, size_t exchanges);
 
 // What `measure` gives beside 1000 idle connections of the same road, 100 of them in a blocked
-// receive.
-double beside_idle_crowd(const Dialer& dial, const std::function<double()>& measure);
+// receive, once the far side has taken every one of them.
+double beside_idle_crowd(const Dialer& dial, const FarSide& far_side,
+                         const std::function<double()>& measure);
 
 // Connections a second, one after the other, each with one request and its answer.
 double connection_rate(const Dialer& dial, size_t connections);
