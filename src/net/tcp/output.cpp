@@ -78,6 +78,14 @@ int32_t receive_space(TCPCB& tcb) {
 
 int32_t largest_window(const TCPCB& tcb) { return kTcpMaxWindow << tcb.ucRcvScale; }
 
+// Whether the way to the gateway may hold a small segment back until the last one has been
+// acknowledged, as a proxy that keeps each piece it relays does. Any thread writes it.
+constinit std::atomic<bool> g_relay_holds_updates{false};
+
+// A sender may hold back what it has until this share of its window is open (the kernel's TCP
+// does, to send in large pieces).
+constexpr int64_t kShareASenderMayWaitFor = 3;
+
 // A forced send probes a closed window with one byte, and finds an open one in no need of probes.
 uint32_t usable_window(TCPCB& tcb) {
   const uint32_t window = std::min(tcb.ulSndWnd, tcb.ulSndCwnd);
@@ -120,12 +128,20 @@ bool data_is_due(const TCPCB& tcb, const Plan& plan, bool was_idle) {
          tcb.cForce || plan.length >= tcb.ulMaxSndWnd / 2 || seq_before(tcb.ulSndNxt, tcb.ulSndMax);
 }
 
-// Only a gain of two segments or half the buffer is worth a segment of its own.
+// Only a gain of two segments or half the buffer is worth a segment of its own. Behind a relay
+// that holds updates, the one that gets through may be the last that the sender sees until a
+// delayed acknowledgement lets the relay send the next, so each gives the sender all that it may
+// wait for: a third of the largest window that the connection may offer.
 bool window_update_is_due(TCPCB& tcb) {
   const int32_t space = receive_space(tcb);
   if (space <= 0) return false;
   const int64_t gain = int64_t{std::min(space, largest_window(tcb))} - tcb.advertised();
-  return gain >= 2 * tcb.usMaxSeg || 2 * gain >= tcb.socket().so_stRcv.sb_ulHiWat;
+  int64_t worth = 2 * tcb.usMaxSeg;
+  if (g_relay_holds_updates.load(std::memory_order_relaxed)) {
+    const int64_t ceiling = std::min(window_ceiling(tcb), largest_window(tcb));
+    worth = std::max(worth, ceiling / kShareASenderMayWaitFor);
+  }
+  return gain >= worth || 2 * gain >= tcb.socket().so_stRcv.sb_ulHiWat;
 }
 
 bool control_is_due(const TCPCB& tcb, const Plan& plan) {
@@ -329,6 +345,12 @@ void TCPOutput(TCPCB& tcb) {
   }
   if (!tcb.waits_for_tunnel) tcb.tunnel_turn = 0;
 }
+
+void TCP_SetRelayHoldsUpdates(bool holds) {
+  g_relay_holds_updates.store(holds, std::memory_order_relaxed);
+}
+
+bool TCP_RelayHoldsUpdates() { return g_relay_holds_updates.load(std::memory_order_relaxed); }
 
 bool TCP_ResumeHeldOutput() {
   HeldOutput& held = *g_held;

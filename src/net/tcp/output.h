@@ -16,4 +16,11 @@ void TCPOutput(TCPCB& tcb);
 // is to ask again at the next chance, and meanwhile each such connection's persist timer stands in.
 bool TCP_ResumeHeldOutput();
 
+// Whether the way to the gateway goes through a relay that may hold a small segment back until its
+// last one is acknowledged, as a proxy may: window updates then wait until each opens a third of
+// the window, so that a sender that waits for more room before it sends never waits for an update
+// that the relay holds. Any thread.
+void TCP_SetRelayHoldsUpdates(bool holds);
+bool TCP_RelayHoldsUpdates();
+
 }  // namespace yrn

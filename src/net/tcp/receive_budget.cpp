@@ -73,6 +73,14 @@ int32_t window_within_budget(TCPCB& tcb, int32_t space) {
   return static_cast<int32_t>(std::clamp<int64_t>(window, 0, space));
 }
 
+int32_t window_ceiling(TCPCB& tcb) {
+  int64_t ceiling = std::min<int64_t>(earned_window(tcb), tcb.socket().so_stRcv.sb_ulHiWat);
+  if (receive_under_pressure()) {
+    ceiling = std::min<int64_t>(ceiling, int64_t{kPressureWindowSegments} * tcb.usMaxSeg);
+  }
+  return static_cast<int32_t>(ceiling);
+}
+
 int32_t window_to_take(TCPCB& tcb, bool with_syn) {
   if (at_floor() && !within_fair_share(tcb)) return 0;
   const int32_t offered = std::max(tcb.advertised(), 0);

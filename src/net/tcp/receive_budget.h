@@ -32,6 +32,10 @@ bool receive_under_pressure();
 // segments unless it offers that already.
 int32_t window_within_budget(TCPCB& tcb, int32_t space);
 
+// The largest window that the connection may offer now, were all it holds read: what its program's
+// reads have earned, up to its buffer, and under pressure no more than a few segments.
+int32_t window_ceiling(TCPCB& tcb);
+
 // How far beyond the next expected byte input may take data now: what the window offered, or for
 // a segment that carries the peer's SYN, which no window of ours covers yet, what the budget
 // allows; and nothing for a connection over its fair share of the pool at the floor.

@@ -3,6 +3,7 @@
 #include <yrn/tunnel.h>
 
 #include "log/log.h"
+#include "net/tcp/output.h"
 #include "os/error.h"
 #include "tunnel/link/link.h"
 #include "tunnel/link/proxy/dispatch.h"
@@ -15,6 +16,7 @@ namespace {
 
 int32_t open_transport(CswmSslCtx& tls, HostEndpoint gateway) {
   const ProxySettings proxy = link_owner().proxy_settings();
+  TCP_SetRelayHoldsUpdates(proxy.type != ProxyType::kNone);
   if (proxy.type == ProxyType::kNone) {
     tls.sock = CSWM_TcpNonBlockConnect(gateway, is_login_abandoned);
     if (tls.sock) return YRN_TUNNEL_OK;

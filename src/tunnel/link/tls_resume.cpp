@@ -1,6 +1,7 @@
 // Makes a broken TLS connection anew, for as long as it takes, one step in each poll pass.
 
 #include "log/log.h"
+#include "net/tcp/output.h"
 #include "tunnel/link/proxy/dispatch.h"
 #include "tunnel/link/tls_channel.h"
 
@@ -56,7 +57,9 @@ Progress reconnect(CswmConn& conn) {
     if (MonotonicClock::now() < conn.next_attempt) return Progress::kPending;
     conn.next_attempt = MonotonicClock::now() + kAttemptInterval;
 
-    if (ProxySettings proxy = link_owner().proxy_settings(); proxy.type != ProxyType::kNone) {
+    ProxySettings proxy = link_owner().proxy_settings();
+    TCP_SetRelayHoldsUpdates(proxy.type != ProxyType::kNone);
+    if (proxy.type != ProxyType::kNone) {
       conn.proxy_exchange = ProxyExchange::start(
           [gateway = conn.remote(), proxy = std::move(proxy)](const GiveUp& give_up) {
             return connect_with_proxy(gateway, proxy, give_up);

@@ -48,6 +48,51 @@ TEST(TcpOutput, SmallSegmentsWaitForTheAcknowledgementUnlessToldNotTo) {
   });
 }
 
+// Behind a relay that holds a small segment until its last is acknowledged, the update that gets
+// through may be the last the sender sees for a delayed acknowledgement's time, and a sender that
+// finds less than a third of its window open may wait for more: so each update opens that much.
+TEST(TcpOutput, BehindARelayThatHoldsUpdatesEachOpensAThirdOfTheWindow) {
+  constexpr uint32_t kSegment = 1360;
+  constexpr uint32_t kBuffer = 65536;
+  constexpr uint32_t kThird = 65535 / 3;
+  const struct {
+    bool relay;
+    uint32_t quiet_read;  // read, it sends nothing
+    uint32_t worth_read;  // read after it, the update goes
+  } cases[] = {{false, kSegment, kSegment}, {true, kThird - 2 * kSegment, 2 * kSegment}};
+  run_script([&](Script& script, ScriptedPeer&) {
+    for (const auto& test : cases) {
+      SCOPED_TRACE(test.relay ? "behind a relay" : "direct");
+      TCP_SetRelayHoldsUpdates(test.relay);
+      script.reopen();
+      script.establish();
+      uint32_t next = 1;
+      const auto arrive = [&](uint32_t bytes) {
+        for (const uint32_t end = next + bytes; next < end; next += kSegment) {
+          script.play({kAck, next, 1, 65535, pattern(kSegment)});
+        }
+      };
+      // The reads earn the whole buffer first, in updates of every size.
+      while (next < 2 * kBuffer) {
+        arrive(4 * kSegment);
+        receive_bytes(script.fd);
+      }
+      script.sent();
+      arrive(20 * kSegment);
+      EXPECT_THAT(script.sent(), IsEmpty());
+
+      receive_bytes(script.fd, test.quiet_read);
+      EXPECT_THAT(script.sent(), IsEmpty());
+      receive_bytes(script.fd, test.worth_read);
+      const std::vector<TcpFields> update = script.segments();
+      ASSERT_EQ(update.size(), 1);
+      EXPECT_EQ(update[0].ack, next);
+      EXPECT_EQ(update[0].window, kBuffer - 20 * kSegment + test.quiet_read + test.worth_read);
+    }
+    TCP_SetRelayHoldsUpdates(false);
+  });
+}
+
 TEST(TcpOutput, ThirdDuplicateAcknowledgementResendsOneSegmentAndHalvesTheRate) {
   run_script([](Script& script, ScriptedPeer&) {
     script.establish(8 * 1360);

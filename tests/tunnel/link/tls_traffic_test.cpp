@@ -1,5 +1,6 @@
 #include "host/parker.h"
 #include "host/socket.h"
+#include "net/tcp/output.h"
 #include "os/kernel/sdk_state.h"
 #include "os/memory/level.h"
 #include "packet/low_memory.h"
@@ -157,6 +158,26 @@ TEST_F(TlsTraffic, ASilentProxyHoldsUpOnlyTheResumeAndNoLongerThanADirectConnect
   advance_monotonic_clock(1s);
   EXPECT_TRUE(receive_head(accept_tcp(proxy)).starts_with("CONNECT ")) << "and tries again";
   EXPECT_EQ(owner.tls_losses, 1);
+}
+
+// A proxy may hold each small piece that it relays until the last is acknowledged; the stack's
+// window updates then wait until each is worth it.
+TEST_F(TlsTraffic, TheStackLearnsWhetherTheWayToTheGatewayGoesThroughAProxy) {
+  EXPECT_FALSE(TCP_RelayHoldsUpdates());
+  const Fd proxy = listen_tcp();
+  owner.use_proxy({.host = "127.0.0.1", .port = local_port(proxy), .type = ProxyType::kHttp});
+  reset_connection(std::move(session.socket));
+  const Fd stuck = accept_tcp(proxy);
+  ASSERT_TRUE(receive_head(stuck).starts_with("CONNECT "));
+  EXPECT_TRUE(TCP_RelayHoldsUpdates()) << "for the resume";
+
+  owner.use_proxy({});
+  advance_monotonic_clock(20s);
+  char next = 0;
+  ASSERT_EQ(recv(stuck.get(), &next, 1, 0), 0) << "the client gives the proxy up";
+  advance_monotonic_clock(1s);
+  expect_resume();
+  EXPECT_FALSE(TCP_RelayHoldsUpdates()) << "once the resume goes direct";
 }
 
 TEST_F(TlsTraffic, ASilentSocks5ProxyHoldsUpOnlyTheResumeOfTheUdpConnection) {
