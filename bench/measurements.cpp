@@ -19,6 +19,8 @@ constexpr size_t kMessageSize = 64;
 constexpr size_t kIdleConnections = 1000;
 constexpr size_t kBlockedReceives = 100;
 constexpr auto kCrowdPoll = std::chrono::milliseconds(1);
+// Far longer than a server that works takes for a crowd: it then fails the run with its reason.
+constexpr auto kCrowdPatience = std::chrono::seconds(60);
 
 double rate_of(size_t size, double seconds) {
   return static_cast<double>(size) / kMegabyte / seconds;
@@ -102,7 +104,9 @@ double beside_idle_crowd(const Dialer& dial, const FarSide& far_side,
   // A connection is made once the server's kernel has answered, which may be well before the
   // server has come to it: a crowd dialled at full speed would otherwise leave the measured
   // connection waiting behind hundreds of others, and the figure would be the server's.
+  const auto give_up = std::chrono::steady_clock::now() + kCrowdPatience;
   while (far_side.gateway_account().bulk_connections < taken_before + crowd.size()) {
+    check(std::chrono::steady_clock::now() < give_up, "the server did not take the idle crowd");
     std::this_thread::sleep_for(kCrowdPoll);
   }
   Order last{Direction::kDown, kMessageSize};
