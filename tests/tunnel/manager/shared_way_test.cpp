@@ -289,6 +289,22 @@ class HalfDeafGateway {
   std::jthread thread_;
 };
 
+// A gateway that reads nothing of established connections for as long as this lives.
+class DeafGateway {
+ public:
+  explicit DeafGateway(Gateway& gateway) : gateway_(gateway) {
+    gateway_.change_script([](GatewayScript& script) { script.stop_reading = true; });
+  }
+  ~DeafGateway() {
+    gateway_.change_script([](GatewayScript& script) { script.stop_reading = false; });
+  }
+  DeafGateway(const DeafGateway&) = delete;
+  DeafGateway& operator=(const DeafGateway&) = delete;
+
+ private:
+  Gateway& gateway_;
+};
+
 class SharedWay : public TunnelTest {
  protected:
   // Every upload ended whole, and began and went on within the limits above.
@@ -365,11 +381,10 @@ class SharedWay : public TunnelTest {
     const size_t at_gateway_before = gateway.journal().udp_datagrams_in;
     const size_t drops_before = receive_buffer_drops();
 
-    std::atomic<bool> spraying{true};
     FloodCount count;
-    std::jthread sprayer([&] {
+    std::jthread sprayer([&](const std::stop_token& stop) {
       flood(
-          1372, kFirstPlace, count, [&] { return spraying.load(); }, kPlaces);
+          1372, kFirstPlace, count, [&] { return !stop.stop_requested(); }, kPlaces);
     });
     ASSERT_TRUE(eventually([&] { return count.sent.load() > 2 * kPlaces; }));
 
@@ -382,7 +397,7 @@ class SharedWay : public TunnelTest {
     const size_t spoken = speak(voice, 0, kSpoken);
     stop = true;
     for (Upload& upload : uploads) upload.join();
-    spraying = false;
+    sprayer.request_stop();
     sprayer.join();
     slow_gateway.reset();
     std::cout << "sprayed " << count.sent << " datagrams, " << count.refused << " refused;";
@@ -450,23 +465,26 @@ TEST_F(SharedWay, SparseDatagramsOverTlsPassSixteenUploads) {
 
 // A sender of datagrams as fast as it can, whose share of the queue is full before the streams
 // begin: every new stream's first byte arrives in time, and every datagram taken reaches the
-// gateway.
+// gateway. A gateway that reads at full speed may drain the queue as fast as one sender fills it,
+// so it stops reading until the sender is refused, and reads again as the streams begin.
 TEST_F(SharedWay, NewStreamsBesideAFastDatagramSenderBeginInTime) {
   ASSERT_TRUE(log_in());
   constexpr size_t kFloodSize = 1372;
   const size_t at_gateway_before = gateway.journal().udp_datagrams_in;
-  std::atomic<bool> flooding{true};
+  std::optional<DeafGateway> deaf_gateway(gateway);
   FloodCount count;
-  std::jthread flooder(
-      [&] { flood(kFloodSize, kVoicePort, count, [&] { return flooding.load(); }); });
+  std::jthread flooder([&](const std::stop_token& stop) {
+    flood(kFloodSize, kVoicePort, count, [&] { return !stop.stop_requested(); });
+  });
   ASSERT_TRUE(eventually([&] { return count.refused.load() > 0; })) << count.sent << " taken";
 
   const std::atomic<bool> never{false};
   std::list<Upload> uploads;
   for (size_t stream = 0; stream < kUploads; ++stream)
     uploads.emplace_back(stream, 4 * kBlockSize, never);
+  deaf_gateway.reset();
   for (Upload& upload : uploads) upload.join();
-  flooding = false;
+  flooder.request_stop();
   flooder.join();
   expect_uploads_went_well(uploads);
 
