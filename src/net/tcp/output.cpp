@@ -80,7 +80,7 @@ int32_t largest_window(const TCPCB& tcb) { return kTcpMaxWindow << tcb.ucRcvScal
 
 // Whether the way to the gateway may hold a small segment back until the last one has been
 // acknowledged, as a proxy that keeps each piece it relays does. Any thread writes it.
-constinit std::atomic<bool> g_relay_holds_updates{false};
+constinit std::atomic<bool> g_relay_holds_small_segments{false};
 
 // A sender may hold back what it has until this share of its window is open (the kernel's TCP
 // does, to send in large pieces).
@@ -120,12 +120,18 @@ Plan plan_segment(TCPCB& tcb) {
   return plan;
 }
 
-// Nagle's rule and the sender's half of silly-window avoidance.
+// Nagle's rule and the sender's half of silly-window avoidance. Behind a relay that holds small
+// segments, a short one that fills the peer's window goes too: no more room comes before an
+// acknowledgement, and one may not come while the relay holds what went before it, waiting for the
+// far end to acknowledge a piece of its own, which the far end delays while it has nothing to say.
 bool data_is_due(const TCPCB& tcb, const Plan& plan, bool was_idle) {
   if (plan.length == 0) return false;
   const bool empties_buffer = plan.offset + plan.length >= tcb.queued();
+  const bool fills_window = plan.offset + plan.length >= tcb.ulSndWnd &&
+                            g_relay_holds_small_segments.load(std::memory_order_relaxed);
   return plan.length == tcb.usMaxSeg || ((was_idle || tcb.has(TF_NODELAY)) && empties_buffer) ||
-         tcb.cForce || plan.length >= tcb.ulMaxSndWnd / 2 || seq_before(tcb.ulSndNxt, tcb.ulSndMax);
+         fills_window || tcb.cForce || plan.length >= tcb.ulMaxSndWnd / 2 ||
+         seq_before(tcb.ulSndNxt, tcb.ulSndMax);
 }
 
 // Only a gain of two segments or half the buffer is worth a segment of its own. Behind a relay
@@ -137,7 +143,7 @@ bool window_update_is_due(TCPCB& tcb) {
   if (space <= 0) return false;
   const int64_t gain = int64_t{std::min(space, largest_window(tcb))} - tcb.advertised();
   int64_t worth = 2 * tcb.usMaxSeg;
-  if (g_relay_holds_updates.load(std::memory_order_relaxed)) {
+  if (g_relay_holds_small_segments.load(std::memory_order_relaxed)) {
     const int64_t ceiling = std::min(window_ceiling(tcb), largest_window(tcb));
     worth = std::max(worth, ceiling / kShareASenderMayWaitFor);
   }
@@ -346,11 +352,13 @@ void TCPOutput(TCPCB& tcb) {
   if (!tcb.waits_for_tunnel) tcb.tunnel_turn = 0;
 }
 
-void TCP_SetRelayHoldsUpdates(bool holds) {
-  g_relay_holds_updates.store(holds, std::memory_order_relaxed);
+void TCP_SetRelayHoldsSmallSegments(bool holds) {
+  g_relay_holds_small_segments.store(holds, std::memory_order_relaxed);
 }
 
-bool TCP_RelayHoldsUpdates() { return g_relay_holds_updates.load(std::memory_order_relaxed); }
+bool TCP_RelayHoldsSmallSegments() {
+  return g_relay_holds_small_segments.load(std::memory_order_relaxed);
+}
 
 bool TCP_ResumeHeldOutput() {
   HeldOutput& held = *g_held;

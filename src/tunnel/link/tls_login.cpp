@@ -16,7 +16,7 @@ namespace {
 
 int32_t open_transport(CswmSslCtx& tls, HostEndpoint gateway) {
   const ProxySettings proxy = link_owner().proxy_settings();
-  TCP_SetRelayHoldsUpdates(proxy.type != ProxyType::kNone);
+  TCP_SetRelayHoldsSmallSegments(proxy.type != ProxyType::kNone);
   if (proxy.type == ProxyType::kNone) {
     tls.sock = CSWM_TcpNonBlockConnect(gateway, is_login_abandoned);
     if (tls.sock) return YRN_TUNNEL_OK;

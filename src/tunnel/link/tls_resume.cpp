@@ -58,7 +58,7 @@ Progress reconnect(CswmConn& conn) {
     conn.next_attempt = MonotonicClock::now() + kAttemptInterval;
 
     ProxySettings proxy = link_owner().proxy_settings();
-    TCP_SetRelayHoldsUpdates(proxy.type != ProxyType::kNone);
+    TCP_SetRelayHoldsSmallSegments(proxy.type != ProxyType::kNone);
     if (proxy.type != ProxyType::kNone) {
       conn.proxy_exchange = ProxyExchange::start(
           [gateway = conn.remote(), proxy = std::move(proxy)](const GiveUp& give_up) {

@@ -63,7 +63,7 @@ TEST(TcpOutput, BehindARelayThatHoldsUpdatesEachOpensAThirdOfTheWindow) {
   run_script([&](Script& script, ScriptedPeer&) {
     for (const auto& test : cases) {
       SCOPED_TRACE(test.relay ? "behind a relay" : "direct");
-      TCP_SetRelayHoldsUpdates(test.relay);
+      TCP_SetRelayHoldsSmallSegments(test.relay);
       script.reopen();
       script.establish();
       uint32_t next = 1;
@@ -89,7 +89,42 @@ TEST(TcpOutput, BehindARelayThatHoldsUpdatesEachOpensAThirdOfTheWindow) {
       EXPECT_EQ(update[0].ack, next);
       EXPECT_EQ(update[0].window, kBuffer - 20 * kSegment + test.quiet_read + test.worth_read);
     }
-    TCP_SetRelayHoldsUpdates(false);
+    TCP_SetRelayHoldsSmallSegments(false);
+  });
+}
+
+// Behind such a relay the short segment that fills the peer's window goes at once: the relay may
+// hold the rest of the window until the far end acknowledges a piece of its own, and the far end,
+// which has nothing to say until the window is whole, delays that. Elsewhere it waits for room, and
+// a short segment that does not fill the window waits for the acknowledgement everywhere.
+TEST(TcpOutput, BehindARelayTheShortSegmentThatFillsThePeersWindowGoesAtOnce) {
+  constexpr uint32_t kSegment = 1360;
+  constexpr uint16_t kWindow = 10 * kSegment + 500;
+  run_script([&](Script& script, ScriptedPeer&) {
+    for (const bool relay : {false, true}) {
+      SCOPED_TRACE(relay ? "behind a relay" : "direct");
+      TCP_SetRelayHoldsSmallSegments(relay);
+      script.reopen();
+      script.establish(kWindow);
+      send_bytes(script.fd, pattern(20 * kSegment));
+      std::vector<std::string> sent = script.sent();
+      ASSERT_EQ(sent.size(), relay ? 11 : 10);
+      EXPECT_EQ(sent[9], "A 12241:13601 ack 1");
+      if (relay) {
+        EXPECT_EQ(sent[10], "A 13601:14101 ack 1");
+      }
+
+      // With the window wide open, a short segment waits behind what is in flight.
+      script.play({kAck, 1, relay ? 14101U : 13601U, 65535});
+      script.sent();
+      script.play({kAck, 1, 27201, 65535});
+      send_bytes(script.fd, pattern(kSegment));
+      send_bytes(script.fd, pattern(500));
+      EXPECT_THAT(script.sent(), ElementsAre("AP 27201:28561 ack 1"));
+      script.play({kAck, 1, 28561, 65535});
+      EXPECT_THAT(script.sent(), ElementsAre("AP 28561:29061 ack 1"));
+    }
+    TCP_SetRelayHoldsSmallSegments(false);
   });
 }
 

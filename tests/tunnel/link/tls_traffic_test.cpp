@@ -163,13 +163,13 @@ TEST_F(TlsTraffic, ASilentProxyHoldsUpOnlyTheResumeAndNoLongerThanADirectConnect
 // A proxy may hold each small piece that it relays until the last is acknowledged; the stack's
 // window updates then wait until each is worth it.
 TEST_F(TlsTraffic, TheStackLearnsWhetherTheWayToTheGatewayGoesThroughAProxy) {
-  EXPECT_FALSE(TCP_RelayHoldsUpdates());
+  EXPECT_FALSE(TCP_RelayHoldsSmallSegments());
   const Fd proxy = listen_tcp();
   owner.use_proxy({.host = "127.0.0.1", .port = local_port(proxy), .type = ProxyType::kHttp});
   reset_connection(std::move(session.socket));
   const Fd stuck = accept_tcp(proxy);
   ASSERT_TRUE(receive_head(stuck).starts_with("CONNECT "));
-  EXPECT_TRUE(TCP_RelayHoldsUpdates()) << "for the resume";
+  EXPECT_TRUE(TCP_RelayHoldsSmallSegments()) << "for the resume";
 
   owner.use_proxy({});
   advance_monotonic_clock(20s);
@@ -177,7 +177,7 @@ TEST_F(TlsTraffic, TheStackLearnsWhetherTheWayToTheGatewayGoesThroughAProxy) {
   ASSERT_EQ(recv(stuck.get(), &next, 1, 0), 0) << "the client gives the proxy up";
   advance_monotonic_clock(1s);
   expect_resume();
-  EXPECT_FALSE(TCP_RelayHoldsUpdates()) << "once the resume goes direct";
+  EXPECT_FALSE(TCP_RelayHoldsSmallSegments()) << "once the resume goes direct";
 }
 
 TEST_F(TlsTraffic, ASilentSocks5ProxyHoldsUpOnlyTheResumeOfTheUdpConnection) {
