@@ -121,13 +121,15 @@ Plan plan_segment(TCPCB& tcb) {
 }
 
 // Nagle's rule and the sender's half of silly-window avoidance. Behind a relay that holds small
-// segments, a short one that fills the peer's window goes too: no more room comes before an
+// segments, a short one that fills the peer's open window goes too: no more room comes before an
 // acknowledgement, and one may not come while the relay holds what went before it, waiting for the
 // far end to acknowledge a piece of its own, which the far end delays while it has nothing to say.
+// A window that a slow reader has narrowed to less than half its widest still waits for room.
 bool data_is_due(const TCPCB& tcb, const Plan& plan, bool was_idle) {
   if (plan.length == 0) return false;
   const bool empties_buffer = plan.offset + plan.length >= tcb.queued();
   const bool fills_window = plan.offset + plan.length >= tcb.ulSndWnd &&
+                            2 * uint64_t{tcb.ulSndWnd} >= tcb.ulMaxSndWnd &&
                             g_relay_holds_small_segments.load(std::memory_order_relaxed);
   return plan.length == tcb.usMaxSeg || ((was_idle || tcb.has(TF_NODELAY)) && empties_buffer) ||
          fills_window || tcb.cForce || plan.length >= tcb.ulMaxSndWnd / 2 ||

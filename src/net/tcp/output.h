@@ -19,8 +19,8 @@ bool TCP_ResumeHeldOutput();
 // Whether the way to the gateway goes through a relay that may hold a small segment back until its
 // last one is acknowledged, as a proxy may. Window updates then wait until each opens a third of
 // the window, so that a sender that waits for more room before it sends never waits for an update
-// that the relay holds; and a short segment that fills the peer's window goes at once, so that the
-// relay is never left holding the rest of a window that the far end waits to see. Any thread.
+// that the relay holds; and a short segment that fills the peer's open window goes at once, so that
+// the relay is not left holding the rest of a window that the far end waits to see. Any thread.
 void TCP_SetRelayHoldsSmallSegments(bool holds);
 bool TCP_RelayHoldsSmallSegments();
 

@@ -96,7 +96,8 @@ TEST(TcpOutput, BehindARelayThatHoldsUpdatesEachOpensAThirdOfTheWindow) {
 // Behind such a relay the short segment that fills the peer's window goes at once: the relay may
 // hold the rest of the window until the far end acknowledges a piece of its own, and the far end,
 // which has nothing to say until the window is whole, delays that. Elsewhere it waits for room, and
-// a short segment that does not fill the window waits for the acknowledgement everywhere.
+// a short segment that does not fill the window, or fills one that a slow reader narrowed, waits
+// everywhere.
 TEST(TcpOutput, BehindARelayTheShortSegmentThatFillsThePeersWindowGoesAtOnce) {
   constexpr uint32_t kSegment = 1360;
   constexpr uint16_t kWindow = 10 * kSegment + 500;
@@ -123,6 +124,11 @@ TEST(TcpOutput, BehindARelayTheShortSegmentThatFillsThePeersWindowGoesAtOnce) {
       EXPECT_THAT(script.sent(), ElementsAre("AP 27201:28561 ack 1"));
       script.play({kAck, 1, 28561, 65535});
       EXPECT_THAT(script.sent(), ElementsAre("AP 28561:29061 ack 1"));
+
+      // A reader that falls behind narrows the window: a short segment waits for room everywhere.
+      script.play({kAck, 1, 29061, 500});
+      send_bytes(script.fd, pattern(1000));
+      EXPECT_THAT(script.sent(), IsEmpty());
     }
     TCP_SetRelayHoldsSmallSegments(false);
   });
