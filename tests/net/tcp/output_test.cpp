@@ -18,6 +18,14 @@ using namespace test;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
+// The relay setting belongs to the whole stack: it goes back to direct however a test ends.
+struct DirectAfterwards {
+  DirectAfterwards() = default;
+  DirectAfterwards(const DirectAfterwards&) = delete;
+  DirectAfterwards& operator=(const DirectAfterwards&) = delete;
+  ~DirectAfterwards() { TCP_SetRelayHoldsSmallSegments(false); }
+};
+
 TEST(TcpOutput, OffersOnlyItsOwnSegmentSizeAndKeepsToIt) {
   run_script([](Script& script, ScriptedPeer& peer) {
     connect_to_peer(script.fd, Script::kFarPort);
@@ -61,6 +69,7 @@ TEST(TcpOutput, BehindARelayThatHoldsUpdatesEachOpensAThirdOfTheWindow) {
     uint32_t worth_read;  // read after it, the update goes
   } cases[] = {{false, kSegment, kSegment}, {true, kThird - 2 * kSegment, 2 * kSegment}};
   run_script([&](Script& script, ScriptedPeer&) {
+    const DirectAfterwards direct_afterwards;
     for (const auto& test : cases) {
       SCOPED_TRACE(test.relay ? "behind a relay" : "direct");
       TCP_SetRelayHoldsSmallSegments(test.relay);
@@ -89,7 +98,6 @@ TEST(TcpOutput, BehindARelayThatHoldsUpdatesEachOpensAThirdOfTheWindow) {
       EXPECT_EQ(update[0].ack, next);
       EXPECT_EQ(update[0].window, kBuffer - 20 * kSegment + test.quiet_read + test.worth_read);
     }
-    TCP_SetRelayHoldsSmallSegments(false);
   });
 }
 
@@ -102,6 +110,7 @@ TEST(TcpOutput, BehindARelayTheShortSegmentThatFillsThePeersWindowGoesAtOnce) {
   constexpr uint32_t kSegment = 1360;
   constexpr uint16_t kWindow = 10 * kSegment + 500;
   run_script([&](Script& script, ScriptedPeer&) {
+    const DirectAfterwards direct_afterwards;
     for (const bool relay : {false, true}) {
       SCOPED_TRACE(relay ? "behind a relay" : "direct");
       TCP_SetRelayHoldsSmallSegments(relay);
@@ -130,7 +139,6 @@ TEST(TcpOutput, BehindARelayTheShortSegmentThatFillsThePeersWindowGoesAtOnce) {
       send_bytes(script.fd, pattern(1000));
       EXPECT_THAT(script.sent(), IsEmpty());
     }
-    TCP_SetRelayHoldsSmallSegments(false);
   });
 }
 
